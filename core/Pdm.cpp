@@ -1,0 +1,374 @@
+#include "core/Pdm.h"
+
+#include "core/SettingsKeys.h"
+#include "platform/excel/ExcelWriter.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTextStream>
+#include <QUuid>
+
+TFdm* Fdm = nullptr;
+
+namespace {
+
+void checkIdentifier(const QString& name)
+{
+    if (!db::isSafeIdentifier(name))
+        throw db::DbError(QStringLiteral("bad identifier %1").arg(name), QSqlError(), false, false);
+}
+
+// Width of a zero pattern or a number format: the places a number is padded to.
+int zeroPlaces(const QString& format)
+{
+    return int(format.count(QLatin1Char('0')));
+}
+
+// The greatest code beginning with `prefix`: longest first, then greatest as text, so that
+// prefix + "10000" comes after prefix + "9999". Exact, case-sensitive prefix match.
+QVariant maxCodeWithPrefix(const QSqlDatabase& con, const QString& field, const QString& table,
+                           const QString& prefix)
+{
+    db::Sql q(con, QStringLiteral("SELECT %1 FROM %2 WHERE SUBSTR(%1,1,%3)=:prefix"
+                                  " ORDER BY LENGTH(%1) DESC, %1 DESC LIMIT 1")
+                       .arg(field, table)
+                       .arg(prefix.size()));
+    // An empty prefix is bound as empty text, not as NULL, so that it matches every code.
+    q.bind(QStringLiteral(":prefix"), prefix.isNull() ? QStringLiteral("") : prefix).exec();
+    if (!q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+bool allDigits(const QString& s)
+{
+    for (QChar c : s)
+        if (!c.isDigit())
+            return false;
+    return !s.isEmpty();
+}
+
+// One more than the number after the prefix, padded to the width. The whole number after the
+// prefix counts, so that prefix + "10000" is followed by prefix + "10001", not by "0001" again.
+QString nextFromMax(const QString& prefix, const QString& max, int width)
+{
+    QString tail = max.mid(prefix.size());
+    if (!allDigits(tail))
+        tail = max.right(width);
+    bool ok = allDigits(tail);
+    const qlonglong n = ok ? tail.toLongLong(&ok) : 0;
+    if (!ok)
+        throw db::DbError(QStringLiteral("'%1' is not a valid integer value").arg(tail), QSqlError(), false, false);
+    return prefix + QStringLiteral("%1").arg(n + 1, width, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+TFdm::TFdm(const QString& appDir, QObject* parent) : QObject(parent)
+{
+    AppDir = appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir;
+    AppDir = QDir::cleanPath(AppDir);
+    if (!AppDir.endsWith(QLatin1Char('/')))
+        AppDir += QLatin1Char('/');
+    SettingsFile = std::make_unique<IniFile>(AppDir + QStringLiteral("System.ini"));
+    m_connName = QStringLiteral("ADOCon_") + QUuid::createUuid().toString(QUuid::Id128);
+    ADOQcxfx = new QSqlQueryModel(this);
+    ADOQcxfx1 = new QSqlQueryModel(this);
+    ADOQcxfx2 = new QSqlQueryModel(this);
+    ADOQcxfx3 = new QSqlQueryModel(this);
+    ADOQcxfx4 = new QSqlQueryModel(this);
+    ADOQcpxm = new QSqlQueryModel(this);
+    ADOQjldw = new QSqlQueryModel(this);
+    ADOQlbxf = new QSqlQueryModel(this);
+    ADOQ_YXQ_wake = new QSqlQueryModel(this);
+}
+
+TFdm::~TFdm()
+{
+    for (QSqlQueryModel* m : {ADOQcxfx, ADOQcxfx1, ADOQcxfx2, ADOQcxfx3, ADOQcxfx4, ADOQcpxm, ADOQjldw, ADOQlbxf,
+                              ADOQ_YXQ_wake})
+        m->clear();
+    ADOQpub = QSqlQuery();
+    ADOCon = QSqlDatabase();
+    db::closeDatabase(m_connName);
+}
+
+db::ConnParams TFdm::SettingsConnection() const
+{
+    db::ConnParams p;
+    p.server = SettingsFile->readString(cfg::ServerIP, cfg::kDefaultServer);
+    p.user = SettingsFile->readString(cfg::ServerUser, cfg::kDefaultUser);
+    p.password = SettingsFile->readString(cfg::ServerPass, QString());
+    p.database = SettingsFile->readString(cfg::Dbname, cfg::kDefaultDbname);
+    p.appDir = AppDir;
+    return p;
+}
+
+bool TFdm::Connect(const db::ConnParams& p, QString* error)
+{
+    ADOQpub = QSqlQuery();
+    ADOCon = QSqlDatabase();
+    ADOCon = db::openDatabase(p, m_connName, error);
+    if (ADOCon.isOpen())
+        ADOQpub = QSqlQuery(ADOCon);
+    return ADOCon.isOpen();
+}
+
+bool TFdm::DataModuleCreate()
+{
+    const db::ConnParams p = SettingsConnection();
+    QString error;
+    if (Connect(p, &error))
+        return true;
+    if (ConnectFailed) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        ConnectFailed(this, p, error);
+        QGuiApplication::restoreOverrideCursor();
+    }
+    return ADOCon.isOpen();
+}
+
+QString TFdm::NextCode(const QString& field, const QString& table, const QString& prefix, const QString& pattern)
+{
+    checkIdentifier(field);
+    checkIdentifier(table);
+    const QVariant max = maxCodeWithPrefix(ADOCon, field, table, prefix);
+    if (!max.isValid() || max.isNull())
+        return prefix + pattern;
+    return nextFromMax(prefix, max.toString().trimmed(), int(pattern.size()));
+}
+
+QString TFdm::NextLineId(const QString& prefix, const QString& kind)
+{
+    QString result;
+    db::Transaction t(ADOCon);
+    // Lock the counter row first so that two workstations draw one after the other.
+    db::Sql lock(ADOCon, QStringLiteral("UPDATE LbOrder SET code=code WHERE lb=:kind"));
+    lock.bind(QStringLiteral(":kind"), kind).exec();
+    if (lock.rowsAffected() <= 0) {
+        db::Sql ins(ADOCon, QStringLiteral("INSERT INTO LbOrder(lb, code) VALUES(:kind, '')"));
+        ins.bind(QStringLiteral(":kind"), kind).exec();
+    }
+    const QVariant max = maxCodeWithPrefix(ADOCon, QStringLiteral("code"), QStringLiteral("LbOrder"), prefix);
+    if (!max.isValid() || max.isNull())
+        result = prefix + QStringLiteral("00000");
+    else
+        result = nextFromMax(prefix, max.toString().trimmed(), 5);
+    db::Sql upd(ADOCon, QStringLiteral("UPDATE LbOrder SET code=:code WHERE lb=:kind"));
+    upd.bind(QStringLiteral(":code"), result).bind(QStringLiteral(":kind"), kind).exec();
+    t.commit();
+    return result;
+}
+
+QString TFdm::NextNumericId(const QString& field, const QString& table, const QString& format)
+{
+    checkIdentifier(field);
+    checkIdentifier(table);
+    const int width = zeroPlaces(format);
+    const QVariant max = maxCodeWithPrefix(ADOCon, field, table, QString());
+    const QString text = max.toString().trimmed();
+    if (!max.isValid() || max.isNull() || text.isEmpty())
+        return QStringLiteral("%1").arg(0, width, 10, QLatin1Char('0'));
+    bool ok = false;
+    const qlonglong n = text.toLongLong(&ok);
+    if (!ok)
+        return QString();
+    return QStringLiteral("%1").arg(n + 1, width, 10, QLatin1Char('0'));
+}
+
+QDateTime TFdm::ServerNow(const QString& format)
+{
+    db::Sql q(ADOCon, QStringLiteral("SELECT %1 AS sj FROM ver").arg(db::dialectFor(ADOCon).nowExpr()));
+    q.exec();
+    if (!q.next())
+        throw db::DbError(QStringLiteral("ver has no row"), QSqlError(), false, false);
+    const QDateTime now = q.dateTime(QStringLiteral("sj"));
+    return QDateTime::fromString(now.toString(format), format);
+}
+
+QString TFdm::AmountInWords(double value)
+{
+    static const QString digits = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
+    static const QString units = QStringLiteral("分角元拾佰仟万拾佰仟亿拾佰仟万");
+    QString out;
+    if (value < 0) {
+        out = QStringLiteral("负");
+        value = -value;
+    }
+    const QString fen = QString::number(Money::fromDouble(value).cents());
+    const int n = int(fen.size());
+    if (n > units.size())
+        return QString(); // beyond 9,999,999,999,999.99 there is no unit to write
+    for (int i = 0; i < n; ++i) {
+        out += digits[fen[i].digitValue()];
+        out += units[n - i - 1];
+    }
+    const std::pair<const char16_t*, const char16_t*> cleanup[] = {
+        {u"零仟", u"零"}, {u"零佰", u"零"}, {u"零拾", u"零"}, {u"零角", u"零"}, {u"零分", u"整"},
+        {u"零零", u"零"}, {u"零零", u"零"}, {u"零亿", u"亿"}, {u"零万", u"万"}, {u"零元", u"元"},
+    };
+    for (const auto& [from, to] : cleanup)
+        out.replace(QString::fromUtf16(from), QString::fromUtf16(to));
+    if (out == QStringLiteral("整"))
+        return QStringLiteral("零元整");
+    out.replace(QStringLiteral("亿万"), QStringLiteral("亿零"));
+    out.replace(QStringLiteral("零整"), QStringLiteral("整"));
+    return out;
+}
+
+bool TFdm::OpenQuery(QSqlQueryModel* model, const QString& sql, const QVariantMap& params, const QString& keyField,
+                     const QString& keyValue, int* keyRow)
+{
+    QSqlQuery q(ADOCon);
+    if (!q.prepare(sql))
+        throw db::DbError(q.lastError().text(), q.lastError(), false, !ADOCon.isOpen());
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
+    if (!q.exec())
+        throw db::DbError(q.lastError().text(), q.lastError(),
+                          db::dialectFor(ADOCon).isUniqueViolation(q.lastError()),
+                          db::dialectFor(ADOCon).isConnectionLost(q.lastError()));
+    model->setQuery(std::move(q));
+    if (keyRow) {
+        *keyRow = -1;
+        const QString key = keyValue.trimmed();
+        if (!key.isEmpty()) {
+            int col = -1;
+            const QSqlRecord rec = model->record();
+            for (int i = 0; i < rec.count(); ++i)
+                if (rec.fieldName(i).compare(keyField, Qt::CaseInsensitive) == 0)
+                    col = i;
+            while (model->canFetchMore())
+                model->fetchMore();
+            for (int r = 0; col >= 0 && r < model->rowCount(); ++r) {
+                if (model->data(model->index(r, col)).toString() == keyValue) {
+                    *keyRow = r;
+                    break;
+                }
+            }
+        }
+    }
+    return model->rowCount() > 0;
+}
+
+bool TFdm::RecordExists(const QString& sql, const QVariantMap& params)
+{
+    ADOQpub = QSqlQuery(ADOCon);
+    if (!ADOQpub.prepare(sql))
+        throw db::DbError(ADOQpub.lastError().text(), ADOQpub.lastError(), false, !ADOCon.isOpen());
+    for (auto it = params.begin(); it != params.end(); ++it)
+        ADOQpub.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
+    if (!ADOQpub.exec())
+        throw db::DbError(ADOQpub.lastError().text(), ADOQpub.lastError(), false,
+                          db::dialectFor(ADOCon).isConnectionLost(ADOQpub.lastError()));
+    return ADOQpub.next();
+}
+
+bool TFdm::ExecSql(const QString& sql, const QVariantMap& params)
+{
+    try {
+        db::Sql q(ADOCon, sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.bind(it.key(), it.value());
+        q.exec();
+        return true;
+    } catch (const db::DbError&) {
+        return false;
+    }
+}
+
+void TFdm::ShowInfo(const QString& text) { ui::ShowInfo(text); }
+
+void TFdm::FillCombo(QComboBox* combo, const QString& sql, const QString& codeField, const QString& displayField,
+                     const QVariantMap& params)
+{
+    combo->clear();
+    ComboCodes.clear();
+    db::Sql q(ADOCon, sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+    while (q.next()) {
+        if (!codeField.isEmpty())
+            ComboCodes << q.trimmed(codeField);
+        combo->addItem(q.trimmed(displayField));
+    }
+}
+
+bool TFdm::WriteExport(QAbstractItemModel* model, int kind, const QString& fileName)
+{
+    while (model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+    const int cols = model->columnCount();
+    QStringList headers;
+    for (int c = 0; c < cols; ++c)
+        headers << model->headerData(c, Qt::Horizontal).toString();
+    if (kind == 0) {
+        QList<QVariantList> rows;
+        rows.reserve(model->rowCount());
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QVariantList row;
+            for (int c = 0; c < cols; ++c)
+                row << model->data(model->index(r, c));
+            rows << row;
+        }
+        return excel::writeXlsx(fileName, QStringLiteral("Sheet1"), headers, rows);
+    }
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&f);
+    auto clean = [](QString s) { return s.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')); };
+    QStringList line;
+    for (const QString& h : headers)
+        line << clean(h);
+    out << line.join(QLatin1Char('\t')) << '\n';
+    for (int r = 0; r < model->rowCount(); ++r) {
+        line.clear();
+        for (int c = 0; c < cols; ++c)
+            line << clean(model->data(model->index(r, c)).toString());
+        out << line.join(QLatin1Char('\t')) << '\n';
+    }
+    out.flush();
+    return f.error() == QFile::NoError;
+}
+
+void TFdm::ExportGrid(QAbstractItemModel* model, int kind, const QString&)
+{
+    if (!model || model->rowCount() == 0)
+        return;
+    const QString ext = kind == 0 ? QStringLiteral(".xlsx") : QStringLiteral(".txt");
+    QString name = ui::GetSaveFileName(nullptr, QString(), QStringLiteral("*") + ext).trimmed();
+    if (name.isEmpty())
+        return;
+    if (!name.endsWith(ext, Qt::CaseInsensitive))
+        name += ext;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = WriteExport(model, kind, name);
+    QGuiApplication::restoreOverrideCursor();
+    ui::ShowInfo(ok ? QStringLiteral("导出成功！") : QStringLiteral("导出失败！"));
+}
+
+bool TFdm::IsScannerInput(const QString& text)
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    if (text.size() == 1) {
+        ScanFirstTick = quint32(clock.elapsed());
+        ScanFlag = false;
+    } else if (text.size() == 2 && ScanFlag) {
+        ScanSecondTick = quint32(clock.elapsed());
+        ScanFlag = qint64(ScanFirstTick) - qint64(ScanSecondTick) < 2000;
+    }
+    return ScanFlag;
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The data module: the program's one database connection, the settings file, the shared
+// list models that several windows show, and the small helpers every window uses.
+
+#include "core/IniFile.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Sql.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class QAbstractItemModel;
+class QComboBox;
+class QSqlQueryModel;
+
+class TFdm : public QObject {
+    Q_OBJECT
+public:
+    // appDir: the program folder (tests pass a temporary one); empty = the folder of the program file.
+    explicit TFdm(const QString& appDir = QString(), QObject* parent = nullptr);
+    ~TFdm() override;
+
+    // Creation: settings file, connection from the settings. On failure the connection dialog
+    // (ConnectFailed) is given the values read; returns whether ADOCon ends up open.
+    bool DataModuleCreate();
+    // The connection values stored in the settings file, with their defaults.
+    db::ConnParams SettingsConnection() const;
+    // Opens ADOCon on these values; false with the reason in *error.
+    bool Connect(const db::ConnParams& p, QString* error = nullptr);
+    bool IsConnected() const { return ADOCon.isOpen(); }
+
+    // Called by DataModuleCreate when the connection fails; the main program installs the
+    // connection dialog here.
+    std::function<void(TFdm*, const db::ConnParams&, const QString& error)> ConnectFailed;
+
+    QSqlDatabase ADOCon;
+    QString AppDir;                      // with a trailing separator
+    std::unique_ptr<IniFile> SettingsFile;
+
+    // Shared work query of RecordExists and FillCombo; left open on its result.
+    QSqlQuery ADOQpub;
+    // Shared list models that several windows bind their grids to.
+    QSqlQueryModel* ADOQcxfx = nullptr;
+    QSqlQueryModel* ADOQcxfx1 = nullptr;
+    QSqlQueryModel* ADOQcxfx2 = nullptr;
+    QSqlQueryModel* ADOQcxfx3 = nullptr;
+    QSqlQueryModel* ADOQcxfx4 = nullptr;
+    QSqlQueryModel* ADOQcpxm = nullptr;
+    QSqlQueryModel* ADOQjldw = nullptr;
+    QSqlQueryModel* ADOQlbxf = nullptr;
+    QSqlQueryModel* ADOQ_YXQ_wake = nullptr;
+
+    QStringList ComboCodes;              // codes parallel to the items FillCombo put in a box
+
+    // Next document code: prefix + zero-padded sequence, one more than the greatest code in
+    // `field` of `table` that begins with the prefix (prefix + pattern when there is none).
+    // Runs on ADOCon, inside the caller's transaction when there is one; the code column's
+    // unique key and db::transact make a collision between workstations retry.
+    QString NextCode(const QString& field, const QString& table, const QString& prefix, const QString& pattern);
+    // Next charge-line id of a counter kind of LbOrder ("ZJXF"): prefix + five digits; the
+    // counter row is locked, read and moved in one transaction, and created when missing.
+    QString NextLineId(const QString& prefix, const QString& kind);
+    // Plain maximum plus one in the given number format ("000"); empty when unreadable.
+    QString NextNumericId(const QString& field, const QString& table, const QString& format);
+    // The database server's clock, cut to the precision of a Qt date-time format.
+    QDateTime ServerNow(const QString& format = QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // An amount of money in Chinese capital figures ("壹佰元零壹分").
+    static QString AmountInWords(double value);
+
+    // Fills a model from bound SQL; true when rows came back. When keyField/keyValue are
+    // given, *keyRow gets the first row whose keyField equals keyValue (-1 when none).
+    bool OpenQuery(QSqlQueryModel* model, const QString& sql, const QVariantMap& params = {},
+                   const QString& keyField = QString(), const QString& keyValue = QString(),
+                   int* keyRow = nullptr);
+    // Runs bound SQL on ADOQpub; true when it returned rows. ADOQpub stays on the first row.
+    bool RecordExists(const QString& sql, const QVariantMap& params = {});
+    // Runs a statement; false on any error, without a message.
+    bool ExecSql(const QString& sql, const QVariantMap& params = {});
+    // The information box titled "系统提示".
+    static void ShowInfo(const QString& text);
+    // Clears the box and fills it with displayField of each row; ComboCodes gets codeField.
+    void FillCombo(QComboBox* combo, const QString& sql, const QString& codeField, const QString& displayField,
+                   const QVariantMap& params = {});
+    // Exports every row of a grid's model: kind 0 an Excel workbook (".xlsx"), kind 1
+    // tab-separated text (".txt"), to a file chosen in a save dialog.
+    void ExportGrid(QAbstractItemModel* model, int kind, const QString& title = QString());
+    // Writes the export without asking for a file; false on failure.
+    static bool WriteExport(QAbstractItemModel* model, int kind, const QString& fileName);
+    // Bar-code timing test; see the stock windows.
+    bool IsScannerInput(const QString& text);
+    quint32 ScanFirstTick = 0;
+    quint32 ScanSecondTick = 0;
+    bool ScanFlag = false;
+
+    // Runs a save in one transaction on ADOCon, retrying when a drawn code collided.
+    void Transact(const std::function<void()>& work) { db::transact(ADOCon, work); }
+
+private:
+    QString m_connName;
+};
+
+// The program's data module, made at start-up.
+extern TFdm* Fdm;

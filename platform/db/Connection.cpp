@@ -1,0 +1,169 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/Schema.h"
+#include "platform/db/Sql.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QUuid>
+
+namespace db {
+
+QString ConnParams::host() const
+{
+    const QString s = server.trimmed();
+    const int comma = s.indexOf(QLatin1Char(','));
+    return comma < 0 ? s : s.left(comma).trimmed();
+}
+
+int ConnParams::port() const
+{
+    const QString s = server.trimmed();
+    const int comma = s.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return 5432;
+    bool ok = false;
+    const int p = s.mid(comma + 1).trimmed().toInt(&ok);
+    return ok ? p : 5432;
+}
+
+QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* error)
+{
+    closeDatabase(name);
+    QSqlDatabase db;
+    if (p.isEmbedded()) {
+        const QString file = p.embeddedFile();
+        if (!QFile::exists(file)) {
+            if (error)
+                *error = QStringLiteral("数据库文件不存在：%1").arg(file);
+            return QSqlDatabase();
+        }
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(p.host());
+        db.setPort(p.port());
+        db.setDatabaseName(p.database.trimmed());
+        db.setUserName(p.user);
+        db.setPassword(p.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    }
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        db = QSqlDatabase();
+        closeDatabase(name);
+        return QSqlDatabase();
+    }
+    try {
+        if (p.isEmbedded()) {
+            exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
+            exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        } else {
+            exec(db, QStringLiteral("SET client_min_messages=warning"));
+        }
+    } catch (const DbError& e) {
+        if (error)
+            *error = e.message();
+        db.close();
+        return QSqlDatabase();
+    }
+    return db;
+}
+
+void closeDatabase(const QString& name)
+{
+    if (!QSqlDatabase::contains(name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+bool createDatabase(const ConnParams& p, QString* error)
+{
+    const QString conn = QStringLiteral("create_") + QUuid::createUuid().toString(QUuid::Id128);
+    if (p.isEmbedded()) {
+        const QString file = p.embeddedFile();
+        if (QFile::exists(file)) {
+            if (error)
+                *error = QStringLiteral("数据库文件已经存在：%1").arg(file);
+            return false;
+        }
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+            db.setDatabaseName(file);
+            if (!db.open()) {
+                if (error)
+                    *error = db.lastError().text();
+            } else {
+                try {
+                    createSchema(db);
+                    const UpgradeResult r = upgradeSchema(db);
+                    ok = r.ok;
+                    if (!ok && error)
+                        *error = r.message;
+                } catch (const DbError& e) {
+                    if (error)
+                        *error = e.message();
+                }
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(conn);
+        if (!ok)
+            QFile::remove(file);
+        return ok;
+    }
+
+    const QString name = p.database.trimmed();
+    if (!isSafeIdentifier(name)) {
+        if (error)
+            *error = QStringLiteral("数据库名称只能由字母、数字和下划线组成");
+        return false;
+    }
+    ConnParams admin = p;
+    admin.database = QStringLiteral("postgres");
+    bool created = false;
+    {
+        QSqlDatabase adm = openDatabase(admin, conn, error);
+        if (!adm.isOpen())
+            return false;
+        try {
+            exec(adm, dialectFor(Engine::Postgres).createDatabaseSql(name));
+            created = true;
+        } catch (const DbError& e) {
+            if (error)
+                *error = e.message();
+        }
+    }
+    closeDatabase(conn);
+    if (!created)
+        return false;
+    bool ok = false;
+    {
+        QSqlDatabase db = openDatabase(p, conn, error);
+        if (db.isOpen()) {
+            try {
+                createSchema(db);
+                const UpgradeResult r = upgradeSchema(db);
+                ok = r.ok;
+                if (!ok && error)
+                    *error = r.message;
+            } catch (const DbError& e) {
+                if (error)
+                    *error = e.message();
+            }
+        }
+    }
+    closeDatabase(conn);
+    return ok;
+}
+
+} // namespace db

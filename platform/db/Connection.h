@@ -1,0 +1,35 @@
+#pragma once
+// Opening the program's database: the embedded file when the server is ".", a PostgreSQL
+// server otherwise ("host" or "host,port").
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace db {
+
+struct ConnParams {
+    QString server = QStringLiteral(".");
+    QString user = QStringLiteral("sa");
+    QString password;
+    QString database = QStringLiteral("Quvela");
+    // Folder of the embedded database file, with a trailing separator.
+    QString appDir;
+
+    bool isEmbedded() const { return server.trimmed() == QLatin1String(".") || server.trimmed().isEmpty(); }
+    QString embeddedFile() const { return appDir + database.trimmed() + QStringLiteral(".db"); }
+    QString host() const;
+    int port() const;
+};
+
+// Opens a connection under `name` (replacing one of that name). A missing embedded file is a
+// failure, never a fresh empty database. On failure returns an invalid/closed database and
+// fills *error.
+QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* error = nullptr);
+void closeDatabase(const QString& name);
+
+// Makes a new database at the current schema version with the delivered seed rows:
+// the embedded file, or a database on the server (created through its "postgres" database).
+// Refuses when the embedded file already exists.
+bool createDatabase(const ConnParams& p, QString* error = nullptr);
+
+} // namespace db

@@ -1,0 +1,52 @@
+#pragma once
+// The only place that knows the SQL differences between the embedded engine (SQLite)
+// and the server engine (PostgreSQL). Everything else writes portable SQL.
+
+#include <QString>
+
+class QSqlDatabase;
+class QSqlError;
+
+namespace db {
+
+enum class Engine { Sqlite, Postgres };
+
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+    virtual Engine engine() const = 0;
+    // Expression for the server's local clock, to the second.
+    virtual QString nowExpr() const = 0;
+    // Case-insensitive LIKE operator; patterns use '\' as their escape character.
+    virtual QString likeCi() const = 0;
+    virtual QString dateTimeType() const = 0;
+    virtual QString identityType() const = 0;
+    // Opens a transaction that already holds the write lock where the engine needs it,
+    // so that "read the maximum, insert the next" cannot interleave.
+    virtual QString beginSql() const = 0;
+    // SQL that creates a per-connection scratch table with the columns of `source`, no rows.
+    virtual QString createTempLike(const QString& name, const QString& source) const = 0;
+    virtual bool isUniqueViolation(const QSqlError& e) const = 0;
+    virtual bool isConnectionLost(const QSqlError& e) const = 0;
+    // SQL that creates a database (server engine only).
+    virtual QString createDatabaseSql(const QString& name) const = 0;
+    // Whether a table of that name exists on this connection.
+    virtual QString tableExistsSql() const = 0;
+};
+
+const Dialect& dialectFor(const QSqlDatabase& db);
+const Dialect& dialectFor(Engine e);
+Engine engineOf(const QSqlDatabase& db);
+
+// Identifiers built from data (scratch table names, column names given to helpers)
+// are checked against [A-Za-z0-9_]+ before they reach SQL.
+bool isSafeIdentifier(const QString& name);
+
+// Escapes '%', '_' and '\' typed by an operator so that LIKE matches them literally.
+QString escapeLike(const QString& text);
+// "%" + escaped text + "%".
+QString containsPattern(const QString& text);
+// escaped text + "%".
+QString prefixPattern(const QString& text);
+
+} // namespace db

@@ -1,0 +1,127 @@
+#include "platform/db/Schema.h"
+
+#include "platform/db/Sql.h"
+
+#include <QFile>
+
+namespace db {
+
+static const char* const kSchemaFiles[] = {
+    ":/db/schema/core.sql", ":/db/schema/clients.sql", ":/db/schema/frontdesk.sql",
+    ":/db/schema/storeroom.sql", ":/db/seed.sql", ":/db/seed_frontdesk.sql",
+};
+
+QStringList schemaStatements(const QSqlDatabase& db, const QString& resource)
+{
+    QFile f(resource);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("missing schema file %1").arg(resource), QSqlError(), false, false);
+    const Dialect& d = dialectFor(db);
+    QString text = QString::fromUtf8(f.readAll());
+    text.replace(QLatin1String("{DATETIME}"), d.dateTimeType());
+    text.replace(QLatin1String("{IDENTITY}"), d.identityType());
+    QStringList out;
+    QString current;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1String("--")) || t.isEmpty())
+            continue;
+        current += line + QLatin1Char('\n');
+        if (t.endsWith(QLatin1Char(';'))) {
+            current = current.trimmed();
+            current.chop(1);
+            out << current;
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        out << current.trimmed();
+    return out;
+}
+
+void createSchema(const QSqlDatabase& db)
+{
+    Transaction t(db);
+    for (const char* file : kSchemaFiles) {
+        if (!QFile::exists(QString::fromLatin1(file)))
+            continue;
+        for (const QString& s : schemaStatements(db, QString::fromLatin1(file)))
+            exec(db, s);
+    }
+    t.commit();
+}
+
+QString storedSchemaVersion(const QSqlDatabase& db)
+{
+    return scalar(db, QStringLiteral("SELECT ver1 FROM ver")).toString();
+}
+
+QList<SchemaStep> schemaSteps(const QSqlDatabase& db)
+{
+    const QString dt = dialectFor(db).dateTimeType();
+    auto addColumns = [](const QString& table, const QStringList& columns) {
+        // One column per statement: neither engine takes a list after ADD.
+        QStringList out;
+        for (const QString& c : columns)
+            out << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, c);
+        return out;
+    };
+    auto toothTable = [](const QString& table, const QString& p) {
+        return QStringLiteral("CREATE TABLE %1(%2_Blid VARCHAR(50),%2_NR VARCHAR(255),%2_LT VARCHAR(50),"
+                              "%2_LB VARCHAR(50),%2_RT VARCHAR(50),%2_RB VARCHAR(50),%2_Row INTEGER)")
+            .arg(table, p);
+    };
+
+    SchemaStep s1{QStringLiteral("1.0"), QStringLiteral("1.1"), QStringLiteral("向v1.1升级时失败！"), {}};
+    s1.statements = addColumns(QStringLiteral("Emp_jbzl"),
+                               {QStringLiteral("Empxzb VARCHAR(255)"), QStringLiteral("Empxyb VARCHAR(255)"),
+                                QStringLiteral("EmpCRB VARCHAR(255)"), QStringLiteral("Empczbz VARCHAR(255)"),
+                                QStringLiteral("Empgms VARCHAR(255)"), QStringLiteral("Empczsj ") + dt,
+                                QStringLiteral("EmpDoc VARCHAR(20)"), QStringLiteral("EmpAsPl BOOLEAN"),
+                                QStringLiteral("EmpTNB BOOLEAN"), QStringLiteral("EmpHY BOOLEAN"),
+                                QStringLiteral("EmpGXY VARCHAR(30)"), QStringLiteral("EmpKQFY VARCHAR(50)"),
+                                QStringLiteral("EmpQtbz VARCHAR(255)")});
+    s1.statements << QStringLiteral("UPDATE ver SET ver1='1.1'");
+
+    SchemaStep s2{QStringLiteral("1.1"), QStringLiteral("1.2"), QStringLiteral("向v1.2升级时失败！"), {}};
+    s2.statements << toothTable(QStringLiteral("EMPBLJC"), QStringLiteral("JC"))
+                  << toothTable(QStringLiteral("EMPBLXG"), QStringLiteral("XG"))
+                  << toothTable(QStringLiteral("EMPBLZD"), QStringLiteral("ZD"))
+                  << toothTable(QStringLiteral("EMPBLZL"), QStringLiteral("ZL"))
+                  << toothTable(QStringLiteral("EMPBLZLJH"), QStringLiteral("ZLJH"))
+                  << QStringLiteral("UPDATE ver SET ver1='1.2'");
+
+    SchemaStep s3{QStringLiteral("1.2"), QStringLiteral("1.3"), QStringLiteral("向v1.3升级时失败！"), {}};
+    s3.statements = addColumns(QStringLiteral("Emp_jbzl"),
+                               {QStringLiteral("Emp_Sun BOOLEAN DEFAULT FALSE"), QStringLiteral("Emp_Birth VARCHAR(20)"),
+                                QStringLiteral("Emp_old VARCHAR(20)")});
+    s3.statements << QStringLiteral("UPDATE Emp_jbzl SET Emp_Birth='*'") << QStringLiteral("UPDATE ver SET ver1='1.3'");
+    return {s1, s2, s3};
+}
+
+UpgradeResult upgradeSchema(const QSqlDatabase& db)
+{
+    UpgradeResult result;
+    const QList<SchemaStep> steps = schemaSteps(db);
+    for (int i = 0; i < steps.size(); ++i) {
+        const SchemaStep& step = steps[i];
+        try {
+            Transaction t(db);
+            // Compared exactly, without trimming: "1.0 " matches no step.
+            if (storedSchemaVersion(db) == step.from) {
+                for (const QString& s : step.statements)
+                    exec(db, s);
+            }
+            t.commit();
+        } catch (const DbError& e) {
+            result.ok = false;
+            result.failedStep = i + 1;
+            result.message = step.failureMessage;
+            result.detail = e.message();
+            return result;
+        }
+    }
+    return result;
+}
+
+} // namespace db

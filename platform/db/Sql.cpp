@@ -1,0 +1,231 @@
+#include "platform/db/Sql.h"
+
+#include <QHash>
+#include <QSqlRecord>
+
+namespace db {
+
+QString toStorage(const QDateTime& dt) { return dt.toString(QLatin1String(kDateTimeFormat)); }
+QString toStorage(const QDate& d) { return d.startOfDay().toString(QLatin1String(kDateTimeFormat)); }
+
+QDateTime dateTimeFrom(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return QDateTime();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    const QString s = v.toString().trimmed();
+    QDateTime dt = QDateTime::fromString(s, QLatin1String(kDateTimeFormat));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    return dt;
+}
+
+DbError::DbError(const QString& what, const QSqlError& err, bool unique, bool lost)
+    : std::runtime_error(what.toStdString()), m_err(err), m_unique(unique), m_lost(lost)
+{
+}
+
+static DbError makeError(const QSqlDatabase& db, const QSqlError& err, const QString& sql)
+{
+    const Dialect& d = dialectFor(db);
+    QString text = err.text();
+    if (!sql.isEmpty())
+        text += QStringLiteral(" [") + sql.simplified().left(300) + QLatin1Char(']');
+    return DbError(text, err, d.isUniqueViolation(err), d.isConnectionLost(err) || !db.isOpen());
+}
+
+Sql::Sql(const QSqlDatabase& db, const QString& sql) : m_db(db), m_q(db), m_sql(sql)
+{
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("连接失败"), QSqlError(QStringLiteral("not open"), QString(),
+                                                            QSqlError::ConnectionError),
+                      false, true);
+    m_q.setForwardOnly(true);
+    if (!m_q.prepare(sql))
+        throw makeError(m_db, m_q.lastError(), sql);
+}
+
+Sql& Sql::bind(const QString& name, const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return bind(name, value.toDateTime());
+    if (value.typeId() == QMetaType::QDate)
+        return bind(name, value.toDate());
+    m_q.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, value);
+    return *this;
+}
+
+Sql& Sql::bind(const QString& name, Money value)
+{
+    // Decimal text keeps the exact cents on the server engine; the embedded engine stores
+    // NUMERIC columns as numbers either way, and a number compares correctly there.
+    if (engineOf(m_db) == Engine::Postgres)
+        return bind(name, QVariant(value.toString()));
+    return bind(name, QVariant(value.toDouble()));
+}
+
+Sql& Sql::bind(const QString& name, const QDateTime& value)
+{
+    m_q.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name,
+                  value.isValid() ? QVariant(toStorage(value)) : QVariant(QMetaType(QMetaType::QString)));
+    return *this;
+}
+
+Sql& Sql::bind(const QString& name, const QDate& value)
+{
+    return bind(name, value.isValid() ? value.startOfDay() : QDateTime());
+}
+
+Sql& Sql::bindNull(const QString& name)
+{
+    m_q.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name,
+                  QVariant(QMetaType(QMetaType::QString)));
+    return *this;
+}
+
+Sql& Sql::exec()
+{
+    if (!m_q.exec())
+        throw makeError(m_db, m_q.lastError(), m_sql);
+    return *this;
+}
+
+QVariant Sql::value(const QString& col) const
+{
+    // Column names are looked up without regard to case: the server engine folds them to lower case.
+    const QSqlRecord rec = m_q.record();
+    int i = rec.indexOf(col);
+    if (i < 0) {
+        for (int k = 0; k < rec.count(); ++k) {
+            if (rec.fieldName(k).compare(col, Qt::CaseInsensitive) == 0) {
+                i = k;
+                break;
+            }
+        }
+    }
+    if (i < 0)
+        throw DbError(QStringLiteral("no column %1").arg(col), QSqlError(), false, false);
+    return m_q.value(i);
+}
+
+bool Sql::toBool(const QString& col) const
+{
+    const QVariant v = value(col);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString s = v.toString().trimmed().toLower();
+    return s == QLatin1String("1") || s == QLatin1String("true") || s == QLatin1String("t");
+}
+
+void exec(const QSqlDatabase& db, const QString& sql)
+{
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("连接失败"), QSqlError(QStringLiteral("not open"), QString(),
+                                                            QSqlError::ConnectionError),
+                      false, true);
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw makeError(db, q.lastError(), sql);
+}
+
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& params)
+{
+    Sql q(db, sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+    if (!q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+bool tableExists(const QSqlDatabase& db, const QString& table)
+{
+    return scalar(db, dialectFor(db).tableExistsSql(), {{QStringLiteral(":name"), table}}).isValid();
+}
+
+QString likeCi(const QSqlDatabase& db, const QString& column, const QString& param)
+{
+    return QStringLiteral("%1 %2 %3 ESCAPE '\\'").arg(column, dialectFor(db).likeCi(), param);
+}
+
+// Open guards per connection name. One GUI thread uses a connection, so a plain map serves.
+static QHash<QString, int>& depths()
+{
+    static QHash<QString, int> d;
+    return d;
+}
+
+int transactionDepth(const QSqlDatabase& db) { return depths().value(db.connectionName(), 0); }
+
+Transaction::Transaction(const QSqlDatabase& db) : m_db(db)
+{
+    int& depth = depths()[db.connectionName()];
+    m_depth = depth + 1;
+    if (m_depth == 1)
+        exec(m_db, dialectFor(m_db).beginSql());
+    else
+        exec(m_db, QStringLiteral("SAVEPOINT sp%1").arg(m_depth));
+    depth = m_depth;
+    m_active = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_active) {
+        try {
+            rollback();
+        } catch (...) {
+            // The connection is gone; nothing more can be undone from here.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    depths()[m_db.connectionName()] = m_depth - 1;
+    if (m_depth == 1)
+        exec(m_db, QStringLiteral("COMMIT"));
+    else
+        exec(m_db, QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_depth));
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    depths()[m_db.connectionName()] = m_depth - 1;
+    if (m_depth == 1) {
+        exec(m_db, QStringLiteral("ROLLBACK"));
+    } else {
+        exec(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(m_depth));
+        exec(m_db, QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_depth));
+    }
+}
+
+void transact(const QSqlDatabase& db, const std::function<void()>& work, int attempts)
+{
+    for (int attempt = 1;; ++attempt) {
+        Transaction t(db);
+        try {
+            work();
+            t.commit();
+            return;
+        } catch (const DbError& e) {
+            t.rollback();
+            if (!e.isUniqueViolation() || !t.isOuter() || attempt >= attempts)
+                throw;
+        }
+    }
+}
+
+} // namespace db

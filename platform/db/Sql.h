@@ -1,0 +1,111 @@
+#pragma once
+// Thin layer over QtSql: a query that throws on failure, bound values in the one storage
+// format, a transaction guard, and the retry that numbering collisions need.
+
+#include "platform/db/Dialect.h"
+#include "platform/db/Money.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <stdexcept>
+
+namespace db {
+
+// The one storage format of date-times on both engines.
+inline constexpr const char* kDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
+QString toStorage(const QDateTime& dt);
+QString toStorage(const QDate& d);
+// Reads a date-time column whatever the engine returned (QDateTime or text).
+QDateTime dateTimeFrom(const QVariant& v);
+
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString& what, const QSqlError& err, bool unique, bool lost);
+    const QSqlError& sqlError() const { return m_err; }
+    bool isUniqueViolation() const { return m_unique; }
+    bool isConnectionLost() const { return m_lost; }
+    QString message() const { return QString::fromUtf8(what()); }
+
+private:
+    QSqlError m_err;
+    bool m_unique;
+    bool m_lost;
+};
+
+// A prepared statement with named (":aa") parameters. Every failure throws DbError.
+class Sql {
+public:
+    Sql(const QSqlDatabase& db, const QString& sql);
+    Sql& bind(const QString& name, const QVariant& value);
+    Sql& bind(const QString& name, const QString& value) { return bind(name, QVariant(value)); }
+    Sql& bind(const QString& name, const char* value) { return bind(name, QVariant(QString::fromUtf8(value))); }
+    Sql& bind(const QString& name, int value) { return bind(name, QVariant(value)); }
+    Sql& bind(const QString& name, qlonglong value) { return bind(name, QVariant(value)); }
+    Sql& bind(const QString& name, double value) { return bind(name, QVariant(value)); }
+    Sql& bind(const QString& name, bool value) { return bind(name, QVariant(value)); }
+    Sql& bind(const QString& name, Money value);
+    Sql& bind(const QString& name, const QDateTime& value);
+    Sql& bind(const QString& name, const QDate& value);
+    Sql& bindNull(const QString& name);
+    Sql& exec();
+
+    bool next() { return m_q.next(); }
+    QVariant value(int i) const { return m_q.value(i); }
+    QVariant value(const QString& col) const;
+    QString str(const QString& col) const { return value(col).toString(); }
+    QString trimmed(const QString& col) const { return value(col).toString().trimmed(); }
+    int toInt(const QString& col) const { return value(col).toInt(); }
+    double toDouble(const QString& col) const { return value(col).toDouble(); }
+    bool toBool(const QString& col) const;
+    Money money(const QString& col) const { return Money::fromVariant(value(col)); }
+    QDateTime dateTime(const QString& col) const { return dateTimeFrom(value(col)); }
+    int rowsAffected() const { return m_q.numRowsAffected(); }
+    QSqlQuery& query() { return m_q; }
+
+private:
+    QSqlDatabase m_db;
+    QSqlQuery m_q;
+    QString m_sql;
+};
+
+// Runs one statement with no result rows.
+void exec(const QSqlDatabase& db, const QString& sql);
+// First column of the first row, or an invalid QVariant when there is no row.
+QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& params = {});
+bool tableExists(const QSqlDatabase& db, const QString& table);
+// "col LIKE :param ESCAPE '\'", case-insensitive on both engines.
+QString likeCi(const QSqlDatabase& db, const QString& column, const QString& param);
+
+// Guard of a transaction: begun on construction, rolled back on destruction unless committed.
+// A guard made while another is open on the same connection becomes a savepoint.
+class Transaction {
+public:
+    explicit Transaction(const QSqlDatabase& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+    void rollback();
+    bool isOuter() const { return m_depth == 1; }
+
+private:
+    QSqlDatabase m_db;
+    int m_depth = 0;
+    bool m_active = false;
+};
+
+// Depth of open Transaction guards on a connection (0: none).
+int transactionDepth(const QSqlDatabase& db);
+
+// Runs `work` in a transaction and commits. When another workstation took the same code or
+// number meanwhile (a unique key refuses the row), the whole work runs again, up to `attempts` times.
+// Inside an already open transaction the work runs once, as a savepoint, and collisions go up.
+void transact(const QSqlDatabase& db, const std::function<void()>& work, int attempts = 5);
+
+} // namespace db

@@ -1,0 +1,208 @@
+#include "common/TestDb.h"
+#include "core/Pdm.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QFile>
+#include <QStandardItemModel>
+#include <QTest>
+
+using testdb::TestDatabase;
+
+namespace {
+
+void insertBill(const QSqlDatabase& con, const QString& code)
+{
+    db::Sql(con, QStringLiteral("INSERT INTO Jzzd(Zdh) VALUES(:z)")).bind(":z", code).exec();
+}
+
+int count(const QSqlDatabase& con, const QString& sql)
+{
+    return db::scalar(con, sql).toInt();
+}
+
+} // namespace
+
+class TestDataHelpers : public QObject {
+    Q_OBJECT
+private slots:
+    void nextCode_data() { testdb::addEngineRows(); }
+    void nextCode()
+    {
+        QUVELA_TEST_DB(t);
+        TFdm& f = t->fdm();
+        const QString p = QStringLiteral("261214");
+        QCOMPARE(f.NextCode("Zdh", "Jzzd", p, "0000"), p + "0000");
+        insertBill(t->con(), p + "0041");
+        insertBill(t->con(), "2612139999");                      // another prefix does not count
+        QCOMPARE(f.NextCode("Zdh", "Jzzd", p, "0000"), p + "0042");
+        insertBill(t->con(), p + "9999");
+        QCOMPARE(f.NextCode("Zdh", "Jzzd", p, "0000"), p + "10000"); // past the width, nothing cut
+        insertBill(t->con(), p + "10000");
+        QCOMPARE(f.NextCode("Zdh", "Jzzd", p, "0000"), p + "10001"); // the longer code sorts last
+        QCOMPARE(f.NextCode("Zdh", "Jzzd", QString(), "0000"), p + "10001"); // empty prefix: every code
+        // A pattern that is not zeros starts there and counts on.
+        QCOMPARE(f.NextCode("Zdh", "Jzzd", "CZ", "100000"), QStringLiteral("CZ100000"));
+        insertBill(t->con(), "CZ100000");
+        QCOMPARE(f.NextCode("Zdh", "Jzzd", "CZ", "100000"), QStringLiteral("CZ100001"));
+        // Prefix matching is exact: a lower-case prefix is another prefix.
+        QCOMPARE(f.NextCode("Zdh", "Jzzd", "cz", "0000"), QStringLiteral("cz0000"));
+        // A maximum that does not end in digits is an error, and names are checked.
+        insertBill(t->con(), "XYabcd");
+        QVERIFY_THROWS_EXCEPTION(db::DbError, f.NextCode("Zdh", "Jzzd", "XY", "0000"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, f.NextCode("Zdh", "Jzzd;drop table ver", "", "0000"));
+    }
+
+    void nextLineId_data() { testdb::addEngineRows(); }
+    void nextLineId()
+    {
+        QUVELA_TEST_DB(t);
+        TFdm& a = t->fdm();
+        QCOMPARE(a.NextLineId("261214", "ZJXF"), QStringLiteral("26121400000"));
+        QCOMPARE(a.NextLineId("261214", "ZJXF"), QStringLiteral("26121400001"));
+        // A second workstation continues the same counter.
+        TFdm b(t->appDir());
+        QVERIFY(b.DataModuleCreate());
+        QCOMPARE(b.NextLineId("261214", "ZJXF"), QStringLiteral("26121400002"));
+        QCOMPARE(a.NextLineId("261214", "ZJXF"), QStringLiteral("26121400003"));
+        QCOMPARE(a.NextLineId("261215", "ZJXF"), QStringLiteral("26121500000")); // a new day starts again
+        // Without its counter row the kind gets one, instead of repeating ids.
+        db::exec(t->con(), "DELETE FROM LbOrder");
+        QCOMPARE(a.NextLineId("261216", "ZJXF"), QStringLiteral("26121600000"));
+        QCOMPARE(a.NextLineId("261216", "ZJXF"), QStringLiteral("26121600001"));
+        QCOMPARE(count(t->con(), "SELECT COUNT(*) FROM LbOrder WHERE lb='ZJXF'"), 1);
+    }
+
+    void nextNumericId_data() { testdb::addEngineRows(); }
+    void nextNumericId()
+    {
+        QUVELA_TEST_DB(t);
+        TFdm& f = t->fdm();
+        db::exec(t->con(), "DELETE FROM base");
+        QCOMPARE(f.NextNumericId("code", "base", "000"), QStringLiteral("000"));
+        db::exec(t->con(), "INSERT INTO base(code) VALUES('007')");
+        QCOMPARE(f.NextNumericId("code", "base", "000"), QStringLiteral("008"));
+        db::exec(t->con(), "INSERT INTO base(code) VALUES('999')");
+        QCOMPARE(f.NextNumericId("code", "base", "000"), QStringLiteral("1000"));
+        db::exec(t->con(), "INSERT INTO base(code) VALUES('1000')");
+        QCOMPARE(f.NextNumericId("code", "base", "000"), QStringLiteral("1001"));
+        db::exec(t->con(), "INSERT INTO base(code) VALUES('ABCDE')");
+        QCOMPARE(f.NextNumericId("code", "base", "000"), QString());
+    }
+
+    // Two workstations draw the same bill number; the one that saves second retries with the next.
+    void collidingCodeRetries_data() { testdb::addEngineRows(); }
+    void collidingCodeRetries()
+    {
+        QUVELA_TEST_DB(t);
+        if (!t->isPostgres())
+            QSKIP("the embedded engine takes the write lock when a save begins, so two saves cannot interleave");
+        TFdm& mine = t->fdm();
+        QSqlDatabase other = t->second();
+        int attempts = 0;
+        QString saved;
+        mine.Transact([&] {
+            ++attempts;
+            const QString code = mine.NextCode("Zdh", "Jzzd", "261214", "0000");
+            if (attempts == 1)
+                insertBill(other, code); // the other station commits the same number first
+            insertBill(mine.ADOCon, code);
+            saved = code;
+        });
+        QCOMPARE(attempts, 2);
+        QCOMPARE(saved, QStringLiteral("2612140001"));
+        QCOMPARE(count(t->con(), "SELECT COUNT(*) FROM Jzzd"), 2);
+    }
+
+    void failedSaveLeavesNothing_data() { testdb::addEngineRows(); }
+    void failedSaveLeavesNothing()
+    {
+        QUVELA_TEST_DB(t);
+        TFdm& f = t->fdm();
+        QVERIFY_THROWS_EXCEPTION(db::DbError, f.Transact([&] {
+            insertBill(f.ADOCon, "A0001");
+            f.NextLineId("261214", "ZJXF");
+            insertBill(f.ADOCon, "A0001"); // duplicate key half-way
+        }));
+        QCOMPARE(count(t->con(), "SELECT COUNT(*) FROM Jzzd"), 0);
+        QCOMPARE(db::scalar(t->con(), "SELECT code FROM LbOrder WHERE lb='ZJXF'").toString(), QString());
+        // A savepoint inside a save undoes only its own part.
+        f.Transact([&] {
+            insertBill(f.ADOCon, "B0001");
+            try {
+                db::Transaction inner(f.ADOCon);
+                insertBill(f.ADOCon, "B0002");
+                db::exec(f.ADOCon, "SELECT no_such_column FROM Jzzd");
+                inner.commit();
+            } catch (const db::DbError&) {
+            }
+        });
+        QCOMPARE(count(t->con(), "SELECT COUNT(*) FROM Jzzd"), 1);
+        QCOMPARE(db::transactionDepth(t->con()), 0);
+    }
+
+    void serverNow_data() { testdb::addEngineRows(); }
+    void serverNow()
+    {
+        QUVELA_TEST_DB(t);
+        const QDateTime now = t->fdm().ServerNow("yyyy-MM-dd HH:mm:ss");
+        QVERIFY(now.isValid());
+        QVERIFY(qAbs(now.secsTo(QDateTime::currentDateTime())) < 120);
+        const QDateTime day = t->fdm().ServerNow("yyyy-MM-dd");
+        QCOMPARE(day.time(), QTime(0, 0));
+        QCOMPARE(day.date(), now.date());
+    }
+
+    void amountInWords_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("zero") << 0.0 << "零元整";
+        QTest::newRow("thousand") << 1000.0 << "壹仟元整";
+        QTest::newRow("hundred thousand") << 100000.0 << "壹拾万元整";
+        QTest::newRow("cents") << 123.45 << "壹佰贰拾叁元肆角伍分";
+        QTest::newRow("half") << 10.5 << "壹拾元伍角整";
+        QTest::newRow("negative") << -2.0 << "负贰元整";
+        QTest::newRow("jiao only") << 0.5 << "伍角整";
+        QTest::newRow("zero inside") << 100.01 << "壹佰元零壹分";
+        QTest::newRow("fen only") << 0.05 << "伍分";
+        QTest::newRow("wan gap") << 10001.0 << "壹万零壹元整";
+        QTest::newRow("largest") << 9999999999999.99 << "玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分";
+        QTest::newRow("too large") << 10000000000000.0 << "";
+    }
+    void amountInWords()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, words);
+        QCOMPARE(TFdm::AmountInWords(value), words);
+    }
+
+    void exportGrid()
+    {
+        QTemporaryDir dir;
+        TFdm f(dir.path());
+        QStandardItemModel model(0, 2);
+        model.setHorizontalHeaderLabels({QStringLiteral("编码"), QStringLiteral("名称")});
+        ui::ScopedAnswerer ans;
+        ans->nextSaveFile = dir.filePath("list");
+        f.ExportGrid(&model, 0); // empty grid: no dialog, no message
+        QVERIFY(ans->messages.isEmpty());
+        model.appendRow({new QStandardItem("001"), new QStandardItem("猫粮\t大袋")});
+        f.ExportGrid(&model, 0);
+        QCOMPARE(ans->last(), QStringLiteral("导出成功！"));
+        QFile xlsx(dir.filePath("list.xlsx"));
+        QVERIFY(xlsx.open(QIODevice::ReadOnly));
+        QVERIFY(xlsx.read(2) == "PK");
+        ans->nextSaveFile = dir.filePath("list.txt");
+        f.ExportGrid(&model, 1);
+        QFile txt(dir.filePath("list.txt"));
+        QVERIFY(txt.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(txt.readAll()), QStringLiteral("编码\t名称\n001\t猫粮 大袋\n"));
+        ans->nextSaveFile = dir.filePath("no-such-folder/list");
+        f.ExportGrid(&model, 1);
+        QCOMPARE(ans->last(), QStringLiteral("导出失败！"));
+    }
+};
+
+QTEST_MAIN(TestDataHelpers)
+#include "tst_datahelpers.moc"

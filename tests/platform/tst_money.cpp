@@ -1,0 +1,54 @@
+#include "platform/db/Money.h"
+
+#include <QTest>
+
+class TestMoney : public QObject {
+    Q_OBJECT
+private slots:
+    void parsesAndFormats_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("formatted");
+        QTest::newRow("plain") << "12.35" << true << "12.35";
+        QTest::newRow("one decimal") << "10.5" << true << "10.50";
+        QTest::newRow("no decimals") << " 7 " << true << "7.00";
+        QTest::newRow("negative") << "-0.5" << true << "-0.50";
+        QTest::newRow("third decimal rounds up") << "1.005" << true << "1.01";
+        QTest::newRow("third decimal rounds down") << "1.004" << true << "1.00";
+        QTest::newRow("leading dot") << ".25" << true << "0.25";
+        QTest::newRow("letters") << "12a" << false << "0.00";
+        QTest::newRow("empty") << "" << false << "0.00";
+        QTest::newRow("sql comment") << "1--" << false << "0.00";
+    }
+    void parsesAndFormats()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(QString, formatted);
+        bool good = !ok;
+        const Money m = Money::fromString(text, &good);
+        QCOMPARE(good, ok);
+        QCOMPARE(m.toString(), formatted);
+    }
+
+    void doublesRoundAsWritten()
+    {
+        QCOMPARE(Money::fromDouble(1.005).cents(), 101);
+        QCOMPARE(Money::fromDouble(0.1 + 0.2).cents(), 30);
+        QCOMPARE(Money::fromDouble(-2.675).cents(), -268);
+        QCOMPARE(Money::fromVariant(QVariant(QStringLiteral("3.10"))).cents(), 310);
+        QCOMPARE(Money::fromVariant(QVariant()).cents(), 0);
+    }
+
+    void timesRoundsToCent()
+    {
+        QCOMPARE(Money::fromCents(333).times(3).cents(), 999);
+        QCOMPARE(Money::fromCents(1000).times(0.85).cents(), 850);
+        QCOMPARE(Money::fromCents(999).times(0.5).cents(), 500); // 4.995 -> 5.00
+        QCOMPARE(Money::fromCents(-999).times(0.5).cents(), -500);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoney)
+#include "tst_money.moc"

@@ -1,0 +1,137 @@
+#include "common/TestDb.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Schema.h"
+#include "platform/db/Sql.h"
+
+#include <QFile>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testdb::TestDatabase;
+
+namespace {
+
+QStringList columnsOf(const QSqlDatabase& con, const QString& table)
+{
+    db::Sql q(con, QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table));
+    q.exec();
+    QStringList out;
+    const QSqlRecord r = q.query().record();
+    for (int i = 0; i < r.count(); ++i)
+        out << r.fieldName(i).toLower();
+    return out;
+}
+
+// An empty database brought to version "1.0" only.
+std::unique_ptr<TestDatabase> atVersion10(const QString& engine)
+{
+    auto t = TestDatabase::make(engine, false);
+    if (t)
+        db::createSchema(t->con());
+    return t;
+}
+
+} // namespace
+
+class TestSchema : public QObject {
+    Q_OBJECT
+private slots:
+    void freshDatabaseHasSeedRows_data() { testdb::addEngineRows(); }
+    void freshDatabaseHasSeedRows()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase c = t->con();
+        QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.3"));
+        QCOMPARE(db::scalar(c, "SELECT COUNT(*) FROM ver").toInt(), 1);
+        QCOMPARE(db::scalar(c, "SELECT COUNT(*) FROM LbOrder WHERE lb='ZJXF'").toInt(), 1);
+        QCOMPARE(db::scalar(c, "SELECT user_ztmc FROM Users WHERE user_bh='Admin'").toString(), QStringLiteral("可用"));
+        const QString pass = db::scalar(c, "SELECT user_pass FROM Users WHERE user_bh='Admin'").toString();
+        QVERIFY(pass.startsWith("$argon2id$")); // never the password itself
+        db::Sql rights(c, "SELECT * FROM UserQx WHERE Usercode='Admin'");
+        rights.exec();
+        QVERIFY(rights.next());
+        const QSqlRecord r = rights.query().record();
+        QCOMPARE(r.count(), 46);
+        for (int i = 1; i < r.count(); ++i)
+            QVERIFY2(rights.toBool(r.fieldName(i)), qPrintable(r.fieldName(i)));
+        QCOMPARE(db::scalar(c, "SELECT COUNT(*) FROM ProdKind WHERE Parent='YPFL'").toInt(), 4);
+        QVERIFY(db::scalar(c, "SELECT COUNT(*) FROM Syd").toInt() >= 1);
+        QCOMPARE(db::scalar(c, "SELECT COUNT(*) FROM Fkfs WHERE Fkfsmc IN ('储值卡','现金')").toInt(), 2);
+        // The upgrade's own tables and columns are there.
+        for (const char* table : {"EMPBLJC", "EMPBLXG", "EMPBLZD", "EMPBLZL", "EMPBLZLJH"})
+            QVERIFY2(db::tableExists(c, table), table);
+        QVERIFY(columnsOf(c, "Emp_jbzl").contains("emp_birth"));
+        // Pending and settled charge lines share one layout, column for column.
+        const QStringList pending = columnsOf(c, "Tlbxf");
+        QCOMPARE(pending.size(), 45);
+        QCOMPARE(columnsOf(c, "lbxf"), pending);
+    }
+
+    void upgradeRunsEveryStep_data() { testdb::addEngineRows(); }
+    void upgradeRunsEveryStep()
+    {
+        QFETCH(QString, engine);
+        auto t = atVersion10(engine);
+        if (!t)
+            QSKIP("PostgreSQL not configured");
+        const QSqlDatabase c = t->con();
+        QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.0"));
+        QVERIFY(!db::tableExists(c, "EMPBLJC"));
+        db::exec(c, "INSERT INTO Emp_jbzl(Empid, Empname) VALUES('0000000001', '张三')");
+        const db::UpgradeResult r = db::upgradeSchema(c);
+        QVERIFY2(r.ok, qPrintable(r.detail));
+        QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.3"));
+        QCOMPARE(db::scalar(c, "SELECT Emp_Birth FROM Emp_jbzl").toString(), QStringLiteral("*"));
+        db::exec(c, "UPDATE Emp_jbzl SET EmpAsPl=TRUE, Empczsj='2026-12-14 10:00:00'");
+        // Run again: nothing changes.
+        QVERIFY(db::upgradeSchema(c).ok);
+        QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.3"));
+        QCOMPARE(db::scalar(c, "SELECT Emp_Birth FROM Emp_jbzl").toString(), QStringLiteral("*"));
+    }
+
+    void failingStepRollsBack_data() { testdb::addEngineRows(); }
+    void failingStepRollsBack()
+    {
+        QFETCH(QString, engine);
+        auto t = atVersion10(engine);
+        if (!t)
+            QSKIP("PostgreSQL not configured");
+        const QSqlDatabase c = t->con();
+        const QList<db::SchemaStep> steps = db::schemaSteps(c);
+        for (int i = 0; i < 2; ++i)
+            for (const QString& s : steps[i].statements)
+                db::exec(c, s);
+        db::exec(c, "ALTER TABLE Emp_jbzl ADD COLUMN Emp_Birth VARCHAR(20)");
+        QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.2"));
+        const db::UpgradeResult r = db::upgradeSchema(c);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.failedStep, 3);
+        QCOMPARE(r.message, QStringLiteral("向v1.3升级时失败！"));
+        QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.2"));
+        QVERIFY(!columnsOf(c, "Emp_jbzl").contains("emp_sun")); // the step's first column went too
+        // A version with a trailing blank matches no step.
+        db::exec(c, "UPDATE ver SET ver1='1.0 '");
+        QVERIFY(db::upgradeSchema(c).ok);
+        QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.0 "));
+    }
+
+    void missingEmbeddedFileIsNotCreated()
+    {
+        QTemporaryDir dir;
+        db::ConnParams p;
+        p.appDir = dir.path() + "/";
+        QString error;
+        const QSqlDatabase con = db::openDatabase(p, "missing", &error);
+        QVERIFY(!con.isOpen());
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(p.embeddedFile()));
+        QVERIFY(db::createDatabase(p, &error));
+        QVERIFY(!db::createDatabase(p, &error)); // never over an existing database
+        QVERIFY(db::openDatabase(p, "missing", &error).isOpen());
+        db::closeDatabase("missing");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema.moc"
