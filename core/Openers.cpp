@@ -1,0 +1,41 @@
+#include "core/Openers.h"
+
+#include <QGuiApplication>
+#include <QHash>
+
+// Each group of windows has a registration function of its own file (RegisterOpeners_<topic>),
+// called from RegisterAllOpeners below.
+
+static QHash<QString, WindowOpener>& openers()
+{
+    static QHash<QString, WindowOpener> o;
+    return o;
+}
+
+void RegisterOpener(const QString& windowClass, WindowOpener opener)
+{
+    openers().insert(windowClass, std::move(opener));
+}
+
+bool HasOpener(const QString& windowClass) { return openers().contains(windowClass); }
+
+bool OpenWindow(const QString& windowClass, QWidget* parent)
+{
+    const auto it = openers().constFind(windowClass);
+    if (it == openers().constEnd())
+        return false;
+    struct Cursor {
+        Cursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~Cursor() { QGuiApplication::restoreOverrideCursor(); }
+    };
+    WindowOpener open = it.value();
+    {
+        Cursor c; // the window is made under the hourglass; restoreOverrideCursor pops it before it shows
+    }
+    open(parent);
+    return true;
+}
+
+void RegisterAllOpeners()
+{
+}
