@@ -1,6 +1,5 @@
 #include "core/Openers.h"
 
-#include <QGuiApplication>
 #include <QHash>
 
 // Each group of windows has a registration function of its own file (RegisterOpeners_<topic>),
@@ -24,14 +23,7 @@ bool OpenWindow(const QString& windowClass, QWidget* parent)
     const auto it = openers().constFind(windowClass);
     if (it == openers().constEnd())
         return false;
-    struct Cursor {
-        Cursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-        ~Cursor() { QGuiApplication::restoreOverrideCursor(); }
-    };
     WindowOpener open = it.value();
-    {
-        Cursor c; // the window is made under the hourglass; restoreOverrideCursor pops it before it shows
-    }
     open(parent);
     return true;
 }

@@ -12,7 +12,7 @@ using WindowOpener = std::function<void(QWidget* parent)>;
 
 void RegisterOpener(const QString& windowClass, WindowOpener opener);
 bool HasOpener(const QString& windowClass);
-// Opens the window modally (hourglass while it is made); false when none is registered.
+// Opens the window (each opener shows its window modally); false when none is registered.
 bool OpenWindow(const QString& windowClass, QWidget* parent = nullptr);
 // Registers every window of the program; called once at start-up (and by window tests).
 void RegisterAllOpeners();
