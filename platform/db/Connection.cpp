@@ -85,6 +85,22 @@ void closeDatabase(const QString& name)
     QSqlDatabase::removeDatabase(name);
 }
 
+// The delivered schema at "1.0", then the steps to the current version.
+static bool buildSchema(const QSqlDatabase& db, QString* error)
+{
+    try {
+        createSchema(db);
+        const UpgradeResult r = upgradeSchema(db);
+        if (!r.ok && error)
+            *error = r.message + QLatin1Char(' ') + r.detail;
+        return r.ok;
+    } catch (const DbError& e) {
+        if (error)
+            *error = e.message();
+        return false;
+    }
+}
+
 bool createDatabase(const ConnParams& p, QString* error)
 {
     const QString conn = QStringLiteral("create_") + QUuid::createUuid().toString(QUuid::Id128);
@@ -103,16 +119,7 @@ bool createDatabase(const ConnParams& p, QString* error)
                 if (error)
                     *error = db.lastError().text();
             } else {
-                try {
-                    createSchema(db);
-                    const UpgradeResult r = upgradeSchema(db);
-                    ok = r.ok;
-                    if (!ok && error)
-                        *error = r.message;
-                } catch (const DbError& e) {
-                    if (error)
-                        *error = e.message();
-                }
+                ok = buildSchema(db, error);
                 db.close();
             }
         }
@@ -149,18 +156,8 @@ bool createDatabase(const ConnParams& p, QString* error)
     bool ok = false;
     {
         QSqlDatabase db = openDatabase(p, conn, error);
-        if (db.isOpen()) {
-            try {
-                createSchema(db);
-                const UpgradeResult r = upgradeSchema(db);
-                ok = r.ok;
-                if (!ok && error)
-                    *error = r.message;
-            } catch (const DbError& e) {
-                if (error)
-                    *error = e.message();
-            }
-        }
+        if (db.isOpen())
+            ok = buildSchema(db, error);
     }
     closeDatabase(conn);
     return ok;
