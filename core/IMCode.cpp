@@ -1,0 +1,199 @@
+#include "core/IMCode.h"
+
+#include "core/PinyinTable.h"
+
+#include <QVarLengthArray>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cerrno>
+#include <iconv.h>
+
+namespace {
+
+constexpr int kWhole = 1;      // whole syllables
+constexpr int kMark = 2;       // "?" for a character without a reading
+constexpr int kKeepOther = 4;  // keep single-byte characters that are not letters or digits
+
+// Stands in for a character that GBK cannot encode: a double-byte code without a reading.
+constexpr char kNoReading[2] = {char(0xA1), char(0x40)};
+
+// Row A2, trail bytes A1..FE: the number of each numbered symbol, 0 for unassigned codes.
+constexpr unsigned char kNumbered[94] = {
+    1, 2, 3, 4, 5, 6, 7, 8, 9, 10,                                    // ⅰ..ⅹ
+    0, 0, 0, 0, 0, 0,
+    1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,  // ⒈..⒛
+    1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,  // ⑴..⒇
+    1, 2, 3, 4, 5, 6, 7, 8, 9, 10,                                    // ①..⑩
+    0, 0,
+    1, 2, 3, 4, 5, 6, 7, 8, 9, 10,                                    // ㈠..㈩
+    0, 0,
+    1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,                            // Ⅰ..Ⅻ
+    0, 0,
+};
+
+// Row A6: Α..Ω at trail A1..B8 and α..ω at C1..D8, in alphabet order.
+constexpr const char* kGreek[24] = {"A", "B", "G", "D", "E", "Z", "E", "TH", "I", "K", "L", "M",
+                                    "N", "X", "O", "P", "R", "S", "T", "U", "PH", "KH", "PS", "O"};
+
+inline bool isAsciiAlnum(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+inline unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
+
+// The code of n GBK bytes written to out, at most cap bytes (the cut to the maximum length);
+// returns the number written. Out is char or char16_t: every byte of a code is one character.
+template <typename Out>
+qsizetype codeOfGbk(const unsigned char* s, qsizetype n, int flags, Out* out, qsizetype cap)
+{
+    qsizetype len = 0;
+    auto put = [&](unsigned char c) {
+        if (len < cap)
+            out[len++] = Out(c);
+    };
+    auto puts = [&](const char* t) {
+        for (; *t; ++t)
+            put(static_cast<unsigned char>(*t));
+    };
+    const bool keep = flags & kKeepOther;
+    const bool mark = flags & kMark;
+    qsizetype i = 0;
+    while (i < n && len < cap) {
+        const unsigned char lead = s[i];
+        if (lead < 0x81 || i + 1 >= n || s[i + 1] < 0x40) {
+            if (keep || isAsciiAlnum(lead))
+                put(upper(lead));
+            ++i;
+            continue;
+        }
+        const unsigned char trail = s[i + 1];
+        i += 2;
+        if (lead == 0xA2) {
+            if (trail >= 0xA1) {
+                const int number = kNumbered[trail - 0xA1];
+                if (number >= 10)
+                    put('0' + number / 10);
+                if (number > 0)
+                    put('0' + number % 10);
+            } else if (mark) {
+                put('?');
+            }
+        } else if (lead == 0xA3) {
+            const auto half = static_cast<unsigned char>(trail - 0x80);
+            if (keep || isAsciiAlnum(half))
+                put(half);
+        } else if (lead == 0xA6) {
+            if (trail >= 0xA1 && trail <= 0xB8)
+                puts(kGreek[trail - 0xA1]);
+            else if (trail >= 0xC1 && trail <= 0xD8)
+                puts(kGreek[trail - 0xC1]);
+        } else {
+            int number = 0;
+            if (lead - pinyin::kLeadFirst < pinyin::kLeadCount && trail - pinyin::kTrailFirst < pinyin::kTrailCount)
+                number = pinyin::kReadings[lead - pinyin::kLeadFirst][trail - pinyin::kTrailFirst];
+            if (number == 0) {
+                if (mark)
+                    put('?');
+            } else if (flags & kWhole) {
+                for (const char* t = pinyin::kSyllables[number]; *t; ++t)
+                    put(upper(static_cast<unsigned char>(*t)));
+            } else if (pinyin::kSyllables[number][0]) {
+                put(upper(static_cast<unsigned char>(pinyin::kSyllables[number][0])));
+            }
+        }
+    }
+    return len;
+}
+
+// One converter per thread, opened on first use: iconv_open is far dearer than a conversion.
+class GbkEncoder {
+public:
+    GbkEncoder()
+        : m_cd(iconv_open("CP936", Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-16LE" : "UTF-16BE"))
+    {
+    }
+    ~GbkEncoder()
+    {
+        if (ok())
+            iconv_close(m_cd);
+    }
+    GbkEncoder(const GbkEncoder&) = delete;
+    GbkEncoder& operator=(const GbkEncoder&) = delete;
+
+    // Writes the GBK bytes of text to out, which holds two bytes per UTF-16 unit; returns
+    // the number written.
+    qsizetype encode(const QString& text, char* out)
+    {
+        char* const start = out;
+        const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+        const char16_t* const end = u + text.size();
+        if (!ok()) {  // no converter: only ASCII is known
+            for (; u < end; ++u) {
+                if (*u < 0x80) {
+                    *out++ = char(*u);
+                } else {
+                    *out++ = kNoReading[0];
+                    *out++ = kNoReading[1];
+                }
+            }
+            return out - start;
+        }
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        while (u < end) {
+            char* in = reinterpret_cast<char*>(const_cast<char16_t*>(u));
+            size_t inLeft = size_t(end - u) * 2;
+            size_t outLeft = inLeft;  // GBK never takes more bytes than UTF-16 here
+            const size_t r = iconv(m_cd, &in, &inLeft, &out, &outLeft);
+            u = reinterpret_cast<const char16_t*>(in);
+            if (r != size_t(-1) || (errno != EILSEQ && errno != EINVAL))
+                break;
+            // A character GBK cannot encode (a surrogate pair is one character).
+            u += (QChar::isHighSurrogate(u[0]) && u + 1 < end && QChar::isLowSurrogate(u[1])) ? 2 : 1;
+            *out++ = kNoReading[0];
+            *out++ = kNoReading[1];
+            iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        return out - start;
+    }
+
+private:
+    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t m_cd;
+};
+
+} // namespace
+
+QString PinyinCode(const QString& text, int flags, int maxLength)
+{
+    if (flags < 0 || maxLength <= 0 || text.isEmpty())
+        return QString();
+    thread_local GbkEncoder encoder;
+    QVarLengthArray<char, 256> gbk(text.size() * 2);
+    const qsizetype n = encoder.encode(text, gbk.data());
+
+    // A byte of the text gives at most three of the code (a six-letter syllable for two bytes).
+    QString code(std::min<qsizetype>(maxLength, n * 3), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(code.data());
+    const qsizetype len = codeOfGbk(reinterpret_cast<const unsigned char*>(gbk.constData()), n, flags, out, code.size());
+    // Bytes above 0x7F come only from single-byte characters kept by flag 4; from Unicode text
+    // that is 0x80 alone, the euro sign (a lead byte always arrives with its trail byte).
+    for (qsizetype i = 0; i < len; ++i) {
+        if (out[i] == 0x80)
+            out[i] = u'\u20AC';
+    }
+    code.truncate(len);
+    return code;
+}
+
+QByteArray PinyinCodeGbk(const QByteArray& gbk, int flags, int maxLength)
+{
+    if (flags < 0 || maxLength <= 0 || gbk.isEmpty())
+        return QByteArray();
+    QByteArray code(std::min<qsizetype>(maxLength, gbk.size() * 3), Qt::Uninitialized);
+    const qsizetype len = codeOfGbk(reinterpret_cast<const unsigned char*>(gbk.constData()), gbk.size(), flags,
+                                    code.data(), code.size());
+    code.truncate(len);
+    return code;
+}
