@@ -26,9 +26,11 @@ public:
         return code == QLatin1String("2067") || code == QLatin1String("1555")
             || e.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
     }
-    bool isConnectionLost(const QSqlError& e) const override
+    bool isConnectionLost(const QSqlError&) const override
     {
-        return e.type() == QSqlError::ConnectionError;
+        // The driver labels every failed step a connection error; an embedded file is only
+        // lost when the connection is closed, which the callers check themselves.
+        return false;
     }
     QString createDatabaseSql(const QString&) const override { return QString(); }
     QString tableExistsSql() const override
