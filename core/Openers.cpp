@@ -5,6 +5,9 @@
 // Each group of windows has a registration function of its own file (RegisterOpeners_<topic>),
 // called from RegisterAllOpeners below.
 
+void RegisterOpeners_items();
+void RegisterOpeners_catalogue();
+
 static QHash<QString, WindowOpener>& openers()
 {
     static QHash<QString, WindowOpener> o;
@@ -30,4 +33,6 @@ bool OpenWindow(const QString& windowClass, QWidget* parent)
 
 void RegisterAllOpeners()
 {
+    RegisterOpeners_items();
+    RegisterOpeners_catalogue();
 }

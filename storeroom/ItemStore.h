@@ -1,0 +1,91 @@
+#pragma once
+// Items (product): reading and writing one item, the code the editor proposes, the checks of
+// the editor's save, the refusals of a delete, the sale units of an item and the dictionary
+// lists (units, specifications) the editor offers.
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One row of product, with the columns the item editor writes.
+struct Item {
+    QString Proid;
+    QString name;
+    QString brife;            // pinyin initials of the name, editable
+    QString Skinid;           // leaf category; kinid and Fylx are written with the same value
+    QString standard;         // specification (dictionary kind "GG")
+    QString degree;           // base unit (dictionary kind "JLDW")
+    double jhj = 0;           // purchase price; xmjhj is written with the same value
+    double cxj = 0;           // cost price
+    double xsj = 0;           // sale price of one base unit
+    std::optional<double> Upweight;    // stock limits: none is NULL, not 0
+    std::optional<double> downweight;
+    QString element, efficacy, manual, tip, pzwh, sccj, BarCode;
+    bool xmkc = false;        // stock-kept
+    bool xmJC = false;        // counted service
+};
+
+// A unit an item is sold in: the base unit (ratio 1) or an extra unit of ypdw.
+struct SaleUnit {
+    QString unit;
+    double ratio = 1;         // units of this kind per base unit: base quantity = quantity / ratio
+    double price = 0;
+};
+
+// The editor's boxes as typed, checked and turned into an Item by ItemStore::check.
+struct ItemForm {
+    QString code, name, brife, kindCode, kindText, standard, unit;
+    QString purchase, cost, sale, upper, lower;
+    QString element, efficacy, manual, tip, pzwh, sccj, barCode;
+    bool stockKept = false;
+    bool counted = false;
+};
+
+class ItemStore {
+public:
+    // The field a refused save points at, so the window can put the focus there.
+    enum class Field { None, Kind, Code, Name, Unit, Purchase, Cost, Sale, Upper, Lower };
+    struct Check {
+        QString message;      // empty: the form is sound
+        Field field = Field::None;
+        Item item;
+    };
+
+    // The next five-digit item code: one more than the greatest code made of exactly five digits,
+    // "00000" when there is none. Codes of other shapes (an import's prefixed codes) are passed
+    // over; empty when 99999 is taken.
+    static QString nextItemCode(const QSqlDatabase& con);
+
+    // Pinyin initials as the editor fills them from a name.
+    static QString shortCode(const QString& name);
+
+    // A price or quantity box: the trimmed text as a number, or nothing when it is not one.
+    static std::optional<double> number(const QString& text);
+
+    // The editor's checks in its order; in add mode also that the code is still free.
+    static Check check(const QSqlDatabase& con, const ItemForm& form, bool adding);
+
+    static bool exists(const QSqlDatabase& con, const QString& code);
+    static std::optional<Item> load(const QSqlDatabase& con, const QString& code);
+    // Insert (throws db::DbError, e.g. on a code another workstation has just stored).
+    static void add(const QSqlDatabase& con, const Item& item);
+    // Update by code; false when no row has the code any more. Throws db::DbError.
+    static bool update(const QSqlDatabase& con, const Item& item);
+
+    // Why the item cannot be deleted now (empty: it can): stock on hand in any warehouse, or
+    // charge lines not yet settled.
+    static QString deleteRefusal(const QSqlDatabase& con, const QString& code);
+    // Deletes the item in one transaction, checking the refusals again inside it. Returns the
+    // refusal text when one applies; throws db::DbError on failure.
+    static QString remove(const QSqlDatabase& con, const QString& code);
+
+    // The base unit with the sale price, then the extra units of ypdw in row order.
+    static QList<SaleUnit> saleUnits(const QSqlDatabase& con, const QString& code);
+    static double baseQuantity(double quantity, double ratio) { return ratio == 0 ? quantity : quantity / ratio; }
+
+    // The trimmed names of a dictionary kind ("JLDW" units, "GG" specifications) in row order.
+    static QStringList dictionary(const QSqlDatabase& con, const QString& kind);
+};

@@ -1,0 +1,55 @@
+#pragma once
+// Small look-and-feel pieces the item, warehouse and supplier windows share: the font size
+// setting, code boxes without an input method, read-only sortable grids with titled columns.
+
+#include <QString>
+#include <QStyledItemDelegate>
+
+#include <utility>
+#include <vector>
+
+class QAbstractItemModel;
+class QSqlQueryModel;
+class QSortFilterProxyModel;
+class QTableView;
+class QWidget;
+
+namespace storelook {
+
+// [Fontcheck] Fontcheck1 set: every control of the window takes the size [Font] Font1.
+void applyFontSetting(QWidget* window);
+// Code and number boxes take no input method.
+void noInputMethod(QWidget* box);
+
+// A grid column: field name (case-insensitive), title, hidden.
+struct Column {
+    QString field;
+    QString title;
+    bool hidden = false;
+};
+
+// Read-only, whole-row selection, sorting by a click on a title (through `proxy`), titles
+// from `columns`, fields not listed hidden.
+void setUpGrid(QTableView* grid, QSortFilterProxyModel* proxy, QSqlQueryModel* source,
+               const std::vector<Column>& columns);
+// Titles again after the model's query changed (a new query resets the header texts).
+void applyTitles(QTableView* grid, QSqlQueryModel* source, const std::vector<Column>& columns);
+// The grid's current row as a row of the source model (-1 when none).
+int currentSourceRow(QTableView* grid, QSortFilterProxyModel* proxy);
+// Selects the row whose `field` equals `value` (trimmed); false when none does.
+bool selectByField(QTableView* grid, QSortFilterProxyModel* proxy, QSqlQueryModel* source, const QString& field,
+                   const QString& value);
+// The trimmed text of a field in a source row.
+QString fieldText(QSqlQueryModel* source, int row, const QString& field);
+
+// Shows numbers with a fixed count of decimals ("0.000").
+class DecimalsDelegate : public QStyledItemDelegate {
+public:
+    DecimalsDelegate(int decimals, QObject* parent) : QStyledItemDelegate(parent), m_decimals(decimals) {}
+    QString displayText(const QVariant& value, const QLocale& locale) const override;
+
+private:
+    int m_decimals;
+};
+
+} // namespace storelook

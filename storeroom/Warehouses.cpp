@@ -1,0 +1,109 @@
+#include "storeroom/Warehouses.h"
+
+#include "core/Pdm.h"
+#include "platform/db/Sql.h"
+#include "storeroom/LostConnection.h"
+
+namespace {
+
+bool exists(const QSqlDatabase& con, const QString& sql, const QString& value)
+{
+    db::Sql q(con, sql);
+    q.bind(QStringLiteral(":v"), value).exec();
+    return q.next();
+}
+
+} // namespace
+
+QString Warehouses::nextCode(TFdm& dm)
+{
+    return dm.NextNumericId(QStringLiteral("code"), QStringLiteral("base"), QStringLiteral("000"));
+}
+
+QList<Warehouse> Warehouses::all(const QSqlDatabase& con)
+{
+    QList<Warehouse> out;
+    db::Sql q(con, QStringLiteral("SELECT code, mc FROM base ORDER BY code"));
+    q.exec();
+    while (q.next())
+        out << Warehouse{q.trimmed(QStringLiteral("code")), q.trimmed(QStringLiteral("mc"))};
+    return out;
+}
+
+QString Warehouses::name(const QSqlDatabase& con, const QString& code)
+{
+    return db::scalar(con, QStringLiteral("SELECT mc FROM base WHERE code=:c"), {{QStringLiteral(":c"), code}})
+        .toString()
+        .trimmed();
+}
+
+Warehouses::Result Warehouses::save(const QSqlDatabase& con, const Warehouse& w, bool adding)
+{
+    Result r;
+    const QString code = w.code.trimmed();
+    const QString name = w.mc.trimmed();
+    if (code.isEmpty()) {
+        r.message = QStringLiteral("编号不能为空！");
+        r.field = Field::Code;
+        return r;
+    }
+    if (name.isEmpty()) {
+        r.message = QStringLiteral("名称不能为空！");
+        r.field = Field::Name;
+        return r;
+    }
+    try {
+        db::Transaction t(con); // a savepoint when the caller has a transaction open
+        if (adding) {
+            if (exists(con, QStringLiteral("SELECT 1 FROM base WHERE code=:v"), code)) {
+                r.message = QStringLiteral("编号已经存在！");
+                r.field = Field::Code;
+                return r;
+            }
+            if (exists(con, QStringLiteral("SELECT 1 FROM base WHERE mc=:v"), name)) {
+                r.message = QStringLiteral("编号已经存在！");
+                r.field = Field::Name;
+                return r;
+            }
+            db::Sql(con, QStringLiteral("INSERT INTO base(code,mc) VALUES(:code,:mc)"))
+                .bind(QStringLiteral(":code"), code)
+                .bind(QStringLiteral(":mc"), name)
+                .exec();
+        } else {
+            db::Sql q(con, QStringLiteral("UPDATE base SET mc=:mc WHERE code=:code"));
+            q.bind(QStringLiteral(":mc"), name).bind(QStringLiteral(":code"), code).exec();
+            if (q.rowsAffected() <= 0) {
+                r.message = QStringLiteral("保存失败！");
+                return r;
+            }
+        }
+        t.commit();
+    } catch (const db::DbError& e) {
+        if (storelook::isLostConnection(con, e))
+            throw;
+        r.message = QStringLiteral("保存失败！");
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+QString Warehouses::deleteRefusal(const QSqlDatabase& con, const QString& code)
+{
+    if (code.trimmed() == DefaultCode)
+        return QStringLiteral("系统默认不能被删除！");
+    if (exists(con, QStringLiteral("SELECT 1 FROM kcmx WHERE CkNum=:v AND kc>0 LIMIT 1"), code.trimmed()))
+        return QStringLiteral("当前库房还有库存,不能删除！");
+    return QString();
+}
+
+QString Warehouses::remove(const QSqlDatabase& con, const QString& code)
+{
+    db::Transaction t(con);
+    const QString refusal = deleteRefusal(con, code);
+    if (!refusal.isEmpty())
+        return refusal;
+    db::Sql(con, QStringLiteral("DELETE FROM base WHERE code=:code")).bind(QStringLiteral(":code"), code.trimmed()).exec();
+    t.commit();
+    return QString();
+}

@@ -1,0 +1,174 @@
+#include "storeroom/pwldw.h"
+
+#include "core/Pdm.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FormKeys.h"
+#include "storeroom/Pzjghs.h"
+#include "storeroom/StoreLook.h"
+#include "storeroom/Suppliers.h"
+#include "storeroom/LostConnection.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const std::vector<storelook::Column>& columns()
+{
+    static const std::vector<storelook::Column> c{
+        {QStringLiteral("Ghscode"), QStringLiteral("编号")},
+        {QStringLiteral("ghsname"), QStringLiteral("企业名称")},
+        {QStringLiteral("Address"), QStringLiteral("地址")},
+        {QStringLiteral("kind"), QStringLiteral("法人代表")},
+        {QStringLiteral("account"), QStringLiteral("供货商账号")},
+        {QStringLiteral("xkzCode"), QStringLiteral("许可证编号")},
+        {QStringLiteral("yyzzCode"), QStringLiteral("营业执照编号"), true},
+        {QStringLiteral("jyfw"), QStringLiteral("生产经营范围")},
+        {QStringLiteral("zycp"), QStringLiteral("主要产品")},
+        {QStringLiteral("Telphone"), QStringLiteral("电话(传真)")},
+        {QStringLiteral("lxr"), QStringLiteral("联系人")},
+        {QStringLiteral("zlrz"), QStringLiteral("质量认证情况")},
+        {QStringLiteral("status"), QStringLiteral("依法经营状况")},
+        {QStringLiteral("tax"), QStringLiteral("营业执照编号")},
+        {QStringLiteral("Remark"), QStringLiteral("备注")},
+    };
+    return c;
+}
+
+QString selectList()
+{
+    QStringList fields;
+    for (const storelook::Column& c : columns())
+        fields << c.field;
+    return fields.join(QLatin1Char(','));
+}
+
+} // namespace
+
+TFwldw::TFwldw(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFwldw"));
+    setWindowTitle(QStringLiteral("供货商设置"));
+    setWindowState(Qt::WindowMaximized);
+
+    RzEdit1 = new QLineEdit(this);
+    RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
+    storelook::noInputMethod(RzEdit1);
+    DBGridEh1 = new QTableView(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    RzBitBtn6 = new QPushButton(QStringLiteral("修改供货商信息"), this);
+    RzBitBtn6->setObjectName(QStringLiteral("RzBitBtn6"));
+    RzBitBtn2 = new QPushButton(QStringLiteral("添加供货商"), this);
+    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
+    RzBitBtn1 = new QPushButton(QStringLiteral("删除供货商信息"), this);
+    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
+    RzBitBtn9 = new QPushButton(QStringLiteral("导出供货商信息"), this);
+    RzBitBtn9->setObjectName(QStringLiteral("RzBitBtn9"));
+    for (QPushButton* b : {RzBitBtn6, RzBitBtn2, RzBitBtn1, RzBitBtn9})
+        b->setAutoDefault(false);
+
+    auto* search = new QHBoxLayout;
+    search->addWidget(new QLabel(QStringLiteral("供货商检索："), this));
+    search->addWidget(RzEdit1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {RzBitBtn6, RzBitBtn2, RzBitBtn1, RzBitBtn9})
+        buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(search);
+    layout->addWidget(DBGridEh1, 1);
+    layout->addLayout(buttons);
+
+    m_model = new QSqlQueryModel(this);
+    m_proxy = new QSortFilterProxyModel(this);
+    storelook::setUpGrid(DBGridEh1, m_proxy, m_model, columns());
+    Reload();
+
+    connect(RzEdit1, &QLineEdit::textChanged, this, [this] { Reload(); });
+    connect(RzBitBtn2, &QPushButton::clicked, this, &TFwldw::RzBitBtn2Click);
+    connect(RzBitBtn6, &QPushButton::clicked, this, &TFwldw::RzBitBtn6Click);
+    connect(RzBitBtn1, &QPushButton::clicked, this, &TFwldw::RzBitBtn1Click);
+    connect(RzBitBtn9, &QPushButton::clicked, this, &TFwldw::RzBitBtn9Click);
+    connect(DBGridEh1, &QTableView::doubleClicked, this, &TFwldw::RzBitBtn6Click);
+
+    storelook::applyFontSetting(this);
+    ui::installFormKeys(this);
+}
+
+void TFwldw::Reload(const QString& positionCode)
+{
+    QVariantMap params;
+    const QString sql = Suppliers::searchSql(Fdm->ADOCon, RzEdit1->text(), &params, selectList());
+    Fdm->OpenQuery(m_model, sql, params);
+    storelook::applyTitles(DBGridEh1, m_model, columns());
+    if (!storelook::selectByField(DBGridEh1, m_proxy, m_model, QStringLiteral("Ghscode"), positionCode)
+        && m_proxy->rowCount() > 0)
+        DBGridEh1->setCurrentIndex(m_proxy->index(0, 0));
+}
+
+QString TFwldw::CurrentCode() const
+{
+    return storelook::fieldText(m_model, storelook::currentSourceRow(DBGridEh1, m_proxy), QStringLiteral("Ghscode"));
+}
+
+QString TFwldw::CurrentName() const
+{
+    return storelook::fieldText(m_model, storelook::currentSourceRow(DBGridEh1, m_proxy), QStringLiteral("ghsname"));
+}
+
+void TFwldw::openEditor(const QString& editCode)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    TFzjghs editor(this, editCode);
+    QGuiApplication::restoreOverrideCursor();
+    ui::ShowModal(&editor);
+    // The list shows every supplier again, positioned on the one just saved.
+    RzEdit1->blockSignals(true);
+    RzEdit1->clear();
+    RzEdit1->blockSignals(false);
+    Reload(editor.SavedCode().isEmpty() ? editCode : editor.SavedCode());
+}
+
+void TFwldw::RzBitBtn2Click() { openEditor(QString()); }
+
+void TFwldw::RzBitBtn6Click()
+{
+    if (m_model->rowCount() == 0 || CurrentCode().isEmpty())
+        return;
+    openEditor(CurrentCode());
+}
+
+void TFwldw::RzBitBtn1Click()
+{
+    if (m_model->rowCount() == 0 || CurrentCode().isEmpty())
+        return;
+    if (!ui::Confirm(QStringLiteral("真的要删除") + CurrentName()))
+        return;
+    try {
+        Suppliers::remove(Fdm->ADOCon, CurrentCode());
+    } catch (const db::DbError& e) {
+        if (storelook::isLostConnection(Fdm->ADOCon, e))
+            throw;
+        ui::ShowInfo(QStringLiteral("删除失败！"));
+        return;
+    }
+    RzEdit1->blockSignals(true);
+    RzEdit1->clear();
+    RzEdit1->blockSignals(false);
+    Reload();
+}
+
+void TFwldw::RzBitBtn9Click()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    Fdm->ExportGrid(m_proxy, 0, windowTitle());
+    QGuiApplication::restoreOverrideCursor();
+}
