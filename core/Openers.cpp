@@ -7,6 +7,7 @@
 
 void RegisterOpeners_items();
 void RegisterOpeners_catalogue();
+void RegisterOpeners_receipt();
 
 static QHash<QString, WindowOpener>& openers()
 {
@@ -35,4 +36,5 @@ void RegisterAllOpeners()
 {
     RegisterOpeners_items();
     RegisterOpeners_catalogue();
+    RegisterOpeners_receipt();
 }

@@ -1,0 +1,450 @@
+#include "common/TestDb.h"
+#include "core/Pdm.h"
+#include "core/Session.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+#include "storeroom/GoodsReceipt.h"
+#include "storeroom/Pkfjh.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using testdb::TestDatabase;
+using Line = GoodsReceipt::Line;
+
+namespace {
+
+const QDate kDay(2026, 12, 14);
+const QString kFirstNumber = QStringLiteral("JH2612140000");
+
+QString fixture(const QString& name)
+{
+    return qEnvironmentVariable("QUVELA_SOURCE_DIR") + QStringLiteral("/tests/storeroom/data/") + name;
+}
+
+void addItem(const QSqlDatabase& con, const QString& code, const QString& name, const QString& unit, const char* jhj,
+             const char* cxj)
+{
+    db::Sql(con, QStringLiteral("INSERT INTO product(Proid,name,brife,Skinid,kinid,degree,jhj,xmjhj,cxj,xsj,xmkc)"
+                                " VALUES(:id,:name,'',:kind,:kind2,:unit,:jhj,:jhj2,:cxj,0,TRUE)"))
+        .bind(":id", code)
+        .bind(":name", name)
+        .bind(":kind", "0000XHP")
+        .bind(":kind2", "0000XHP")
+        .bind(":unit", unit)
+        .bind(":jhj", Money::fromString(QString::fromLatin1(jhj)))
+        .bind(":jhj2", Money::fromString(QString::fromLatin1(jhj)))
+        .bind(":cxj", Money::fromString(QString::fromLatin1(cxj)))
+        .exec();
+}
+
+void addBatch(const QSqlDatabase& con, const QString& code, const QString& batch, const QDate& expiry,
+              const QString& unit, const QString& warehouse, double quantity)
+{
+    db::Sql(con, QStringLiteral("INSERT INTO kcmx(bh,ph,yxq,dw,CkNum,kc,Kcbszt) VALUES(:bh,:ph,:yxq,:dw,:ck,:kc,FALSE)"))
+        .bind(":bh", code)
+        .bind(":ph", batch)
+        .bind(":yxq", expiry)
+        .bind(":dw", unit)
+        .bind(":ck", warehouse)
+        .bind(":kc", quantity)
+        .exec();
+}
+
+void addSupplier(const QSqlDatabase& con)
+{
+    db::exec(con, QStringLiteral("INSERT INTO ghs(Ghscode,ghsname,jp,Address) VALUES('G001','华东医药','HDYY','杭州')"));
+}
+
+int count(const QSqlDatabase& con, const QString& sql) { return db::scalar(con, sql).toInt(); }
+Money money(const QSqlDatabase& con, const QString& sql) { return Money::fromVariant(db::scalar(con, sql)); }
+double number(const QSqlDatabase& con, const QString& sql) { return db::scalar(con, sql).toDouble(); }
+
+Line line(const QString& code, const QString& unit, const QString& qty, const QString& price,
+          const QString& expiry = {}, const QString& batch = {})
+{
+    Line l;
+    l.code = code;
+    l.name = QStringLiteral("品名") + code;
+    l.unit = unit;
+    l.quantity = qty;
+    l.price = price;
+    l.amount = GoodsReceipt::AmountText(qty, price);
+    l.expiry = expiry;
+    l.batch = batch;
+    return l;
+}
+
+GoodsReceipt::Receipt receipt(const QList<Line>& lines)
+{
+    GoodsReceipt::Receipt r;
+    r.supplierCode = QStringLiteral("G001");
+    r.supplierName = QStringLiteral("华东医药");
+    r.operatorCode = QStringLiteral("0001");
+    r.lines = lines;
+    return r;
+}
+
+// Nothing of a receipt is in the database.
+void verifyNothingSaved(const QSqlDatabase& con, int batchesBefore)
+{
+    QCOMPARE(count(con, "SELECT COUNT(*) FROM Hd"), 0);
+    QCOMPARE(count(con, "SELECT COUNT(*) FROM Hdmx"), 0);
+    QCOMPARE(count(con, "SELECT COUNT(*) FROM kcmx"), batchesBefore);
+}
+
+} // namespace
+
+class TestGoodsReceipt : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("QUVELA_SOURCE_DIR"), "QUVELA_SOURCE_DIR names the source tree");
+        Sess().OperatorCode = QStringLiteral("0001");
+    }
+
+    void exactArithmetic()
+    {
+        auto qty = [](const char* t) {
+            qint64 u = 0;
+            if (!GoodsReceipt::ParseQuantity(QString::fromLatin1(t), &u))
+                qFatal("bad quantity %s", t);
+            return u;
+        };
+        auto m = [](const char* t) { return Money::fromString(QString::fromLatin1(t)); };
+        // Moving-average cost: (q x p + z x c) / (q + z), to the cent, halves away from zero.
+        const struct {
+            const char *q, *p, *z, *c, *cost;
+        } costs[] = {
+            {"10", "6", "30", "4", "4.50"},        // 180 / 40
+            {"3", "1.00", "0", "9.99", "1.00"},    // nothing in stock: the price
+            {"5", "2", "-5", "3", "2.00"},         // q + z = 0: the price
+            {"1", "2", "-3", "3", "2.00"},         // q + z < 0: the price
+            {"1", "1.00", "2", "0", "0.33"},
+            {"0.5", "0.01", "0.5", "0.02", "0.02"}, // 0.015 rounds up
+            {"2.5", "3.25", "7.5", "1.17", "1.69"}, // 8.125 + 8.775 = 16.9 / 10
+        };
+        for (const auto& c : costs)
+            QCOMPARE(GoodsReceipt::AverageCost(qty(c.q), m(c.p), qty(c.z), m(c.c)).toString(),
+                     QString::fromLatin1(c.cost));
+
+        QCOMPARE(GoodsReceipt::LineAmount(qty("2.5"), m("3.25")).toString(), QStringLiteral("8.13"));
+        QCOMPARE(GoodsReceipt::LineAmount(qty("0.00001"), m("99999.99")).toString(), QStringLiteral("1.00"));
+        QCOMPARE(GoodsReceipt::AmountText("3", "x"), QStringLiteral("x"));
+        QCOMPARE(GoodsReceipt::QuantityText(qty("0012.50000")), QStringLiteral("12.5"));
+        for (const char* bad : {"", "-", ".", "1e3", "1,5", "0.000001", "2..5"}) {
+            qint64 u = 0;
+            QVERIFY2(!GoodsReceipt::ParseQuantity(QString::fromLatin1(bad), &u), bad);
+        }
+        QString cell = QStringLiteral("2027-01-01");
+        QCOMPARE(GoodsReceipt::EnterDate("20270230", &cell), GoodsReceipt::DateEntry::Invalid);
+        QCOMPARE(GoodsReceipt::EnterDate("2027", &cell), GoodsReceipt::DateEntry::Unchanged);
+        QCOMPARE(cell, QStringLiteral("2027-01-01"));
+        QCOMPARE(GoodsReceipt::EnterDate("20280229", &cell), GoodsReceipt::DateEntry::Set);
+        QCOMPARE(cell, QStringLiteral("2028-02-29"));
+        QCOMPARE(GoodsReceipt::DateDigits(cell), QStringLiteral("20280229"));
+    }
+
+    void savesIntoBatchesAndAveragesCost_data() { testdb::addEngineRows(); }
+    void savesIntoBatchesAndAveragesCost()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        addSupplier(con);
+        addItem(con, "001", "阿莫西林胶囊", "盒", "4.00", "4.00");
+        addItem(con, "002", "医用纱布", "卷", "3.00", "1.17");
+        const QDate exp(2027, 6, 30);
+        addBatch(con, "001", "B1", exp, "盒", "000", 30);
+        // The same batch of 002 in another warehouse: a receipt into "000" must not add to it.
+        addBatch(con, "002", "B9", QDate(), "卷", "002", 7.5);
+
+        const auto r = GoodsReceipt::Save(t->fdm(),
+                                          receipt({line("001", "盒", "10", "6.00", "2027-06-30", "B1"),
+                                                   line("002", "卷", "2.5", "3.25", QString(), "B9"),
+                                                   line("002", "卷", "1", "3.25", QString(), "B9")}),
+                                          kDay);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.message, QStringLiteral("保存成功！"));
+        QCOMPARE(r.number, kFirstNumber);
+
+        // The document: 60.00 + 8.13 + 3.25.
+        db::Sql hd(con, "SELECT * FROM Hd");
+        hd.exec();
+        QVERIFY(hd.next());
+        QCOMPARE(hd.trimmed("hddjh"), kFirstNumber);
+        QCOMPARE(hd.trimmed("hdlx"), QStringLiteral("JH"));
+        QCOMPARE(hd.trimmed("hdghsgm"), QStringLiteral("G001"));
+        QCOMPARE(hd.trimmed("hdghsmc"), QStringLiteral("华东医药"));
+        QCOMPARE(hd.money("hdys").toString(), QStringLiteral("71.38"));
+        QCOMPARE(hd.money("hdss").toString(), QStringLiteral("71.38"));
+        QCOMPARE(hd.trimmed("hdczy"), QStringLiteral("0001"));
+        QVERIFY(hd.dateTime("hdsj").isValid());
+        QVERIFY(!hd.next());
+
+        // The lines: kind 1, remark "*", warehouse "000", no expiry stored as NULL.
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM Hdmx WHERE Hdmxdh='JH2612140000' AND hdmxzl=1 AND hdmxbz='*'"
+                            " AND hdmxck='000' AND hdmxghbm='G001'"),
+                 3);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM Hdmx WHERE hdmxbm='002' AND hdmxyxq IS NULL"), 2);
+        QCOMPARE(money(con, "SELECT hdmxje FROM Hdmx WHERE hdmxbm='002' AND hdmxsl=2.5").toString(),
+                 QStringLiteral("8.13"));
+
+        // 001 was added to its batch; 002 made a batch in "000" without expiry, and the second
+        // line found it; the batch in "002" is untouched.
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM kcmx WHERE bh='001'"), 1);
+        QCOMPARE(number(con, "SELECT kc FROM kcmx WHERE bh='001'"), 40.0);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM kcmx WHERE bh='002' AND CkNum='000' AND yxq IS NULL AND ph='B9'"
+                            " AND dw='卷'"),
+                 1);
+        QCOMPARE(number(con, "SELECT kc FROM kcmx WHERE bh='002' AND CkNum='000'"), 3.5);
+        QCOMPARE(number(con, "SELECT kc FROM kcmx WHERE bh='002' AND CkNum='002'"), 7.5);
+
+        // Prices: 001 (60 + 120) / 40; 002 first (8.125 + 8.775) / 10 = 1.69, then
+        // (3.25 + 10 x 1.69) / 11 = 1.83; the old purchase price moved to xmjhj.
+        db::Sql p(con, "SELECT Proid, cxj, jhj, xmjhj, xmtj FROM product ORDER BY Proid");
+        p.exec();
+        QVERIFY(p.next());
+        QCOMPARE(p.money("cxj").toString(), QStringLiteral("4.50"));
+        QCOMPARE(p.money("jhj").toString(), QStringLiteral("6.00"));
+        QCOMPARE(p.money("xmjhj").toString(), QStringLiteral("4.00"));
+        QVERIFY(p.toBool("xmtj"));
+        QVERIFY(p.next());
+        QCOMPARE(p.money("cxj").toString(), QStringLiteral("1.83"));
+        QCOMPARE(p.money("jhj").toString(), QStringLiteral("3.25"));
+        QCOMPARE(p.money("xmjhj").toString(), QStringLiteral("3.25"));
+        QVERIFY(!p.toBool("xmtj")); // the second line's price equals the first's
+
+        // A second receipt of the day counts on; the same batch with a new expiry is a new batch.
+        const auto r2 = GoodsReceipt::Save(t->fdm(), receipt({line("001", "盒", "1", "6", "2028-01-31", "B1")}), kDay);
+        QVERIFY2(r2.ok, qPrintable(r2.message));
+        QCOMPARE(r2.number, QStringLiteral("JH2612140001"));
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM kcmx WHERE bh='001' AND CkNum='000'"), 2);
+    }
+
+    void refusesBadReceipts_data() { testdb::addEngineRows(); }
+    void refusesBadReceipts()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        addItem(con, "001", "阿莫西林胶囊", "盒", "4.00", "4.00");
+        addBatch(con, "001", "B1", QDate(), "盒", "000", 30);
+        const struct {
+            const char* what;
+            QList<Line> lines;
+            const char* message;
+        } cases[] = {
+            {"no lines", {}, "没有要保存的进货信息！"},
+            {"zero", {line("001", "盒", "0", "6")}, "第1行 001 的数量必须是大于0的数字！"},
+            {"negative", {line("001", "盒", "5", "6"), line("001", "盒", "-3", "6")}, "第2行 001 的数量必须是大于0的数字！"},
+            {"not a number", {line("001", "盒", "-", "6")}, "第1行 001 的数量必须是大于0的数字！"},
+            {"negative price", {line("001", "盒", "1", "-1")}, "第1行 001 的进价必须是不小于0的数字！"},
+            {"bad expiry", {line("001", "盒", "1", "1", "2027-02-30")}, "第1行 001 的有效期至不是合法的日期！"},
+            // Found inside the transaction, after the document row and a first line were written.
+            {"unknown item", {line("001", "盒", "1", "6"), line("404", "盒", "1", "6")}, "第2行的项目 404 不存在！"},
+        };
+        for (const auto& c : cases) {
+            const auto r = GoodsReceipt::Save(t->fdm(), receipt(c.lines), kDay);
+            QVERIFY2(!r.ok, c.what);
+            QCOMPARE(r.message, QString::fromUtf8(c.message));
+            verifyNothingSaved(con, 1);
+            QCOMPARE(number(con, "SELECT kc FROM kcmx"), 30.0);
+            QCOMPARE(money(con, "SELECT jhj FROM product").toString(), QStringLiteral("4.00"));
+        }
+        auto noSupplier = receipt({line("001", "盒", "1", "6")});
+        noSupplier.supplierCode = QStringLiteral("  ");
+        QCOMPARE(GoodsReceipt::Save(t->fdm(), noSupplier, kDay).message, QStringLiteral("请输入要保存的供货商信息！"));
+        verifyNothingSaved(con, 1);
+    }
+
+    void rollsBackOnFailure_data() { testdb::addEngineRows(); }
+    void rollsBackOnFailure()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        addItem(con, "001", "阿莫西林胶囊", "盒", "4.00", "4.00");
+        addItem(con, "002", "医用纱布", "卷", "3.00", "3.00");
+        // A batch table that refuses a batch of 1000 or more makes the second line's batch fail
+        // after the first line has written its price, its line and its batch.
+        const db::Dialect& d = db::dialectFor(con);
+        db::exec(con, "DROP TABLE kcmx");
+        db::exec(con, QStringLiteral("CREATE TABLE kcmx (kcid %1, bh VARCHAR(50), ph VARCHAR(50), yxq %2, scrq %2,"
+                                     " CkNum VARCHAR(20), kc NUMERIC(18,5) CHECK (kc < 1000), dw VARCHAR(50),"
+                                     " created %2, Kcbszt BOOLEAN, pkcode VARCHAR(20), mc VARCHAR(200),"
+                                     " gg VARCHAR(100), sccj VARCHAR(200), pzwh VARCHAR(100))")
+                              .arg(d.identityType(), d.dateTimeType()));
+
+        const auto r = GoodsReceipt::Save(t->fdm(), receipt({line("001", "盒", "10", "6"), line("002", "卷", "5000", "1")}),
+                                          kDay);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, QStringLiteral("保存失败！"));
+        QVERIFY(r.number.isEmpty());
+        verifyNothingSaved(con, 0);
+        QCOMPARE(money(con, "SELECT jhj FROM product WHERE Proid='001'").toString(), QStringLiteral("4.00"));
+        QCOMPARE(money(con, "SELECT cxj FROM product WHERE Proid='001'").toString(), QStringLiteral("4.00"));
+
+        // The connection is usable again and the number was not used up.
+        const auto ok = GoodsReceipt::Save(t->fdm(), receipt({line("001", "盒", "10", "6")}), kDay);
+        QVERIFY2(ok.ok, qPrintable(ok.message));
+        QCOMPARE(ok.number, kFirstNumber);
+    }
+
+    void linesFromSheet_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("file");
+        for (const char* engine : {"sqlite", "postgres"}) {
+            for (const char* file : {"receipt_lines.xls", "receipt_lines.xlsx"})
+                QTest::addRow("%s/%s", engine, file) << QString::fromLatin1(engine) << QString::fromLatin1(file);
+        }
+    }
+    void linesFromSheet()
+    {
+        QFETCH(QString, file);
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        const QString path = fixture(file);
+
+        // A sheet without 批号, a line with quantity 0 and a missing sheet: a message, no lines.
+        const struct {
+            const char* sheet;
+            const char* message;
+        } refused[] = {
+            {"缺列", "Execl文件缺少表头 批号 ,请到Excel文件增加该表头！"},
+            {"坏行", "Excel第3行的数量 0 必须是大于0的数字！"},
+            {"Sheet2", "Excel文件中没有名为 Sheet2 的工作表！"},
+        };
+        for (const auto& c : refused) {
+            QList<Line> lines{line("x", "", "1", "1")};
+            const auto r = GoodsReceipt::ReadSheet(path, &lines, QString::fromUtf8(c.sheet));
+            QVERIFY(!r.ok);
+            QCOMPARE(r.message, QString::fromUtf8(c.message));
+            QVERIFY(lines.isEmpty());
+        }
+
+        QList<Line> lines;
+        const auto read = GoodsReceipt::ReadSheet(path, &lines);
+        QVERIFY2(read.ok, qPrintable(read.message));
+        QCOMPARE(lines.size(), 3);
+        const struct {
+            const char *code, *name, *unit, *qty, *price, *amount, *expiry, *batch, *produced;
+        } expected[] = {
+            {"001", "阿莫西林胶囊", "盒", "10", "12.50", "125.00", "2027-06-30", "B001", "2025-01-01"},
+            {"002", "医用纱布", "卷", "2.5", "3.25", "8.13", "", "", ""},
+            {"010", "一次性针筒", "支", "100", "0.10", "10.00", "2028-12-31", "0012", "2025-02-03"},
+        };
+        for (int i = 0; i < 3; ++i) {
+            const auto& e = expected[i];
+            const Line& l = lines[i];
+            QCOMPARE(l.code, QString::fromUtf8(e.code));
+            QCOMPARE(l.name, QString::fromUtf8(e.name));
+            QCOMPARE(l.unit, QString::fromUtf8(e.unit));
+            QCOMPARE(l.quantity, QString::fromUtf8(e.qty));
+            QCOMPARE(l.price, QString::fromUtf8(e.price));
+            QCOMPARE(l.amount, QString::fromUtf8(e.amount));
+            QCOMPARE(l.expiry, QString::fromUtf8(e.expiry));
+            QCOMPARE(l.batch, QString::fromUtf8(e.batch));
+            QCOMPARE(l.produced, QString::fromUtf8(e.produced));
+        }
+        QCOMPARE(GoodsReceipt::Total(lines).toString(), QStringLiteral("143.13"));
+
+        // The lines save as they were read: codes and batch numbers keep their leading zeros.
+        addSupplier(con);
+        addItem(con, "001", "阿莫西林胶囊", "盒", "12.50", "12.50");
+        addItem(con, "002", "医用纱布", "卷", "3.25", "3.25");
+        addItem(con, "010", "一次性针筒", "支", "0.10", "0.10");
+        const auto r = GoodsReceipt::Save(t->fdm(), receipt(lines), kDay);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(money(con, "SELECT hdys FROM Hd").toString(), QStringLiteral("143.13"));
+        QCOMPARE(number(con, "SELECT kc FROM kcmx WHERE bh='010' AND ph='0012'"), 100.0);
+        db::Sql b(con, "SELECT yxq, scrq FROM kcmx WHERE bh='001' AND ph='B001'");
+        b.exec();
+        QVERIFY(b.next());
+        QCOMPARE(b.dateTime("yxq").date(), QDate(2027, 6, 30));
+        QCOMPARE(b.dateTime("scrq").date(), QDate(2025, 1, 1));
+    }
+
+    void windowPicksImportsAndSaves_data() { testdb::addEngineRows(); }
+    void windowPicksImportsAndSaves()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        addSupplier(con);
+        addItem(con, "001", "阿莫西林胶囊", "盒", "12.50", "12.50");
+        addItem(con, "002", "医用纱布", "卷", "3.25", "3.25");
+        addItem(con, "010", "一次性针筒", "支", "0.10", "0.10");
+        ui::ScopedAnswerer ans;
+        TFkfjh w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM xtrz WHERE xtrz_nr='打开采购进货窗口' AND xtrz_lb='DK'"), 1);
+
+        w.RzBitBtn3->click();
+        QCOMPARE(ans->last(), QStringLiteral("请输入要保存的供货商信息！"));
+
+        // Typing in the supplier box lists the matches; Enter with one match takes it.
+        w.RzEdit1->setText(QStringLiteral("华东"));
+        QVERIFY(w.llpanel->isVisible());
+        QTest::keyClick(w.RzEdit1, Qt::Key_Return);
+        QCOMPARE(w.labbm->text(), QStringLiteral("G001"));
+        QCOMPARE(w.labxm->text(), QStringLiteral("华东医药"));
+        QVERIFY(!w.llpanel->isVisible());
+
+        // Enter in the item search with one match adds it at its purchase price.
+        w.RzEdit4->setText(QStringLiteral("纱布"));
+        QTest::keyClick(w.RzEdit4, Qt::Key_Return);
+        QCOMPARE(w.RzListView1->rowCount(), 1);
+        QCOMPARE(w.Lines().first().code, QStringLiteral("002"));
+        QCOMPARE(w.RzEdit2->text(), QStringLiteral("3.25"));
+
+        // Importing asks first, then reads "Sheet1" of the chosen workbook.
+        ans->confirmAnswers << false;
+        w.RzBitBtn7->click();
+        QCOMPARE(w.RzListView1->rowCount(), 1);
+        ans->nextOpenFile = fixture(QStringLiteral("receipt_lines.xlsx"));
+        w.RzBitBtn7->click();
+        QCOMPARE(w.RzListView1->rowCount(), 4);
+        QCOMPARE(w.RzEdit2->text(), QStringLiteral("146.38"));
+
+        // Editing a line in place: the quantity recomputes amount and total, Enter moves to the price.
+        const QModelIndex qty = w.RzListView1->model()->index(0, 3);
+        w.RzListView1->setCurrentIndex(qty);
+        w.RzListView1->edit(qty);
+        auto* box = w.RzListView1->viewport()->findChild<QLineEdit*>();
+        QVERIFY(box);
+        box->setText(QStringLiteral("2"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(w.Lines().first().amount, QStringLiteral("6.50"));
+        QCOMPARE(w.RzEdit2->text(), QStringLiteral("149.63"));
+        QTRY_COMPARE(w.RzListView1->currentIndex(), w.RzListView1->model()->index(0, 4));
+
+        w.RzBitBtn3->click();
+        QCOMPARE(ans->last(), QStringLiteral("保存成功！"));
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM Hdmx"), 4);
+        QCOMPARE(money(con, "SELECT hdys FROM Hd").toString(), QStringLiteral("149.63"));
+        QCOMPARE(w.RzListView1->rowCount(), 0);
+        QCOMPARE(w.RzEdit2->text(), QStringLiteral("0.00"));
+        QCOMPARE(w.labbm->text(), QStringLiteral("G001")); // the supplier stays for the next receipt
+
+        // Closing with unsaved lines asks; no keeps the window open.
+        w.AppendLine(line("001", "盒", "1", "12.50"));
+        ans->confirmAnswers << false;
+        w.close();
+        QCOMPARE(ans->last(), QStringLiteral("有未保存的信息，是否退出？"));
+        QVERIFY(w.isVisible());
+        w.close();
+        QVERIFY(!w.isVisible());
+    }
+};
+
+QTEST_MAIN(TestGoodsReceipt)
+#include "tst_goodsreceipt.moc"
