@@ -8,6 +8,8 @@
 void RegisterOpeners_items();
 void RegisterOpeners_catalogue();
 void RegisterOpeners_receipt();
+void RegisterOpeners_pricing();
+void RegisterOpeners_levels();
 
 static QHash<QString, WindowOpener>& openers()
 {
@@ -37,4 +39,6 @@ void RegisterAllOpeners()
     RegisterOpeners_items();
     RegisterOpeners_catalogue();
     RegisterOpeners_receipt();
+    RegisterOpeners_pricing();
+    RegisterOpeners_levels();
 }

@@ -1,0 +1,93 @@
+#include "frontdesk/ChargeLine.h"
+
+#include "platform/db/Sql.h"
+
+namespace chargeline {
+
+const QStringList& columns()
+{
+    static const QStringList c = QStringLiteral(
+                                     "Pkid,fth,JZdh,sjdh,lbbm,lbmc,xmbm,xmmc,jp,xsdj,dzbl,dqdj,xsdw,xssl,xfje,Users,xfsj,"
+                                     "xfbz,ysgh,xmzs,khbh,khxm,Cwmc,Hsgh,jbsj,jbbc,jzsj,rjxf,xmjp,Kcid,Hsdw,Hssl,Hsbl,"
+                                     "Cfid,xmcb,xmck,xfzs,ZSid,xfmr,mrid,JYid,ZYid,xfjc,tdczy,tdyy")
+                                     .split(QLatin1Char(','));
+    return c;
+}
+
+QString columnList() { return columns().join(QLatin1Char(',')); }
+
+QString selectList(const QHash<QString, QString>& overrides)
+{
+    if (overrides.isEmpty())
+        return columnList();
+    QHash<QString, QString> byLower;
+    for (auto it = overrides.begin(); it != overrides.end(); ++it)
+        byLower.insert(it.key().toLower(), it.value());
+    QStringList out;
+    out.reserve(kColumnCount);
+    for (const QString& c : columns())
+        out << byLower.value(c.toLower(), c);
+    return out.join(QLatin1Char(','));
+}
+
+QString scratchTableName(const QString& operatorCode)
+{
+    const QString name = QStringLiteral("LS") + operatorCode.trimmed();
+    return db::isSafeIdentifier(name) ? name : QString();
+}
+
+static void checkName(const QString& name)
+{
+    if (!db::isSafeIdentifier(name))
+        throw db::DbError(QStringLiteral("bad table name %1").arg(name), QSqlError(), false, false);
+}
+
+void recreateScratch(const QSqlDatabase& con, const QString& scratch)
+{
+    checkName(scratch);
+    // IF EXISTS: a missing table is no error, so an open transaction stays usable.
+    db::exec(con, QStringLiteral("DROP TABLE IF EXISTS %1").arg(scratch));
+    db::exec(con, db::dialectFor(con).createTempLike(scratch, QStringLiteral("Tlbxf")));
+}
+
+int copyLines(const QSqlDatabase& con, const QString& from, const QString& to, const QString& where,
+              const QVariantMap& params, const QHash<QString, QString>& overrides)
+{
+    checkName(from);
+    checkName(to);
+    QString sql = QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM %4").arg(to, columnList(), selectList(overrides), from);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    db::Sql q(con, sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+    return q.rowsAffected();
+}
+
+int pendingToScratch(const QSqlDatabase& con, const QString& scratch, const QString& clientId)
+{
+    recreateScratch(con, scratch);
+    return copyLines(con, QStringLiteral("Tlbxf"), scratch, QStringLiteral("khbh=:khbh"),
+                     {{QStringLiteral(":khbh"), clientId}});
+}
+
+int scratchToSettled(const QSqlDatabase& con, const QString& scratch)
+{
+    return copyLines(con, scratch, QStringLiteral("lbxf"));
+}
+
+int settledToPending(const QSqlDatabase& con, const QString& billNo)
+{
+    return copyLines(con, QStringLiteral("lbxf"), QStringLiteral("Tlbxf"), QStringLiteral("JZdh=:zdh"),
+                     {{QStringLiteral(":zdh"), billNo}});
+}
+
+int settledToScratch(const QSqlDatabase& con, const QString& scratch, const QString& billNo)
+{
+    recreateScratch(con, scratch);
+    return copyLines(con, QStringLiteral("lbxf"), scratch, QStringLiteral("JZdh=:zdh"),
+                     {{QStringLiteral(":zdh"), billNo}});
+}
+
+} // namespace chargeline

@@ -1,0 +1,56 @@
+#pragma once
+// The charge-line record: one layout shared by the pending lines (Tlbxf), the settled lines
+// (lbxf) and each operator's scratch table ("LS" + operator code, a temporary table of the
+// connection). Rows move between them whole, so every copy names the same 45 columns in the
+// same order, taken from here.
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace chargeline {
+
+// The columns in table order.
+const QStringList& columns();
+inline constexpr int kColumnCount = 45;
+// "Pkid,fth,...,tdyy".
+QString columnList();
+// The column list for a SELECT, with some columns replaced by expressions (for example
+// {"xssl", "-xssl"} in a reversal line). Keys are compared without case.
+QString selectList(const QHash<QString, QString>& overrides = {});
+
+// Walk-in client.
+inline const QString kWalkInId = QStringLiteral("0000000000");
+inline const QString kWalkInName = QStringLiteral("临时客户");
+// Line kinds (xfjc).
+inline const QString kNormal = QStringLiteral("正常");
+inline const QString kCount = QStringLiteral("计次");
+// Counter kind of the line ids in LbOrder.
+inline const QString kLineCounter = QStringLiteral("ZJXF");
+
+// "LS" + operator code; empty when the operator code cannot make a safe table name.
+QString scratchTableName(const QString& operatorCode);
+
+// Drops the scratch table of this connection when there is one and creates it empty with the
+// layout of Tlbxf. Throws db::DbError when the name is not a safe identifier.
+void recreateScratch(const QSqlDatabase& con, const QString& scratch);
+
+// INSERT INTO to(columns) SELECT columns FROM from [WHERE where]; `overrides` as in
+// selectList. Table names are checked; the where text uses bound parameters only.
+// Returns the rows copied.
+int copyLines(const QSqlDatabase& con, const QString& from, const QString& to, const QString& where = QString(),
+              const QVariantMap& params = {}, const QHash<QString, QString>& overrides = {});
+
+// The moves between the three tables.
+// A client's pending lines into a fresh scratch table (checkout).
+int pendingToScratch(const QSqlDatabase& con, const QString& scratch, const QString& clientId);
+// The scratch rows into the settled lines (checkout settlement).
+int scratchToSettled(const QSqlDatabase& con, const QString& scratch);
+// A bill's settled lines back into the pending lines (void).
+int settledToPending(const QSqlDatabase& con, const QString& billNo);
+// A bill's settled lines into a fresh scratch table (reprint).
+int settledToScratch(const QSqlDatabase& con, const QString& scratch, const QString& billNo);
+
+} // namespace chargeline

@@ -1,0 +1,495 @@
+#include "frontdesk/ChargeLines.h"
+
+#include "core/Pdm.h"
+#include "core/Services.h"
+#include "frontdesk/ChargeLine.h"
+#include "platform/db/Sql.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+
+#include <cmath>
+
+namespace {
+
+// A refusal: rolls the line's transaction back and carries the message to show.
+struct Refusal {
+    QString message;
+};
+
+double roundTo(double v, int places)
+{
+    const double f = std::pow(10.0, places);
+    return std::round(v * f) / f;
+}
+
+void fillModel(const QSqlDatabase& con, QSqlQueryModel* model, const QString& sql, const QVariantMap& params)
+{
+    QSqlQuery q(con);
+    if (!q.prepare(sql))
+        throw db::DbError(q.lastError().text(), q.lastError(), false, !con.isOpen());
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bindValue(it.key(), it.value());
+    if (!q.exec())
+        throw db::DbError(q.lastError().text(), q.lastError(), false,
+                          db::dialectFor(con).isConnectionLost(q.lastError()));
+    model->setQuery(std::move(q));
+    while (model->canFetchMore())
+        model->fetchMore();
+}
+
+// An id not yet carried by a pending or a settled line: a line written past the counter (an
+// older workstation, a restored counter) is stepped over instead of colliding.
+bool lineIdTaken(const QSqlDatabase& con, const QString& id)
+{
+    db::Sql q(con, QStringLiteral("SELECT 1 FROM Tlbxf WHERE Pkid=:a UNION ALL SELECT 1 FROM lbxf WHERE Pkid=:b"));
+    q.bind(QStringLiteral(":a"), id).bind(QStringLiteral(":b"), id).exec();
+    return q.next();
+}
+
+PendingLine readLine(db::Sql& q)
+{
+    PendingLine l;
+    l.pkid = q.trimmed(QStringLiteral("Pkid"));
+    l.itemCode = q.trimmed(QStringLiteral("xmbm"));
+    l.itemName = q.trimmed(QStringLiteral("xmmc"));
+    l.kind = q.trimmed(QStringLiteral("xfjc"));
+    l.saleUnit = q.trimmed(QStringLiteral("xsdw"));
+    l.doctorCode = q.trimmed(QStringLiteral("ysgh"));
+    l.operatorCode = q.trimmed(QStringLiteral("Users"));
+    l.prescriptionNo = q.trimmed(QStringLiteral("fth"));
+    l.cfid = q.trimmed(QStringLiteral("Cfid"));
+    l.listPrice = q.toDouble(QStringLiteral("xsdj"));
+    l.ratio = q.toDouble(QStringLiteral("dzbl"));
+    l.unitPrice = q.toDouble(QStringLiteral("dqdj"));
+    l.quantity = q.toDouble(QStringLiteral("xssl"));
+    l.baseQuantity = q.toDouble(QStringLiteral("Hssl"));
+    l.amount = q.money(QStringLiteral("xfje"));
+    const QVariant kc = q.value(QStringLiteral("Kcid"));
+    l.batchId = kc.isNull() ? -1 : kc.toInt();
+    l.addedAt = q.dateTime(QStringLiteral("xfsj"));
+    return l;
+}
+
+const QString kLineFields = QStringLiteral(
+    "Pkid,xmbm,xmmc,xfjc,xsdw,ysgh,Users,fth,Cfid,xsdj,dzbl,dqdj,xssl,Hssl,xfje,Kcid,xfsj");
+
+} // namespace
+
+ChargeLines::ChargeLines(const QSqlDatabase& con, LineIdSource ids) : m_con(con), m_ids(std::move(ids)) {}
+
+ChargeLines::ChargeLines(TFdm& dm)
+    : m_con(dm.ADOCon), m_ids([&dm](const QString& prefix) { return dm.NextLineId(prefix, chargeline::kLineCounter); })
+{
+}
+
+QString ChargeLines::msgAddFailed() { return QStringLiteral("添加失败！"); }
+QString ChargeLines::msgNoStock() { return QStringLiteral("无库存信息，不能进行销售！"); }
+QString ChargeLines::msgStockShort() { return QStringLiteral("库存不足，不能进行销售！"); }
+QString ChargeLines::msgCountShort(double left)
+{
+    return QStringLiteral("计次项目可用次数不足，当前可用次数：%1").arg(QString::number(std::max(0.0, left), 'g', 10));
+}
+QString ChargeLines::msgBadQuantity() { return QStringLiteral("项目数量有误！"); }
+QString ChargeLines::msgBadPrice() { return QStringLiteral("项目单价有误！"); }
+QString ChargeLines::msgFromRecord() { return QStringLiteral("该药不能被删除，需通过处方医师那里删除或修改！"); }
+QString ChargeLines::msgOperationFailed() { return QStringLiteral("操作失败！"); }
+
+bool ChargeLines::parseNumber(const QString& text, double* value)
+{
+    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    const QString t = text.trimmed();
+    if (!plain.match(t).hasMatch())
+        return false;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+double ChargeLines::baseQuantity(double quantity, double unitRatio)
+{
+    return unitRatio > 0 ? roundTo(quantity / unitRatio, 5) : 0;
+}
+
+double ChargeLines::countUsesLeft(const QString& clientId, const QString& itemCode) const
+{
+    const double left = db::scalar(m_con,
+                                   QStringLiteral("SELECT COALESCE(SUM(JcXmcm),0) FROM Emp_JcXm"
+                                                  " WHERE Jckhid=:k AND JcXmbm=:i"),
+                                   {{QStringLiteral(":k"), clientId}, {QStringLiteral(":i"), itemCode}})
+                            .toDouble();
+    const double pending = db::scalar(m_con,
+                                      QStringLiteral("SELECT COALESCE(SUM(xssl),0) FROM Tlbxf"
+                                                     " WHERE khbh=:k AND xmbm=:i AND xfjc=:kind"),
+                                      {{QStringLiteral(":k"), clientId},
+                                       {QStringLiteral(":i"), itemCode},
+                                       {QStringLiteral(":kind"), chargeline::kCount}})
+                               .toDouble();
+    return roundTo(left - pending, 5);
+}
+
+ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
+{
+    ChargeLineResult r;
+    const bool count = in.kind == chargeline::kCount;
+    double quantity = 0, price = 0, ratio = 1, baseQty = 0;
+    if (!parseNumber(in.quantity, &quantity) || quantity <= 0) {
+        r.message = msgBadQuantity();
+        return r;
+    }
+    if (!parseNumber(in.unitPrice, &price) || price < 0) {
+        r.message = msgBadPrice();
+        return r;
+    }
+    if (!in.unitRatio.trimmed().isEmpty() && (!parseNumber(in.unitRatio, &ratio) || ratio <= 0)) {
+        r.message = msgBadQuantity();
+        return r;
+    }
+    if (in.baseQuantity.trimmed().isEmpty())
+        baseQty = baseQuantity(quantity, ratio);
+    else if (!parseNumber(in.baseQuantity, &baseQty) || baseQty <= 0) {
+        r.message = msgBadQuantity();
+        return r;
+    }
+    baseQty = roundTo(baseQty, 5);
+    int batch = -1;
+    const QString batchText = in.batchId.trimmed();
+    if (!batchText.isEmpty()) {
+        bool ok = false;
+        batch = batchText.toInt(&ok);
+        if (!ok || batch < -1) {
+            r.message = msgAddFailed();
+            return r;
+        }
+    }
+    if (in.kind != chargeline::kNormal && !count) {
+        r.message = msgAddFailed();
+        return r;
+    }
+    const QString itemCode = in.itemCode.trimmed();
+    const Money amount = count ? Money() : Money::fromDouble(quantity * price);
+    const QString now = db::dialectFor(m_con).nowExpr();
+    const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+
+    try {
+        db::transact(m_con, [&] {
+            // The item with its category.
+            db::Sql item(m_con, QStringLiteral("SELECT p.Skinid, k.kindname, p.Proid, p.name, p.brife FROM product p"
+                                               " LEFT JOIN ProdKind k ON k.kinid=p.Skinid WHERE p.Proid=:p"));
+            item.bind(QStringLiteral(":p"), itemCode).exec();
+            if (!item.next())
+                throw Refusal{msgAddFailed()};
+            // Drawing the id locks the line counter until this transaction ends, so the count
+            // check below cannot interleave with another workstation's line.
+            QString id = m_ids(prefix);
+            for (int guard = 0; lineIdTaken(m_con, id); ++guard) {
+                if (guard >= 1000)
+                    throw Refusal{msgAddFailed()};
+                id = m_ids(prefix);
+            }
+            if (count) {
+                const double left = countUsesLeft(in.clientId, itemCode);
+                if (left + 1e-9 < quantity)
+                    throw Refusal{msgCountShort(left)};
+            }
+            db::Sql ins(m_con,
+                        QStringLiteral("INSERT INTO Tlbxf(Pkid,fth,sjdh,lbbm,lbmc,xmbm,xmmc,jp,xsdj,dzbl,dqdj,xsdw,xssl,xfje,"
+                                       "Users,xfsj,xfbz,ysgh,khbh,khxm,Hsgh,jbsj,jbbc,jzsj,rjxf,xmjp,Kcid,Hssl,Hsdw,Hsbl,"
+                                       "Cwmc,xfzs,xfmr,xmzs,xfjc) VALUES(:pkid,:fth,:sjdh,:lbbm,:lbmc,:xmbm,:xmmc,:jp,"
+                                       ":xsdj,:dzbl,:dqdj,:xsdw,:xssl,:xfje,:users,%1,'*',:ysgh,:khbh,:khxm,:hsgh,%1,'*',"
+                                       "%1,%1,'*',:kcid,:hssl,:hsdw,:hsbl,:cwmc,'*','*',0,:xfjc)")
+                            .arg(now));
+            ins.bind(QStringLiteral(":pkid"), id)
+                .bind(QStringLiteral(":fth"), in.prescriptionNo)
+                .bind(QStringLiteral(":sjdh"), in.caseNo)
+                .bind(QStringLiteral(":lbbm"), item.str(QStringLiteral("Skinid")))
+                .bind(QStringLiteral(":lbmc"), item.str(QStringLiteral("kindname")))
+                .bind(QStringLiteral(":xmbm"), item.str(QStringLiteral("Proid")))
+                .bind(QStringLiteral(":xmmc"), item.str(QStringLiteral("name")))
+                .bind(QStringLiteral(":jp"), item.str(QStringLiteral("brife")))
+                .bind(QStringLiteral(":xsdj"), roundTo(price, 4))
+                .bind(QStringLiteral(":dzbl"), count ? 0.0 : 1.0)
+                .bind(QStringLiteral(":dqdj"), count ? 0.0 : roundTo(price, 4))
+                .bind(QStringLiteral(":xsdw"), in.saleUnit)
+                .bind(QStringLiteral(":xssl"), roundTo(quantity, 5))
+                .bind(QStringLiteral(":xfje"), amount)
+                .bind(QStringLiteral(":users"), in.operatorCode)
+                .bind(QStringLiteral(":ysgh"), in.doctorCode)
+                .bind(QStringLiteral(":khbh"), in.clientId)
+                .bind(QStringLiteral(":khxm"), in.clientName)
+                .bind(QStringLiteral(":hsgh"), in.nurseCode)
+                .bind(QStringLiteral(":kcid"), batch)
+                .bind(QStringLiteral(":hssl"), baseQty)
+                .bind(QStringLiteral(":hsdw"), in.baseUnit)
+                .bind(QStringLiteral(":hsbl"), roundTo(ratio, 5))
+                .bind(QStringLiteral(":cwmc"), in.petName)
+                .bind(QStringLiteral(":xfjc"), in.kind)
+                .exec();
+            db::Sql(m_con, QStringLiteral("UPDATE product SET Usesl=COALESCE(Usesl,0)+1 WHERE Proid=:p"))
+                .bind(QStringLiteral(":p"), itemCode)
+                .exec();
+            if (batch != -1) {
+                // Relative update that never takes a batch below zero.
+                db::Sql upd(m_con, QStringLiteral("UPDATE kcmx SET kc=ROUND(kc-:q,5)"
+                                                  " WHERE kcid=:id AND bh=:p AND ROUND(kc,5)>=:q2"));
+                upd.bind(QStringLiteral(":q"), baseQty)
+                    .bind(QStringLiteral(":id"), batch)
+                    .bind(QStringLiteral(":p"), itemCode)
+                    .bind(QStringLiteral(":q2"), baseQty)
+                    .exec();
+                if (upd.rowsAffected() != 1) {
+                    const bool exists = db::scalar(m_con, QStringLiteral("SELECT kcid FROM kcmx WHERE kcid=:id AND bh=:p"),
+                                                   {{QStringLiteral(":id"), batch}, {QStringLiteral(":p"), itemCode}})
+                                            .isValid();
+                    throw Refusal{exists ? msgStockShort() : msgNoStock()};
+                }
+            }
+            r.pkid = id;
+        });
+    } catch (const Refusal& f) {
+        r.pkid.clear();
+        r.message = f.message;
+        return r;
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        r.pkid.clear();
+        r.message = msgAddFailed();
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+ChargeLineResult ChargeLines::deleteLine(const QString& pkid)
+{
+    ChargeLineResult r;
+    try {
+        db::Transaction t(m_con);
+        db::Sql q(m_con, QStringLiteral("SELECT %1 FROM Tlbxf WHERE Pkid=:p").arg(kLineFields));
+        q.bind(QStringLiteral(":p"), pkid).exec();
+        if (!q.next()) {
+            r.message = msgOperationFailed();
+            return r;
+        }
+        const PendingLine line = readLine(q);
+        if (!line.cfid.isEmpty()) {
+            r.message = msgFromRecord();
+            return r;
+        }
+        db::Sql del(m_con, QStringLiteral("DELETE FROM Tlbxf WHERE Pkid=:p"));
+        del.bind(QStringLiteral(":p"), pkid).exec();
+        if (del.rowsAffected() != 1) {
+            r.message = msgOperationFailed();
+            return r;
+        }
+        if (line.batchId != -1) {
+            db::Sql back(m_con, QStringLiteral("UPDATE kcmx SET kc=ROUND(kc+:q,5) WHERE kcid=:id"));
+            back.bind(QStringLiteral(":q"), line.baseQuantity).bind(QStringLiteral(":id"), line.batchId).exec();
+            if (back.rowsAffected() == 0)
+                WriteLog(QStringLiteral("划价收费删除项目") + line.itemName + QLatin1Char('_') + line.itemName
+                             + QStringLiteral("数量") + QString::number(line.baseQuantity, 'g', 10),
+                         LogKind::Delete);
+        }
+        t.commit();
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        r.message = msgOperationFailed();
+        return r;
+    }
+    r.ok = true;
+    r.pkid = pkid;
+    return r;
+}
+
+QList<PendingLine> ChargeLines::pendingLines(const QString& clientId) const
+{
+    QList<PendingLine> out;
+    db::Sql q(m_con, QStringLiteral("SELECT %1 FROM Tlbxf WHERE khbh=:k ORDER BY xfsj DESC, Pkid DESC").arg(kLineFields));
+    q.bind(QStringLiteral(":k"), clientId).exec();
+    while (q.next())
+        out << readLine(q);
+    return out;
+}
+
+bool ChargeLines::pendingLine(const QString& pkid, PendingLine* out) const
+{
+    db::Sql q(m_con, QStringLiteral("SELECT %1 FROM Tlbxf WHERE Pkid=:p").arg(kLineFields));
+    q.bind(QStringLiteral(":p"), pkid).exec();
+    if (!q.next())
+        return false;
+    if (out)
+        *out = readLine(q);
+    return true;
+}
+
+void ChargeLines::loadPendingModel(QSqlQueryModel* model, const QString& clientId) const
+{
+    fillModel(m_con, model,
+              QStringLiteral("SELECT xmmc,xsdj,dzbl,xssl,xsdw,xfje,Users,xfsj,ysgh,fth,xfjc,Pkid,Cfid,Kcid,Hssl"
+                             " FROM Tlbxf WHERE khbh=:k ORDER BY xfsj DESC, Pkid DESC"),
+              {{QStringLiteral(":k"), clientId}});
+}
+
+namespace pricing {
+
+bool findItem(const QSqlDatabase& con, const QString& itemCode, Item* out)
+{
+    db::Sql q(con, QStringLiteral("SELECT Proid,name,degree,Skinid,xsj,xmkc FROM product WHERE Proid=:p"));
+    q.bind(QStringLiteral(":p"), itemCode).exec();
+    if (!q.next())
+        return false;
+    if (out) {
+        out->code = q.trimmed(QStringLiteral("Proid"));
+        out->name = q.trimmed(QStringLiteral("name"));
+        out->baseUnit = q.trimmed(QStringLiteral("degree"));
+        out->categoryCode = q.trimmed(QStringLiteral("Skinid"));
+        out->listPrice = q.toDouble(QStringLiteral("xsj"));
+        out->stockKept = q.toBool(QStringLiteral("xmkc"));
+    }
+    return true;
+}
+
+QList<Batch> batchesOf(const QSqlDatabase& con, const QString& itemCode, const QString& storeCode)
+{
+    QList<Batch> out;
+    db::Sql q(con, QStringLiteral("SELECT k.kcid, k.kc, k.yxq, k.scrq, k.ph FROM kcmx k, product p"
+                                  " WHERE k.bh=p.Proid AND p.xmkc=:xmkc AND p.Proid=:p AND k.CkNum=:ck"
+                                  " ORDER BY k.yxq DESC, k.kcid"));
+    q.bind(QStringLiteral(":xmkc"), true)
+        .bind(QStringLiteral(":p"), itemCode)
+        .bind(QStringLiteral(":ck"), storeCode)
+        .exec();
+    while (q.next()) {
+        Batch b;
+        b.kcid = q.toInt(QStringLiteral("kcid"));
+        b.stock = q.toDouble(QStringLiteral("kc"));
+        b.expiry = q.dateTime(QStringLiteral("yxq"));
+        b.madeOn = q.dateTime(QStringLiteral("scrq"));
+        b.lot = q.trimmed(QStringLiteral("ph"));
+        out << b;
+    }
+    return out;
+}
+
+static double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
+
+QList<SaleUnit> unitsOf(const QSqlDatabase& con, const QString& itemCode)
+{
+    QList<SaleUnit> out;
+    db::Sql base(con, QStringLiteral("SELECT degree, xsj FROM product WHERE Proid=:p"));
+    base.bind(QStringLiteral(":p"), itemCode).exec();
+    if (!base.next())
+        return out;
+    out << SaleUnit{base.trimmed(QStringLiteral("degree")), round3(base.toDouble(QStringLiteral("xsj"))), 1.0};
+    db::Sql extra(con, QStringLiteral("SELECT xsdw, Price, hsbl FROM ypdw WHERE Ypid=:p"));
+    extra.bind(QStringLiteral(":p"), itemCode).exec();
+    while (extra.next()) {
+        const double ratio = std::round(extra.toDouble(QStringLiteral("hsbl")) * 10000.0) / 10000.0;
+        if (ratio <= 0)
+            continue; // a unit without a usable ratio cannot be sold
+        out << SaleUnit{extra.trimmed(QStringLiteral("xsdw")), round3(extra.toDouble(QStringLiteral("Price"))), ratio};
+    }
+    return out;
+}
+
+int defaultUnitIndex(int unitCount) { return unitCount < 2 ? 0 : unitCount - 1; }
+
+void searchItems(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text, const QString& kind,
+                 const QString& storeCode)
+{
+    QString sql = QStringLiteral(
+        "SELECT aa.Proid, aa.name, aa.xsj, aa.degree, bb.zsl, aa.standard, aa.sccj, aa.xmkc, aa.Skinid"
+        " FROM product aa LEFT JOIN (SELECT bh, SUM(kc) AS zsl FROM kcmx WHERE CkNum=:ck GROUP BY bh) bb"
+        " ON aa.Proid=bb.bh WHERE (aa.xmkc=:no OR aa.xmkc IS NULL OR bb.zsl>0)");
+    QVariantMap params{{QStringLiteral(":ck"), storeCode}, {QStringLiteral(":no"), false}};
+    const QString t = text.trimmed();
+    if (!t.isEmpty()) {
+        sql += QStringLiteral(" AND (%1 OR %2 OR %3 OR %4)")
+                   .arg(db::likeCi(con, QStringLiteral("aa.Proid"), QStringLiteral(":t1")),
+                        db::likeCi(con, QStringLiteral("aa.name"), QStringLiteral(":t2")),
+                        db::likeCi(con, QStringLiteral("aa.brife"), QStringLiteral(":t3")),
+                        db::likeCi(con, QStringLiteral("aa.BarCode"), QStringLiteral(":t4")));
+        const QString pat = db::containsPattern(t);
+        for (const char* k : {":t1", ":t2", ":t3", ":t4"})
+            params.insert(QString::fromLatin1(k), pat);
+    }
+    if (!kind.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND ") + db::likeCi(con, QStringLiteral("aa.Skinid"), QStringLiteral(":kind"));
+        params.insert(QStringLiteral(":kind"), db::containsPattern(kind.trimmed()));
+    }
+    sql += QStringLiteral(" ORDER BY aa.Usesl DESC, aa.Proid");
+    fillModel(con, model, sql, params);
+}
+
+void searchClients(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text)
+{
+    QString sql = QStringLiteral("SELECT Empid,Empcode,Empname,EmpSex,EmpPhone,Emptel,Empdz FROM Emp_jbzl");
+    QVariantMap params;
+    const QString t = text.trimmed();
+    if (!t.isEmpty()) {
+        const QStringList cols{QStringLiteral("Empid"),  QStringLiteral("Empcode"), QStringLiteral("EmpCard"),
+                               QStringLiteral("Empname"), QStringLiteral("Emppym"), QStringLiteral("Emptel"),
+                               QStringLiteral("EmpPhone")};
+        QStringList parts;
+        for (int i = 0; i < cols.size(); ++i) {
+            const QString p = QStringLiteral(":c%1").arg(i);
+            parts << db::likeCi(con, cols[i], p);
+            params.insert(p, db::containsPattern(t));
+        }
+        sql += QStringLiteral(" WHERE (") + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    sql += QStringLiteral(" ORDER BY Empcjsj ASC, Empid LIMIT 100");
+    fillModel(con, model, sql, params);
+}
+
+void searchDoctors(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text)
+{
+    QString sql = QStringLiteral("SELECT yggh,ygxm FROM ygzl WHERE ") + db::likeCi(con, QStringLiteral("ygzw"), QStringLiteral(":zw"));
+    QVariantMap params{{QStringLiteral(":zw"), db::containsPattern(QStringLiteral("JS"))}};
+    const QString t = text.trimmed();
+    if (!t.isEmpty()) {
+        const QStringList cols{QStringLiteral("yggh"), QStringLiteral("ygxm"), QStringLiteral("ygphone"),
+                               QStringLiteral("ygtel"), QStringLiteral("ygjp")};
+        QStringList parts;
+        for (int i = 0; i < cols.size(); ++i) {
+            const QString p = QStringLiteral(":c%1").arg(i);
+            parts << db::likeCi(con, cols[i], p);
+            params.insert(p, db::containsPattern(t));
+        }
+        sql += QStringLiteral(" AND (") + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    sql += QStringLiteral(" ORDER BY yggh LIMIT 100");
+    fillModel(con, model, sql, params);
+}
+
+bool findDoctor(const QSqlDatabase& con, const QString& code, QString* name)
+{
+    db::Sql q(con, QStringLiteral("SELECT ygxm FROM ygzl WHERE yggh=:g AND ")
+                       + db::likeCi(con, QStringLiteral("ygzw"), QStringLiteral(":zw")) + QStringLiteral(" LIMIT 1"));
+    q.bind(QStringLiteral(":g"), code).bind(QStringLiteral(":zw"), db::containsPattern(QStringLiteral("JS"))).exec();
+    if (!q.next())
+        return false;
+    if (name)
+        *name = q.trimmed(QStringLiteral("ygxm"));
+    return true;
+}
+
+bool findClient(const QSqlDatabase& con, const QString& clientId, QString* name)
+{
+    db::Sql q(con, QStringLiteral("SELECT Empname FROM Emp_jbzl WHERE Empid=:k"));
+    q.bind(QStringLiteral(":k"), clientId).exec();
+    if (!q.next())
+        return false;
+    if (name)
+        *name = q.trimmed(QStringLiteral("Empname"));
+    return true;
+}
+
+} // namespace pricing

@@ -1,0 +1,161 @@
+#pragma once
+// Pending charge lines (Tlbxf): adding a line at the pricing screen (the line, the item's use
+// count and the stock of its batch in one transaction), deleting one (its base quantity goes
+// back to its batch), the client's open lines, count packages, and the lists the pricing
+// screen picks from (items, clients, doctors, batches, sale units).
+
+#include "platform/db/Money.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+class QSqlQueryModel;
+class TFdm;
+
+// A line as the pricing screen hands it over: the texts of ChargeLineDraft and of the
+// screen, parsed and checked by ChargeLines::addLine.
+struct NewChargeLine {
+    QString itemCode;
+    QString quantity;          // in the sale unit, a positive number
+    QString kind;              // "正常" or "计次"
+    QString petName;
+    QString unitRatio;         // sale units per base unit, positive ("1" for the base unit)
+    QString baseQuantity;      // quantity in base units, positive; taken from the batch
+    QString baseUnit;
+    QString prescriptionNo;
+    QString caseNo;
+    QString nurseCode;
+    QString doctorCode;
+    QString batchId;           // kcmx.kcid; empty or "-1" for none
+    QString unitPrice;         // per sale unit, not negative
+    QString saleUnit;
+    QString clientId;
+    QString clientName;
+    QString operatorCode;
+};
+
+struct ChargeLineResult {
+    bool ok = false;
+    QString message;           // the refusal or failure to show when !ok
+    QString pkid;              // the new line's id
+};
+
+struct PendingLine {
+    QString pkid;
+    QString itemCode;
+    QString itemName;
+    QString kind;
+    QString saleUnit;
+    QString doctorCode;
+    QString operatorCode;
+    QString prescriptionNo;
+    QString cfid;
+    double listPrice = 0;      // xsdj
+    double ratio = 1;          // dzbl
+    double unitPrice = 0;      // dqdj
+    double quantity = 0;       // xssl
+    double baseQuantity = 0;   // Hssl
+    Money amount;              // xfje
+    int batchId = -1;          // Kcid
+    QDateTime addedAt;         // xfsj
+};
+
+class ChargeLines {
+public:
+    // Draws a line id for a "yymmdd" prefix on the connection (inside the caller's transaction).
+    using LineIdSource = std::function<QString(const QString& prefix)>;
+
+    ChargeLines(const QSqlDatabase& con, LineIdSource ids);
+    // On a data module's connection and line counter.
+    explicit ChargeLines(TFdm& dm);
+
+    // Adds one pending line: the line, the item's use count and, for a batch, the stock, in one
+    // transaction. Refused (nothing written) when a number is not valid, when a count line is not
+    // covered by the uses left, or when the batch does not hold the base quantity.
+    ChargeLineResult addLine(const NewChargeLine& line);
+
+    // Deletes one pending line and gives its base quantity back to its batch, in one transaction.
+    // Lines from a clinical record are refused. When the batch no longer exists the line goes all
+    // the same and a "XGSC" log row records the quantity that could not go back.
+    ChargeLineResult deleteLine(const QString& pkid);
+
+    // A client's pending lines, newest first.
+    QList<PendingLine> pendingLines(const QString& clientId) const;
+    bool pendingLine(const QString& pkid, PendingLine* out) const;
+    // The same rows for a grid: xmmc, xsdj, dzbl, xssl, xsdw, xfje, Users, xfsj, ysgh, fth, xfjc,
+    // then Pkid, Cfid, Kcid, Hssl.
+    void loadPendingModel(QSqlQueryModel* model, const QString& clientId) const;
+
+    // Uses of an item the client's count packages still cover: the uses left less the quantity
+    // already on the client's pending count lines.
+    double countUsesLeft(const QString& clientId, const QString& itemCode) const;
+
+    // Parses a number typed by the operator: plain decimal text only.
+    static bool parseNumber(const QString& text, double* value);
+    // Quantity in base units of a quantity in a sale unit, to five places.
+    static double baseQuantity(double quantity, double unitRatio);
+
+    // Messages of the refusals.
+    static QString msgAddFailed();       // "添加失败！"
+    static QString msgNoStock();         // "无库存信息，不能进行销售！"
+    static QString msgStockShort();
+    static QString msgCountShort(double left);
+    static QString msgBadQuantity();     // "项目数量有误！"
+    static QString msgBadPrice();        // "项目单价有误！"
+    static QString msgFromRecord();      // "该药不能被删除，需通过处方医师那里删除或修改！"
+    static QString msgOperationFailed(); // "操作失败！"
+
+private:
+    QSqlDatabase m_con;
+    LineIdSource m_ids;
+};
+
+// The lists the pricing screen picks from.
+namespace pricing {
+
+struct Batch {
+    int kcid = -1;
+    double stock = 0;          // kc, in the base unit
+    QDateTime expiry;          // yxq
+    QDateTime madeOn;          // scrq
+    QString lot;               // ph
+};
+
+struct SaleUnit {
+    QString unit;
+    double price = 0;
+    double ratio = 1;          // units of this kind per base unit
+};
+
+struct Item {
+    QString code, name, baseUnit, categoryCode;
+    double listPrice = 0;
+    bool stockKept = false;
+};
+
+bool findItem(const QSqlDatabase& con, const QString& itemCode, Item* out);
+// Every batch of a stock-kept item in a warehouse, latest expiry first, empty ones included.
+QList<Batch> batchesOf(const QSqlDatabase& con, const QString& itemCode, const QString& storeCode);
+// The base unit at the list price (ratio 1) followed by the item's extra units.
+QList<SaleUnit> unitsOf(const QSqlDatabase& con, const QString& itemCode);
+// The unit the line dialog starts on: the first when there are fewer than two, else the last.
+int defaultUnitIndex(int unitCount);
+
+// Items for the pricing screen: not stock-kept, or with stock above 0 in the warehouse; by a
+// text (code, name, initials, bar code) and a category branch; most used first.
+void searchItems(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text, const QString& kind,
+                 const QString& storeCode);
+// Up to 100 clients matching a text, oldest first.
+void searchClients(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text);
+// Up to 100 doctors (position containing "JS") matching a text.
+void searchDoctors(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text);
+// The doctor of a staff code when that staff member is a doctor; false otherwise.
+bool findDoctor(const QSqlDatabase& con, const QString& code, QString* name);
+// The client's name; false when there is no such client.
+bool findClient(const QSqlDatabase& con, const QString& clientId, QString* name);
+
+} // namespace pricing

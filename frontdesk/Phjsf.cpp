@@ -1,0 +1,665 @@
+#include "frontdesk/Phjsf.h"
+
+#include "core/Openers.h"
+#include "core/Pdm.h"
+#include "core/Services.h"
+#include "core/Session.h"
+#include "core/SettingsKeys.h"
+#include "frontdesk/ChargeLine.h"
+#include "frontdesk/ChargeLines.h"
+#include "frontdesk/Pkcxxxz.h"
+#include "frontdesk/Psfxmtj.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FormKeys.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kRightAdd = QStringLiteral("QT_TJYP");
+const QString kRightDelete = QStringLiteral("QT_SCYP");
+const QString kRightCheckout = QStringLiteral("QT_SFJZ");
+
+void setHeaders(QSqlQueryModel* m, const QStringList& titles)
+{
+    for (int i = 0; i < titles.size() && i < m->columnCount(); ++i)
+        m->setHeaderData(i, Qt::Horizontal, titles[i]);
+}
+
+QTableView* makeGrid(QWidget* parent, const QString& name, QSqlQueryModel* model)
+{
+    auto* g = new QTableView(parent);
+    g->setObjectName(name);
+    g->setModel(model);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->setVisible(false);
+    return g;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QString cell(const QSqlQueryModel* m, int row, const QString& column)
+{
+    return m->record(row).value(column).toString().trimmed();
+}
+
+// Keeps the wait cursor up while the checkout is open, and takes it down however it ends.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TFhjsf::TFhjsf(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFhjsf"));
+    setWindowTitle(QStringLiteral("划价收费"));
+    setWindowState(windowState() | Qt::WindowMaximized);
+    m_pending = new QSqlQueryModel(this);
+    m_items = new QSqlQueryModel(this);
+    m_clients = new QSqlQueryModel(this);
+    m_doctors = new QSqlQueryModel(this);
+    buildForm();
+
+    if (!Sess().PricingClientPreset) {
+        ResetToWalkIn();
+        LoadPendingLines(chargeline::kWalkInId, QString(), chargeline::kWalkInName);
+    } else {
+        // The opener (record save, vaccination, grooming) has chosen the client.
+        const QString id = Sess().CurrentPatient.ClientId;
+        QString name = Sess().CurrentPatient.OwnerName;
+        if (name.isEmpty())
+            pricing::findClient(Fdm->ADOCon, id, &name);
+        QString doctor;
+        if (pricing::findDoctor(Fdm->ADOCon, Sess().CurrentPatient.DoctorCode, &doctor))
+            m_doctorName = doctor;
+        labys->setText(m_doctorName);
+        LoadPendingLines(id, QString(), name);
+        updateCaption(true);
+    }
+
+    // What the original did on show: the category tree, every item, the rights.
+    m_root = new QTreeWidgetItem(cptree);
+    m_root->setText(0, QStringLiteral("项目分类"));
+    m_root->setData(0, Qt::UserRole, QStringList{QStringLiteral("YPFL"), QStringLiteral("项目分类"), QStringLiteral("0")});
+    LoadProductKindTree(cptree, m_root, QStringLiteral("YPFL"));
+    cptree->expandAll();
+    SearchItems(QString(), QString());
+    applyRights();
+
+    ui::installFormKeys(this);
+    // Installed after the shared key filter, so these fields see their keys first.
+    for (QWidget* w : {static_cast<QWidget*>(RzEdit1), static_cast<QWidget*>(RzEdit4), static_cast<QWidget*>(RzEdit2),
+                       static_cast<QWidget*>(RzEdit3), static_cast<QWidget*>(DBGridEh2),
+                       static_cast<QWidget*>(DBGridEh4), static_cast<QWidget*>(DBGridEh5)})
+        w->installEventFilter(this);
+    RzEdit2->setFocus();
+}
+
+void TFhjsf::buildForm()
+{
+    // Top: search mode, client and doctor fields, the buttons, the current client and doctor.
+    RzCheckBox1 = new QCheckBox(QStringLiteral("所输所得模式"), this);
+    RzCheckBox1->setObjectName(QStringLiteral("RzCheckBox1"));
+    RzCheckBox1->setChecked(true);
+    RzEdit1 = new QLineEdit(this);
+    RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
+    RzEdit4 = new QLineEdit(this);
+    RzEdit4->setObjectName(QStringLiteral("RzEdit4"));
+    RzBitBtn1 = makeButton(this, QStringLiteral("RzBitBtn1"), QStringLiteral("浏览客户"));
+    RzBitBtn2 = makeButton(this, QStringLiteral("RzBitBtn2"), QStringLiteral("浏览医师"));
+    RzBitBtn10 = makeButton(this, QStringLiteral("RzBitBtn10"), QStringLiteral("删除"));
+    RzBitBtn4 = makeButton(this, QStringLiteral("RzBitBtn4"), QStringLiteral("结账[F6]"));
+    RzBitBtn5 = makeButton(this, QStringLiteral("RzBitBtn5"), QStringLiteral("关闭"));
+    labxm = new QLabel(this);
+    labxm->setObjectName(QStringLiteral("labxm"));
+    labys = new QLabel(this);
+    labys->setObjectName(QStringLiteral("labys"));
+
+    auto* search = new QGridLayout;
+    search->addWidget(RzCheckBox1, 0, 0, 1, 3);
+    search->addWidget(new QLabel(QStringLiteral("输客户名或拼音码后回车[F2]"), this), 1, 0);
+    search->addWidget(RzEdit1, 1, 1);
+    search->addWidget(RzBitBtn1, 1, 2);
+    search->addWidget(new QLabel(QStringLiteral("输医师名或拼音码后回车[F2]"), this), 2, 0);
+    search->addWidget(RzEdit4, 2, 1);
+    search->addWidget(RzBitBtn2, 2, 2);
+    auto* current = new QGroupBox(QStringLiteral("当前收费客户及医师"), this);
+    current->setObjectName(QStringLiteral("RzGroupBox1"));
+    auto* cur = new QGridLayout(current);
+    cur->addWidget(new QLabel(QStringLiteral("客户姓名:"), current), 0, 0);
+    cur->addWidget(labxm, 0, 1);
+    cur->addWidget(new QLabel(QStringLiteral("主治医师:"), current), 1, 0);
+    cur->addWidget(labys, 1, 1);
+    auto* top = new QHBoxLayout;
+    top->addLayout(search);
+    top->addWidget(RzBitBtn10);
+    top->addWidget(RzBitBtn4);
+    top->addWidget(RzBitBtn5);
+    top->addWidget(current, 1);
+
+    // Pending lines with their totals.
+    DBGridEh1 = makeGrid(this, QStringLiteral("DBGridEh1"), m_pending);
+    labFooter = new QLabel(this);
+    labFooter->setObjectName(QStringLiteral("labFooter"));
+    auto* pendingBox = new QWidget(this);
+    auto* pl = new QVBoxLayout(pendingBox);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(DBGridEh1, 1);
+    pl->addWidget(labFooter);
+
+    // Items: search, quantity, the add button, the list and the category tree below it.
+    RzEdit2 = new QLineEdit(this);
+    RzEdit2->setObjectName(QStringLiteral("RzEdit2"));
+    RzEdit3 = new QLineEdit(QStringLiteral("1"), this);
+    RzEdit3->setObjectName(QStringLiteral("RzEdit3"));
+    labdw = new QLabel(this);
+    labdw->setObjectName(QStringLiteral("labdw"));
+    RzBitBtn6 = makeButton(this, QStringLiteral("RzBitBtn6"), QStringLiteral("添加[F7]"));
+    DBGridEh2 = makeGrid(this, QStringLiteral("DBGridEh2"), m_items);
+    cptree = new QTreeWidget(this);
+    cptree->setObjectName(QStringLiteral("cptree"));
+    cptree->setHeaderHidden(true);
+    auto* itemBar = new QHBoxLayout;
+    itemBar->addWidget(new QLabel(QStringLiteral("输入项目名称或名称拼音码进行检索"), this));
+    itemBar->addWidget(RzEdit2, 2);
+    itemBar->addWidget(new QLabel(QStringLiteral("数量"), this));
+    itemBar->addWidget(RzEdit3);
+    itemBar->addWidget(labdw);
+    itemBar->addWidget(RzBitBtn6);
+    auto* itemSplit = new QSplitter(Qt::Vertical, this);
+    itemSplit->setObjectName(QStringLiteral("RzSizePanel1"));
+    itemSplit->addWidget(DBGridEh2);
+    itemSplit->addWidget(cptree);
+    itemSplit->setSizes({1, 0}); // the tree panel starts closed
+    auto* itemBox = new QWidget(this);
+    auto* il = new QVBoxLayout(itemBox);
+    il->setContentsMargins(0, 0, 0, 0);
+    il->addLayout(itemBar);
+    il->addWidget(itemSplit, 1);
+
+    auto* main = new QSplitter(Qt::Vertical, this);
+    main->addWidget(pendingBox);
+    main->addWidget(itemBox);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(top);
+    outer->addWidget(main, 1);
+
+    // The pop-up with its two pages, over the window.
+    RzPageControl1 = new QStackedWidget(this);
+    RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
+    auto makePage = [this](const QString& name, QTableView* grid, QPushButton* ok, QPushButton* close) {
+        auto* page = new QWidget(RzPageControl1);
+        page->setObjectName(name);
+        auto* l = new QVBoxLayout(page);
+        l->addWidget(grid, 1);
+        auto* b = new QHBoxLayout;
+        b->addStretch();
+        b->addWidget(ok);
+        b->addWidget(close);
+        l->addLayout(b);
+        RzPageControl1->addWidget(page);
+    };
+    DBGridEh4 = makeGrid(this, QStringLiteral("DBGridEh4"), m_clients);
+    DBGridEh5 = makeGrid(this, QStringLiteral("DBGridEh5"), m_doctors);
+    RzBitBtn3 = makeButton(this, QStringLiteral("RzBitBtn3"), QStringLiteral("确定"));
+    RzBitBtn9 = makeButton(this, QStringLiteral("RzBitBtn9"), QStringLiteral("关闭"));
+    RzBitBtn12 = makeButton(this, QStringLiteral("RzBitBtn12"), QStringLiteral("确定"));
+    RzBitBtn13 = makeButton(this, QStringLiteral("RzBitBtn13"), QStringLiteral("关闭"));
+    makePage(QStringLiteral("TabSheet1"), DBGridEh4, RzBitBtn3, RzBitBtn9);
+    makePage(QStringLiteral("TabSheet2"), DBGridEh5, RzBitBtn12, RzBitBtn13);
+    RzPageControl1->setGeometry(177, 68, 620, 320);
+    RzPageControl1->setAutoFillBackground(true);
+    RzPageControl1->hide();
+
+    // Wiring.
+    connect(RzEdit1, &QLineEdit::textChanged, this, [this] {
+        if (RzCheckBox1->isChecked()) {
+            showPopup(0);
+            FindClientOrDoctor(RzEdit1->text());
+        }
+    });
+    connect(RzEdit4, &QLineEdit::textChanged, this, [this] {
+        if (RzCheckBox1->isChecked()) {
+            showPopup(1);
+            FindClientOrDoctor(RzEdit4->text());
+        }
+    });
+    connect(RzBitBtn1, &QPushButton::clicked, this, [this] {
+        showPopup(0);
+        FindClientOrDoctor(RzEdit1->text());
+    });
+    connect(RzBitBtn2, &QPushButton::clicked, this, [this] {
+        showPopup(1);
+        FindClientOrDoctor(RzEdit4->text());
+    });
+    connect(RzBitBtn3, &QPushButton::clicked, this, &TFhjsf::pickClient);
+    connect(RzBitBtn12, &QPushButton::clicked, this, &TFhjsf::pickDoctor);
+    connect(RzBitBtn9, &QPushButton::clicked, RzPageControl1, &QWidget::hide);
+    connect(RzBitBtn13, &QPushButton::clicked, RzPageControl1, &QWidget::hide);
+    connect(DBGridEh4, &QTableView::doubleClicked, this, &TFhjsf::pickClient);
+    connect(DBGridEh5, &QTableView::doubleClicked, this, &TFhjsf::pickDoctor);
+    connect(RzEdit2, &QLineEdit::textChanged, this, &TFhjsf::itemTextChanged);
+    connect(cptree, &QTreeWidget::currentItemChanged, this, &TFhjsf::treeChanged);
+    connect(DBGridEh2, &QTableView::doubleClicked, this, &TFhjsf::AddCurrentItem);
+    connect(RzBitBtn6, &QPushButton::clicked, this, &TFhjsf::AddCurrentItem);
+    connect(RzBitBtn10, &QPushButton::clicked, this, &TFhjsf::DeleteCurrentLine);
+    connect(RzBitBtn4, &QPushButton::clicked, this, &TFhjsf::Checkout);
+    connect(RzBitBtn5, &QPushButton::clicked, this, &QDialog::close);
+}
+
+QString TFhjsf::msgNoRight() { return QStringLiteral("没有该操作的权限！"); }
+
+QString TFhjsf::ClientId() const { return Sess().CurrentPatient.ClientId; }
+QString TFhjsf::ClientName() const { return m_clientName; }
+QString TFhjsf::DoctorCode() const { return Sess().CurrentPatient.DoctorCode; }
+QString TFhjsf::DoctorName() const { return m_doctorName; }
+
+void TFhjsf::applyRights()
+{
+    const Rights& r = Sess().Rights;
+    RzBitBtn4->setEnabled(r.has(kRightCheckout));
+    RzBitBtn10->setEnabled(r.has(kRightDelete));
+    RzBitBtn6->setEnabled(r.has(kRightAdd));
+}
+
+void TFhjsf::updateCaption(bool withClientId)
+{
+    QString c = QStringLiteral("划价收费 ") + m_clientName;
+    if (withClientId)
+        c += QLatin1Char('[') + Sess().CurrentPatient.ClientId + QLatin1Char(']');
+    c += QStringLiteral("  医师：") + m_doctorName + QLatin1Char('[') + Sess().CurrentPatient.DoctorCode + QLatin1Char(']');
+    setWindowTitle(c);
+}
+
+void TFhjsf::ResetToWalkIn()
+{
+    Sess().CurrentPatient.ClientId = chargeline::kWalkInId;
+    m_clientName = chargeline::kWalkInName;
+    labxm->setText(m_clientName);
+    Sess().CurrentPatient.PetName = QStringLiteral("无");
+    const QString code = Fdm->SettingsFile->readString(cfg::YSGH, QStringLiteral("000"));
+    QString name;
+    if (pricing::findDoctor(Fdm->ADOCon, code, &name)) {
+        Sess().CurrentPatient.DoctorCode = code;
+        m_doctorName = name;
+        labys->setText(name);
+        updateCaption(true);
+    } else {
+        Sess().CurrentPatient.DoctorCode.clear();
+        m_doctorName.clear();
+        labys->clear();
+    }
+}
+
+void TFhjsf::LoadPendingLines(const QString& clientId, const QString&, const QString& clientName)
+{
+    m_clientName = clientName;
+    labxm->setText(clientName);
+    ChargeLines(*Fdm).loadPendingModel(m_pending, clientId);
+    setHeaders(m_pending, {QStringLiteral("项目名称"), QStringLiteral("折前价"), QStringLiteral("折扣"),
+                           QStringLiteral("数量"), QStringLiteral("单位"), QStringLiteral("金额"),
+                           QStringLiteral("操作员"), QStringLiteral("录单时间"), QStringLiteral("医师"),
+                           QStringLiteral("处方号"), QStringLiteral("备注")});
+    for (int c = 11; c < m_pending->columnCount(); ++c)
+        DBGridEh1->setColumnHidden(c, true);
+    if (m_pending->rowCount() > 0)
+        DBGridEh1->setCurrentIndex(m_pending->index(0, 0));
+    updateFooter();
+}
+
+void TFhjsf::updateFooter()
+{
+    double quantity = 0;
+    Money amount;
+    for (int r = 0; r < m_pending->rowCount(); ++r) {
+        const QSqlRecord rec = m_pending->record(r);
+        quantity += rec.value(QStringLiteral("xssl")).toDouble();
+        amount += Money::fromVariant(rec.value(QStringLiteral("xfje")));
+    }
+    labFooter->setText(QStringLiteral("信息%1项    数量：%2    金额：%3")
+                           .arg(m_pending->rowCount())
+                           .arg(QString::number(quantity, 'f', 2), amount.toString()));
+}
+
+void TFhjsf::showPopup(int page)
+{
+    RzPageControl1->setCurrentIndex(page);
+    RzPageControl1->show();
+    RzPageControl1->raise();
+}
+
+void TFhjsf::FindClientOrDoctor(const QString& text)
+{
+    if (RzPageControl1->currentIndex() == 0) {
+        pricing::searchClients(Fdm->ADOCon, m_clients, text);
+        setHeaders(m_clients, {QStringLiteral("客户编号"), QStringLiteral("卡自编号"), QStringLiteral("姓名"),
+                               QStringLiteral("性别"), QStringLiteral("固话"), QStringLiteral("手机"),
+                               QStringLiteral("地址")});
+        DBGridEh4->setColumnHidden(0, true);
+        if (m_clients->rowCount() > 0)
+            DBGridEh4->setCurrentIndex(m_clients->index(0, 1));
+    } else {
+        pricing::searchDoctors(Fdm->ADOCon, m_doctors, text);
+        setHeaders(m_doctors, {QStringLiteral("医师工号"), QStringLiteral("医师姓名")});
+        if (m_doctors->rowCount() > 0)
+            DBGridEh5->setCurrentIndex(m_doctors->index(0, 0));
+    }
+}
+
+void TFhjsf::pickClient()
+{
+    if (m_clients->rowCount() == 0)
+        return;
+    const int row = DBGridEh4->currentIndex().isValid() ? DBGridEh4->currentIndex().row() : 0;
+    const QString id = cell(m_clients, row, QStringLiteral("Empid"));
+    const QString name = cell(m_clients, row, QStringLiteral("Empname"));
+    Sess().CurrentPatient.ClientId = id;
+    Sess().CurrentPatient.PetName = QStringLiteral("无");
+    m_clientName = name;
+    labxm->setText(name);
+    updateCaption(false);
+    RzPageControl1->hide();
+    LoadPendingLines(id, QString(), name);
+}
+
+void TFhjsf::pickDoctor()
+{
+    if (m_doctors->rowCount() == 0)
+        return;
+    const int row = DBGridEh5->currentIndex().isValid() ? DBGridEh5->currentIndex().row() : 0;
+    m_doctorName = cell(m_doctors, row, QStringLiteral("ygxm"));
+    Sess().CurrentPatient.DoctorCode = cell(m_doctors, row, QStringLiteral("yggh"));
+    labys->setText(m_doctorName);
+    updateCaption(true);
+    RzPageControl1->hide();
+}
+
+QString TFhjsf::currentKind() const
+{
+    QTreeWidgetItem* n = cptree->currentItem();
+    if (!n || n == m_root)
+        return QString();
+    const QStringList d = NodeData(n);
+    return d.isEmpty() ? QString() : d.first();
+}
+
+void TFhjsf::SearchItems(const QString& text, const QString& kind)
+{
+    pricing::searchItems(Fdm->ADOCon, m_items, text, kind, Sess().StoreCode);
+    setHeaders(m_items, {QStringLiteral("编码"), QStringLiteral("项目名称"), QStringLiteral("销售价"),
+                         QStringLiteral("单位"), QStringLiteral("库存"), QStringLiteral("规格"), QStringLiteral("厂家")});
+    for (int c = 7; c < m_items->columnCount(); ++c)
+        DBGridEh2->setColumnHidden(c, true);
+    if (m_items->rowCount() > 0)
+        DBGridEh2->setCurrentIndex(m_items->index(0, 0));
+    labdw->setText(m_items->rowCount() > 0 ? cell(m_items, 0, QStringLiteral("degree")) : QString());
+}
+
+void TFhjsf::itemTextChanged() { SearchItems(RzEdit2->text().trimmed(), currentKind()); }
+
+void TFhjsf::treeChanged()
+{
+    if (!m_root)
+        return; // still building the tree
+    SearchItems(RzEdit2->text().trimmed(), currentKind());
+}
+
+int TFhjsf::currentItemRow() const
+{
+    if (m_items->rowCount() == 0)
+        return -1;
+    const QModelIndex i = DBGridEh2->currentIndex();
+    return i.isValid() ? i.row() : 0;
+}
+
+bool TFhjsf::AddChargeLine(const QString& itemCode, const QString& quantity, const QString& lineKind,
+                           const QString& petName, const QString& unitRatio, const QString& baseQuantity,
+                           const QString& baseUnit, const QString& prescriptionNo, const QString& caseNo,
+                           const QString& nurseCode, const QString& doctorCode, const QString& batchId,
+                           const QString& unitPrice, const QString& saleUnit)
+{
+    NewChargeLine l;
+    l.itemCode = itemCode;
+    l.quantity = quantity;
+    l.kind = lineKind;
+    l.petName = petName;
+    l.unitRatio = unitRatio;
+    l.baseQuantity = baseQuantity;
+    l.baseUnit = baseUnit;
+    l.prescriptionNo = prescriptionNo;
+    l.caseNo = caseNo;
+    l.nurseCode = nurseCode;
+    l.doctorCode = doctorCode;
+    l.batchId = batchId.trimmed().isEmpty() ? QStringLiteral("-1") : batchId;
+    l.unitPrice = unitPrice;
+    l.saleUnit = saleUnit;
+    l.clientId = Sess().CurrentPatient.ClientId;
+    l.clientName = m_clientName;
+    l.operatorCode = Sess().OperatorCode;
+    const ChargeLineResult r = ChargeLines(*Fdm).addLine(l);
+    m_lastMessage = r.message;
+    return r.ok;
+}
+
+void TFhjsf::AddCurrentItem()
+{
+    if (!Sess().Rights.has(kRightAdd)) {
+        ui::ShowInfo(msgNoRight());
+        return;
+    }
+    const int row = currentItemRow();
+    if (row < 0)
+        return;
+    pricing::Item item;
+    if (!pricing::findItem(Fdm->ADOCon, cell(m_items, row, QStringLiteral("Proid")), &item)) {
+        ui::ShowInfo(ChargeLines::msgAddFailed());
+        return;
+    }
+    Session& s = Sess();
+    ChargeLineDraftState& d = s.ChargeLineDraft;
+    s.DialogResultFlag = true;
+    d = ChargeLineDraftState();
+    d.ItemCode = item.code;
+    d.BatchId = QStringLiteral("-1");
+    d.Quantity = RzEdit3->text().trimmed();
+    d.BaseQuantity = d.Quantity;
+    d.UnitPrice = QString::number(item.listPrice, 'f', 4);
+    d.UnitRatio = QStringLiteral("1");
+    d.SaleUnit = item.baseUnit;
+    d.BaseUnit = item.baseUnit;
+    QString kind = chargeline::kNormal;
+
+    ChargeLines lines(*Fdm);
+    if (lines.countUsesLeft(s.CurrentPatient.ClientId, item.code) >= 1) {
+        // Paid by the client's count package: no dialog, no batch.
+        kind = chargeline::kCount;
+    } else if (item.stockKept) {
+        const QList<pricing::Batch> batches = pricing::batchesOf(Fdm->ADOCon, item.code, s.StoreCode);
+        if (batches.isEmpty()) {
+            ui::ShowInfo(ChargeLines::msgNoStock());
+            RzEdit2->setFocus();
+            return;
+        }
+        if (batches.size() == 1) {
+            d.BatchId = QString::number(batches.first().kcid);
+            if (!s.LockSalePrice) {
+                s.DialogResultFlag = false;
+                TFsfxmtj dlg(item.code, item.name, true, this);
+                ui::ShowModal(&dlg);
+            }
+        } else {
+            s.DialogResultFlag = false;
+            TFkcxxxz dlg(item.code, item.name, batches, this);
+            ui::ShowModal(&dlg);
+        }
+    } else if (!s.LockSalePrice) {
+        s.DialogResultFlag = false;
+        TFsfxmtj dlg(item.code, item.name, false, this);
+        ui::ShowModal(&dlg);
+    }
+
+    if (!s.DialogResultFlag) {
+        RzEdit2->setFocus();
+        return;
+    }
+    // The right again at the moment of writing.
+    if (!s.Rights.has(kRightAdd)) {
+        ui::ShowInfo(msgNoRight());
+        return;
+    }
+    if (AddChargeLine(d.ItemCode, d.Quantity, kind, QString(), d.UnitRatio, d.BaseQuantity, d.BaseUnit,
+                      d.PrescriptionNo, d.CaseNo, QString(), s.CurrentPatient.DoctorCode, d.BatchId, d.UnitPrice,
+                      d.SaleUnit)) {
+        LoadPendingLines(s.CurrentPatient.ClientId, QString(), m_clientName);
+        RzEdit2->clear();
+        RzEdit2->setFocus();
+    } else {
+        ui::ShowInfo(m_lastMessage.isEmpty() ? ChargeLines::msgAddFailed() : m_lastMessage);
+        RzEdit2->setFocus();
+    }
+}
+
+void TFhjsf::DeleteCurrentLine()
+{
+    if (!Sess().Rights.has(kRightDelete)) {
+        ui::ShowInfo(msgNoRight());
+        return;
+    }
+    if (m_pending->rowCount() == 0)
+        return;
+    const int row = DBGridEh1->currentIndex().isValid() ? DBGridEh1->currentIndex().row() : 0;
+    const QString pkid = cell(m_pending, row, QStringLiteral("Pkid"));
+    const QString name = cell(m_pending, row, QStringLiteral("xmmc"));
+    if (!cell(m_pending, row, QStringLiteral("Cfid")).isEmpty()) {
+        ui::ShowInfo(ChargeLines::msgFromRecord());
+        return;
+    }
+    if (!ui::Confirm(QStringLiteral("真的要删除") + name))
+        return;
+    const ChargeLineResult r = ChargeLines(*Fdm).deleteLine(pkid);
+    if (!r.ok)
+        ui::ShowInfo(r.message);
+    LoadPendingLines(Sess().CurrentPatient.ClientId, QString(), m_clientName);
+}
+
+void TFhjsf::Checkout()
+{
+    if (!Sess().Rights.has(kRightCheckout)) {
+        ui::ShowInfo(msgNoRight());
+        return;
+    }
+    const QString client = Sess().CurrentPatient.ClientId;
+    if (ChargeLines(*Fdm).pendingLines(client).isEmpty()) {
+        ui::ShowInfo(QStringLiteral("没有发现有结账的信息！"));
+        return;
+    }
+    {
+        WaitCursor wait;
+        OpenWindow(QStringLiteral("TFsfjz"), this);
+    }
+    // A settled bill leaves the client without pending lines: on to the next client.
+    const QString now = Sess().CurrentPatient.ClientId;
+    if (now != chargeline::kWalkInId && ChargeLines(*Fdm).pendingLines(now).isEmpty()) {
+        ResetToWalkIn();
+        LoadPendingLines(chargeline::kWalkInId, QString(), chargeline::kWalkInName);
+    } else {
+        LoadPendingLines(now, QString(), now == client ? m_clientName : labxm->text());
+    }
+}
+
+bool TFhjsf::eventFilter(QObject* obj, QEvent* ev)
+{
+    if (ev->type() == QEvent::MouseButtonDblClick) {
+        if (obj == RzEdit1 || obj == RzEdit4) {
+            showPopup(obj == RzEdit1 ? 0 : 1);
+            FindClientOrDoctor(static_cast<QLineEdit*>(obj)->text());
+            return true;
+        }
+        return QDialog::eventFilter(obj, ev);
+    }
+    if (ev->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(obj, ev);
+    const int key = static_cast<QKeyEvent*>(ev)->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool upDown = key == Qt::Key_Up || key == Qt::Key_Down;
+
+    if ((obj == RzEdit1 || obj == RzEdit4) && enter) {
+        const int page = obj == RzEdit1 ? 0 : 1;
+        if (!RzCheckBox1->isChecked() || RzPageControl1->isHidden() || RzPageControl1->currentIndex() != page) {
+            showPopup(page);
+            FindClientOrDoctor(static_cast<QLineEdit*>(obj)->text());
+        }
+        QSqlQueryModel* m = page == 0 ? m_clients : m_doctors;
+        if (m->rowCount() == 1)
+            page == 0 ? pickClient() : pickDoctor();
+        else if (m->rowCount() > 1)
+            (page == 0 ? DBGridEh4 : DBGridEh5)->setFocus();
+        return true;
+    }
+    if (obj == DBGridEh4 && enter) {
+        pickClient();
+        return true;
+    }
+    if (obj == DBGridEh5 && enter) {
+        pickDoctor();
+        return true;
+    }
+    if (obj == RzEdit2) {
+        if (enter) {
+            if (m_items->rowCount() >= 1) {
+                RzEdit3->setFocus();
+                RzEdit3->selectAll();
+            }
+            return true;
+        }
+        if (upDown) {
+            DBGridEh2->setFocus();
+            return true;
+        }
+    }
+    if (obj == RzEdit3) {
+        if (enter) {
+            if (m_items->rowCount() == 1)
+                AddCurrentItem();
+            else if (m_items->rowCount() > 1)
+                DBGridEh2->setFocus();
+            return true;
+        }
+        if (upDown) {
+            DBGridEh2->setFocus();
+            return true;
+        }
+    }
+    if (obj == DBGridEh2 && enter) {
+        AddCurrentItem();
+        return true;
+    }
+    return QDialog::eventFilter(obj, ev);
+}

@@ -1,0 +1,594 @@
+#include "common/TestDb.h"
+#include "core/Openers.h"
+#include "core/Pdm.h"
+#include "core/Session.h"
+#include "frontdesk/ChargeLine.h"
+#include "frontdesk/ChargeLines.h"
+#include "frontdesk/Phjsf.h"
+#include "frontdesk/Psfxmtj.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTest>
+
+using testdb::TestDatabase;
+
+namespace {
+
+const QString kStore = QStringLiteral("001");
+const QString kClient = QStringLiteral("0000000101");
+
+void addKind(const QSqlDatabase& con, const QString& kinid, const QString& name, const QString& parent)
+{
+    db::Sql(con, "INSERT INTO ProdKind(kinid,kindname,Parent,sign,leve) VALUES(:a,:b,:c,'1',1)")
+        .bind(":a", kinid).bind(":b", name).bind(":c", parent).exec();
+}
+
+void addItem(const QSqlDatabase& con, const QString& code, const QString& name, const QString& kind, double price,
+             bool stockKept, const QString& brife = QString())
+{
+    db::Sql(con, "INSERT INTO product(Proid,name,brife,Skinid,degree,xsj,xmkc,Usesl) VALUES(:a,:b,:j,:k,'盒',:p,:s,0)")
+        .bind(":a", code).bind(":b", name).bind(":j", brife).bind(":k", kind).bind(":p", price).bind(":s", stockKept)
+        .exec();
+}
+
+int addBatch(const QSqlDatabase& con, const QString& item, double kc, const QString& store = kStore,
+             const QDate& expiry = QDate(2030, 1, 1))
+{
+    db::Sql(con, "INSERT INTO kcmx(bh,CkNum,kc,yxq,ph) VALUES(:a,:b,:c,:d,'P1')")
+        .bind(":a", item).bind(":b", store).bind(":c", kc).bind(":d", expiry).exec();
+    return db::scalar(con, "SELECT MAX(kcid) FROM kcmx").toInt();
+}
+
+double stockOf(const QSqlDatabase& con, int kcid)
+{
+    return db::scalar(con, "SELECT kc FROM kcmx WHERE kcid=:k", {{":k", kcid}}).toDouble();
+}
+
+int usesOf(const QSqlDatabase& con, const QString& item)
+{
+    return db::scalar(con, "SELECT Usesl FROM product WHERE Proid=:p", {{":p", item}}).toInt();
+}
+
+int count(const QSqlDatabase& con, const QString& sql, const QVariantMap& p = {})
+{
+    return db::scalar(con, sql, p).toInt();
+}
+
+// A sample shop: a category branch, a stock-kept drug with extra units, a service, a client.
+void seed(const QSqlDatabase& con)
+{
+    addKind(con, "00010000SFXM", "药品", "0000SFXM");
+    addKind(con, "000100010000SFXM", "针剂", "00010000SFXM");
+    addItem(con, "D1", "阿莫西林", "000100010000SFXM", 20.0, true, "amxl");
+    addItem(con, "S1", "体检", "0000SFXM", 50.0, false, "tj");
+    db::Sql(con, "INSERT INTO ypdw(Ypid,xsdw,hsbl,Price) VALUES('D1','片',10,2.5)").exec();
+    db::Sql(con, "INSERT INTO Emp_jbzl(Empid,Empname,Empdj) VALUES(:k,'张三','0001')").bind(":k", kClient).exec();
+}
+
+NewChargeLine line(const QString& item, const QString& qty, const QString& price, const QString& batch = "-1")
+{
+    NewChargeLine l;
+    l.itemCode = item;
+    l.quantity = qty;
+    l.kind = chargeline::kNormal;
+    l.unitRatio = "1";
+    l.baseQuantity = qty;
+    l.baseUnit = "盒";
+    l.saleUnit = "盒";
+    l.batchId = batch;
+    l.unitPrice = price;
+    l.clientId = kClient;
+    l.clientName = "张三";
+    l.doctorCode = "Y01";
+    l.operatorCode = "001";
+    return l;
+}
+
+QStringList fieldNames(const QSqlDatabase& con, const QString& table)
+{
+    QSqlQuery q(con);
+    q.exec(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table));
+    QStringList out;
+    const QSqlRecord r = q.record();
+    for (int i = 0; i < r.count(); ++i)
+        out << r.fieldName(i).toLower();
+    return out;
+}
+
+QStringList lower(QStringList l)
+{
+    for (QString& s : l)
+        s = s.toLower();
+    return l;
+}
+
+} // namespace
+
+class TestChargeLines : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Sess() = Session();
+        Sess().OperatorCode = "001";
+        Sess().StoreCode = kStore;
+    }
+
+    // The one column list is the schema's, and every copy between the three tables keeps rows whole.
+    void layoutAndCopies_data() { testdb::addEngineRows(); }
+    void layoutAndCopies()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        QFile f(qEnvironmentVariable("QUVELA_SOURCE_DIR") + "/db/schema/frontdesk.sql");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QString declared;
+        for (const QString& l : QString::fromUtf8(f.readAll()).split('\n'))
+            if (l.startsWith("-- CHARGE_LINE_COLUMNS:"))
+                declared = l.mid(l.indexOf(':') + 1).trimmed();
+        QCOMPARE(chargeline::columnList(), declared);
+        QCOMPARE(chargeline::columns().size(), chargeline::kColumnCount);
+        QCOMPARE(fieldNames(con, "Tlbxf"), lower(chargeline::columns()));
+        QCOMPARE(fieldNames(con, "lbxf"), lower(chargeline::columns()));
+
+        seed(con);
+        ChargeLines cl(t->fdm());
+        QVERIFY(cl.addLine(line("S1", "2", "50")).ok);
+        QVERIFY(cl.addLine(line("S1", "1", "50")).ok);
+        const QString scratch = chargeline::scratchTableName("001");
+        QCOMPARE(scratch, QStringLiteral("LS001"));
+        QCOMPARE(chargeline::pendingToScratch(con, scratch, kClient), 2);
+        QCOMPARE(fieldNames(con, scratch), lower(chargeline::columns()));
+        db::Sql(con, "UPDATE LS001 SET JZdh='2601010001'").exec();
+        QCOMPARE(chargeline::scratchToSettled(con, scratch), 2);
+        QCOMPARE(chargeline::pendingToScratch(con, scratch, kClient), 2); // filled again from scratch
+        db::exec(con, "DELETE FROM Tlbxf");
+        QCOMPARE(chargeline::settledToScratch(con, scratch, "2601010001"), 2);
+        QCOMPARE(chargeline::settledToPending(con, "2601010001"), 2);
+        // A reversal: the same columns with negated quantities.
+        QCOMPARE(chargeline::copyLines(con, "lbxf", "lbxf", "JZdh=:z", {{":z", "2601010001"}},
+                                       {{"xssl", "-xssl"}, {"XFJE", "-xfje"}, {"Hssl", "-Hssl"}}),
+                 2);
+        QCOMPARE(db::scalar(con, "SELECT SUM(xfje) FROM lbxf").toDouble(), 0.0);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM lbxf WHERE xfjc='正常' AND jbbc='*'"), 4);
+
+        // Names from data are checked before they reach SQL.
+        QVERIFY(chargeline::scratchTableName("0 1;drop").isEmpty());
+        QVERIFY_THROWS_EXCEPTION(db::DbError, chargeline::recreateScratch(con, "LS1;DROP TABLE ver"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, chargeline::copyLines(con, "Tlbxf", "lbxf x", QString()));
+    }
+
+    // One transaction writes the line, bumps the use count and takes the base quantity from the batch.
+    void addLineWritesLineUseCountAndStock_data() { testdb::addEngineRows(); }
+    void addLineWritesLineUseCountAndStock()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        const int kc = addBatch(con, "D1", 3);
+        ChargeLines cl(t->fdm());
+
+        // 5 tablets at 2.50 with 10 tablets to the box: half a box leaves the batch.
+        NewChargeLine l = line("D1", "5", "2.5", QString::number(kc));
+        l.unitRatio = "10";
+        l.saleUnit = "片";
+        l.baseQuantity = QString::number(ChargeLines::baseQuantity(5, 10));
+        const ChargeLineResult r = cl.addLine(l);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        const QString prefix = QDate::currentDate().toString("yyMMdd");
+        QVERIFY(r.pkid.startsWith(prefix));
+        QCOMPARE(r.pkid.size(), 11);
+        QCOMPARE(stockOf(con, kc), 2.5);
+        QCOMPARE(usesOf(con, "D1"), 1);
+
+        PendingLine p;
+        QVERIFY(cl.pendingLine(r.pkid, &p));
+        QCOMPARE(p.itemName, QStringLiteral("阿莫西林"));
+        QCOMPARE(p.listPrice, 2.5);
+        QCOMPARE(p.ratio, 1.0);
+        QCOMPARE(p.unitPrice, 2.5);
+        QCOMPARE(p.quantity, 5.0);
+        QCOMPARE(p.baseQuantity, 0.5);
+        QCOMPARE(p.amount.toString(), QStringLiteral("12.50"));
+        QCOMPARE(p.batchId, kc);
+        QCOMPARE(p.kind, chargeline::kNormal);
+        db::Sql q(con, "SELECT lbbm,lbmc,xsdw,Hsdw,Hsbl,khbh,khxm,Users,ysgh,jbbc,xmjp,xfzs,xfmr,xfbz,xmzs,JZdh,xfsj,jbsj"
+                       " FROM Tlbxf WHERE Pkid=:p");
+        q.bind(":p", r.pkid).exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.trimmed("lbbm"), QStringLiteral("000100010000SFXM"));
+        QCOMPARE(q.trimmed("lbmc"), QStringLiteral("针剂"));
+        QCOMPARE(q.trimmed("xsdw"), QStringLiteral("片"));
+        QCOMPARE(q.trimmed("Hsdw"), QStringLiteral("盒"));
+        QCOMPARE(q.toDouble("Hsbl"), 10.0);
+        QCOMPARE(q.trimmed("khbh"), kClient);
+        QCOMPARE(q.trimmed("khxm"), QStringLiteral("张三"));
+        QCOMPARE(q.trimmed("Users"), QStringLiteral("001"));
+        QCOMPARE(q.trimmed("ysgh"), QStringLiteral("Y01"));
+        for (const char* c : {"jbbc", "xmjp", "xfzs", "xfmr", "xfbz"})
+            QCOMPARE(q.trimmed(c), QStringLiteral("*"));
+        QCOMPARE(q.toInt("xmzs"), 0);
+        QVERIFY(q.value("JZdh").isNull());
+        QVERIFY(q.dateTime("xfsj").isValid());
+        QCOMPARE(q.dateTime("jbsj"), q.dateTime("xfsj"));
+
+        // A line without a batch takes no stock.
+        const ChargeLineResult s = cl.addLine(line("S1", "1.5", "50"));
+        QVERIFY(s.ok);
+        QVERIFY(cl.pendingLine(s.pkid, &p));
+        QCOMPARE(p.batchId, -1);
+        QCOMPARE(p.amount.toString(), QStringLiteral("75.00"));
+        QCOMPARE(stockOf(con, kc), 2.5);
+        QCOMPARE(cl.pendingLines(kClient).size(), 2);
+    }
+
+    // Refused lines leave nothing: no line, no use count, no stock taken, the counter unmoved.
+    void addLineRefusals_data() { testdb::addEngineRows(); }
+    void addLineRefusals()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        const int kc = addBatch(con, "D1", 2);
+        const int other = addBatch(con, "S1", 9); // a batch of another item
+        ChargeLines cl(t->fdm());
+        const QString counter = db::scalar(con, "SELECT code FROM LbOrder WHERE lb='ZJXF'").toString();
+        const QString b = QString::number(kc);
+        struct Case {
+            NewChargeLine l;
+            QString message;
+        };
+        NewChargeLine badRatio = line("D1", "1", "20", b);
+        badRatio.unitRatio = "0";
+        NewChargeLine badBase = line("D1", "1", "20", b);
+        badBase.baseQuantity = "-1";
+        NewChargeLine badKind = line("D1", "1", "20", b);
+        badKind.kind = "赠送";
+        const QList<Case> cases{
+            {line("D1", "-1", "20", b), ChargeLines::msgBadQuantity()},
+            {line("D1", "0", "20", b), ChargeLines::msgBadQuantity()},
+            {line("D1", "1--", "20", b), ChargeLines::msgBadQuantity()},
+            {line("D1", "abc", "20", b), ChargeLines::msgBadQuantity()},
+            {line("D1", "1", "-2", b), ChargeLines::msgBadPrice()},
+            {line("D1", "1", "2;x", b), ChargeLines::msgBadPrice()},
+            {badRatio, ChargeLines::msgBadQuantity()},
+            {badBase, ChargeLines::msgBadQuantity()},
+            {badKind, ChargeLines::msgAddFailed()},
+            {line("D1", "1", "20", "1 OR 1=1"), ChargeLines::msgAddFailed()},
+            {line("NOPE", "1", "20"), ChargeLines::msgAddFailed()},
+            {line("D1", "3", "20", b), ChargeLines::msgStockShort()},          // batch holds 2
+            {line("D1", "1", "20", "99999"), ChargeLines::msgNoStock()},        // batch gone
+            {line("D1", "1", "20", QString::number(other)), ChargeLines::msgNoStock()}, // not this item's
+        };
+        ui::ScopedAnswerer ans;
+        for (const Case& c : cases) {
+            const ChargeLineResult r = cl.addLine(c.l);
+            QVERIFY2(!r.ok, qPrintable(c.l.quantity + "/" + c.l.batchId));
+            QCOMPARE(r.message, c.message);
+        }
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM Tlbxf"), 0);
+        QCOMPARE(usesOf(con, "D1"), 0);
+        QCOMPARE(stockOf(con, kc), 2.0);
+        QCOMPARE(stockOf(con, other), 9.0);
+        QCOMPARE(db::scalar(con, "SELECT code FROM LbOrder WHERE lb='ZJXF'").toString(), counter);
+        // The whole batch may go, never more.
+        QVERIFY(cl.addLine(line("D1", "2", "20", b)).ok);
+        QCOMPARE(stockOf(con, kc), 0.0);
+        QCOMPARE(cl.addLine(line("D1", "0.001", "20", b)).message, ChargeLines::msgStockShort());
+    }
+
+    // A database failure at the stock step rolls the line and the use count back with it.
+    void failingStockUpdateLeavesNothing_data() { testdb::addEngineRows(); }
+    void failingStockUpdateLeavesNothing()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        const int kc = addBatch(con, "D1", 5);
+        db::exec(con, "ALTER TABLE kcmx RENAME TO kcmx_away");
+        ChargeLines cl(t->fdm());
+        const ChargeLineResult r = cl.addLine(line("D1", "1", "20", QString::number(kc)));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, ChargeLines::msgAddFailed());
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM Tlbxf"), 0);
+        QCOMPARE(usesOf(con, "D1"), 0);
+        QCOMPARE(db::transactionDepth(con), 0);
+        db::exec(con, "ALTER TABLE kcmx_away RENAME TO kcmx");
+        QCOMPARE(stockOf(con, kc), 5.0);
+        QVERIFY(cl.addLine(line("D1", "1", "20", QString::number(kc))).ok); // the connection is still usable
+    }
+
+    // Deleting gives back exactly the line's base quantity and removes that line only.
+    void deleteGivesBackBaseQuantity_data() { testdb::addEngineRows(); }
+    void deleteGivesBackBaseQuantity()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        const int kc = addBatch(con, "D1", 4);
+        ChargeLines cl(t->fdm());
+        NewChargeLine tablets = line("D1", "3", "2.5", QString::number(kc));
+        tablets.unitRatio = "10";
+        tablets.baseQuantity = "0.3";
+        const ChargeLineResult a = cl.addLine(tablets);
+        const ChargeLineResult b = cl.addLine(line("D1", "1", "20", QString::number(kc)));
+        QVERIFY(a.ok && b.ok);
+        QCOMPARE(stockOf(con, kc), 2.7);
+        QVERIFY(cl.deleteLine(a.pkid).ok);
+        QCOMPARE(stockOf(con, kc), 3.0);
+        QVERIFY(!cl.pendingLine(a.pkid, nullptr));
+        QVERIFY(cl.pendingLine(b.pkid, nullptr));
+        // Deleting it again changes nothing.
+        QCOMPARE(cl.deleteLine(a.pkid).message, ChargeLines::msgOperationFailed());
+        QCOMPARE(stockOf(con, kc), 3.0);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM xtrz"), 0);
+
+        // A line from a clinical record stays.
+        db::Sql(con, "UPDATE Tlbxf SET Cfid='BL01' WHERE Pkid=:p").bind(":p", b.pkid).exec();
+        QCOMPARE(cl.deleteLine(b.pkid).message, ChargeLines::msgFromRecord());
+        QVERIFY(cl.pendingLine(b.pkid, nullptr));
+        QCOMPARE(stockOf(con, kc), 3.0);
+
+        // The batch has gone meanwhile: the line goes, the log row says what could not go back.
+        db::Sql(con, "UPDATE Tlbxf SET Cfid=NULL").exec();
+        db::Sql(con, "DELETE FROM kcmx").exec();
+        QVERIFY(cl.deleteLine(b.pkid).ok);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM Tlbxf"), 0);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM xtrz WHERE xtrz_lb='XGSC' AND xtrz_nr=:n",
+                       {{":n", "划价收费删除项目阿莫西林_阿莫西林数量1"}}),
+                 1);
+    }
+
+    // A count line needs uses left for its quantity, counting the client's other pending count lines.
+    void countPackageLimits_data() { testdb::addEngineRows(); }
+    void countPackageLimits()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        db::Sql(con, "INSERT INTO Emp_JcXm(JcXmbm,JcXmmc,JcXmcm,Jckhid) VALUES('S1','体检',3,:k)").bind(":k", kClient).exec();
+        db::Sql(con, "INSERT INTO Emp_JcXm(JcXmbm,JcXmmc,JcXmcm,Jckhid) VALUES('S1','体检',5,'0000000999')").exec();
+        ChargeLines cl(t->fdm());
+        auto countLine = [](const QString& qty) {
+            NewChargeLine l = line("S1", qty, "50");
+            l.kind = chargeline::kCount;
+            return l;
+        };
+        QCOMPARE(cl.countUsesLeft(kClient, "S1"), 3.0);
+        const ChargeLineResult r = cl.addLine(countLine("2"));
+        QVERIFY(r.ok);
+        PendingLine p;
+        QVERIFY(cl.pendingLine(r.pkid, &p));
+        QCOMPARE(p.listPrice, 50.0);
+        QCOMPARE(p.ratio, 0.0);
+        QCOMPARE(p.unitPrice, 0.0);
+        QVERIFY(p.amount.isZero());
+        QCOMPARE(p.kind, chargeline::kCount);
+        QCOMPARE(cl.countUsesLeft(kClient, "S1"), 1.0);
+        // A normal line of the same item does not use the package.
+        QVERIFY(cl.addLine(line("S1", "4", "50")).ok);
+        QCOMPARE(cl.countUsesLeft(kClient, "S1"), 1.0);
+        const ChargeLineResult over = cl.addLine(countLine("2"));
+        QVERIFY(!over.ok);
+        QCOMPARE(over.message, ChargeLines::msgCountShort(1));
+        QVERIFY(cl.addLine(countLine("1")).ok);
+        QCOMPARE(cl.countUsesLeft(kClient, "S1"), 0.0);
+        QVERIFY(!cl.addLine(countLine("1")).ok);
+        // Deleting a pending count line frees its uses again.
+        QVERIFY(cl.deleteLine(r.pkid).ok);
+        QCOMPARE(cl.countUsesLeft(kClient, "S1"), 2.0);
+        // A client without a package has no uses.
+        QCOMPARE(cl.countUsesLeft(chargeline::kWalkInId, "S1"), 0.0);
+    }
+
+    // Two workstations draw distinct ids from the one counter; an id already taken is stepped over.
+    void lineIdsUniqueAcrossConnections_data() { testdb::addEngineRows(); }
+    void lineIdsUniqueAcrossConnections()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        TFdm second(t->appDir());
+        QVERIFY(second.DataModuleCreate());
+        ChargeLines a(t->fdm());
+        ChargeLines b(second);
+        QStringList ids;
+        for (int i = 0; i < 3; ++i) {
+            ids << a.addLine(line("S1", "1", "50")).pkid;
+            ids << b.addLine(line("S1", "1", "50")).pkid;
+        }
+        const QString prefix = QDate::currentDate().toString("yyMMdd");
+        for (int i = 0; i < ids.size(); ++i)
+            QCOMPARE(ids[i], prefix + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')));
+        // A line written past the counter (an older workstation) keeps its id; the next line steps over it.
+        db::Sql(con, "INSERT INTO Tlbxf(Pkid,khbh,xmbm) VALUES(:p,'X','S1')").bind(":p", prefix + "00006").exec();
+        db::Sql(con, "INSERT INTO lbxf(Pkid,khbh,xmbm) VALUES(:p,'X','S1')").bind(":p", prefix + "00007").exec();
+        QCOMPARE(b.addLine(line("S1", "1", "50")).pkid, prefix + "00008");
+        // The key refuses a second pending line with one id.
+        try {
+            db::Sql(con, "INSERT INTO Tlbxf(Pkid) VALUES(:p)").bind(":p", prefix + "00008").exec();
+            QFAIL("duplicate line id accepted");
+        } catch (const db::DbError& e) {
+            QVERIFY(e.isUniqueViolation());
+        }
+        QCOMPARE(count(con, "SELECT COUNT(DISTINCT Pkid) FROM Tlbxf"), count(con, "SELECT COUNT(*) FROM Tlbxf"));
+    }
+
+    // Units, prices and numbers as the line dialog uses them; the item list and the batches.
+    void unitsPricesAndLists_data() { testdb::addEngineRows(); }
+    void unitsPricesAndLists()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        const QList<pricing::SaleUnit> units = pricing::unitsOf(con, "D1");
+        QCOMPARE(units.size(), 2);
+        QCOMPARE(units[0].unit, QStringLiteral("盒"));
+        QCOMPARE(units[0].price, 20.0);
+        QCOMPARE(units[0].ratio, 1.0);
+        QCOMPARE(units[1].unit, QStringLiteral("片"));
+        QCOMPARE(units[1].price, 2.5);
+        QCOMPARE(units[1].ratio, 10.0);
+        QCOMPARE(pricing::defaultUnitIndex(1), 0);
+        QCOMPARE(pricing::defaultUnitIndex(2), 1);
+        QCOMPARE(pricing::unitsOf(con, "S1").size(), 1);
+        QCOMPARE(ChargeLines::baseQuantity(5, 10), 0.5);
+        QCOMPARE(ChargeLines::baseQuantity(1, 3), 0.33333);
+
+        const struct {
+            const char* text;
+            bool ok;
+            double value;
+        } numbers[] = {{"2", true, 2}, {" 2.50 ", true, 2.5}, {".5", true, 0.5}, {"-1", true, -1},
+                       {"1e3", false, 0}, {"1--", false, 0}, {"", false, 0}, {"1,5", false, 0}, {"inf", false, 0}};
+        for (const auto& n : numbers) {
+            double v = 0;
+            QCOMPARE(ChargeLines::parseNumber(n.text, &v), n.ok);
+            if (n.ok)
+                QCOMPARE(v, n.value);
+        }
+
+        // Stock-kept items show only with stock above 0 in this warehouse.
+        addItem(con, "D2", "头孢", "000100010000SFXM", 30.0, true, "tb");
+        addBatch(con, "D2", 4, "002");
+        addBatch(con, "D2", 0);
+        QSqlQueryModel m;
+        auto codes = [&m] {
+            QStringList out;
+            for (int r = 0; r < m.rowCount(); ++r)
+                out << m.data(m.index(r, 0)).toString().trimmed();
+            out.sort();
+            return out;
+        };
+        pricing::searchItems(con, &m, QString(), QString(), kStore);
+        QCOMPARE(codes(), QStringList({"S1"}));
+        const int kc = addBatch(con, "D1", 1);
+        pricing::searchItems(con, &m, QString(), QString(), kStore);
+        QCOMPARE(codes(), QStringList({"D1", "S1"}));
+        pricing::searchItems(con, &m, "AMX", QString(), kStore); // initials, any case
+        QCOMPARE(codes(), QStringList({"D1"}));
+        pricing::searchItems(con, &m, QString(), "00010000SFXM", kStore); // the whole branch
+        QCOMPARE(codes(), QStringList({"D1"}));
+        pricing::searchItems(con, &m, "%", QString(), kStore); // typed wildcards match literally
+        QCOMPARE(codes(), QStringList());
+
+        const QList<pricing::Batch> batches = pricing::batchesOf(con, "D1", kStore);
+        QCOMPARE(batches.size(), 1);
+        QCOMPARE(batches[0].kcid, kc);
+        QCOMPARE(pricing::batchesOf(con, "D2", kStore).size(), 1); // empty batches included
+        QCOMPARE(pricing::batchesOf(con, "S1", kStore).size(), 0);  // not stock-kept
+    }
+
+    // The line dialog starts on the last extra unit; another unit brings its price; the base
+    // quantity follows the unit's ratio.
+    void lineDialogUnitAndPrice_data() { testdb::addEngineRows(); }
+    void lineDialogUnitAndPrice()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        seed(t->con());
+        ui::ScopedAnswerer ans;
+        TFsfxmtj d("D1", "阿莫西林", true);
+        auto* units = d.findChild<QComboBox*>("RzComboBox1");
+        auto* qty = d.findChild<QLineEdit*>("RzEdit1");
+        auto* price = d.findChild<QLineEdit*>("RzEdit2");
+        QCOMPARE(units->currentText(), QStringLiteral("片"));
+        QCOMPARE(price->text(), QStringLiteral("2.500"));
+        QCOMPARE(qty->text(), QStringLiteral("1"));
+        units->setCurrentIndex(0);
+        QCOMPARE(price->text(), QStringLiteral("20.000"));
+        units->setCurrentIndex(1);
+        qty->setText("5");
+        price->setText("2.4");
+        QVERIFY(d.Confirm());
+        const ChargeLineDraftState& draft = Sess().ChargeLineDraft;
+        QVERIFY(Sess().DialogResultFlag);
+        QCOMPARE(draft.SaleUnit, QStringLiteral("片"));
+        QCOMPARE(draft.UnitPrice, QStringLiteral("2.4"));
+        QCOMPARE(draft.UnitRatio, QStringLiteral("10"));
+        QCOMPARE(draft.BaseQuantity, QStringLiteral("0.50000"));
+        qty->setText("0");
+        QVERIFY(!d.Confirm());
+        QCOMPARE(ans->last(), ChargeLines::msgBadQuantity());
+        // A locked unit list stays on the base unit.
+        TFsfxmtj locked("D1", "阿莫西林", false);
+        QCOMPARE(locked.findChild<QComboBox*>("RzComboBox1")->currentText(), QStringLiteral("盒"));
+    }
+
+    // Who may add and delete: the buttons follow the rights, and so do Enter and double-click.
+    void pricingScreenRights_data() { testdb::addEngineRows(); }
+    void pricingScreenRights()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        Sess().LockSalePrice = true; // no line dialog: the quantity field's quantity at list price
+        ui::ScopedAnswerer ans;
+        {
+            Sess().Rights.set("QT_TJYP", false);
+            Sess().Rights.set("QT_SCYP", false);
+            Sess().Rights.set("QT_SFJZ", false);
+            TFhjsf w;
+            w.show();
+            QVERIFY(!w.findChild<QPushButton*>("RzBitBtn6")->isEnabled());
+            QVERIFY(!w.findChild<QPushButton*>("RzBitBtn10")->isEnabled());
+            QVERIFY(!w.findChild<QPushButton*>("RzBitBtn4")->isEnabled());
+            QCOMPARE(w.property("ClientId").toString(), chargeline::kWalkInId);
+            auto* item = w.findChild<QLineEdit*>("RzEdit2");
+            auto* qty = w.findChild<QLineEdit*>("RzEdit3");
+            item->setText("S1");
+            qty->setFocus();
+            QTest::keyClick(qty, Qt::Key_Return);
+            w.AddCurrentItem(); // the handler behind the button, double-click and Enter
+            QCOMPARE(count(con, "SELECT COUNT(*) FROM Tlbxf"), 0);
+            QVERIFY(ans->messages.contains(TFhjsf::msgNoRight()));
+        }
+        {
+            Sess().Rights.set("QT_TJYP", true);
+            Sess().Rights.set("QT_SCYP", true);
+            Sess().Rights.set("QT_SFJZ", true);
+            TFhjsf w;
+            w.show();
+            QVERIFY(w.findChild<QPushButton*>("RzBitBtn6")->isEnabled());
+            QVERIFY(w.findChild<QPushButton*>("RzBitBtn10")->isEnabled());
+            auto* item = w.findChild<QLineEdit*>("RzEdit2");
+            auto* qty = w.findChild<QLineEdit*>("RzEdit3");
+            item->setText("S1");
+            qty->setText("2");
+            qty->setFocus();
+            QTest::keyClick(qty, Qt::Key_Return); // one item listed: Enter adds it
+            QCOMPARE(count(con, "SELECT COUNT(*) FROM Tlbxf WHERE khbh=:k AND xssl=2 AND xfje=100",
+                           {{":k", chargeline::kWalkInId}}),
+                     1);
+            QVERIFY(item->text().isEmpty());
+            QCOMPARE(w.PendingModel()->rowCount(), 1);
+            ans->confirmAnswers << true;
+            w.findChild<QPushButton*>("RzBitBtn10")->click();
+            QCOMPARE(count(con, "SELECT COUNT(*) FROM Tlbxf"), 0);
+            // The checkout needs lines to settle.
+            w.findChild<QPushButton*>("RzBitBtn4")->click();
+            QCOMPARE(ans->last(), QStringLiteral("没有发现有结账的信息！"));
+        }
+    }
+};
+
+QTEST_MAIN(TestChargeLines)
+#include "tst_chargelines.moc"
