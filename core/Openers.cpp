@@ -10,6 +10,9 @@ void RegisterOpeners_catalogue();
 void RegisterOpeners_receipt();
 void RegisterOpeners_pricing();
 void RegisterOpeners_levels();
+void RegisterOpeners_stations();
+void RegisterOpeners_payments();
+void RegisterOpeners_clients();
 
 static QHash<QString, WindowOpener>& openers()
 {
@@ -41,4 +44,7 @@ void RegisterAllOpeners()
     RegisterOpeners_receipt();
     RegisterOpeners_pricing();
     RegisterOpeners_levels();
+    RegisterOpeners_stations();
+    RegisterOpeners_payments();
+    RegisterOpeners_clients();
 }

@@ -90,3 +90,211 @@ void SearchProducts(const QString& text, const QString& kind)
     }
     Fdm->OpenQuery(Fdm->ADOQcpxm, sql, params);
 }
+
+// ===================================================================== rights, cash drawer, backup
+
+#include "core/PWxts.h"
+#include "core/Pmain.h"
+#include "core/SettingsKeys.h"
+#include "platform/print/RawPrint.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QVersionNumber>
+
+#include <algorithm>
+#include <cstdio>
+
+bool LoadRights(const QString& operatorCode)
+{
+    Session& s = Sess();
+    s.ScratchTable = QStringLiteral("LS") + s.OperatorCode;
+    s.LoggedIn = true;
+
+    s.Rights.clear();
+    int rows = 0;
+    {
+        db::Sql q(Fdm->ADOCon, QStringLiteral("SELECT * FROM UserQx WHERE Usercode=:code"));
+        q.bind(QStringLiteral(":code"), operatorCode).exec();
+        while (q.next()) {
+            if (++rows > 1)
+                break;
+            for (const QString& right : Rights::names())
+                s.Rights.set(right, q.toBool(right));
+        }
+    }
+    if (rows != 1) {
+        s.Rights.clear();
+        ShowTip(QStringLiteral("加载参数失败,请与系统管理员联系！"));
+        RequestProgramEnd();
+        return false;
+    }
+
+    s.ExpiryReminderDays = Fdm->SettingsFile->readInteger(cfg::YXQTX, -1);
+    s.EndBoardingOnCheckout = false;
+    s.PointsRate = 1;
+    s.PointsOn = false;
+    bool anyRow = false;
+    db::Sql q(Fdm->ADOCon, QStringLiteral("SELECT code, Bitvalue, Intvalue FROM xtcs"));
+    q.exec();
+    while (q.next()) {
+        anyRow = true;
+        const QString code = q.trimmed(QStringLiteral("code"));
+        if (code == QLatin1String("JY_HJSF"))
+            s.EndBoardingOnCheckout = q.toBool(QStringLiteral("Bitvalue"));
+        else if (code == QLatin1String("YUAN_JF"))
+            s.PointsRate = q.toInt(QStringLiteral("Intvalue"));
+    }
+    if (anyRow)
+        s.PointsOn = s.PointsRate > 0;
+    return true;
+}
+
+void OpenCashDrawer()
+{
+    db::Sql q(Fdm->ADOCon, QStringLiteral("SELECT SYD_DYJMC FROM Syd WHERE syd_bm=:bm"));
+    q.bind(QStringLiteral(":bm"), Sess().StationCode).exec();
+    if (!q.next())
+        return;
+    const QString printer = q.trimmed(QStringLiteral("SYD_DYJMC"));
+    // ESC p 0 60 255: pulse on connector pin 2, 120 ms on, 510 ms off.
+    static const QByteArray kick("\x1B\x70\x00\x3C\xFF", 5);
+    QString error;
+    if (!print::sendRaw(printer, kick, QStringLiteral("pos print"), &error))
+        ui::ShowInfo(QStringLiteral("不能启动打印机！"));
+}
+
+namespace {
+
+// Backup folders this program makes: "BAK" + "yyyy_MM_dd HH_mm_ss".
+const QString kBackupStampFormat = QStringLiteral("yyyy_MM_dd HH_mm_ss");
+constexpr int kBackupsKept = 19;
+
+QString pgDumpProgram()
+{
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+    if (!onPath.isEmpty())
+        return onPath;
+    // Debian keeps each server version's tools under /usr/lib/postgresql/<version>/bin.
+    QList<QVersionNumber> versions;
+    const QDir lib(QStringLiteral("/usr/lib/postgresql"));
+    for (const QString& v : lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (QFileInfo(lib.filePath(v + QStringLiteral("/bin/pg_dump"))).isExecutable())
+            versions << QVersionNumber::fromString(v);
+    if (versions.isEmpty())
+        return QString();
+    std::sort(versions.begin(), versions.end());
+    return lib.filePath(versions.last().toString() + QStringLiteral("/bin/pg_dump"));
+}
+
+// A consistent copy of the embedded database file.
+bool backupEmbedded(const QSqlDatabase& con, const QString& file)
+{
+    try {
+        db::Sql q(con, QStringLiteral("VACUUM INTO :file"));
+        q.bind(QStringLiteral(":file"), QDir::toNativeSeparators(file)).exec();
+        return true;
+    } catch (const db::DbError& e) {
+        std::fprintf(stderr, "Quvela: backup failed: %s\n", e.what());
+        return false;
+    }
+}
+
+// pg_dump in its custom format; the password goes through the environment only.
+bool backupServer(const QSqlDatabase& con, const QString& file)
+{
+    const QString program = pgDumpProgram();
+    const QString dbname = con.databaseName();
+    if (program.isEmpty() || !db::isSafeIdentifier(dbname))
+        return false;
+    QStringList args{QStringLiteral("-Fc"), QStringLiteral("-w"), QStringLiteral("-f"), file};
+    if (!con.hostName().isEmpty())
+        args << QStringLiteral("-h") << con.hostName();
+    if (con.port() > 0)
+        args << QStringLiteral("-p") << QString::number(con.port());
+    if (!con.userName().isEmpty())
+        args << QStringLiteral("-U") << con.userName();
+    args << QStringLiteral("-d") << dbname;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), con.password());
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, args);
+    if (!p.waitForStarted() || !p.waitForFinished(-1))
+        return false;
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && QFileInfo(file).size() > 0;
+}
+
+// Keeps the newest backups this program made in `folder`; nothing else there is touched.
+void pruneBackups(const QString& folder)
+{
+    static const QRegularExpression re(QStringLiteral("^BAK(\\d{4}_\\d{2}_\\d{2} \\d{2}_\\d{2}_\\d{2})$"));
+    struct Entry {
+        QDateTime stamp;
+        QString name;
+    };
+    QList<Entry> entries;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        const auto m = re.match(name);
+        if (!m.hasMatch())
+            continue;
+        const QDateTime stamp = QDateTime::fromString(m.captured(1), kBackupStampFormat);
+        if (stamp.isValid())
+            entries.append({stamp, name});
+    }
+    if (entries.size() <= kBackupsKept)
+        return;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.stamp != b.stamp ? a.stamp < b.stamp : a.name < b.name;
+    });
+    for (qsizetype i = 0; i < entries.size() - kBackupsKept; ++i)
+        QDir(dir.filePath(entries[i].name)).removeRecursively();
+}
+
+} // namespace
+
+int BackupDatabase()
+{
+    QString folder = Fdm->SettingsFile->readString(cfg::Dbpth, QString()).trimmed();
+    if (folder.isEmpty())
+        folder = Fdm->AppDir + QStringLiteral("autobak");
+    folder = QDir::fromNativeSeparators(folder);
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    if (!QDir().mkpath(folder))
+        return 0;
+
+    const QString name = QStringLiteral("BAK") + QDateTime::currentDateTime().toString(kBackupStampFormat);
+    QDir backupRoot(folder);
+    const bool existed = backupRoot.exists(name);
+    if (!backupRoot.mkpath(name))
+        return 0;
+    const QString target = backupRoot.filePath(name);
+
+    QString dbname = QFileInfo(Fdm->SettingsFile->readString(cfg::Dbname, cfg::kDefaultDbname).trimmed()).fileName();
+    if (dbname.isEmpty())
+        dbname = cfg::kDefaultDbname;
+    const QString file = target + QLatin1Char('/') + dbname + QStringLiteral(".bak");
+    QFile::remove(file); // a backup made within the same second is replaced
+
+    const QSqlDatabase& con = Fdm->ADOCon;
+    const bool ok = con.isOpen()
+        && (db::engineOf(con) == db::Engine::Postgres ? backupServer(con, file) : backupEmbedded(con, file));
+    if (!ok) {
+        QFile::remove(file);
+        if (!existed)
+            backupRoot.rmdir(name);
+        return 2;
+    }
+    pruneBackups(folder);
+    return 1;
+}

@@ -1,0 +1,236 @@
+#include "clients/ClientList.h"
+
+#include "core/Services.h"
+#include "core/Session.h"
+#include "platform/db/Sql.h"
+
+#include <QDebug>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+
+namespace ClientList {
+
+namespace {
+
+const QString kVoided = QStringLiteral("撤销");
+
+struct Group {
+    QString caption;
+    QStringList columns;
+};
+
+const QList<Group>& groups()
+{
+    static const QList<Group> g{
+        {QStringLiteral("姓名/自编号/性别"), {"Empcode", "Empname", "EmpSex", "Emppym"}},
+        {QStringLiteral("手机/固话/地址"), {"EmpPhone", "Emptel", "Empdz"}},
+        {QStringLiteral("客户来源/备注"), {"Emply", "Empbz", "Empczbz", "EmpRemark"}},
+        {QStringLiteral("初诊医师/过敏史"), {"Empdoc", "Empgms"}},
+        {QStringLiteral("全身检查"), {"Empxzb", "Empxyb", "Empcrb", "Empqt"}},
+    };
+    return g;
+}
+
+bool exists(const QSqlDatabase& db, const QString& sql, const QString& key)
+{
+    return db::scalar(db, sql, {{QStringLiteral(":k"), key}}).isValid();
+}
+
+// A refusal inside a transaction; rolls it back.
+struct Refusal {
+    QString message;
+};
+
+} // namespace
+
+const QStringList& fieldGroupCaptions()
+{
+    static const QStringList c = [] {
+        QStringList out;
+        for (const Group& g : groups())
+            out << g.caption;
+        return out;
+    }();
+    return c;
+}
+
+QStringList fieldGroupColumns(int group)
+{
+    if (group < 0 || group >= groups().size())
+        group = 0;
+    return groups().at(group).columns;
+}
+
+QString searchSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
+{
+    QString sql = QStringLiteral("SELECT * FROM Emp_jbzl WHERE 1=1");
+    if (f.byEntryDate) {
+        // Both days inclusive: from the first day's midnight to the midnight after the last day.
+        sql += QStringLiteral(" AND Empcjsj<:aa AND Empcjsj>=:ab");
+        params->insert(QStringLiteral(":aa"), f.to.addDays(1).startOfDay());
+        params->insert(QStringLiteral(":ab"), f.from.startOfDay());
+    }
+    // The group's clause stands even for an empty keyword ("%%"): NULL columns do not match it.
+    const QStringList cols = fieldGroupColumns(f.fieldGroup);
+    QStringList ors;
+    const QString pattern = db::containsPattern(f.keyword.trimmed());
+    for (int i = 0; i < cols.size(); ++i) {
+        const QString p = QStringLiteral(":kw%1").arg(i);
+        ors << QLatin1Char('(') + db::likeCi(db, cols.at(i), p) + QLatin1Char(')');
+        params->insert(p, pattern);
+    }
+    sql += QStringLiteral(" AND (") + ors.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    if (!f.levelCode.isEmpty()) {
+        sql += QStringLiteral(" AND Empdj=:dj");
+        params->insert(QStringLiteral(":dj"), f.levelCode);
+    }
+    sql += QStringLiteral(" ORDER BY Empid");
+    return sql;
+}
+
+void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f)
+{
+    QVariantMap params;
+    const QString sql = searchSql(db, f, &params);
+    // A scrollable query: the grid moves back and forth over it.
+    QSqlQuery q(db);
+    auto fail = [&] {
+        const QSqlError e = q.lastError();
+        const db::Dialect& d = db::dialectFor(db);
+        return db::DbError(e.text(), e, d.isUniqueViolation(e), d.isConnectionLost(e) || !db.isOpen());
+    };
+    if (!q.prepare(sql))
+        throw fail();
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        const QVariant& v = it.value();
+        q.bindValue(it.key(), v.typeId() == QMetaType::QDateTime ? QVariant(db::toStorage(v.toDateTime())) : v);
+    }
+    if (!q.exec())
+        throw fail();
+    model->setQuery(std::move(q));
+    while (model->canFetchMore())
+        model->fetchMore();
+}
+
+QList<Level> levels(const QSqlDatabase& db)
+{
+    QList<Level> out;
+    db::Sql q(db, QStringLiteral("SELECT zkfsbm,zkfsmc FROM zkfs ORDER BY zkfsbm"));
+    q.exec();
+    while (q.next())
+        out << Level{q.trimmed(QStringLiteral("zkfsbm")), q.trimmed(QStringLiteral("zkfsmc"))};
+    return out;
+}
+
+QString recordCaption(const QDate& date, const QString& firstVisit, const QString& contagious)
+{
+    const QString d = date.toString(QStringLiteral("yy年MM月dd日"));
+    const bool cz = firstVisit.trimmed() == QStringLiteral("是");
+    const bool cr = contagious.trimmed() == QStringLiteral("是");
+    const bool czNo = firstVisit.trimmed() == QStringLiteral("否");
+    const bool crNo = contagious.trimmed() == QStringLiteral("否");
+    if (cz && cr)
+        return QStringLiteral("[初传]") + d;
+    if (czNo && cr)
+        return QStringLiteral("[传]") + d;
+    if (cz && crNo)
+        return QStringLiteral("[初]") + d;
+    return d;
+}
+
+QList<RecordEntry> records(const QSqlDatabase& db, const QString& clientId)
+{
+    QList<RecordEntry> out;
+    db::Sql q(db, QStringLiteral("SELECT BL_id,BL_date,BL_CZ,BL_CR FROM EMpBLJB WHERE BL_Empid=:id"
+                                 " AND (BL_Lx IS NULL OR BL_Lx<>:lx) ORDER BY BL_date,BL_id"));
+    q.bind(QStringLiteral(":id"), clientId.trimmed()).bind(QStringLiteral(":lx"), kVoided).exec();
+    while (q.next()) {
+        RecordEntry e;
+        e.id = q.trimmed(QStringLiteral("BL_id"));
+        e.caption = recordCaption(q.dateTime(QStringLiteral("BL_date")).date(), q.str(QStringLiteral("BL_CZ")),
+                                  q.str(QStringLiteral("BL_CR")));
+        e.firstVisit = e.caption.contains(QStringLiteral("初"));
+        out << e;
+    }
+    return out;
+}
+
+QString deleteRefusal(const QSqlDatabase& db, const QString& clientId)
+{
+    const QString id = clientId.trimmed();
+    if (exists(db, QStringLiteral("SELECT Zdh FROM Jzzd WHERE zdkhbh=:k LIMIT 1"), id))
+        return QStringLiteral("对不起，该客户有消费账单，不允许被删除！");
+    if (exists(db, QStringLiteral("SELECT jfid FROM jfmx WHERE Hyid=:k LIMIT 1"), id))
+        return QStringLiteral("对不起，该客户有积分信息，不允许被删除！");
+    return QString();
+}
+
+QString deleteClient(const QSqlDatabase& db, const QString& clientId)
+{
+    try {
+        db::Transaction t(db);
+        // Tested again here: a bill may have been written since the operator was asked.
+        const QString refusal = deleteRefusal(db, clientId);
+        if (!refusal.isEmpty())
+            return refusal;
+        db::Sql del(db, QStringLiteral("DELETE FROM Emp_jbzl WHERE Empid=:id"));
+        del.bind(QStringLiteral(":id"), clientId.trimmed()).exec();
+        t.commit();
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        qWarning() << "client delete failed:" << e.message();
+        return QStringLiteral("操作失败！");
+    }
+    return QString();
+}
+
+QString voidRefusal(const QSqlDatabase& db, const QString& recordId)
+{
+    if (exists(db, QStringLiteral("SELECT cfid FROM lbxf WHERE cfid=:k LIMIT 1"), recordId.trimmed()))
+        return QStringLiteral("对不起，该方已经进行收费，不能进行该操作！");
+    return QString();
+}
+
+QString voidRecord(const QSqlDatabase& db, const QString& recordId)
+{
+    const QString r = recordId.trimmed();
+    try {
+        db::Transaction t(db);
+        const QString refusal = voidRefusal(db, r);
+        if (!refusal.isEmpty())
+            throw Refusal{refusal};
+        db::Sql mark(db, QStringLiteral("UPDATE EMpBLJB SET BL_Lx=:lx WHERE BL_id=:r AND (BL_Lx IS NULL OR BL_Lx<>:lx2)"));
+        mark.bind(QStringLiteral(":lx"), kVoided).bind(QStringLiteral(":r"), r).bind(QStringLiteral(":lx2"), kVoided).exec();
+        // Voided meanwhile at another workstation: its stock is back already.
+        if (mark.rowsAffected() <= 0)
+            throw Refusal{QStringLiteral("操作失败！")};
+        // Each batch gets back the sum of every take the record noted for it.
+        db::Sql back(db, QStringLiteral(
+            "UPDATE kcmx SET kc=COALESCE(kc,0)+(SELECT SUM(CFsl) FROM Emp_CF_KC WHERE CFDh=:r1 AND CFKCid=kcmx.kcid)"
+            " WHERE kcid IN (SELECT CFKCid FROM Emp_CF_KC WHERE CFDh=:r2)"));
+        back.bind(QStringLiteral(":r1"), r).bind(QStringLiteral(":r2"), r).exec();
+        db::Sql lines(db, QStringLiteral("DELETE FROM Tlbxf WHERE cfid=:r"));
+        lines.bind(QStringLiteral(":r"), r).exec();
+        WriteLog(QStringLiteral("操作员") + Sess().OperatorCode + QStringLiteral("撤销病历") + r, LogKind::Void);
+        t.commit();
+    } catch (const Refusal& e) {
+        return e.message;
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        qWarning() << "record void failed:" << e.message();
+        return QStringLiteral("操作失败！");
+    }
+    return QString();
+}
+
+bool setOutcome(const QSqlDatabase& db, const QString& recordId, const QString& outcome)
+{
+    db::Sql q(db, QStringLiteral("UPDATE EMpBLJB SET BL_Lx=:lx WHERE BL_id=:r AND (BL_Lx IS NULL OR BL_Lx<>:cx)"));
+    q.bind(QStringLiteral(":lx"), outcome).bind(QStringLiteral(":r"), recordId.trimmed()).bind(QStringLiteral(":cx"), kVoided).exec();
+    return q.rowsAffected() > 0;
+}
+
+} // namespace ClientList

@@ -1,0 +1,71 @@
+#pragma once
+// The client list: the search over Emp_jbzl, the client levels of its filter, the record
+// history of one client, and the actions on it: delete a client, void a record (its stock
+// goes back to the batches it came from), mark a record's outcome.
+
+#include <QDate>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class QSqlQueryModel;
+
+namespace ClientList {
+
+// The keyword's field groups, in the order of the group box.
+const QStringList& fieldGroupCaptions();
+// Columns searched by a field group.
+QStringList fieldGroupColumns(int group);
+
+struct Filter {
+    bool byEntryDate = false;  // "登记日期从"
+    QDate from;                // first day, inclusive
+    QDate to;                  // last day, inclusive
+    int fieldGroup = 0;
+    QString keyword;
+    QString levelCode;         // empty: every level
+};
+
+// The search statement and its bound values.
+QString searchSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params);
+// Fills the model with the clients found (every Emp_jbzl column). Throws db::DbError.
+void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f);
+
+struct Level {
+    QString code;
+    QString name;
+};
+// Every client level and discount scheme, in table order.
+QList<Level> levels(const QSqlDatabase& db);
+
+struct RecordEntry {
+    QString id;          // BL_id
+    QString caption;     // "[初传]25年03月01日" ...
+    bool firstVisit = false;
+};
+// The caption of a record node from its date and its first-visit and contagious marks.
+QString recordCaption(const QDate& date, const QString& firstVisit, const QString& contagious);
+// The client's records that are not voided, oldest first.
+QList<RecordEntry> records(const QSqlDatabase& db, const QString& clientId);
+
+// Why a client may not be deleted, empty when it may.
+QString deleteRefusal(const QSqlDatabase& db, const QString& clientId);
+// Deletes the client row (the rules tested again in the same transaction). Empty on success,
+// else the message to show.
+QString deleteClient(const QSqlDatabase& db, const QString& clientId);
+
+// Why a record may not be voided (its prescription is charged), empty when it may.
+QString voidRefusal(const QSqlDatabase& db, const QString& recordId);
+// Voids a record in one transaction: marks it "撤销", gives every batch back the sum of what the
+// record took from it, deletes the record's pending charge lines and writes a log row (kind "SC",
+// the session's operator). Empty on success, else the message to show ("操作失败！" when the
+// database failed or the record was voided meanwhile).
+QString voidRecord(const QSqlDatabase& db, const QString& recordId);
+
+// Sets a record's outcome ("治愈", "有效", "无效"); a voided record keeps its mark. True when a
+// record was changed.
+bool setOutcome(const QSqlDatabase& db, const QString& recordId, const QString& outcome);
+
+} // namespace ClientList
