@@ -13,6 +13,7 @@ void RegisterOpeners_levels();
 void RegisterOpeners_stations();
 void RegisterOpeners_payments();
 void RegisterOpeners_clients();
+void RegisterOpeners_operators();
 
 static QHash<QString, WindowOpener>& openers()
 {
@@ -47,4 +48,5 @@ void RegisterAllOpeners()
     RegisterOpeners_stations();
     RegisterOpeners_payments();
     RegisterOpeners_clients();
+    RegisterOpeners_operators();
 }

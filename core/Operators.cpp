@@ -1,0 +1,282 @@
+#include "core/Operators.h"
+
+#include "core/PasswordHash.h"
+#include "platform/db/Sql.h"
+
+namespace operators {
+
+const QStringList& rightColumns()
+{
+    static const QStringList c = {
+        QStringLiteral("QT_TJKH"), QStringLiteral("QT_TJYP"), QStringLiteral("QT_SCYP"), QStringLiteral("QT_SFJZ"),
+        QStringLiteral("QT_QX"),   QStringLiteral("KH_TJ"),   QStringLiteral("KH_XG"),   QStringLiteral("KH_SC"),
+        QStringLiteral("KH_LRBL"), QStringLiteral("CX_CSMX"), QStringLiteral("CX_FKFS"), QStringLiteral("CX_JZD"),
+        QStringLiteral("JC_XMZL"), QStringLiteral("JC_ZKFS"), QStringLiteral("JC_YGZL"), QStringLiteral("JC_FKFS"),
+        QStringLiteral("JC_YHSZ"), QStringLiteral("JC_ZDSZ"), QStringLiteral("WH_IP"),   QStringLiteral("WH_CS"),
+        QStringLiteral("WH_SJ"),   QStringLiteral("WH_ZD"),   QStringLiteral("KH_yy"),   QStringLiteral("KF_JH"),
+        QStringLiteral("KF_JHCX"), QStringLiteral("KF_BS"),   QStringLiteral("KF_BSCX"), QStringLiteral("KF_PD"),
+        QStringLiteral("KF_PDCX"), QStringLiteral("KF_DB"),   QStringLiteral("KF_DBCX"), QStringLiteral("KF_KC"),
+        QStringLiteral("KF_KCBJ"), QStringLiteral("KF_YXQ"),  QStringLiteral("KF_CK"),   QStringLiteral("KF_GHS"),
+        QStringLiteral("KF_LY"),   QStringLiteral("KF_LYCX"), QStringLiteral("KF_KCPHB"), QStringLiteral("JKTJ"),
+        QStringLiteral("XtGG"),    QStringLiteral("KH_JC"),   QStringLiteral("KH_yfk"),  QStringLiteral("KH_CJJF"),
+        QStringLiteral("CX_CZD"),
+    };
+    return c;
+}
+
+bool isSystemDefault(const QString& code) { return code.trimmed() == kSystemDefault; }
+
+bool mayManage(const Rights& actor) { return actor.has(QStringLiteral("JC_YHSZ")); }
+
+QString noRightText() { return QStringLiteral("你没有此项操作的权限！"); }
+
+namespace {
+
+bool userExists(const QSqlDatabase& con, const QString& code)
+{
+    return db::scalar(con, QStringLiteral("SELECT user_bh FROM Users WHERE user_bh=:c"), {{QStringLiteral(":c"), code}})
+        .isValid();
+}
+
+void readRights(const db::Sql& q, Rights& into)
+{
+    for (const QString& col : rightColumns())
+        into.set(col, q.toBool(col));
+}
+
+// Deletes and inserts the rights row of `code` (inside the caller's transaction).
+void writeRights(const QSqlDatabase& con, const QString& code, const Rights& rights)
+{
+    db::Sql del(con, QStringLiteral("DELETE FROM UserQx WHERE Usercode=:c"));
+    del.bind(QStringLiteral(":c"), code).exec();
+
+    QStringList cols{QStringLiteral("Usercode")};
+    QStringList values{QStringLiteral(":Usercode")};
+    const QStringList& rc = rightColumns();
+    for (int i = 0; i < rc.size(); ++i) {
+        cols << rc[i];
+        values << (rc[i] == kAlwaysOff ? QStringLiteral("FALSE") : QStringLiteral(":q%1").arg(i));
+    }
+    db::Sql ins(con, QStringLiteral("INSERT INTO UserQx(%1) VALUES(%2)")
+                         .arg(cols.join(QLatin1Char(',')), values.join(QLatin1Char(','))));
+    ins.bind(QStringLiteral(":Usercode"), code);
+    for (int i = 0; i < rc.size(); ++i)
+        if (rc[i] != kAlwaysOff)
+            ins.bind(QStringLiteral(":q%1").arg(i), rights.has(rc[i]));
+    ins.exec();
+}
+
+} // namespace
+
+QList<Operator> list(const QSqlDatabase& con)
+{
+    QList<Operator> out;
+    db::Sql q(con, QStringLiteral("SELECT * FROM Users, UserQx WHERE Usercode=user_bh ORDER BY user_bh"));
+    q.exec();
+    while (q.next()) {
+        Operator o;
+        o.Code = q.trimmed(QStringLiteral("user_bh"));
+        o.Name = q.trimmed(QStringLiteral("user_mc"));
+        o.State = q.str(QStringLiteral("user_ztmc"));
+        readRights(q, o.Rights);
+        out << o;
+    }
+    return out;
+}
+
+std::optional<Operator> find(const QSqlDatabase& con, const QString& code)
+{
+    const QString c = code.trimmed();
+    Operator o;
+    {
+        db::Sql q(con, QStringLiteral("SELECT user_bh, user_mc, user_ztmc FROM Users WHERE user_bh=:c"));
+        q.bind(QStringLiteral(":c"), c).exec();
+        if (!q.next())
+            return std::nullopt;
+        o.Code = q.trimmed(QStringLiteral("user_bh"));
+        o.Name = q.trimmed(QStringLiteral("user_mc"));
+        o.State = q.str(QStringLiteral("user_ztmc"));
+    }
+    db::Sql r(con, QStringLiteral("SELECT * FROM UserQx WHERE Usercode=:c"));
+    r.bind(QStringLiteral(":c"), c).exec();
+    if (r.next())
+        readRights(r, o.Rights);
+    return o;
+}
+
+SaveResult add(const QSqlDatabase& con, const Rights& actor, const QString& code, const QString& name,
+               const Rights& rights)
+{
+    if (!mayManage(actor))
+        return SaveResult::NoRight;
+    const QString c = code.trimmed();
+    if (c.isEmpty())
+        return SaveResult::EmptyCode;
+    try {
+        db::Transaction t(con);
+        if (userExists(con, c))
+            return SaveResult::CodeExists;
+        db::Sql ins(con, QStringLiteral("INSERT INTO Users(user_bh,user_mc,user_ztmc) VALUES(:user_bh,:user_mc,:user_ztmc)"));
+        ins.bind(QStringLiteral(":user_bh"), c)
+            .bind(QStringLiteral(":user_mc"), name.trimmed())
+            .bind(QStringLiteral(":user_ztmc"), kEnabled)
+            .exec();
+        writeRights(con, c, rights);
+        t.commit();
+    } catch (const db::DbError& e) {
+        // Another workstation saved the same code between the check and the insert.
+        if (e.isUniqueViolation() && userExists(con, c))
+            return SaveResult::CodeExists;
+        throw;
+    }
+    return SaveResult::Saved;
+}
+
+SaveResult change(const QSqlDatabase& con, const Rights& actor, const QString& code, const QString& name,
+                  const Rights& rights)
+{
+    if (!mayManage(actor))
+        return SaveResult::NoRight;
+    const QString c = code.trimmed();
+    if (c.isEmpty())
+        return SaveResult::EmptyCode;
+    if (isSystemDefault(c))
+        return SaveResult::SystemDefault;
+    db::Transaction t(con);
+    db::Sql up(con, QStringLiteral("UPDATE Users SET user_mc=:user_mc, user_ztmc=:user_ztmc WHERE user_bh=:user_bh"));
+    up.bind(QStringLiteral(":user_mc"), name.trimmed())
+        .bind(QStringLiteral(":user_ztmc"), kEnabled)
+        .bind(QStringLiteral(":user_bh"), c)
+        .exec();
+    // Deleted meanwhile at another workstation: no rights row for an operator that is gone.
+    if (up.rowsAffected() < 1)
+        return SaveResult::NotFound;
+    writeRights(con, c, rights);
+    t.commit();
+    return SaveResult::Saved;
+}
+
+DeleteResult remove(const QSqlDatabase& con, const Rights& actor, const QString& code)
+{
+    if (!mayManage(actor))
+        return DeleteResult::NoRight;
+    const QString c = code.trimmed();
+    if (isSystemDefault(c))
+        return DeleteResult::SystemDefault;
+    db::Transaction t(con);
+    db::Sql rq(con, QStringLiteral("DELETE FROM UserQx WHERE Usercode=:c"));
+    rq.bind(QStringLiteral(":c"), c).exec();
+    const int rightsRows = rq.rowsAffected();
+    db::Sql u(con, QStringLiteral("DELETE FROM Users WHERE user_bh=:c"));
+    u.bind(QStringLiteral(":c"), c).exec();
+    const int userRows = u.rowsAffected();
+    // A later operator with the same code must not inherit these plans.
+    db::Sql z(con, QStringLiteral("DELETE FROM ZKQx WHERE ZKgh=:c"));
+    z.bind(QStringLiteral(":c"), c).exec();
+    t.commit();
+    return rightsRows + userRows > 0 ? DeleteResult::Deleted : DeleteResult::NotFound;
+}
+
+QList<DiscountPlan> offeredPlans(const QSqlDatabase& con, const QDate& today)
+{
+    QList<DiscountPlan> out;
+    db::Sql q(con, QStringLiteral("SELECT zkfsbm, zkfsmc FROM zkfs WHERE jzxz=:on AND djLb=:lb AND zkBeg<=:zkBeg "
+                                  "ORDER BY zkBeg, zkfsbm"));
+    q.bind(QStringLiteral(":on"), true)
+        .bind(QStringLiteral(":lb"), QStringLiteral("NORMAL"))
+        .bind(QStringLiteral(":zkBeg"), today)
+        .exec();
+    while (q.next())
+        out << DiscountPlan{q.trimmed(QStringLiteral("zkfsbm")), q.trimmed(QStringLiteral("zkfsmc"))};
+    return out;
+}
+
+QList<DiscountPlan> grantedPlans(const QSqlDatabase& con, const QString& code)
+{
+    QList<DiscountPlan> out;
+    db::Sql q(con, QStringLiteral("SELECT ZKbm, zkmc FROM Users, ZKQx WHERE ZKgh=user_bh AND ZKgh=:c ORDER BY ZKbm"));
+    q.bind(QStringLiteral(":c"), code.trimmed()).exec();
+    while (q.next())
+        out << DiscountPlan{q.trimmed(QStringLiteral("ZKbm")), q.trimmed(QStringLiteral("zkmc"))};
+    return out;
+}
+
+PlanResult setPlans(const QSqlDatabase& con, const Rights& actor, const QString& code,
+                    const QList<DiscountPlan>& plans)
+{
+    if (!mayManage(actor))
+        return PlanResult::NoRight;
+    const QString c = code.trimmed();
+    db::Transaction t(con);
+    if (!userExists(con, c))
+        return PlanResult::NotFound;
+    db::Sql del(con, QStringLiteral("DELETE FROM ZKQx WHERE ZKgh=:c"));
+    del.bind(QStringLiteral(":c"), c).exec();
+    for (const DiscountPlan& p : plans) {
+        db::Sql ins(con, QStringLiteral("INSERT INTO ZKQx(ZKgh,ZKbm,zkmc) VALUES(:ZKgh,:ZKbm,:zkmc)"));
+        ins.bind(QStringLiteral(":ZKgh"), c)
+            .bind(QStringLiteral(":ZKbm"), p.Code.trimmed())
+            .bind(QStringLiteral(":zkmc"), p.Name.trimmed())
+            .exec();
+    }
+    t.commit();
+    return PlanResult::Saved;
+}
+
+PlanResult clearPlans(const QSqlDatabase& con, const Rights& actor, const QString& code)
+{
+    if (!mayManage(actor))
+        return PlanResult::NoRight;
+    db::Transaction t(con);
+    db::Sql del(con, QStringLiteral("DELETE FROM ZKQx WHERE ZKgh=:c"));
+    del.bind(QStringLiteral(":c"), code.trimmed()).exec();
+    t.commit();
+    return PlanResult::Saved;
+}
+
+UnlockResult checkUnlock(const QSqlDatabase& con, const QString& code, const QString& typed)
+{
+    db::Sql q(con, QStringLiteral("SELECT user_ztmc, user_pass FROM Users WHERE user_bh=:a1"));
+    q.bind(QStringLiteral(":a1"), code).exec();
+    if (!q.next())
+        return UnlockResult::NoSuchOperator;
+    // The state is compared as stored.
+    if (q.str(QStringLiteral("user_ztmc")) != kEnabled)
+        return UnlockResult::Disabled;
+    return VerifyPassword(typed.trimmed(), q.trimmed(QStringLiteral("user_pass"))) ? UnlockResult::Unlocked
+                                                                                    : UnlockResult::WrongPassword;
+}
+
+QString unlockLogText(const QString& code)
+{
+    return QStringLiteral("操作员") + code + QStringLiteral("通过锁屏窗口进入系统");
+}
+
+PasswordChange changePassword(const QSqlDatabase& con, const QString& code, const QString& oldPassword,
+                              const QString& newPassword, const QString& confirmation)
+{
+    const QString fresh = newPassword.trimmed();
+    if (fresh.isEmpty())
+        return PasswordChange::EmptyNew;
+    if (fresh != confirmation.trimmed())
+        return PasswordChange::Mismatch;
+    const QString c = code.trimmed();
+    QString stored;
+    {
+        db::Sql q(con, QStringLiteral("SELECT user_pass FROM Users WHERE user_bh=:aa"));
+        q.bind(QStringLiteral(":aa"), c).exec();
+        if (!q.next())
+            return PasswordChange::NoSuchOperator;
+        stored = q.trimmed(QStringLiteral("user_pass"));
+    }
+    if (!VerifyPassword(oldPassword.trimmed(), stored))
+        return PasswordChange::WrongOld;
+    const QString hash = HashPassword(fresh);
+    if (hash.isEmpty())
+        return PasswordChange::HashFailed;
+    db::Sql up(con, QStringLiteral("UPDATE Users SET user_pass=:a1 WHERE user_bh=:aa"));
+    up.bind(QStringLiteral(":a1"), hash).bind(QStringLiteral(":aa"), c).exec();
+    return up.rowsAffected() > 0 ? PasswordChange::Changed : PasswordChange::NoSuchOperator;
+}
+
+} // namespace operators
