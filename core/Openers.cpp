@@ -14,6 +14,7 @@ void RegisterOpeners_stations();
 void RegisterOpeners_payments();
 void RegisterOpeners_clients();
 void RegisterOpeners_operators();
+void RegisterOpeners_system();
 
 static QHash<QString, WindowOpener>& openers()
 {
@@ -49,4 +50,5 @@ void RegisterAllOpeners()
     RegisterOpeners_payments();
     RegisterOpeners_clients();
     RegisterOpeners_operators();
+    RegisterOpeners_system();
 }

@@ -1,0 +1,57 @@
+#pragma once
+// Data maintenance: emptying chosen groups of tables ("系统数据初始化") and restoring the
+// database from a backup file. The backup itself is BackupDatabase (core/Services.h).
+// Plain rules behind the maintenance window; nothing here opens a window.
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class TFdm;
+
+namespace maint {
+
+// One check box of "系统数据初始化": its caption and the tables it empties, in order.
+struct InitGroup {
+    QString Caption;
+    QStringList Statements;  // ":aa" is bound to true where it appears
+};
+// The fifteen groups in the order of the window. Kept by every group: the default station,
+// the operator "Admin" and its rights, the built-in payment methods; never touched:
+// requisitions, top-ups, tooth charts, templates, dictionaries, levels, warehouses,
+// suppliers, the line counter and the log.
+const QList<InitGroup>& initGroups();
+
+// The start of the log text: operator + "于" + server time + ";收银点" + station + "清理 ".
+QString initLogText(const QString& operatorCode, const QDateTime& serverNow, const QString& stationCode);
+
+// Empties the ticked groups (indices into initGroups(), run in the order of the groups) and
+// writes the log row (kind "SC": logText followed by the ticked captions) in one transaction;
+// returns the log text. A database error reaches the caller and nothing of it remains. The
+// log row goes through WriteLog, so `con` is the program's connection.
+QString initialise(const QSqlDatabase& con, const QList<int>& ticked, const QString& logText);
+
+enum class RestoreResult {
+    Restored,
+    NotABackup,  // the file is missing or is not a backup of this system's database; nothing changed
+    Failed,      // the restore itself failed; the database is as it was
+};
+// Restores the program's database (fdm's connection) from a backup file:
+// embedded engine: the file must be an SQLite database of this system (table ver with its row);
+// the connection is closed, the database file replaced by a copy of it, and reopened.
+// server engine: the file must be a pg_dump archive that holds table ver; it is restored with
+// pg_restore --clean into the connected database in one transaction, the password passed
+// through the environment. *detail gets a reason for the log when it fails.
+RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail = nullptr);
+
+// Whether a file is an SQLite database of this system (opened on a copy, never changed).
+bool isEmbeddedBackup(const QString& file);
+
+// The schema updater beside the program, started after a restore (not awaited).
+QString updaterPath(const QString& appDir);
+enum class UpdaterStart { Started, Missing, Failed };
+UpdaterStart startUpdater(const QString& appDir);
+
+} // namespace maint

@@ -1,0 +1,222 @@
+#include "core/SystemParams.h"
+
+#include "core/IniFile.h"
+#include "core/Services.h"
+#include "core/SettingsKeys.h"
+#include "platform/db/Sql.h"
+
+#include <stdexcept>
+
+namespace sysparams {
+
+namespace {
+
+const QString kJZYSJE = QStringLiteral("JZYSJE");
+const QString kCHANGE_PRICE = QStringLiteral("CHANGE_PRICE");
+const QString kYUAN_JF = QStringLiteral("YUAN_JF");
+const QString kCF_SHOW_JE = QStringLiteral("CF_SHOW_JE");
+const QString kCF_HJSF = QStringLiteral("CF_HJSF");
+const QString kCF_PRINT = QStringLiteral("CF_PRINT");
+const QString kCF_KFGL = QStringLiteral("CF_KFGL");
+const QString kJY_HJSF = QStringLiteral("JY_HJSF");
+
+bool knownMode(const QString& m) { return m.isEmpty() || m == kRoundHalfUp || m == kCutOff || m == kRoundUp; }
+bool knownPrecision(const QString& p) { return p == kKeepYuan || p == kKeepJiao || p == kKeepFen; }
+
+// A parameter is never updated in place: its row is deleted and written again.
+void removeRow(const QSqlDatabase& con, const QString& code)
+{
+    db::Sql(con, QStringLiteral("DELETE FROM xtcs WHERE code=:code")).bind(QStringLiteral(":code"), code).exec();
+}
+
+void writeBool(const QSqlDatabase& con, const QString& code, bool value)
+{
+    removeRow(con, code);
+    db::Sql(con, QStringLiteral("INSERT INTO xtcs(code,Bitvalue) VALUES(:code,:aa)"))
+        .bind(QStringLiteral(":code"), code)
+        .bind(QStringLiteral(":aa"), value)
+        .exec();
+}
+
+// The settings file could not be written: undoes the open transaction.
+struct SettingsNotWritten : std::runtime_error {
+    SettingsNotWritten() : std::runtime_error("settings file not written") {}
+};
+
+FeeDelete deleteStandard(const QSqlDatabase& con, const QString& name, const QString& useSql, const QString& existsSql,
+                         const QString& deleteSql)
+{
+    const QString n = name.trimmed();
+    db::Transaction t(con);
+    if (db::scalar(con, useSql, {{QStringLiteral(":n"), n}}).isValid())
+        return FeeDelete::InUse;
+    if (!db::scalar(con, existsSql, {{QStringLiteral(":n"), n}}).isValid())
+        return FeeDelete::NotFound;
+    db::Sql(con, deleteSql).bind(QStringLiteral(":n"), n).exec();
+    t.commit();
+    return FeeDelete::Deleted;
+}
+
+} // namespace
+
+Params load(const QSqlDatabase& con)
+{
+    Params p;
+    db::Sql q(con, QStringLiteral("SELECT * FROM xtcs"));
+    q.exec();
+    while (q.next()) {
+        const QString code = q.trimmed(QStringLiteral("code"));
+        if (code == kJZYSJE) {
+            const QString mode = q.trimmed(QStringLiteral("Zmvalue"));
+            const QString precision = q.trimmed(QStringLiteral("Zmvalue1"));
+            p.RoundingMode = knownMode(mode) ? mode : QString();
+            p.RoundingPrecision = knownPrecision(precision) ? precision : kKeepFen;
+        } else if (code == kCHANGE_PRICE) {
+            p.LockSalePrice = q.toBool(QStringLiteral("Bitvalue"));
+        } else if (code == kYUAN_JF) {
+            p.PointsRate = q.toInt(QStringLiteral("Intvalue"));
+        } else if (code == kCF_SHOW_JE) {
+            p.HidePrescriptionAmounts = q.toBool(QStringLiteral("Bitvalue"));
+        } else if (code == kCF_HJSF) {
+            p.NoChargeFromRecord = q.toBool(QStringLiteral("Bitvalue"));
+        } else if (code == kCF_PRINT) {
+            const int v = q.toInt(QStringLiteral("Intvalue1"));
+            p.PrescriptionPrint = (v == NeverPrint || v == PrintAtOnce) && !q.value(QStringLiteral("Intvalue1")).isNull()
+                ? v
+                : AskToPrint;
+        } else if (code == kCF_KFGL) {
+            p.StoreroomEnabled = q.toBool(QStringLiteral("Bitvalue"));
+        } else if (code == kJY_HJSF) {
+            p.EndBoardingOnCheckout = q.toBool(QStringLiteral("Bitvalue"));
+        }
+    }
+    return p;
+}
+
+bool saveFrontDesk(const QSqlDatabase& con, const Params& p)
+{
+    if (!knownMode(p.RoundingMode) || !knownPrecision(p.RoundingPrecision) || p.PointsRate < 0
+        || p.PointsRate > kMaxPointsRate)
+        return false;
+    db::Transaction t(con);
+    removeRow(con, kJZYSJE);
+    db::Sql(con, QStringLiteral("INSERT INTO xtcs(Zmvalue,code,Zmvalue1) VALUES(:Zmvalue,:code,:Zmvalue1)"))
+        .bind(QStringLiteral(":Zmvalue"), p.RoundingMode)
+        .bind(QStringLiteral(":code"), kJZYSJE)
+        .bind(QStringLiteral(":Zmvalue1"), p.RoundingPrecision)
+        .exec();
+    writeBool(con, kCHANGE_PRICE, p.LockSalePrice);
+    removeRow(con, kYUAN_JF);
+    db::Sql(con, QStringLiteral("INSERT INTO xtcs(code,Intvalue) VALUES(:code,:aa)"))
+        .bind(QStringLiteral(":code"), kYUAN_JF)
+        .bind(QStringLiteral(":aa"), p.PointsRate)
+        .exec();
+    t.commit();
+    return true;
+}
+
+bool savePrescription(const QSqlDatabase& con, const Params& p)
+{
+    if (p.PrescriptionPrint < NeverPrint || p.PrescriptionPrint > PrintAtOnce)
+        return false;
+    db::Transaction t(con);
+    writeBool(con, kCF_SHOW_JE, p.HidePrescriptionAmounts);
+    writeBool(con, kCF_HJSF, p.NoChargeFromRecord);
+    removeRow(con, kCF_PRINT);
+    db::Sql(con, QStringLiteral("INSERT INTO xtcs(code,Intvalue1) VALUES(:code,:aa)"))
+        .bind(QStringLiteral(":code"), kCF_PRINT)
+        .bind(QStringLiteral(":aa"), p.PrescriptionPrint)
+        .exec();
+    t.commit();
+    return true;
+}
+
+bool saveStoreroom(const QSqlDatabase& con, bool storeroomEnabled, IniFile& settings, const QString& warehouseCode)
+{
+    const QString code = warehouseCode.trimmed();
+    if (code.isEmpty())
+        return false;
+    try {
+        db::Transaction t(con);
+        writeBool(con, kCF_KFGL, storeroomEnabled);
+        WriteLog(storeroomEnabled ? QStringLiteral("启用药房管理") : QStringLiteral("关闭药房管理"), LogKind::Delete);
+        // The settings file last: when it refuses, the rows above go back.
+        if (!settings.writeString(cfg::BASE, code))
+            throw SettingsNotWritten();
+        t.commit();
+    } catch (const SettingsNotWritten&) {
+        return false;
+    }
+    return true;
+}
+
+void saveBoarding(const QSqlDatabase& con, bool endOnCheckout)
+{
+    db::Transaction t(con);
+    writeBool(con, kJY_HJSF, endOnCheckout);
+    WriteLog(endOnCheckout ? QStringLiteral("开启结账后结束寄养") : QStringLiteral("关闭结账后结束寄养"), LogKind::Boarding);
+    t.commit();
+}
+
+Reminders loadReminders(const IniFile& s)
+{
+    Reminders r;
+    r.Vaccination = s.readBool(cfg::YMTX, true);
+    r.Appointment = s.readBool(cfg::YYTX, true);
+    r.Grooming = s.readBool(cfg::MRTX, true);
+    r.Checkup = s.readBool(cfg::TJTX, true);
+    r.StockAlarm = s.readBool(cfg::KCBJ, true);
+    r.BoardingDue = s.readBool(cfg::JYTX, true);
+    r.StayDue = s.readBool(cfg::ZYTX, true);
+    r.Notices = s.readBool(cfg::TZGG, true);
+    r.ExpiryDays = s.readInteger(cfg::YXQTX, -1);
+    return r;
+}
+
+bool saveReminders(IniFile& s, const Reminders& r)
+{
+    if (r.ExpiryDays < kMinExpiryDays || r.ExpiryDays > kMaxExpiryDays)
+        return false;
+    bool ok = s.writeBool(cfg::YMTX, r.Vaccination);
+    ok = s.writeBool(cfg::YYTX, r.Appointment) && ok;
+    ok = s.writeBool(cfg::MRTX, r.Grooming) && ok;
+    ok = s.writeBool(cfg::TJTX, r.Checkup) && ok;
+    ok = s.writeBool(cfg::KCBJ, r.StockAlarm) && ok;
+    ok = s.writeInteger(cfg::YXQTX, r.ExpiryDays) && ok;
+    ok = s.writeBool(cfg::JYTX, r.BoardingDue) && ok;
+    ok = s.writeBool(cfg::ZYTX, r.StayDue) && ok;
+    ok = s.writeBool(cfg::TZGG, r.Notices) && ok;
+    return ok;
+}
+
+QList<Warehouse> warehouses(const QSqlDatabase& con)
+{
+    QList<Warehouse> out;
+    db::Sql q(con, QStringLiteral("SELECT code,mc FROM base ORDER BY code"));
+    q.exec();
+    while (q.next())
+        out.append({q.trimmed(QStringLiteral("code")), q.trimmed(QStringLiteral("mc"))});
+    return out;
+}
+
+QString thisWarehouse(const IniFile& settings)
+{
+    const QString code = settings.readString(cfg::BASE, cfg::kDefaultCode).trimmed();
+    return code.isEmpty() ? cfg::kDefaultCode : code;
+}
+
+FeeDelete deleteStayStandard(const QSqlDatabase& con, const QString& name)
+{
+    return deleteStandard(con, name, QStringLiteral("SELECT ZYid FROM EMP_ZY WHERE zyFee=:n LIMIT 1"),
+                          QStringLiteral("SELECT bzmc FROM Xt_zybz WHERE bzmc=:n"),
+                          QStringLiteral("DELETE FROM Xt_zybz WHERE bzmc=:n"));
+}
+
+FeeDelete deleteBoardingStandard(const QSqlDatabase& con, const QString& name)
+{
+    return deleteStandard(con, name, QStringLiteral("SELECT JYid FROM EMP_JY WHERE JYFee=:n LIMIT 1"),
+                          QStringLiteral("SELECT jymc FROM Xt_CWjy WHERE jymc=:n"),
+                          QStringLiteral("DELETE FROM Xt_CWjy WHERE jymc=:n"));
+}
+
+} // namespace sysparams
