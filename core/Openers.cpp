@@ -15,6 +15,7 @@ void RegisterOpeners_payments();
 void RegisterOpeners_clients();
 void RegisterOpeners_operators();
 void RegisterOpeners_system();
+void RegisterOpeners_checkout();
 
 static QHash<QString, WindowOpener>& openers()
 {
@@ -51,4 +52,5 @@ void RegisterAllOpeners()
     RegisterOpeners_clients();
     RegisterOpeners_operators();
     RegisterOpeners_system();
+    RegisterOpeners_checkout();
 }

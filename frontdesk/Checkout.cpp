@@ -1,0 +1,533 @@
+#include "frontdesk/Checkout.h"
+
+#include "clients/Levels.h"
+#include "core/IMCode.h"
+#include "core/Pdm.h"
+#include "core/Session.h"
+#include "frontdesk/ChargeLine.h"
+#include "platform/db/Sql.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace checkout {
+
+Rounding readRounding(const QSqlDatabase& con)
+{
+    Rounding r;
+    db::Sql q(con, QStringLiteral("SELECT Zmvalue, Zmvalue1 FROM xtcs WHERE code=:c"));
+    q.bind(QStringLiteral(":c"), QStringLiteral("JZYSJE")).exec();
+    if (q.next()) {
+        r.precision = q.trimmed(QStringLiteral("Zmvalue1"));
+        r.mode = q.trimmed(QStringLiteral("Zmvalue"));
+    }
+    return r;
+}
+
+namespace {
+
+// The shortest decimal form of an amount: "13", "12.4", "12.34".
+QString shortest(Money m)
+{
+    const std::int64_t c = m.cents();
+    if (c % 100 == 0)
+        return QString::number(c / 100);
+    QString t = m.toString();
+    if (c % 10 == 0)
+        t.chop(1);
+    return t;
+}
+
+// An amount with a fixed number of decimals (0 or 1), exact.
+QString fixed(Money m, int decimals)
+{
+    const std::int64_t c = m.cents();
+    const std::int64_t a = c < 0 ? -c : c;
+    const QString sign = c < 0 ? QStringLiteral("-") : QString();
+    if (decimals == 0)
+        return sign + QString::number(a / 100);
+    return sign + QStringLiteral("%1.%2").arg(a / 100).arg((a % 100) / 10);
+}
+
+} // namespace
+
+Rounded roundDue(Money due, const Rounding& r)
+{
+    const QString precision = r.precision.trimmed();
+    const QString mode = r.mode.trimmed();
+    std::int64_t step = 0;
+    if (precision == QLatin1String("0.0"))
+        step = 10;
+    else if (precision == QLatin1String("0"))
+        step = 100;
+    if (step == 0)
+        return {due, due.toString()};
+
+    const std::int64_t c = due.cents();
+    const std::int64_t size = c < 0 ? -c : c;
+    const std::int64_t down = size / step * step;
+    const std::int64_t rest = size % step;
+    std::int64_t rounded = down;
+    if (mode == QLatin1String("+"))
+        rounded = rest != 0 ? down + step : size;
+    else if (mode == QLatin1String("-"))
+        rounded = down;
+    else
+        rounded = rest * 2 >= step ? down + step : down;
+    const Money amount = Money::fromCents(c < 0 ? -rounded : rounded);
+
+    if (mode == QLatin1String("+"))
+        return {amount, rest != 0 ? shortest(amount) : due.toString()};
+    if (mode == QLatin1String("-"))
+        return {amount, shortest(amount)};
+    return {amount, fixed(amount, step == 10 ? 1 : 0)};
+}
+
+int pointsFor(Money due, bool pointsOn, int pointsRate)
+{
+    if (!pointsOn || pointsRate <= 0)
+        return 0;
+    // Truncated toward zero, in whole cents.
+    return int(due.cents() / (std::int64_t(pointsRate) * 100));
+}
+
+QStringList methodSlots(const QSqlDatabase& con)
+{
+    QStringList names;
+    db::Sql q(con, QStringLiteral("SELECT Fkfsmc FROM Fkfs WHERE Fkfsqy=:qy AND xtmr=:mr ORDER BY fkfspl, FKbm LIMIT 3"));
+    q.bind(QStringLiteral(":qy"), QStringLiteral("启用")).bind(QStringLiteral(":mr"), false).exec();
+    while (q.next())
+        names << q.trimmed(QStringLiteral("Fkfsmc"));
+    while (names.size() < 3)
+        names << QString();
+    return names;
+}
+
+} // namespace checkout
+
+namespace {
+
+// A refusal inside the settlement: the transaction is rolled back and the outcome returned.
+struct Refusal {
+    Checkout::Outcome::Status status;
+    QString message;
+    Checkout::Field field = Checkout::Field::None;
+};
+
+Checkout::Field methodField(int i)
+{
+    return i == 0 ? Checkout::Field::Method1 : i == 1 ? Checkout::Field::Method2 : Checkout::Field::Method3;
+}
+
+struct ClientRow {
+    bool found = false;
+    Money balance;
+    bool earnsPoints = false;
+};
+
+ClientRow readClient(const QSqlDatabase& con, const QString& clientId)
+{
+    ClientRow c;
+    db::Sql q(con, QStringLiteral("SELECT Empje, EmpKJF FROM Emp_jbzl WHERE Empid=:id"));
+    q.bind(QStringLiteral(":id"), clientId).exec();
+    if (q.next()) {
+        c.found = true;
+        c.balance = q.money(QStringLiteral("Empje"));
+        c.earnsPoints = q.toBool(QStringLiteral("EmpKJF"));
+    }
+    return c;
+}
+
+} // namespace
+
+Checkout::Checkout(TFdm& dm, const Session& session)
+    : m_dm(dm), m_con(dm.ADOCon), m_operator(session.OperatorCode), m_station(session.StationCode),
+      m_pointsOn(session.PointsOn), m_pointsRate(session.PointsRate)
+{
+    m_scratch = session.ScratchTable.trimmed();
+    if (m_scratch.isEmpty())
+        m_scratch = chargeline::scratchTableName(m_operator);
+    m_rounding = checkout::readRounding(m_con);
+    m_methods = checkout::methodSlots(m_con);
+}
+
+bool Checkout::isWalkIn() const { return m_clientId == chargeline::kWalkInId; }
+
+bool Checkout::open(const QString& clientId, const QString& clientName, const QString& doctorLabel, QString* error)
+{
+    m_opened = false;
+    m_clientId = clientId.trimmed();
+    m_clientName = clientName.trimmed();
+    m_doctorLabel = doctorLabel;
+    m_lineIds.clear();
+    m_totals = CheckoutTotals();
+    try {
+        if (!db::isSafeIdentifier(m_scratch))
+            throw db::DbError(QStringLiteral("bad scratch table name"), QSqlError(), false, false);
+        db::Transaction t(m_con);
+        chargeline::pendingToScratch(m_con, m_scratch, m_clientId);
+
+        struct Line {
+            QString pkid, item, kind;
+            double listPrice = 0, quantity = 0;
+            Money amount;
+        };
+        QList<Line> lines;
+        {
+            db::Sql q(m_con, QStringLiteral("SELECT Pkid, xmbm, xfjc, xsdj, xssl, xfje FROM %1 ORDER BY Pkid").arg(m_scratch));
+            q.exec();
+            while (q.next())
+                lines.append({q.trimmed(QStringLiteral("Pkid")), q.trimmed(QStringLiteral("xmbm")),
+                              q.trimmed(QStringLiteral("xfjc")), q.toDouble(QStringLiteral("xsdj")),
+                              q.toDouble(QStringLiteral("xssl")), q.money(QStringLiteral("xfje"))});
+        }
+
+        // The level's rules; count-package lines are paid by their uses and keep their price.
+        const QString level = levels::clientLevel(m_con, m_clientId);
+        for (Line& l : lines) {
+            m_lineIds << l.pkid;
+            if (l.kind == chargeline::kCount || level.isEmpty())
+                continue;
+            const levels::Rule rule = levels::ruleFor(m_con, level, l.item);
+            if (rule.kind == levels::Rule::None)
+                continue;
+            const levels::Priced p = levels::applyRule(rule, l.listPrice, l.quantity);
+            db::Sql(m_con, QStringLiteral("UPDATE %1 SET dzbl=:dzbl, dqdj=:dqdj, xfje=:xfje WHERE Pkid=:id").arg(m_scratch))
+                .bind(QStringLiteral(":dzbl"), p.ratio)
+                .bind(QStringLiteral(":dqdj"), p.unitPrice)
+                .bind(QStringLiteral(":xfje"), p.amount)
+                .bind(QStringLiteral(":id"), l.pkid)
+                .exec();
+            l.amount = p.amount;
+        }
+        t.commit();
+
+        for (const Line& l : lines) {
+            m_totals.total += Money::fromDouble(l.listPrice * l.quantity);
+            m_totals.dueBefore += l.amount;
+        }
+        m_totals.discount = m_totals.total - m_totals.dueBefore;
+        const checkout::Rounded r = checkout::roundDue(m_totals.dueBefore, m_rounding);
+        m_totals.due = r.amount;
+        m_totals.dueText = r.text;
+        m_totals.rounding = m_totals.dueBefore - m_totals.due;
+        m_opened = true;
+        return true;
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        m_lineIds.clear();
+        m_totals = CheckoutTotals();
+        if (error)
+            *error = e.message();
+        return false;
+    }
+}
+
+Checkout::Outcome Checkout::validate(const CheckoutPayments& p) const
+{
+    Outcome o;
+    o.status = Outcome::Refused;
+    o.change = p.tendered - p.cash;
+    if (!m_opened || m_lineIds.isEmpty()) {
+        o.message = msgNoLines();
+        return o;
+    }
+    // Every payment is an amount received; none may be negative.
+    const std::array<std::pair<Money, Field>, 5> paid{{{p.card, Field::Card},
+                                                        {p.methods[0], Field::Method1},
+                                                        {p.methods[1], Field::Method2},
+                                                        {p.methods[2], Field::Method3},
+                                                        {p.cash, Field::Cash}}};
+    for (const auto& [amount, field] : paid)
+        if (amount < Money()) {
+            o.message = msgBadAmount();
+            o.field = field;
+            return o;
+        }
+    for (int i = 0; i < 3; ++i)
+        if (!p.methods[i].isZero() && m_methods.value(i).isEmpty()) {
+            o.message = msgUnnamedMethod();
+            o.field = methodField(i);
+            return o;
+        }
+    if (isWalkIn() && !p.card.isZero()) {
+        o.message = msgWalkInCard();
+        o.field = Field::Card;
+        return o;
+    }
+    if (p.sum() < m_totals.due) {
+        o.message = msgPaymentShort();
+        return o;
+    }
+    // The payments recorded add up to the amount due; change comes out of the tendered amount.
+    if (p.sum() > m_totals.due) {
+        o.message = msgPaymentOver();
+        o.field = Field::Cash;
+        return o;
+    }
+    if (p.tendered < p.cash) {
+        o.message = msgTenderedShort();
+        o.field = Field::Tendered;
+        return o;
+    }
+    if (!isWalkIn()) {
+        const ClientRow c = readClient(m_con, m_clientId);
+        if (!c.found) {
+            o.message = msgNoClient();
+            return o;
+        }
+        o.balance = c.balance;
+        if (p.card > c.balance && p.card > Money()) {
+            o.status = Outcome::NeedsOverdraftConfirm;
+            o.message = msgOverdraft();
+            o.field = Field::Card;
+            return o;
+        }
+    }
+    o.status = Outcome::Ok;
+    return o;
+}
+
+Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConfirmed)
+{
+    Outcome o = validate(p);
+    if (o.status == Outcome::Refused || (o.status == Outcome::NeedsOverdraftConfirm && !overdraftConfirmed))
+        return o;
+
+    const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+    const QString pinyin = PinyinCode(m_clientName, 2, 255);
+    const bool walkIn = isWalkIn();
+    const Money change = p.tendered - p.cash;
+    const QString S = m_scratch;
+    QString billNo;
+    QDateTime billTime;
+    int booked = 0;
+    Money balance;
+
+    try {
+        db::transact(m_con, [&] {
+            booked = 0;
+            billNo = m_dm.NextCode(QStringLiteral("Zdh"), QStringLiteral("Jzzd"), prefix, QStringLiteral("0000"));
+            billTime = m_dm.ServerNow(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+
+            // The scratch table still holds exactly the lines copied when the checkout opened.
+            QStringList inScratch;
+            {
+                db::Sql q(m_con, QStringLiteral("SELECT Pkid FROM %1").arg(S));
+                q.exec();
+                while (q.next())
+                    inScratch << q.trimmed(QStringLiteral("Pkid"));
+            }
+            QStringList expected = m_lineIds;
+            std::sort(inScratch.begin(), inScratch.end());
+            std::sort(expected.begin(), expected.end());
+            if (inScratch != expected)
+                throw Refusal{Outcome::Failed, msgLinesChanged()};
+
+            // Take the copied lines off the pending lines, each only while it is still pending
+            // unchanged; a line another station settled, deleted or replaced meanwhile fails the
+            // bill. Lines added meanwhile are not in the copy and stay pending.
+            db::Sql del(m_con, QStringLiteral("DELETE FROM Tlbxf WHERE EXISTS (SELECT 1 FROM %1 s WHERE s.Pkid=Tlbxf.Pkid"
+                                              " AND s.khbh=Tlbxf.khbh AND s.xmbm=Tlbxf.xmbm AND s.xssl=Tlbxf.xssl"
+                                              " AND s.xsdj=Tlbxf.xsdj AND COALESCE(s.xfjc,'')=COALESCE(Tlbxf.xfjc,''))")
+                                   .arg(S));
+            del.exec();
+            if (del.rowsAffected() != m_lineIds.size())
+                throw Refusal{Outcome::Failed, msgLinesChanged()};
+
+            ClientRow client;
+            if (!walkIn) {
+                // Hold the client's row for the rest of the bill, then read it.
+                db::Sql(m_con, QStringLiteral("UPDATE Emp_jbzl SET Empje=Empje WHERE Empid=:id"))
+                    .bind(QStringLiteral(":id"), m_clientId)
+                    .exec();
+                client = readClient(m_con, m_clientId);
+                if (!client.found)
+                    throw Refusal{Outcome::Refused, msgNoClient()};
+                balance = client.balance;
+                if (p.card > client.balance && p.card > Money() && !overdraftConfirmed)
+                    throw Refusal{Outcome::NeedsOverdraftConfirm, msgOverdraft(), Field::Card};
+            }
+
+            // The lines, stamped with the bill, move to the settled lines.
+            db::Sql(m_con, QStringLiteral("UPDATE %1 SET JZdh=:zdh, rjxf=:rjxf, jzsj=:jzsj, jbsj=:jbsj, jbbc=:jbbc,"
+                                          " xmjp=:xmjp, khbh=:khbh, khxm=:khxm")
+                               .arg(S))
+                .bind(QStringLiteral(":zdh"), billNo)
+                .bind(QStringLiteral(":rjxf"), billTime)
+                .bind(QStringLiteral(":jzsj"), billTime)
+                .bind(QStringLiteral(":jbsj"), billTime)
+                .bind(QStringLiteral(":jbbc"), QStringLiteral(""))
+                .bind(QStringLiteral(":xmjp"), pinyin)
+                .bind(QStringLiteral(":khbh"), m_clientId)
+                .bind(QStringLiteral(":khxm"), m_clientName)
+                .exec();
+            if (chargeline::scratchToSettled(m_con, S) != m_lineIds.size())
+                throw Refusal{Outcome::Failed, msgFailed()};
+
+            // Count packages: the operator's work rows, then each item's uses less the summed
+            // quantity of the bill's count lines of that item (on one package row per item).
+            db::Sql(m_con, QStringLiteral("DELETE FROM TLbxf_Temp WHERE lbxfUser=:u")).bind(QStringLiteral(":u"), m_operator).exec();
+            db::Sql(m_con, QStringLiteral("INSERT INTO TLbxf_Temp(Lbxfbm,Lbxfid,lbxfsl,lbxfUser)"
+                                          " SELECT xmbm, khbh, SUM(xssl), CAST(:u AS VARCHAR(50)) FROM %1"
+                                          " WHERE xfjc=:jc GROUP BY xmbm, khbh")
+                               .arg(S))
+                .bind(QStringLiteral(":u"), m_operator)
+                .bind(QStringLiteral(":jc"), chargeline::kCount)
+                .exec();
+            db::Sql(m_con, QStringLiteral("UPDATE Emp_JcXm SET JcXmcm=ROUND(COALESCE(JcXmcm,0)-(SELECT SUM(s.xssl) FROM %1 s"
+                                          " WHERE s.xfjc=:jc AND s.xmbm=Emp_JcXm.JcXmbm),5)"
+                                          " WHERE JcXmid IN (SELECT MIN(e.JcXmid) FROM Emp_JcXm e WHERE e.Jckhid=:id"
+                                          " AND e.JcXmbm IN (SELECT s2.xmbm FROM %1 s2 WHERE s2.xfjc=:jc2) GROUP BY e.JcXmbm)")
+                               .arg(S))
+                .bind(QStringLiteral(":jc"), chargeline::kCount)
+                .bind(QStringLiteral(":id"), m_clientId)
+                .bind(QStringLiteral(":jc2"), chargeline::kCount)
+                .exec();
+
+            // The bill.
+            db::Sql(m_con, QStringLiteral("INSERT INTO Jzzd(Zdh,zdkhbh,zdkhxm,zdxmjp,Cfdh,xfje,yhje,zsje,mlje,ysje,ssje,zlje,"
+                                          "jzbz,jzsj,Users,ZKms,jbsj,jbbc,Blh,rjsj,zdcwmc) VALUES(:Zdh,:zdkhbh,:zdkhxm,"
+                                          ":zdxmjp,:Cfdh,:xfje,:yhje,:zsje,:mlje,:ysje,:ssje,:zlje,:jzbz,:jzsj,:Users,:ZKms,"
+                                          ":jbsj,:jbbc,:Blh,:rjsj,:zdcwmc)"))
+                .bind(QStringLiteral(":Zdh"), billNo)
+                .bind(QStringLiteral(":zdkhbh"), m_clientId)
+                .bind(QStringLiteral(":zdkhxm"), m_clientName)
+                .bind(QStringLiteral(":zdxmjp"), pinyin)
+                .bind(QStringLiteral(":Cfdh"), QStringLiteral(""))
+                .bind(QStringLiteral(":xfje"), m_totals.total)
+                .bind(QStringLiteral(":yhje"), m_totals.discount)
+                .bind(QStringLiteral(":zsje"), Money())
+                .bind(QStringLiteral(":mlje"), m_totals.rounding)
+                .bind(QStringLiteral(":ysje"), m_totals.due)
+                .bind(QStringLiteral(":ssje"), p.tendered)
+                .bind(QStringLiteral(":zlje"), change)
+                .bind(QStringLiteral(":jzbz"), QStringLiteral(""))
+                .bind(QStringLiteral(":jzsj"), billTime)
+                .bind(QStringLiteral(":Users"), m_operator)
+                .bind(QStringLiteral(":ZKms"), QStringLiteral(""))
+                .bind(QStringLiteral(":jbsj"), billTime)
+                .bind(QStringLiteral(":jbbc"), QStringLiteral("*"))
+                .bind(QStringLiteral(":Blh"), QStringLiteral(""))
+                .bind(QStringLiteral(":rjsj"), billTime)
+                .bind(QStringLiteral(":zdcwmc"), m_doctorLabel)
+                .exec();
+
+            // The payments, each non-zero one, card first and cash last.
+            auto pay = [&](const QString& name, Money amount) {
+                db::Sql(m_con, QStringLiteral("INSERT INTO Fkmx(fkZdh,fkcode,fkmc,fkje,Fkkhbh,Fkkhxm,Fkxmjp,Created,Users,syd,"
+                                              "symxbm,jbsj,jbbc,gzCode,gzxm) VALUES(:fkZdh,:fkcode,:fkmc,:fkje,:Fkkhbh,"
+                                              ":Fkkhxm,:Fkxmjp,:Created,:Users,:syd,:symxbm,:jbsj,:jbbc,:gzCode,:gzxm)"))
+                    .bind(QStringLiteral(":fkZdh"), billNo)
+                    .bind(QStringLiteral(":fkcode"), QStringLiteral(""))
+                    .bind(QStringLiteral(":fkmc"), name)
+                    .bind(QStringLiteral(":fkje"), amount)
+                    .bind(QStringLiteral(":Fkkhbh"), m_clientId)
+                    .bind(QStringLiteral(":Fkkhxm"), m_clientName)
+                    .bind(QStringLiteral(":Fkxmjp"), pinyin)
+                    .bind(QStringLiteral(":Created"), billTime)
+                    .bind(QStringLiteral(":Users"), m_operator)
+                    .bind(QStringLiteral(":syd"), m_station)
+                    .bind(QStringLiteral(":symxbm"), QStringLiteral("*"))
+                    .bind(QStringLiteral(":jbsj"), billTime)
+                    .bind(QStringLiteral(":jbbc"), QStringLiteral("*"))
+                    .bind(QStringLiteral(":gzCode"), m_clientId)
+                    .bind(QStringLiteral(":gzxm"), m_clientName)
+                    .exec();
+            };
+            if (!walkIn && !p.card.isZero()) {
+                pay(checkout::kCardName, p.card);
+                db::Sql upd(m_con, QStringLiteral("UPDATE Emp_jbzl SET Empxfsj=:d, Empje=ROUND(COALESCE(Empje,0)-:je,2)"
+                                                  " WHERE Empid=:id"));
+                upd.bind(QStringLiteral(":d"), billTime.date())
+                    .bind(QStringLiteral(":je"), p.card)
+                    .bind(QStringLiteral(":id"), m_clientId)
+                    .exec();
+                if (upd.rowsAffected() != 1)
+                    throw Refusal{Outcome::Refused, msgNoClient()};
+                if (p.card > client.balance) {
+                    db::Sql(m_con, QStringLiteral("INSERT INTO xtrz(xtrz_Czy,xtrz_sj,xtrz_nr,xtrz_lb) VALUES(:czy,:sj,:nr,:lb)"))
+                        .bind(QStringLiteral(":czy"), m_operator)
+                        .bind(QStringLiteral(":sj"), billTime)
+                        .bind(QStringLiteral(":nr"), QStringLiteral("账单%1客户%2[%3]储值卡余额%4,刷卡%5,透支%6")
+                                                        .arg(billNo, m_clientName, m_clientId, client.balance.toString(),
+                                                             p.card.toString(), (p.card - client.balance).toString()))
+                        .bind(QStringLiteral(":lb"), checkout::kOverdraftLogKind)
+                        .exec();
+                }
+            }
+            for (int i = 0; i < 3; ++i)
+                if (!p.methods[i].isZero())
+                    pay(m_methods.value(i), p.methods[i]);
+            if (!p.cash.isZero())
+                pay(checkout::kCashName, p.cash);
+
+            // Points, for a client who earns them.
+            const int points = walkIn ? 0 : checkout::pointsFor(m_totals.due, m_pointsOn, m_pointsRate);
+            if (points != 0 && client.earnsPoints) {
+                db::Sql upd(m_con, QStringLiteral("UPDATE Emp_jbzl SET Empjf=COALESCE(Empjf,0)+:aa WHERE Empid=:id AND EmpKJF=:ab"));
+                upd.bind(QStringLiteral(":aa"), points)
+                    .bind(QStringLiteral(":id"), m_clientId)
+                    .bind(QStringLiteral(":ab"), true)
+                    .exec();
+                if (upd.rowsAffected() == 1) {
+                    db::Sql(m_con, QStringLiteral("INSERT INTO jfmx(jfzdh,Hyid,zdjf,Users,jfsj,jfsyd,jfbm,jfrj,jfjb,Jfjbbc)"
+                                                  " VALUES(:jfzdh,:Hyid,:zdjf,:Users,:jfsj,:jfsyd,:jfbm,:jfrj,:jfjb,:Jfjbbc)"))
+                        .bind(QStringLiteral(":jfzdh"), billNo)
+                        .bind(QStringLiteral(":Hyid"), m_clientId)
+                        .bind(QStringLiteral(":zdjf"), points)
+                        .bind(QStringLiteral(":Users"), m_operator)
+                        .bind(QStringLiteral(":jfsj"), billTime)
+                        .bind(QStringLiteral(":jfsyd"), m_station)
+                        .bind(QStringLiteral(":jfbm"), checkout::kPointsReason)
+                        .bind(QStringLiteral(":jfrj"), billTime)
+                        .bind(QStringLiteral(":jfjb"), billTime)
+                        .bind(QStringLiteral(":Jfjbbc"), QStringLiteral("*"))
+                        .exec();
+                    booked = points;
+                }
+            }
+        });
+    } catch (const Refusal& r) {
+        Outcome f;
+        f.status = r.status;
+        f.message = r.message;
+        f.field = r.field;
+        f.change = change;
+        f.balance = balance;
+        return f;
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        Outcome f;
+        f.status = Outcome::Failed;
+        f.message = msgFailed();
+        f.change = change;
+        return f;
+    }
+
+    // The copied lines are settled: this checkout has nothing more to bill.
+    m_opened = false;
+    o.status = Outcome::Ok;
+    o.message.clear();
+    o.field = Field::None;
+    o.billNo = billNo;
+    o.billTime = billTime;
+    o.points = booked;
+    o.change = change;
+    o.balance = balance;
+    return o;
+}
+
+QString Checkout::msgPaymentShort() { return QStringLiteral("付款金额不足！"); }
+QString Checkout::msgPaymentOver() { return QStringLiteral("付款金额超过当前应收,请修改付款金额！"); }
+QString Checkout::msgTenderedShort() { return QStringLiteral("宾客支付金额不足！"); }
+QString Checkout::msgNoClient() { return QStringLiteral("客户信息不存在！"); }
+QString Checkout::msgOverdraft() { return QStringLiteral("储值卡金额不足，是否继续结账?"); }
+QString Checkout::msgFailed() { return QStringLiteral("结账失败！"); }
+QString Checkout::msgLinesChanged() { return QStringLiteral("结账失败！结账项目已被其他收银点修改或结账,请重新结账！"); }
+QString Checkout::msgUnnamedMethod() { return QStringLiteral("付款方式名称未定,不能进行付款！"); }
+QString Checkout::msgWalkInCard() { return QStringLiteral("临时客户不能使用储值卡付款！"); }
+QString Checkout::msgBadAmount() { return QStringLiteral("付款金额不能为负数！"); }
+QString Checkout::msgNoLines() { return QStringLiteral("没有发现有结账的信息！"); }
