@@ -16,6 +16,7 @@ void RegisterOpeners_clients();
 void RegisterOpeners_operators();
 void RegisterOpeners_system();
 void RegisterOpeners_checkout();
+void RegisterOpeners_stockdocs();
 
 static QHash<QString, WindowOpener>& openers()
 {
@@ -53,4 +54,5 @@ void RegisterAllOpeners()
     RegisterOpeners_operators();
     RegisterOpeners_system();
     RegisterOpeners_checkout();
+    RegisterOpeners_stockdocs();
 }

@@ -1,0 +1,430 @@
+#include "storeroom/Stocktake.h"
+
+#include "core/IMCode.h"
+#include "core/Pdm.h"
+#include "platform/db/Sql.h"
+#include "platform/excel/ExcelReader.h"
+#include "platform/excel/ExcelWriter.h"
+
+#include <QVariant>
+
+#include <functional>
+
+namespace {
+
+// A null QString is bound as NULL; an empty text must stay an empty text.
+QString nonNull(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+
+// A date cell: empty, "yyyy-MM-dd", eight digits "yyyymmdd" or "yyyy-MM-dd HH:mm:ss".
+bool parseDate(const QString& text, QDate* out)
+{
+    const QString t = text.trimmed();
+    *out = QDate();
+    if (t.isEmpty())
+        return true;
+    if (t.size() == 8)
+        *out = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
+    else if (t.size() == 10)
+        *out = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    else if (t.size() == 19)
+        *out = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss")).date();
+    return out->isValid();
+}
+
+QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+
+bool countedOk(const QString& text, qint64* units)
+{
+    return stockdocs::parseQuantity(text, units) && *units >= 0;
+}
+
+// Row numbers (from 1) of the lines failing a test, each followed by ",".
+QString failingRows(const QList<Stocktake::Line>& lines, const std::function<bool(const Stocktake::Line&)>& fails)
+{
+    QString list;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (fails(lines[i]))
+            list += QString::number(i + 1) + QLatin1Char(',');
+    }
+    return list;
+}
+
+bool exists(const QSqlDatabase& con, const QString& sql, const QString& value)
+{
+    return db::scalar(con, sql, {{QStringLiteral(":v"), value}}).isValid();
+}
+
+// A refusal found inside the save's transaction.
+struct Refusal {
+    QString message;
+};
+
+} // namespace
+
+bool Stocktake::Line::isBlank() const
+{
+    for (const QString& c : Cells(*this)) {
+        if (!c.trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+QStringList Stocktake::Cells(const Line& l)
+{
+    return {l.code, l.name, l.standard, l.counted, l.system, l.unit, l.batch, l.expiry, l.produced};
+}
+
+Stocktake::Line Stocktake::FromCells(const QStringList& c)
+{
+    Line l;
+    l.code = c.value(ColCode);
+    l.name = c.value(ColName);
+    l.standard = c.value(ColStandard);
+    l.counted = c.value(ColCounted);
+    l.system = c.value(ColSystem);
+    l.unit = c.value(ColUnit);
+    l.batch = c.value(ColBatch);
+    l.expiry = c.value(ColExpiry);
+    l.produced = c.value(ColProduced);
+    return l;
+}
+
+const QStringList& Stocktake::GridHeaders()
+{
+    static const QStringList h = {QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("规格"),
+                                  QStringLiteral("实际数量"), QStringLiteral("软件数量"), QStringLiteral("单位"),
+                                  QStringLiteral("批号"), QStringLiteral("有效期"), QStringLiteral("生产日期")};
+    return h;
+}
+
+const QStringList& Stocktake::SheetHeaders()
+{
+    static const QStringList h = {QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("规格"),
+                                  QStringLiteral("实际数量"), QStringLiteral("软件数量"), QStringLiteral("单位"),
+                                  QStringLiteral("批号"), QStringLiteral("生产日期"), QStringLiteral("有效期至")};
+    return h;
+}
+
+Stocktake::Line Stocktake::LineFor(const StockDocs::Batch& b)
+{
+    Line l;
+    l.code = b.code.trimmed();
+    l.name = b.name.trimmed();
+    l.standard = b.standard.trimmed();
+    l.system = b.quantity.trimmed();
+    l.unit = b.unit.trimmed();
+    l.batch = b.batch.trimmed();
+    l.expiry = b.expiry.trimmed();
+    l.produced = b.produced.trimmed();
+    return l;
+}
+
+int Stocktake::CopyBatch(QList<Line>* grid, const StockDocs::Batch& batch)
+{
+    while (grid->size() < MaxLines)
+        grid->append(Line());
+    const Line fresh = LineFor(batch);
+    for (int i = 0; i < MaxLines; ++i) {
+        Line& l = (*grid)[i];
+        if (l.inUse() && l.code.trimmed() == fresh.code && l.batch.trimmed() == fresh.batch
+            && l.expiry.trimmed() == fresh.expiry) {
+            l.counted.clear();
+            return i;
+        }
+        if (l.inUse())
+            continue;
+        l = fresh;
+        return i;
+    }
+    return -1;
+}
+
+void Stocktake::CopyAll(QList<Line>* grid, const QList<StockDocs::Batch>& batches)
+{
+    while (grid->size() < MaxLines)
+        grid->append(Line());
+    for (int i = 0; i < batches.size() && i < MaxLines; ++i)
+        (*grid)[i] = LineFor(batches[i]);
+}
+
+Stocktake::Result Stocktake::ReadSheet(const QString& fileName, QList<Line>* rows, const QString& sheet)
+{
+    Result r;
+    rows->clear();
+    excel::ExcelReader x;
+    excel::SheetTable t;
+    if (!x.open(fileName) || !x.readSheet(sheet, &t, SheetHeaders())) {
+        r.message = x.errorString();
+        return r;
+    }
+    QList<Line> read;
+    for (int i = 0; i < t.rowCount(); ++i) {
+        auto cell = [&](const char* header) { return t.value(i, QString::fromUtf8(header)).trimmed(); };
+        Line l;
+        l.code = cell("编码");
+        l.name = cell("名称");
+        l.standard = cell("规格");
+        l.counted = cell("实际数量");
+        l.system = cell("软件数量");
+        l.unit = cell("单位");
+        l.batch = cell("批号");
+        l.expiry = cell("有效期至");
+        l.produced = cell("生产日期");
+        if (l.isBlank())
+            continue;
+        const int sheetRow = t.headerRow + i + 2;
+        if (!l.inUse()) {
+            r.message = QStringLiteral("Excel第%1行缺少编码！").arg(sheetRow);
+            return r;
+        }
+        qint64 units = 0;
+        if (!l.counted.isEmpty()) {
+            if (!countedOk(l.counted, &units)) {
+                r.message = QStringLiteral("Excel第%1行的实际数量 %2 不合法！").arg(sheetRow).arg(l.counted);
+                return r;
+            }
+            l.counted = stockdocs::quantityText(units);
+        }
+        if (!l.system.isEmpty()) {
+            if (!stockdocs::parseQuantity(l.system, &units)) {
+                r.message = QStringLiteral("Excel第%1行的软件数量 %2 不合法！").arg(sheetRow).arg(l.system);
+                return r;
+            }
+            l.system = stockdocs::quantityText(units);
+        }
+        for (const auto& [header, target] : {std::pair<const char*, QString*>{"有效期至", &l.expiry},
+                                             std::pair<const char*, QString*>{"生产日期", &l.produced}}) {
+            QDate d;
+            if (!parseDate(*target, &d)) {
+                r.message = QStringLiteral("Excel第%1行的%2 %3 不是合法的日期！")
+                                .arg(sheetRow)
+                                .arg(QString::fromUtf8(header), *target);
+                return r;
+            }
+            *target = dateText(d);
+        }
+        read << l;
+    }
+    if (read.size() > MaxLines) {
+        r.message = QStringLiteral("Excel表格最多只能导入%1行！").arg(MaxLines);
+        return r;
+    }
+    *rows = read;
+    r.ok = true;
+    return r;
+}
+
+void Stocktake::PlaceRows(QList<Line>* grid, const QList<Line>& rows)
+{
+    while (grid->size() < MaxLines)
+        grid->append(Line());
+    for (int i = 0; i < rows.size() && i < MaxLines; ++i)
+        (*grid)[i] = rows[i];
+}
+
+QString Stocktake::SheetFileName(const QDateTime& localTime)
+{
+    return QStringLiteral("库房盘点表") + localTime.toString(QStringLiteral("yyMMddHHmm")) + QStringLiteral(".xlsx");
+}
+
+Stocktake::Result Stocktake::WriteSheet(const QString& fileName, const QList<Line>& grid)
+{
+    Result r;
+    int last = -1;
+    for (int i = 0; i < grid.size(); ++i) {
+        if (!grid[i].isBlank())
+            last = i;
+    }
+    QList<QVariantList> rows;
+    for (int i = 0; i <= last; ++i) {
+        QVariantList row;
+        const QStringList cells = Cells(grid[i]);
+        for (int c = 0; c < cells.size(); ++c) {
+            const QString text = cells[c].trimmed();
+            qint64 units = 0;
+            // Quantities as numbers; codes and batch numbers stay text ("001").
+            if ((c == ColCounted || c == ColSystem) && stockdocs::parseQuantity(text, &units))
+                row << QVariant(double(units) / double(stockdocs::kQuantityScale));
+            else
+                row << QVariant(text);
+        }
+        rows << row;
+    }
+    // The sheet carries the import's expiry header so that it reads back as it was saved.
+    QStringList headers = GridHeaders();
+    headers[ColExpiry] = QStringLiteral("有效期至");
+    QString error;
+    if (!excel::writeXlsx(fileName, QStringLiteral("Sheet1"), headers, rows, &error)) {
+        r.message = QStringLiteral("文件 %1 保存失败！").arg(fileName);
+        return r;
+    }
+    r.ok = true;
+    r.message = QStringLiteral("保存成功！");
+    return r;
+}
+
+QString Stocktake::Check(const QSqlDatabase& con, const Count& count)
+{
+    const QList<Line>& lines = count.lines;
+    if (lines.size() > MaxLines)
+        return QStringLiteral("盘点单最多%1行！").arg(MaxLines);
+    if (count.warehouseCode.trimmed().isEmpty())
+        return QStringLiteral("请选择仓库！");
+
+    QString list = failingRows(lines, [&](const Line& l) {
+        return l.inUse()
+            && !exists(con, QStringLiteral("SELECT Proid FROM product WHERE Proid=:v"), l.code.trimmed());
+    });
+    if (!list.isEmpty())
+        return QStringLiteral("第") + list + QStringLiteral("行编码不存在！");
+
+    list = failingRows(lines, [&](const Line& l) {
+        return !l.name.trimmed().isEmpty()
+            && !exists(con, QStringLiteral("SELECT name FROM product WHERE name=:v"), l.name.trimmed());
+    });
+    if (!list.isEmpty())
+        return QStringLiteral("第") + list + QStringLiteral("行名称不存在！");
+
+    // A line in use needs a count; a count is a number of zero or more.
+    list = failingRows(lines, [](const Line& l) {
+        const QString t = l.counted.trimmed();
+        qint64 u = 0;
+        return (l.inUse() && t.isEmpty()) || (!t.isEmpty() && !countedOk(t, &u));
+    });
+    if (!list.isEmpty())
+        return QStringLiteral("第") + list + QStringLiteral("行实际数量不合法！");
+
+    list = failingRows(lines, [](const Line& l) {
+        const QString t = l.system.trimmed();
+        qint64 u = 0;
+        return l.inUse() && !t.isEmpty() && !stockdocs::parseQuantity(t, &u);
+    });
+    if (!list.isEmpty())
+        return QStringLiteral("第") + list + QStringLiteral("行软件数量不合法！");
+
+    list = failingRows(lines, [](const Line& l) {
+        QDate d;
+        return l.inUse() && !parseDate(l.expiry, &d);
+    });
+    if (!list.isEmpty())
+        return QStringLiteral("第") + list + QStringLiteral("行有效期不合法！");
+
+    list = failingRows(lines, [](const Line& l) {
+        QDate d;
+        return l.inUse() && !parseDate(l.produced, &d);
+    });
+    if (!list.isEmpty())
+        return QStringLiteral("第") + list + QStringLiteral("行生产日期不合法！");
+    return QString();
+}
+
+Stocktake::Result Stocktake::Save(TFdm& dm, const Count& count, const QDate& numberDay)
+{
+    Result result;
+    const QSqlDatabase& con = dm.ADOCon;
+    result.message = Check(con, count);
+    if (!result.message.isEmpty())
+        return result;
+
+    const QString warehouse = count.warehouseCode.trimmed();
+    const QString warehouseName = nonNull(count.warehouseName.trimmed());
+
+    try {
+        dm.Transact([&] {
+            const QString number = stock::NextDocumentNumber(dm, MovementKind::Stocktake, numberDay);
+            const QDateTime now = dm.ServerNow(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+
+            StockDocument doc;
+            doc.hddjh = number;
+            doc.hdlx = stock::documentKind(MovementKind::Stocktake);
+            doc.hdghsgm = warehouse;
+            doc.hdghsmc = warehouseName;
+            doc.hdczy = count.operatorCode;
+            doc.hdbz = nonNull(count.remark.trimmed());
+            doc.hdsj = now;
+            stock::insertDocument(con, doc);
+
+            for (const Line& l : count.lines) {
+                if (!l.inUse())
+                    continue;
+                const QString code = l.code.trimmed();
+                const QString name = l.name.trimmed();
+                const QString batch = nonNull(l.batch.trimmed());
+                qint64 counted = 0;
+                qint64 system = 0;
+                QDate expiry;
+                QDate produced;
+                // Check has vouched for each of these.
+                if (!countedOk(l.counted, &counted) || !parseDate(l.expiry, &expiry) || !parseDate(l.produced, &produced))
+                    throw Refusal{QStringLiteral("保存失败！")};
+                if (!l.system.trimmed().isEmpty())
+                    stockdocs::parseQuantity(l.system, &system);
+
+                // The line keeps both figures: the count in the quantity, the system quantity
+                // beside it in the price column.
+                StockDocumentLine line;
+                line.Hdmxdh = number;
+                line.hdmxbm = code;
+                line.hdmxmc = nonNull(name);
+                line.hdmxjp = PinyinCode(name, 2, 255);
+                line.hdmxsl = double(counted) / double(stockdocs::kQuantityScale);
+                line.hdmxdj = double(system) / double(stockdocs::kQuantityScale);
+                line.hdmxje = Money();
+                line.hdmxghbm = warehouse;
+                line.hdmxbz = nonNull(count.remark);
+                line.hdmxsj = now;
+                line.hdmxczy = count.operatorCode;
+                line.hdmxzl = MovementKind::Stocktake;
+                line.hdmxyxq = expiry;
+                line.hdmxph = batch;
+                line.hdmxscrq = produced;
+                line.hdmxck = warehouseName;
+                stock::insertLine(con, line);
+
+                // The batch: item, batch number and expiry (none matches none) in this warehouse.
+                QString sql = QStringLiteral(
+                    "SELECT kcid FROM kcmx WHERE bh=:bh AND CkNum=:ck AND COALESCE(ph,'')=:ph AND ");
+                sql += expiry.isValid() ? QStringLiteral("yxq=:yxq") : QStringLiteral("yxq IS NULL");
+                sql += QStringLiteral(" ORDER BY kcid LIMIT 1");
+                db::Sql find(con, sql);
+                find.bind(QStringLiteral(":bh"), code).bind(QStringLiteral(":ck"), warehouse).bind(QStringLiteral(":ph"),
+                                                                                                     batch);
+                if (expiry.isValid())
+                    find.bind(QStringLiteral(":yxq"), expiry);
+                find.exec();
+                if (find.next()) {
+                    // The one place where stock is set rather than moved: the counted figure.
+                    db::Sql set(con, QStringLiteral("UPDATE kcmx SET kc=:aa WHERE kcid=:id"));
+                    stockdocs::bindQuantity(con, set, QStringLiteral(":aa"), counted);
+                    set.bind(QStringLiteral(":id"), find.value(0).toLongLong()).exec();
+                } else {
+                    db::Sql ins(con, QStringLiteral("INSERT INTO kcmx(bh,ph,yxq,scrq,CkNum,kc,dw,created,Kcbszt)"
+                                                    " VALUES(:bh,:ph,:yxq,:scrq,:ck,:kc,:dw,:created,:zt)"));
+                    ins.bind(QStringLiteral(":bh"), code)
+                        .bind(QStringLiteral(":ph"), batch)
+                        .bind(QStringLiteral(":yxq"), expiry)
+                        .bind(QStringLiteral(":scrq"), produced)
+                        .bind(QStringLiteral(":ck"), warehouse);
+                    stockdocs::bindQuantity(con, ins, QStringLiteral(":kc"), counted);
+                    ins.bind(QStringLiteral(":dw"), nonNull(l.unit.trimmed()))
+                        .bind(QStringLiteral(":created"), now)
+                        .bind(QStringLiteral(":zt"), false)
+                        .exec();
+                }
+            }
+            result.number = number;
+        });
+    } catch (const Refusal& r) {
+        result.number.clear();
+        result.message = r.message;
+        return result;
+    } catch (const db::DbError&) {
+        result.number.clear();
+        result.message = QStringLiteral("保存失败！");
+        return result;
+    }
+    result.ok = true;
+    result.message = QStringLiteral("保存成功！");
+    return result;
+}

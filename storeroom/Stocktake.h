@@ -1,0 +1,88 @@
+#pragma once
+// Stocktakes ("PD"): the counting grid filled from the batch list or from an Excel sheet of
+// counts, the sheet saved as a workbook, the checks before a save, and the save that records
+// the counted and the system quantity of each line and sets each batch to the counted figure.
+
+#include "storeroom/StockDocs.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class TFdm;
+
+class Stocktake {
+public:
+    static constexpr int MaxLines = StockDocs::MaxLines;
+
+    // A grid line, text cells. A line is in use when its code is not blank.
+    struct Line {
+        QString code;       // 0 编码
+        QString name;       // 1 名称
+        QString standard;   // 2 规格
+        QString counted;    // 3 实际数量, typed by the operator
+        QString system;     // 4 软件数量, the batch's stock when the line was filled
+        QString unit;       // 5 单位
+        QString batch;      // 6 批号
+        QString expiry;     // 7 有效期 ("yyyy-MM-dd" or empty)
+        QString produced;   // 8 生产日期
+        bool inUse() const { return !code.trimmed().isEmpty(); }
+        bool isBlank() const;
+    };
+    enum GridColumn { ColCode, ColName, ColStandard, ColCounted, ColSystem, ColUnit, ColBatch, ColExpiry, ColProduced,
+                      ColCount };
+    static QStringList Cells(const Line& line);
+    static Line FromCells(const QStringList& cells);
+
+    // The grid's titles.
+    static const QStringList& GridHeaders();
+    // The headers a sheet of counts must carry, in the order they are checked.
+    static const QStringList& SheetHeaders();
+
+    // The line a batch gives: no count yet, the system quantity its stock.
+    static Line LineFor(const StockDocs::Batch& batch);
+    // Copies one batch: a line that already holds it (same code, batch number and expiry) gets
+    // its count emptied, otherwise the first free line takes it. The row used, -1 when full.
+    static int CopyBatch(QList<Line>* grid, const StockDocs::Batch& batch);
+    // Copies every listed batch: batch k into line k, whatever that line held; later lines stay.
+    static void CopyAll(QList<Line>* grid, const QList<StockDocs::Batch>& batches);
+
+    struct Result {
+        bool ok = false;
+        QString message;
+        QString number;
+    };
+
+    // Reads the counts of a sheet ("Sheet1") of an .xls or .xlsx workbook; blank rows are passed
+    // over. All or nothing: a missing file, sheet or header, or a row that cannot be read, gives a
+    // message naming it and no rows.
+    static Result ReadSheet(const QString& fileName, QList<Line>* rows, const QString& sheet = QStringLiteral("Sheet1"));
+    // Puts sheet row k into line k; lines after the last row keep their content.
+    static void PlaceRows(QList<Line>* grid, const QList<Line>& rows);
+
+    // "库房盘点表" + the local time as yyMMddHHmm + ".xlsx".
+    static QString SheetFileName(const QDateTime& localTime = QDateTime::currentDateTime());
+    // Writes the grid as a workbook (sheet "Sheet1", the import's headers, lines up to the last
+    // one with content) that ReadSheet reads back.
+    static Result WriteSheet(const QString& fileName, const QList<Line>& grid);
+
+    struct Count {
+        QString warehouseCode;
+        QString warehouseName;
+        QString remark;
+        QString operatorCode;
+        QList<Line> lines;
+    };
+
+    // The checks in their order: codes, names, counted quantities (a line in use needs a count
+    // of zero or more), system quantities, dates. Each names every failing line ("第2,5,行编码
+    // 不存在！"); empty when the stocktake may be saved.
+    static QString Check(const QSqlDatabase& con, const Count& count);
+    // Saves in one transaction, numbered "PD" + yymmdd of `numberDay` + eight digits: one line per
+    // line in use with the counted and the system quantity, and each batch (item, batch number,
+    // expiry, warehouse) set to the counted quantity, or made with it. Nothing remains on failure.
+    static Result Save(TFdm& dm, const Count& count, const QDate& numberDay = QDate::currentDate());
+};
