@@ -72,7 +72,8 @@ public:
     }
     QString createDatabaseSql(const QString& name) const override
     {
-        return QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(name);
+        // Quoted, so the database keeps the exact name that connections ask for ("Quvela").
+        return QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8' TEMPLATE template0").arg(name);
     }
     QString tableExistsSql() const override
     {

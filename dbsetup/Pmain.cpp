@@ -1,0 +1,322 @@
+#include "dbsetup/Pmain.h"
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FormKeys.h"
+
+#include <QFile>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace kelvary {
+
+namespace {
+
+const QString kWelcome = QStringLiteral("欢迎使用服务器数据库配置工具,以下显示配置过程及服务提示.");
+
+QPushButton* button(QWidget* parent, const QString& text, const QString& name = QString())
+{
+    auto* b = new QPushButton(text, parent);
+    if (!name.isEmpty())
+        b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit* edit(QWidget* parent, const QString& name, bool readOnly)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(readOnly);
+    return e;
+}
+
+// A page: its content on top, its buttons in a row at the bottom right.
+QWidget* page(QStackedWidget* stack, const QString& name, QVBoxLayout** content, QHBoxLayout** buttons)
+{
+    auto* w = new QWidget(stack);
+    w->setObjectName(name);
+    auto* v = new QVBoxLayout(w);
+    *content = new QVBoxLayout;
+    v->addLayout(*content, 1);
+    *buttons = new QHBoxLayout;
+    (*buttons)->addStretch(1);
+    v->addLayout(*buttons);
+    stack->addWidget(w);
+    return w;
+}
+
+QPlainTextEdit* logBox(QWidget* parent, const QString& name)
+{
+    auto* e = new QPlainTextEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(true);
+    return e;
+}
+
+} // namespace
+
+TFmain::TFmain(const QString& appDir, QWidget* parent) : QWidget(parent), m_setup(appDir)
+{
+    setObjectName(QStringLiteral("Fmain"));
+    setWindowTitle(QStringLiteral("服务器数据库配置工具"));
+    // No border icons: the buttons of the pages close the wizard.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    resize(530, 370);
+
+    auto* root = new QVBoxLayout(this);
+    PageControl1 = new QStackedWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    root->addWidget(PageControl1);
+
+    QVBoxLayout* content = nullptr;
+    QHBoxLayout* buttons = nullptr;
+    auto exitButton = [&](QWidget* p) {
+        QPushButton* b = button(p, QStringLiteral("退出"));
+        connect(b, &QPushButton::clicked, this, &QWidget::close);
+        buttons->addWidget(b);
+    };
+    auto priorButton = [&](QWidget* p, int toPage) {
+        QPushButton* b = button(p, QStringLiteral("上一步"));
+        connect(b, &QPushButton::clicked, this, [this, toPage] { PageControl1->setCurrentIndex(toPage); });
+        buttons->addWidget(b);
+    };
+
+    // Page 1: the kind of database.
+    TabSheet1 = page(PageControl1, QStringLiteral("TabSheet1"), &content, &buttons);
+    {
+        auto* picture = new QLabel(TabSheet1);
+        picture->setObjectName(QStringLiteral("Image1"));
+        picture->setAlignment(Qt::AlignCenter);
+        const QString file = m_setup.AppDir() + QStringLiteral("image/login.jpg");
+        if (QFile::exists(file))
+            picture->setPixmap(QPixmap(file).scaled(480, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        else
+            picture->setText(QStringLiteral("服务器数据库配置工具"));
+        content->addWidget(picture, 1);
+        auto* group = new QGroupBox(QStringLiteral("数据库版本系统"), TabSheet1);
+        auto* g = new QVBoxLayout(group);
+        RadioFile = new QRadioButton(QStringLiteral("本机数据库文件"), group);
+        RadioFile->setObjectName(QStringLiteral("RadioFile"));
+        RadioFile->setChecked(true);
+        RadioServer = new QRadioButton(QStringLiteral("PostgreSQL 数据库服务器"), group);
+        RadioServer->setObjectName(QStringLiteral("RadioServer"));
+        g->addWidget(RadioFile);
+        g->addWidget(RadioServer);
+        content->addWidget(group);
+        RzBitBtn2 = button(TabSheet1, QStringLiteral("下一步"), QStringLiteral("RzBitBtn2"));
+        buttons->addWidget(RzBitBtn2);
+        exitButton(TabSheet1);
+    }
+
+    // Page 2: server check.
+    TabSheet2 = page(PageControl1, QStringLiteral("TabSheet2"), &content, &buttons);
+    content->addWidget(new QLabel(kWelcome, TabSheet2));
+    RzRichEdit1 = logBox(TabSheet2, QStringLiteral("RzRichEdit1"));
+    content->addWidget(RzRichEdit1);
+    priorButton(TabSheet2, 0);
+    RzBitBtn5 = button(TabSheet2, QStringLiteral("下一步"), QStringLiteral("RzBitBtn5"));
+    buttons->addWidget(RzBitBtn5);
+    exitButton(TabSheet2);
+
+    // Page 3: server options.
+    TabSheet3 = page(PageControl1, QStringLiteral("TabSheet3"), &content, &buttons);
+    {
+        auto* group = new QGroupBox(QStringLiteral("安装选项"), TabSheet3);
+        auto* f = new QFormLayout(group);
+        RzEdit2 = edit(group, QStringLiteral("RzEdit2"), false);
+        RzEdit2->setToolTip(QStringLiteral("主机名或地址；端口不是5432时写成“主机,端口”"));
+        RzEditUser = edit(group, QStringLiteral("RzEditUser"), false);
+        RzEdit3 = edit(group, QStringLiteral("RzEdit3"), false);
+        RzEdit3->setEchoMode(QLineEdit::Password);
+        RzEditDbname = edit(group, QStringLiteral("RzEditDbname"), false);
+        f->addRow(QStringLiteral("服务器机器"), RzEdit2);
+        f->addRow(QStringLiteral("数据库登录名"), RzEditUser);
+        f->addRow(QStringLiteral("数据库口令"), RzEdit3);
+        f->addRow(QStringLiteral("数据库名称"), RzEditDbname);
+        content->addWidget(group);
+        content->addStretch(1);
+    }
+    priorButton(TabSheet3, 1);
+    RzBitBtn7 = button(TabSheet3, QStringLiteral("下一步"), QStringLiteral("RzBitBtn7"));
+    buttons->addWidget(RzBitBtn7);
+    exitButton(TabSheet3);
+
+    // Page 4: server result.
+    TabSheet4 = page(PageControl1, QStringLiteral("TabSheet4"), &content, &buttons);
+    labCJ = new QLabel(TabSheet4);
+    labCJ->setObjectName(QStringLiteral("labCJ"));
+    lablj = new QLabel(TabSheet4);
+    lablj->setObjectName(QStringLiteral("lablj"));
+    content->addStretch(1);
+    content->addWidget(labCJ);
+    content->addWidget(lablj);
+    content->addStretch(1);
+    priorButton(TabSheet4, 2);
+    RzBitBtn10 = button(TabSheet4, QStringLiteral("完成"), QStringLiteral("RzBitBtn10"));
+    buttons->addWidget(RzBitBtn10);
+
+    // Page 5: embedded file check.
+    TabSheet5 = page(PageControl1, QStringLiteral("TabSheet5"), &content, &buttons);
+    content->addWidget(new QLabel(kWelcome, TabSheet5));
+    RzRichEdit2 = logBox(TabSheet5, QStringLiteral("RzRichEdit2"));
+    content->addWidget(RzRichEdit2);
+    priorButton(TabSheet5, 0);
+    RzBitBtn17 = button(TabSheet5, QStringLiteral("下一步"), QStringLiteral("RzBitBtn17"));
+    buttons->addWidget(RzBitBtn17);
+    exitButton(TabSheet5);
+
+    // Page 6: embedded file options.
+    TabSheet6 = page(PageControl1, QStringLiteral("TabSheet6"), &content, &buttons);
+    {
+        auto* group = new QGroupBox(QStringLiteral("安装选项"), TabSheet6);
+        auto* f = new QFormLayout(group);
+        RzEdit7 = edit(group, QStringLiteral("RzEdit7"), true);
+        RzEdit8 = edit(group, QStringLiteral("RzEdit8"), true);
+        RzEditDbname2 = edit(group, QStringLiteral("RzEditDbname2"), false);
+        RzEdit12 = edit(group, QStringLiteral("RzEdit12"), true);
+        f->addRow(QStringLiteral("安装数据文件"), RzEdit7);
+        f->addRow(QStringLiteral("服务器机器"), RzEdit8);
+        f->addRow(QStringLiteral("数据库名称"), RzEditDbname2);
+        f->addRow(QStringLiteral("数据库文件"), RzEdit12);
+        content->addWidget(group);
+        content->addStretch(1);
+        connect(RzEditDbname2, &QLineEdit::textChanged, this,
+                [this](const QString& name) { RzEdit12->setText(m_setup.EmbeddedFile(name)); });
+    }
+    priorButton(TabSheet6, 4);
+    RzBitBtn12 = button(TabSheet6, QStringLiteral("下一步"), QStringLiteral("RzBitBtn12"));
+    buttons->addWidget(RzBitBtn12);
+    exitButton(TabSheet6);
+
+    // Page 7: embedded file result.
+    TabSheet7 = page(PageControl1, QStringLiteral("TabSheet7"), &content, &buttons);
+    RzLabel15 = new QLabel(TabSheet7);
+    RzLabel15->setObjectName(QStringLiteral("RzLabel15"));
+    RzLabel16 = new QLabel(TabSheet7);
+    RzLabel16->setObjectName(QStringLiteral("RzLabel16"));
+    content->addStretch(1);
+    content->addWidget(RzLabel15);
+    content->addWidget(RzLabel16);
+    content->addStretch(1);
+    priorButton(TabSheet7, 5);
+    RzBitBtn21 = button(TabSheet7, QStringLiteral("完成"), QStringLiteral("RzBitBtn21"));
+    buttons->addWidget(RzBitBtn21);
+
+    connect(RzBitBtn2, &QPushButton::clicked, this, &TFmain::RzBitBtn2Click);
+    connect(RzBitBtn5, &QPushButton::clicked, this, &TFmain::RzBitBtn5Click);
+    connect(RzBitBtn7, &QPushButton::clicked, this, &TFmain::RzBitBtn7Click);
+    connect(RzBitBtn17, &QPushButton::clicked, this, &TFmain::RzBitBtn17Click);
+    connect(RzBitBtn12, &QPushButton::clicked, this, &TFmain::RzBitBtn12Click);
+    connect(RzBitBtn10, &QPushButton::clicked, this, &TFmain::FinishClick);
+    connect(RzBitBtn21, &QPushButton::clicked, this, &TFmain::FinishClick);
+
+    PageControl1->setCurrentIndex(0);
+    ui::installFormKeys(this);
+}
+
+// Environment check, then the check page of the chosen kind.
+void TFmain::RzBitBtn2Click()
+{
+    const bool server = RadioServer->isChecked();
+    const DbKind kind = server ? DbKind::Server : DbKind::Embedded;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    RzRichEdit1->clear();
+    RzRichEdit2->clear();
+    const QString name = server ? (m_serverFilled ? RzEditDbname->text() : m_setup.Defaults(kind).database)
+                                : (m_fileFilled ? RzEditDbname2->text() : m_setup.Defaults(kind).database);
+    const EnvironmentCheck c = m_setup.CheckEnvironment(kind, name);
+    QPlainTextEdit* log = server ? RzRichEdit1 : RzRichEdit2;
+    for (const QString& line : c.log)
+        log->appendPlainText(line);
+    (server ? RzBitBtn5 : RzBitBtn17)->setEnabled(c.canContinue);
+    PageControl1->setCurrentWidget(server ? TabSheet2 : TabSheet5);
+    QGuiApplication::restoreOverrideCursor();
+}
+
+// Server options, from the settings the first time; what was typed stays when coming back.
+void TFmain::RzBitBtn5Click()
+{
+    if (!m_serverFilled) {
+        const InstallOptions o = m_setup.Defaults(DbKind::Server);
+        RzEdit2->setText(o.server);
+        RzEditUser->setText(o.user);
+        RzEditDbname->setText(o.database);
+        m_serverFilled = true;
+    }
+    PageControl1->setCurrentWidget(TabSheet3);
+    RzEdit2->setFocus();
+}
+
+void TFmain::RzBitBtn7Click() { install(DbKind::Server); }
+
+// Embedded file options.
+void TFmain::RzBitBtn17Click()
+{
+    RzEdit7->setText(m_setup.AppDir());
+    RzEdit8->setText(QStringLiteral("本机"));
+    if (!m_fileFilled) {
+        RzEditDbname2->setText(m_setup.Defaults(DbKind::Embedded).database);
+        m_fileFilled = true;
+    }
+    RzEdit12->setText(m_setup.EmbeddedFile(RzEditDbname2->text()));
+    PageControl1->setCurrentWidget(TabSheet6);
+    RzEditDbname2->setFocus();
+}
+
+void TFmain::RzBitBtn12Click() { install(DbKind::Embedded); }
+
+void TFmain::install(DbKind kind)
+{
+    InstallOptions o;
+    o.kind = kind;
+    if (kind == DbKind::Server) {
+        o.server = RzEdit2->text();
+        o.user = RzEditUser->text();
+        o.password = RzEdit3->text();
+        o.database = RzEditDbname->text();
+    } else {
+        o.database = RzEditDbname2->text();
+    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const InstallResult r = m_setup.Install(o);
+    QGuiApplication::restoreOverrideCursor();
+    if (!r.detail.isEmpty())
+        std::fprintf(stderr, "Kelvary: %s\n", qPrintable(r.detail));
+
+    QLabel* creation = kind == DbKind::Server ? labCJ : RzLabel15;
+    QLabel* connection = kind == DbKind::Server ? lablj : RzLabel16;
+    creation->setText(r.creationText);
+    connection->setText(r.connectionText);
+    if (!r.message.isEmpty()) {
+        // Nothing made, or the settings could not be written: the page stays.
+        ui::ShowInfo(r.detail.isEmpty() ? r.message : r.message + QLatin1Char('\n') + r.detail);
+        return;
+    }
+    if (!r.connected) {
+        ui::ShowInfo(r.connectionText);
+        return;
+    }
+    PageControl1->setCurrentWidget(kind == DbKind::Server ? TabSheet4 : TabSheet7);
+}
+
+// Starts the updater beside the wizard and ends the wizard.
+void TFmain::FinishClick()
+{
+    if (!m_setup.StartUpdater())
+        ui::ShowInfo(kUpdaterNotStarted);
+    close();
+}
+
+} // namespace kelvary

@@ -1,0 +1,79 @@
+#pragma once
+// The set-up wizard's work: check the program folder, create a new database at the current
+// schema version (the embedded file beside the program, or a database on a PostgreSQL server
+// through a login that may create databases), write the connection keys of "System.ini",
+// test a connection on what was written, and start the schema updater beside the program.
+// Never opens a window; the wizard shows what it returns.
+
+#include "platform/db/Connection.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kelvary {
+
+inline const QString kUpdaterMissing = QStringLiteral("安装目录下未发现升级程序update,请确认后再运行本程序！");
+inline const QString kUpdaterNotStarted = QStringLiteral("升级程序update启动失败！");
+inline const QString kConnectionOk = QStringLiteral("恭喜你，数据库测试连接成功！");
+inline const QString kConnectionFailed = QStringLiteral("非常遗憾，数据库测试连接失败！");
+
+enum class DbKind { Embedded, Server };
+
+struct InstallOptions {
+    DbKind kind = DbKind::Embedded;
+    QString server;     // server kind: host, or "host,port" when the port is not 5432
+    QString user;       // server kind: a login with the right to create databases
+    QString password;   // server kind
+    QString database;   // letters, digits and "_"
+};
+
+struct EnvironmentCheck {
+    QStringList log;
+    bool canContinue = true;
+};
+
+struct InstallResult {
+    bool created = false;     // the database was made
+    bool connected = false;   // the test connection on the written settings opened
+    QString database;         // the name used (on a server: as the server keeps it, lower case)
+    QString creationText;     // "恭喜你，数据库…创建成功！"
+    QString connectionText;   // kConnectionOk / kConnectionFailed
+    QString message;          // why the page stays (nothing created, or settings not written)
+    QString detail;           // the database's reason, for the log
+};
+
+class Setup {
+public:
+    // appDir: the program folder, with or without a trailing separator.
+    explicit Setup(const QString& appDir);
+
+    const QString& AppDir() const { return m_appDir; }
+    QString SettingsPath() const;
+
+    // The updater must lie beside the wizard as an executable file.
+    bool UpdaterPresent() const;
+    // Starts the updater (not awaited); false when it is missing or does not start.
+    bool StartUpdater() const;
+
+    // The environment check of the first page for the chosen kind of database.
+    EnvironmentCheck CheckEnvironment(DbKind kind, const QString& database) const;
+    // What the options page shows first, from "System.ini" where it has values.
+    InstallOptions Defaults(DbKind kind) const;
+    // The embedded database file that a name gives in the program folder.
+    QString EmbeddedFile(const QString& database) const;
+
+    // Creates the database, writes [Dbname] Dbname1, [ServerIP] ServerIP1, [ServerUser]
+    // ServerUser1 (server kind), [ServerPass] ServerPass1 and [ServerPort] ServerPort1 := 80,
+    // then tests a connection on the values read back. An existing database is never touched:
+    // nothing is created or written and the message says so.
+    InstallResult Install(const InstallOptions& options) const;
+
+private:
+    bool settingsWritable() const;
+    db::ConnParams params(const InstallOptions& o, const QString& database) const;
+    bool exists(const db::ConnParams& p) const;
+
+    QString m_appDir;
+};
+
+} // namespace kelvary
