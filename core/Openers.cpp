@@ -17,6 +17,9 @@ void RegisterOpeners_operators();
 void RegisterOpeners_system();
 void RegisterOpeners_checkout();
 void RegisterOpeners_stockdocs();
+void RegisterOpeners_staff();
+void RegisterOpeners_templates();
+void RegisterOpeners_void();
 
 static QHash<QString, WindowOpener>& openers()
 {
@@ -55,4 +58,7 @@ void RegisterAllOpeners()
     RegisterOpeners_system();
     RegisterOpeners_checkout();
     RegisterOpeners_stockdocs();
+    RegisterOpeners_staff();
+    RegisterOpeners_templates();
+    RegisterOpeners_void();
 }

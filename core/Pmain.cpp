@@ -4,6 +4,7 @@
 #include "core/OperatorInUse.h"
 #include "core/Pdm.h"
 #include "core/Pxttc.h"
+#include "core/ReminderPoll.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Sql.h"
@@ -623,10 +624,20 @@ void TFmain::StopTimers()
 }
 
 // The tray icon's blinking (reminder poll).
-void TFmain::Timer1Timer() {}
+void TFmain::Timer1Timer() { ReminderPoll(RzTrayIcon1, N39, Timer1).Blink(); }
 
-// The appointment reminder poll, every minute from the show on.
-void TFmain::Timer2Timer() {}
+// The appointment reminder poll, every minute from the show on. A poll that fails is dropped
+// and leaves the poll stopped until the next start of the program.
+void TFmain::Timer2Timer()
+{
+    if (!Fdm || !Fdm->ADOCon.isOpen())
+        return;
+    Timer2->stop();
+    bool again = false;
+    GuardedCall([this] { return ReminderPoll(RzTrayIcon1, N39, Timer1).CheckReminders(Fdm->ADOCon); }, &again);
+    if (again)
+        Timer2->start();
+}
 
 void TFmain::Timer3Timer()
 {

@@ -1,0 +1,114 @@
+#include "clients/ListGrid.h"
+
+#include "platform/db/Sql.h"
+
+#include <QHeaderView>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+
+ListGridProxy::ListGridProxy(QSqlQueryModel* source, QList<ListColumn> columns, QObject* parent)
+    : QSortFilterProxyModel(parent), m_source(source), m_columns(std::move(columns))
+{
+    setSourceModel(source);
+}
+
+const ListColumn* ListGridProxy::columnOf(int sourceColumn) const
+{
+    const QString name = m_source->record().fieldName(sourceColumn);
+    for (const ListColumn& c : m_columns)
+        if (c.field.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+QVariant ListGridProxy::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::ForegroundRole && rowColour) {
+        const QColor c = rowColour(mapToSource(index).row());
+        if (c.isValid())
+            return c;
+    }
+    const QVariant v = QSortFilterProxyModel::data(index, role);
+    if (role != Qt::DisplayRole || v.isNull())
+        return v;
+    const ListColumn* c = columnOf(mapToSource(index).column());
+    if (!c || c->kind == ListColumn::Text)
+        return v;
+    const QDateTime dt = db::dateTimeFrom(v);
+    if (!dt.isValid())
+        return v;
+    return dt.toString(c->kind == ListColumn::Date ? QStringLiteral("yyyy-MM-dd") : QLatin1String(db::kDateTimeFormat));
+}
+
+bool ListGridProxy::lessThan(const QModelIndex& a, const QModelIndex& b) const
+{
+    const QVariant va = sourceModel()->data(a), vb = sourceModel()->data(b);
+    const ListColumn* c = columnOf(a.column());
+    if (c && c->kind != ListColumn::Text)
+        return db::dateTimeFrom(va) < db::dateTimeFrom(vb);
+    return QString::localeAwareCompare(va.toString(), vb.toString()) < 0;
+}
+
+void ListGridProxy::applyTo(QTableView* grid) const
+{
+    const QSqlRecord rec = m_source->record();
+    QHeaderView* header = grid->horizontalHeader();
+    for (int col = 0; col < rec.count(); ++col) {
+        const ListColumn* c = columnOf(col);
+        grid->setColumnHidden(col, !c);
+        if (c)
+            m_source->setHeaderData(col, Qt::Horizontal, c->title);
+    }
+    // The listed order, whatever the order of the query's fields.
+    int visual = 0;
+    for (const ListColumn& c : m_columns) {
+        const int col = rec.indexOf(c.field);
+        if (col < 0)
+            continue;
+        header->moveSection(header->visualIndex(col), visual++);
+    }
+}
+
+int ListGridProxy::currentSourceRow(const QTableView* grid) const
+{
+    const QModelIndex i = grid->currentIndex();
+    return i.isValid() ? mapToSource(i).row() : -1;
+}
+
+bool ListGridProxy::selectByField(QTableView* grid, const QString& field, const QString& value) const
+{
+    for (int r = 0; r < m_source->rowCount(); ++r) {
+        if (text(r, field) == value.trimmed()) {
+            const QModelIndex i = mapFromSource(m_source->index(r, 0));
+            grid->setCurrentIndex(i);
+            grid->selectRow(i.row());
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant ListGridProxy::value(int sourceRow, const QString& field) const
+{
+    if (sourceRow < 0 || sourceRow >= m_source->rowCount())
+        return QVariant();
+    return m_source->record(sourceRow).value(field);
+}
+
+QString ListGridProxy::text(int sourceRow, const QString& field) const
+{
+    return value(sourceRow, field).toString().trimmed();
+}
+
+void setUpListGrid(QTableView* grid, ListGridProxy* proxy)
+{
+    grid->setModel(proxy);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The query's own order until a title is clicked.
+    grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grid->setSortingEnabled(true);
+    grid->verticalHeader()->setDefaultSectionSize(22);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The read-only list grids of the staff and appointment windows: titled columns in a fixed
+// order (other fields hidden), dates shown in their display formats, sorting by a click on a
+// title, and an optional per-row text colour.
+
+#include <QColor>
+#include <QList>
+#include <QSortFilterProxyModel>
+#include <QString>
+
+#include <functional>
+
+class QSqlQueryModel;
+class QTableView;
+
+struct ListColumn {
+    QString field;   // case-insensitive
+    QString title;
+    enum Kind { Text, Date, DateTime } kind = Text;
+};
+
+class ListGridProxy : public QSortFilterProxyModel {
+public:
+    ListGridProxy(QSqlQueryModel* source, QList<ListColumn> columns, QObject* parent);
+
+    // Colour of a source row's text; an invalid colour keeps the grid's own.
+    std::function<QColor(int sourceRow)> rowColour;
+
+    QVariant data(const QModelIndex& index, int role) const override;
+    // Titles and hidden columns again, after the source's query changed.
+    void applyTo(QTableView* grid) const;
+    // The source row of the grid's current row (-1 when none).
+    int currentSourceRow(const QTableView* grid) const;
+    // Selects the row whose field equals the value (trimmed); false when none does.
+    bool selectByField(QTableView* grid, const QString& field, const QString& value) const;
+    // A field of a source row (trimmed text).
+    QString text(int sourceRow, const QString& field) const;
+    QVariant value(int sourceRow, const QString& field) const;
+
+protected:
+    bool lessThan(const QModelIndex& a, const QModelIndex& b) const override;
+
+private:
+    const ListColumn* columnOf(int sourceColumn) const;
+    QSqlQueryModel* m_source;
+    QList<ListColumn> m_columns;
+};
+
+// Read-only, single whole-row selection, sortable; shows `proxy`.
+void setUpListGrid(QTableView* grid, ListGridProxy* proxy);

@@ -1,0 +1,38 @@
+// Windows of the staff register, the address picker and the appointments, opened by their class names.
+
+#include "clients/Pdzlbxz.h"
+#include "clients/Pygzl.h"
+#include "clients/pYydj.h"
+#include "core/Openers.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace {
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+template <class Window>
+void openModal(QWidget* parent)
+{
+    std::unique_ptr<Window> w;
+    {
+        WaitCursor wait;
+        w = std::make_unique<Window>(parent);
+    }
+    ui::ShowModal(w.get());
+}
+
+} // namespace
+
+void RegisterOpeners_staff()
+{
+    RegisterOpener(QStringLiteral("TFygzl"), [](QWidget* p) { openModal<TFygzl>(p); });
+    RegisterOpener(QStringLiteral("TFYydj"), [](QWidget* p) { openModal<TFYydj>(p); });
+    RegisterOpener(QStringLiteral("TFdzlbxz"), [](QWidget* p) { openModal<TFdzlbxz>(p); });
+}

@@ -1,0 +1,119 @@
+#include "clients/Pcfyfwh.h"
+
+#include "clients/FieldEnter.h"
+#include "clients/Usages.h"
+#include "core/InputMethod.h"
+#include "core/Pdm.h"
+#include "core/Session.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FormKeys.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+TFcfyfwh::TFcfyfwh(QWidget* parent, const QString& parentFolderId, const QString& usageId)
+    : QDialog(parent), ParentFolderId(parentFolderId)
+{
+    setObjectName(QStringLiteral("TFcfyfwh"));
+    setWindowTitle(QStringLiteral("处方用法维护"));
+    resize(420, 200);
+
+    RzComboBox1 = new QComboBox(this);
+    RzComboBox1->setObjectName(QStringLiteral("RzComboBox1"));
+    RzComboBox1->setEditable(false);
+    RzEdit1 = new QLineEdit(this);
+    RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
+    RzEdit2 = new QLineEdit(this);
+    RzEdit2->setObjectName(QStringLiteral("RzEdit2"));
+    smbm = new QLabel(this);
+    smbm->setObjectName(QStringLiteral("smbm"));
+    smbm->setVisible(false);
+    RzBitBtn1 = new QPushButton(QStringLiteral("确认[F2]"), this);
+    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
+    RzBitBtn1->setAutoDefault(false);
+    RzBitBtn2 = new QPushButton(QStringLiteral("关闭"), this);
+    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
+    RzBitBtn2->setAutoDefault(false);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("所属类别："), RzComboBox1);
+    form->addRow(QStringLiteral("用法名称："), RzEdit1);
+    form->addRow(QStringLiteral("具体用法："), RzEdit2);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(smbm);
+    bar->addStretch();
+    bar->addWidget(RzBitBtn1);
+    bar->addWidget(RzBitBtn2);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(form);
+    outer->addStretch();
+    outer->addLayout(bar);
+
+    connect(RzBitBtn1, &QPushButton::clicked, this, &TFcfyfwh::Save);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::close);
+    auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    connect(f2, &QShortcut::activated, this, &TFcfyfwh::Save);
+
+    SetChineseInput(RzEdit1);
+    SetChineseInput(RzEdit2);
+
+    try {
+        for (const usages::UsageNode& f : usages::folders(Fdm->ADOCon)) {
+            RzComboBox1->addItem(f.name);
+            UsageFolderIds << f.id;
+        }
+    } catch (const db::DbError&) {
+    }
+    const int at = UsageFolderIds.indexOf(ParentFolderId);
+    RzComboBox1->setCurrentIndex(at >= 0 ? at : (UsageFolderIds.isEmpty() ? -1 : 0));
+    smbm->setText(usageId.trimmed());
+    if (!smbm->text().isEmpty()) {
+        try {
+            const usages::UsageNode n = usages::find(Fdm->ADOCon, smbm->text());
+            RzEdit1->setText(n.name);
+            RzEdit2->setText(n.usage);
+        } catch (const db::DbError&) {
+        }
+    }
+
+    ui::installFormKeys(this);
+    fieldkeys::onEnter(RzEdit2, [this] { Save(); });
+}
+
+bool TFcfyfwh::Save()
+{
+    using F = usages::Result::Field;
+    const QString folder = UsageFolderIds.value(RzComboBox1->currentIndex());
+    usages::Result r;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        r = usages::saveUsage(*Fdm, Sess().OperatorCode, smbm->text(), folder, RzEdit1->text(), RzEdit2->text());
+        QApplication::restoreOverrideCursor();
+    }
+    if (!r.ok) {
+        ui::ShowInfo(r.message);
+        switch (r.field) {
+        case F::Folder: RzComboBox1->setFocus(); break;
+        case F::Name: RzEdit1->setFocus(); break;
+        case F::Usage: RzEdit2->setFocus(); break;
+        case F::None: break;
+        }
+        return false;
+    }
+    emit saved();
+    if (!smbm->text().isEmpty()) {
+        accept();
+    } else {
+        RzEdit1->clear();
+        RzEdit1->setFocus();
+    }
+    return true;
+}

@@ -1,0 +1,123 @@
+#include "clients/PnoteTemp.h"
+
+#include "clients/FieldEnter.h"
+#include "core/InputMethod.h"
+#include "core/Pdm.h"
+#include "core/Session.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FormKeys.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using templates::TemplateNode;
+
+TFnoteTemp::TFnoteTemp(QWidget* parent, const TemplateNode& selected, const TemplateNode& selectedParent, bool change)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFnoteTemp"));
+    setWindowTitle(QStringLiteral("模版病历内容设置"));
+    resize(560, 480);
+
+    RzComboBox1 = new QComboBox(this);
+    RzComboBox1->setObjectName(QStringLiteral("RzComboBox1"));
+    RzEdit1 = new QLineEdit(this);
+    RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
+    RzMemo1 = new QPlainTextEdit(this);
+    RzMemo1->setObjectName(QStringLiteral("RzMemo1"));
+    RzMemo2 = new QPlainTextEdit(this);
+    RzMemo2->setObjectName(QStringLiteral("RzMemo2"));
+    RzEdit2 = new QLineEdit(this);
+    RzEdit2->setObjectName(QStringLiteral("RzEdit2"));
+    labid = new QLabel(this);
+    labid->setObjectName(QStringLiteral("labid"));
+    labid->setVisible(false);
+    RzBitBtn1 = new QPushButton(QStringLiteral("确定"), this);
+    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
+    RzBitBtn1->setAutoDefault(false);
+    RzBitBtn2 = new QPushButton(QStringLiteral("取消"), this);
+    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
+    RzBitBtn2->setAutoDefault(false);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("所在目录："), RzComboBox1);
+    form->addRow(QStringLiteral("显示名称："), RzEdit1);
+    form->addRow(QStringLiteral("主  诉："), RzMemo1);
+    form->addRow(QStringLiteral("临床检查及诊断："), RzMemo2);
+    form->addRow(QStringLiteral("诊  断："), RzEdit2);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(labid);
+    bar->addStretch();
+    bar->addWidget(RzBitBtn1);
+    bar->addWidget(RzBitBtn2);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(form, 1);
+    outer->addLayout(bar);
+
+    connect(RzBitBtn1, &QPushButton::clicked, this, &TFnoteTemp::Save);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::close);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{RzEdit1, RzMemo1, RzMemo2, RzEdit2})
+        SetChineseInput(w);
+    if (Fdm && Fdm->SettingsFile)
+        ApplyFontSetting(this, *Fdm->SettingsFile);
+
+    try {
+        for (const templates::Choice& c : templates::templateFolderChoices(Fdm->ADOCon)) {
+            RzComboBox1->addItem(c.name);
+            FolderCodes << c.code;
+        }
+    } catch (const db::DbError&) {
+        // What was read so far stays offered.
+    }
+    // The folder preselected: the template's own for a change, the selected node for a new one;
+    // none when it is not offered.
+    const QString folder = change ? selectedParent.code : selected.code;
+    RzComboBox1->setCurrentIndex(FolderCodes.indexOf(folder));
+    if (change) {
+        labid->setText(selected.code);
+        RzEdit1->setText(selected.name);
+        try {
+            const templates::Texts t = templates::templateTexts(Fdm->ADOCon, selected.code);
+            RzMemo1->setPlainText(t.complaint);
+            RzMemo2->setPlainText(t.examination);
+            RzEdit2->setText(t.diagnosis);
+        } catch (const db::DbError&) {
+        }
+    }
+
+    ui::installFormKeys(this);
+    fieldkeys::enterMovesOn(RzMemo1);
+    fieldkeys::enterMovesOn(RzMemo2);
+    fieldkeys::onEnter(RzEdit2, [this] { Save(); });
+}
+
+bool TFnoteTemp::Save()
+{
+    templates::Texts t;
+    t.complaint = RzMemo1->toPlainText();
+    t.examination = RzMemo2->toPlainText();
+    t.diagnosis = RzEdit2->text();
+    const templates::Result r = templates::saveTemplate(*Fdm, Sess().OperatorCode, labid->text(),
+                                                        FolderCodes.value(RzComboBox1->currentIndex()),
+                                                        RzEdit1->text(), t);
+    if (!r.ok) {
+        if (!r.message.isEmpty())
+            ui::ShowInfo(r.message);
+        if (r.message == templates::kMsgChooseFolder)
+            RzComboBox1->setFocus();
+        else if (r.message == templates::kMsgTemplateNameEmpty)
+            RzEdit1->setFocus();
+        // A failed save leaves the texts typed in the dialog.
+        return false;
+    }
+    emit saved();
+    accept();
+    return true;
+}
