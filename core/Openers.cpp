@@ -20,6 +20,7 @@ void RegisterOpeners_stockdocs();
 void RegisterOpeners_staff();
 void RegisterOpeners_templates();
 void RegisterOpeners_void();
+void RegisterOpeners_records();
 
 static QHash<QString, WindowOpener>& openers()
 {
@@ -61,4 +62,5 @@ void RegisterAllOpeners()
     RegisterOpeners_staff();
     RegisterOpeners_templates();
     RegisterOpeners_void();
+    RegisterOpeners_records();
 }
