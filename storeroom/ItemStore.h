@@ -16,7 +16,7 @@ struct Item {
     QString name;
     QString brife;            // pinyin initials of the name, editable
     QString Skinid;           // leaf category; kinid and Fylx are written with the same value
-    QString standard;         // specification (dictionary kind "GG")
+    QString standard;         // package size 规格 (dictionary kind "GG")
     QString degree;           // base unit (dictionary kind "JLDW")
     double jhj = 0;           // purchase price; xmjhj is written with the same value
     double cxj = 0;           // cost price

@@ -47,7 +47,7 @@ public:
     QPushButton* RzBitBtn1 = nullptr;   // "保存"
     QPushButton* RzBitBtn2 = nullptr;   // "关闭"
     QPushButton* RzBitBtn7 = nullptr;   // "更多" beside the unit
-    QPushButton* RzBitBtn3 = nullptr;   // "更多" beside the specification
+    QPushButton* RzBitBtn3 = nullptr;   // "更多" beside the package size
 
 public slots:
     void RzBitBtn1Click();
