@@ -21,6 +21,7 @@ void RegisterOpeners_staff();
 void RegisterOpeners_templates();
 void RegisterOpeners_void();
 void RegisterOpeners_records();
+void RegisterOpeners_queries();
 
 static QHash<QString, WindowOpener>& openers()
 {
@@ -63,4 +64,5 @@ void RegisterAllOpeners()
     RegisterOpeners_templates();
     RegisterOpeners_void();
     RegisterOpeners_records();
+    RegisterOpeners_queries();
 }

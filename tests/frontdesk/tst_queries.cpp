@@ -1,0 +1,473 @@
+#include "common/TestDb.h"
+#include "core/Openers.h"
+#include "core/Pdm.h"
+#include "core/Session.h"
+#include "frontdesk/Pczdcx.h"
+#include "frontdesk/Pjzdtj.h"
+#include "frontdesk/Pxfmxcx.h"
+#include "frontdesk/Queries.h"
+#include "frontdesk/QueryGrid.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQueryModel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTreeWidget>
+
+using testdb::TestDatabase;
+
+void RegisterOpeners_queries();
+
+namespace {
+
+QDateTime at(const char* text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// The day of the fixtures, 00:00:00 to 23:59:59.
+const QDateTime kStart = at("2024-03-05 00:00:00");
+const QDateTime kEnd = at("2024-03-05 23:59:59");
+
+void bill(const QSqlDatabase& con, const char* no, const char* clientId, const char* name, const char* jp,
+          const char* when, const char* user, const char* amount, const char* doctor)
+{
+    db::Sql(con, "INSERT INTO Jzzd(Zdh,zdkhbh,zdkhxm,zdxmjp,xfje,ysje,jzsj,rjsj,Users,zdcwmc) "
+                 "VALUES(:no,:id,:name,:jp,:je,:je2,:t,:t2,:u,:ys)")
+        .bind(":no", no).bind(":id", clientId).bind(":name", QString::fromUtf8(name)).bind(":jp", jp)
+        .bind(":je", Money::fromString(QString::fromLatin1(amount)))
+        .bind(":je2", Money::fromString(QString::fromLatin1(amount)))
+        .bind(":t", at(when)).bind(":t2", at(when)).bind(":u", user).bind(":ys", doctor)
+        .exec();
+}
+
+void payment(const QSqlDatabase& con, const char* no, const char* method, const char* amount, const char* name,
+             const char* when, const char* user)
+{
+    db::Sql(con, "INSERT INTO Fkmx(fkZdh,fkmc,fkje,Fkkhxm,Created,Users,syd) VALUES(:no,:m,:je,:name,:t,:u,'000')")
+        .bind(":no", no).bind(":m", QString::fromUtf8(method))
+        .bind(":je", Money::fromString(QString::fromLatin1(amount))).bind(":name", QString::fromUtf8(name))
+        .bind(":t", at(when)).bind(":u", user)
+        .exec();
+}
+
+void chargeLine(const QSqlDatabase& con, const char* table, const char* id, const char* billNo, const char* item,
+                const char* name, const char* jp, const char* kind, const char* doctor, const char* nurse,
+                const char* added, const char* settled, const char* amount)
+{
+    db::Sql q(con, QStringLiteral("INSERT INTO %1(Pkid,JZdh,xmbm,xmmc,jp,lbbm,ysgh,Hsgh,Users,xfsj,jzsj,xssl,xfje) "
+                                  "VALUES(:id,:no,:xm,:mc,:jp,:lb,:ys,:hs,'001',:xf,:jz,1,:je)")
+                  .arg(QString::fromLatin1(table)));
+    q.bind(":id", id).bind(":no", billNo).bind(":xm", item).bind(":mc", QString::fromUtf8(name)).bind(":jp", jp)
+        .bind(":lb", kind).bind(":ys", doctor).bind(":hs", nurse).bind(":xf", at(added))
+        .bind(":je", Money::fromString(QString::fromLatin1(amount)));
+    if (settled)
+        q.bind(":jz", at(settled));
+    else
+        q.bindNull(":jz");
+    q.exec();
+}
+
+void topUp(const QSqlDatabase& con, const char* no, const char* client, const char* remark, const char* paid,
+           const char* credited, const char* when, const char* user, const char* staff, const char* method)
+{
+    db::Sql(con, "INSERT INTO EMP_Cz(Czdh,CzHyId,Czssje,Czczje,CzCreated,CzUser,CzRemark,Czbm,CZfs) "
+                 "VALUES(:no,:c,:ss,:cz,:t,:u,:r,:bm,:fs)")
+        .bind(":no", no).bind(":c", client)
+        .bind(":ss", Money::fromString(QString::fromLatin1(paid)))
+        .bind(":cz", Money::fromString(QString::fromLatin1(credited)))
+        .bind(":t", at(when)).bind(":u", user).bind(":r", remark).bind(":bm", staff)
+        .bind(":fs", QString::fromUtf8(method))
+        .exec();
+}
+
+// Bills on the boundaries of one day and just after it, paid in several methods (one of them
+// no longer a payment method), their lines, pending lines, and top-ups.
+void seed(const QSqlDatabase& con)
+{
+    db::Sql(con, "INSERT INTO Users(user_bh,user_mc,user_ztmc) VALUES('001','甲','可用')").exec();
+    db::Sql(con, "INSERT INTO Users(user_bh,user_mc,user_ztmc) VALUES('002','乙','可用')").exec();
+    db::Sql(con, "INSERT INTO Fkfs(FKbm,Fkfsmc,fkfspl,Fkfsqy) VALUES('02','银行卡',3,'启用')").exec();
+    db::Sql(con, "INSERT INTO ygzl(yggh,ygxm,ygzw) VALUES('Y01','赵','JS')").exec();
+    db::Sql(con, "INSERT INTO ygzl(yggh,ygxm,ygzw) VALUES('Y02','钱','FW')").exec();
+
+    bill(con, "2403050001", "C001", "张三", "ZS", "2024-03-05 00:00:00", "001", "100", "Y01");
+    bill(con, "2403050002", "C002", "O'Brien 50%", "OB", "2024-03-05 23:59:59", "002", "50.5", "");
+    bill(con, "2403060001", "C001", "张三", "ZS", "2024-03-06 00:00:00", "001", "7", "Y01");
+    payment(con, "2403050001", "现金", "60", "张三", "2024-03-05 00:00:00", "001");
+    payment(con, "2403050001", "储值卡", "40", "张三", "2024-03-05 00:00:00", "001");
+    payment(con, "2403050001", "旧方式", "5", "张三", "2024-03-05 00:00:00", "001");
+    payment(con, "2403050002", "现金", "40.25", "O'Brien 50%", "2024-03-05 23:59:59", "002");
+    payment(con, "2403050002", "银行卡", "10.25", "O'Brien 50%", "2024-03-05 23:59:59", "002");
+    payment(con, "2403060001", "现金", "7", "张三", "2024-03-06 00:00:00", "001");
+
+    chargeLine(con, "lbxf", "L1", "2403050001", "P1", "洗澡", "XZ", "00010000XZMR", "Y01", "Y02",
+               "2024-03-04 23:00:00", "2024-03-05 00:00:00", "60");
+    chargeLine(con, "lbxf", "L2", "2403050001", "P2", "疫苗", "YM", "0000ZSYM", "Y03", "", "2024-03-05 09:00:00",
+               "2024-03-05 00:00:00", "40");
+    chargeLine(con, "lbxf", "L3", "2403050002", "P3", "50%药", "YY", "0000XHP", "Y01", "", "2024-03-05 23:59:59",
+               "2024-03-05 23:59:59", "50.5");
+    chargeLine(con, "Tlbxf", "T1", "", "P1", "洗澡", "XZ", "0000XZMR", "Y01", "", "2024-03-05 10:00:00", nullptr,
+               "30");
+
+    db::Sql(con, "INSERT INTO Emp_jbzl(Empid,EmpCard,Empcode,Empname,EmpPhone,Emppym) "
+                 "VALUES('E1','K1','C001','张三','13900000001','ZS')").exec();
+    db::Sql(con, "INSERT INTO Emp_jbzl(Empid,EmpCard,Empcode,Empname,EmpPhone,Emppym) "
+                 "VALUES('E2','K2','C002','O''Neil','13900000002','ON')").exec();
+    db::Sql(con, "INSERT INTO product(Proid,name) VALUES('P1','洗澡')").exec();
+    topUp(con, "CZ1", "E1", "*", "100", "120", "2024-03-05 00:00:00", "001", "Y01", "现金");
+    topUp(con, "CZ2", "E2", "P1", "200", "10", "2024-03-05 23:59:59", "002", "Y02", "银行卡");
+    topUp(con, "CZ3", "E1", "PX", "30", "3", "2024-03-05 12:00:00", "001", "", "现金");
+    topUp(con, "CZ4", "E1", "*", "9", "9", "2024-03-06 00:00:00", "001", "", "现金");
+}
+
+// The values of a field over the rows, sorted.
+QStringList column(const QSqlDatabase& con, const querygrid::Query& q, const QString& field, Money* sum = nullptr,
+                   const QString& sumField = QString())
+{
+    QSqlQueryModel source;
+    querygrid::GridModel grid(&source, {});
+    querygrid::open(con, &source, q);
+    grid.refresh();
+    QStringList out;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        out << grid.text(r, field);
+    out.sort();
+    if (sum)
+        *sum = grid.sum(sumField);
+    return out;
+}
+
+QStringList list(std::initializer_list<const char*> items)
+{
+    QStringList out;
+    for (const char* i : items)
+        out << QString::fromUtf8(i);
+    return out;
+}
+
+} // namespace
+
+class TestQueries : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Sess() = Session();
+        Sess().OperatorCode = QStringLiteral("001");
+        Sess().Rights.grantAll();
+    }
+
+    // The five windows are registered; a query window refuses to open without its right.
+    void openersCheckRights()
+    {
+        RegisterOpeners_queries();
+        for (const char* name : {"TFcwgl", "TFjzdtj", "TFfkfsmx", "TFxfmxcx", "TFczdcx"})
+            QVERIFY2(HasOpener(QString::fromLatin1(name)), name);
+        ui::ScopedAnswerer ans;
+        int opened = 0;
+        ans->onModal = [&opened](QDialog*) { ++opened; return 0; };
+        Sess().Rights.clear();
+        for (const char* name : {"TFjzdtj", "TFfkfsmx", "TFxfmxcx", "TFczdcx"}) {
+            QVERIFY(OpenWindow(QString::fromLatin1(name)));
+            QCOMPARE(ans->last(), queries::kNoRight);
+        }
+        QCOMPARE(opened, 0);
+    }
+
+    // A box's first entry "所有…" means no condition; any other entry is its text.
+    void filterBoxChoice()
+    {
+        const QStringList ops{queries::kAllOperators, QStringLiteral("001"), QStringLiteral(" 002 ")};
+        QCOMPARE(querygrid::choice(ops, 0), QString());
+        QCOMPARE(querygrid::choice(ops, 2), QStringLiteral("002"));
+        QCOMPARE(querygrid::choice(ops, -1), QString());
+        QCOMPARE(querygrid::choice(queries::billTimeTypes(), 0), queries::kCheckoutTime);
+        QComboBox box;
+        box.addItems(ops);
+        QCOMPARE(querygrid::choice(&box), QString());
+        box.setCurrentIndex(1);
+        QCOMPARE(querygrid::choice(&box), QStringLiteral("001"));
+    }
+
+    // Bills: inclusive bounds, method (a bill paid two ways found under each), operator, client
+    // text with a quote and "%" typed literally, blanks kept, doctor, bill number, time type.
+    void billQuery_data() { testdb::addEngineRows(); }
+    void billQuery()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        db::Sql(con, "UPDATE Jzzd SET jbsj=:t WHERE Zdh='2403050002'").bind(":t", at("2024-03-05 12:00:00")).exec();
+
+        struct Case {
+            const char* label;
+            queries::BillFilter f;
+            QStringList bills;
+        };
+        auto f = [](auto change) {
+            queries::BillFilter b;
+            b.start = kStart;
+            b.end = kEnd;
+            b.timeType = queries::kCheckoutTime;
+            change(b);
+            return b;
+        };
+        const QString b1 = QStringLiteral("2403050001"), b2 = QStringLiteral("2403050002");
+        const Case cases[] = {
+            {"both bounds", f([](auto&) {}), {b1, b2}},
+            {"start after end", f([](auto& b) { std::swap(b.start, b.end); }), {}},
+            {"cash", f([](auto& b) { b.method = QStringLiteral("现金"); }), {b1, b2}},
+            {"card", f([](auto& b) { b.method = QStringLiteral("储值卡"); }), {b1}},
+            {"operator", f([](auto& b) { b.operatorCode = QStringLiteral("002"); }), {b2}},
+            {"quote", f([](auto& b) { b.nameText = QStringLiteral("'"); }), {b2}},
+            {"percent", f([](auto& b) { b.nameText = QStringLiteral("%"); }), {b2}},
+            {"initials any case", f([](auto& b) { b.nameText = QStringLiteral("zs"); }), {b1}},
+            {"blanks only", f([](auto& b) { b.nameText = QStringLiteral("  "); }), {b1, b2}},
+            {"blanks kept", f([](auto& b) { b.nameText = QStringLiteral(" 张"); }), {}},
+            {"doctor", f([](auto& b) { b.doctorText = QStringLiteral("y01"); }), {b1}},
+            {"bill number", f([](auto& b) { b.billNo = QStringLiteral("0002"); }), {b2}},
+            {"underscore literal", f([](auto& b) { b.billNo = QStringLiteral("_"); }), {}},
+            {"handover time", f([](auto& b) { b.timeType = queries::kHandoverTime; }), {b2}},
+        };
+        for (const Case& c : cases) {
+            Money sum;
+            const QStringList got = column(con, queries::billQuery(con, c.f), QStringLiteral("Zdh"), &sum,
+                                           QStringLiteral("xfje"));
+            QVERIFY2(got == c.bills, c.label);
+            if (QByteArray(c.label) == "both bounds")
+                QCOMPARE(sum.toString(), QStringLiteral("150.50"));
+        }
+        // A bill's lines and every payment of it.
+        QCOMPARE(column(con, queries::billLinesQuery(b1), QStringLiteral("Pkid")), list({"L1", "L2"}));
+        QCOMPARE(column(con, queries::billPaymentsQuery(b1), QStringLiteral("fkmc")), list({"储值卡", "旧方式", "现金"}));
+    }
+
+    // Payments: only known methods, inclusive bounds, the exact total per method, operator and
+    // client text.
+    void paymentQuery_data() { testdb::addEngineRows(); }
+    void paymentQuery()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        QCOMPARE(queries::methodEntries(con), list({"所有付款方式", "现金", "储值卡", "银行卡"}));
+
+        struct Case {
+            const char* method;
+            const char* user;
+            const char* name;
+            int rows;
+            const char* total;
+        };
+        const Case cases[] = {
+            {"", "", "", 4, "150.50"},
+            {"现金", "", "", 2, "100.25"},
+            {"储值卡", "", "", 1, "40.00"},
+            {"银行卡", "", "", 1, "10.25"},
+            {"旧方式", "", "", 0, "0.00"},
+            {"", "002", "", 2, "50.50"},
+            {"", "", "'", 2, "50.50"},
+            {"现金", "", "%", 1, "40.25"},
+        };
+        for (const Case& c : cases) {
+            queries::PaymentFilter f;
+            f.start = kStart;
+            f.end = kEnd;
+            f.timeType = queries::kCheckoutTime;
+            f.method = QString::fromUtf8(c.method);
+            f.operatorCode = QString::fromUtf8(c.user);
+            f.nameText = QString::fromUtf8(c.name);
+            Money total;
+            const QStringList rows = column(con, queries::paymentQuery(con, f), QStringLiteral("fkmc"), &total,
+                                            QStringLiteral("fkje"));
+            QVERIFY2(rows.size() == c.rows, c.method);
+            QCOMPARE(total.toString(), QString::fromLatin1(c.total));
+        }
+    }
+
+    // Sales lines: settled or pending, by time type, doctor (ysgh), nurse (Hsgh), item text and
+    // a category's whole branch.
+    void salesLineQuery_data() { testdb::addEngineRows(); }
+    void salesLineQuery()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        QCOMPARE(queries::staffEntries(con, queries::kAllDoctors, QStringLiteral("JS")), list({"所有医师", "Y01"}));
+
+        struct Case {
+            const char* label;
+            QString time;
+            bool pending;
+            const char* doctor;
+            const char* nurse;
+            const char* text;
+            const char* kind;
+            QStringList lines;
+        };
+        const Case cases[] = {
+            {"added", queries::kAddedTime, false, "", "", "", "", list({"L2", "L3"})},
+            {"settled", queries::kCheckoutTime, false, "", "", "", "", list({"L1", "L2", "L3"})},
+            {"pending", queries::kAddedTime, true, "", "", "", "", list({"T1"})},
+            {"doctor", queries::kCheckoutTime, false, "Y01", "", "", "", list({"L1", "L3"})},
+            {"nurse", queries::kCheckoutTime, false, "", "Y02", "", "", list({"L1"})},
+            {"initials", queries::kCheckoutTime, false, "", "", "xz", "", list({"L1"})},
+            {"percent", queries::kCheckoutTime, false, "", "", "%", "", list({"L3"})},
+            {"root", queries::kCheckoutTime, false, "", "", "", "YPFL", list({"L1", "L2", "L3"})},
+            {"branch", queries::kCheckoutTime, false, "", "", "", "0000XZMR", list({"L1"})},
+        };
+        for (const Case& c : cases) {
+            queries::SalesLineFilter f;
+            f.start = kStart;
+            f.end = kEnd;
+            f.timeType = c.time;
+            f.pending = c.pending;
+            f.doctor = QString::fromLatin1(c.doctor);
+            f.nurse = QString::fromLatin1(c.nurse);
+            f.itemText = QString::fromUtf8(c.text);
+            f.categoryCode = QString::fromLatin1(c.kind);
+            QVERIFY2(column(con, queries::salesLineQuery(con, f), QStringLiteral("Pkid")) == c.lines, c.label);
+        }
+    }
+
+    // Top-ups: each tab's kind, a count top-up whose item is gone drops out of its tab, the
+    // staff, method and card filters.
+    void topUpQuery_data() { testdb::addEngineRows(); }
+    void topUpQuery()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        struct Case {
+            queries::TopUpTab tab;
+            const char* staff;
+            const char* method;
+            const char* card;
+            QStringList rows;
+        };
+        const Case cases[] = {
+            {queries::TopUpTab::All, "", "", "", list({"CZ1", "CZ2", "CZ3"})},
+            {queries::TopUpTab::Prepaid, "", "", "", list({"CZ1"})},
+            {queries::TopUpTab::Count, "", "", "", list({"CZ2"})},
+            {queries::TopUpTab::All, "Y01", "", "", list({"CZ1"})},
+            {queries::TopUpTab::All, "", "银行卡", "", list({"CZ2"})},
+            {queries::TopUpTab::All, "", "", " ' ", list({"CZ2"})},
+            {queries::TopUpTab::All, "", "", "k1", list({"CZ1", "CZ3"})},
+        };
+        for (const Case& c : cases) {
+            queries::TopUpFilter f;
+            f.start = kStart;
+            f.end = kEnd;
+            f.timeType = queries::kTopUpTime;
+            f.tab = c.tab;
+            f.staff = QString::fromLatin1(c.staff);
+            f.method = QString::fromUtf8(c.method);
+            f.cardText = QString::fromUtf8(c.card);
+            QCOMPARE(column(con, queries::topUpQuery(con, f), QStringLiteral("Czdh")), c.rows);
+        }
+    }
+
+    // The bill window: the right is checked when the query runs; a clicked bill shows its lines
+    // and payments, which 导出 writes as tab-separated text with amounts in "0.00".
+    void billWindowExport_data() { testdb::addEngineRows(); }
+    void billWindowExport()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        seed(t->con());
+        ui::ScopedAnswerer ans;
+        TFjzdtj w;
+        QCOMPARE(w.RzLabel10->text(), QStringLiteral("以下显示 [未知] 账单的消费明细"));
+        w.RzDateTimePicker1->setDate(QDate(2024, 3, 5));
+        w.RzDateTimePicker3->setDate(QDate(2024, 3, 5));
+        QCOMPARE(w.bills()->rowCount(), 2);
+
+        Sess().Rights.set(queries::kRightBills, false);
+        QVERIFY(!w.RzBitBtn1Click());
+        QCOMPARE(ans->last(), queries::kNoRight);
+        QCOMPARE(w.bills()->rowCount(), 0);
+        Sess().Rights.set(queries::kRightBills, true);
+
+        w.RzComboBox2->setCurrentText(QStringLiteral("储值卡"));
+        QVERIFY(w.RzBitBtn1Click());
+        QCOMPARE(w.bills()->rowCount(), 1);
+        w.DBGridEh1CellClick(0);
+        QCOMPARE(w.shownBill(), QStringLiteral("2403050001"));
+        QCOMPARE(w.lines()->rowCount(), 2);
+        QCOMPARE(w.payments()->rowCount(), 3);
+        QCOMPARE(w.RzLabel8->text(), QStringLiteral("以下显示 [2403050001] 账单的付款明细"));
+
+        QTemporaryDir dir;
+        ans->nextSaveFile = dir.filePath(QStringLiteral("账单付款"));
+        w.RzBitBtn2Click();
+        QCOMPARE(ans->last(), QStringLiteral("导出成功！"));
+        QFile f(dir.filePath(QStringLiteral("账单付款.txt")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), QStringLiteral("付款方式\t付款金额\t付款时间\t操作员\t收银点\t交班时间\t交班班次\t日结时间"));
+        QCOMPARE(lines.at(1), QStringLiteral("现金\t60.00\t2024-03-05 00:00:00\t001\t000\t\t\t"));
+    }
+
+    // The top-up window runs nothing by itself and fills only the open tab.
+    void topUpWindowTabs_data() { testdb::addEngineRows(); }
+    void topUpWindowTabs()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        seed(t->con());
+        ui::ScopedAnswerer ans;
+        TFczdcx w;
+        QCOMPARE(w.RzPageControl1->currentIndex(), 2);
+        QCOMPARE(w.tabModel(2)->rowCount(), 0);
+        w.RzDateTimePicker1->setDate(QDate(2024, 3, 5));
+        w.RzDateTimePicker3->setDate(QDate(2024, 3, 5));
+        QVERIFY(w.RzBitBtn1Click());
+        QCOMPARE(w.tabModel(2)->rowCount(), 1);
+        QCOMPARE(w.tabModel(2)->text(0, QStringLiteral("name")), QStringLiteral("洗澡"));
+        w.RzPageControl1->setCurrentIndex(0);
+        QCOMPARE(w.tabModel(0)->rowCount(), 0);
+        QVERIFY(w.RzBitBtn1Click());
+        QCOMPARE(w.tabModel(0)->rowCount(), 3);
+        QCOMPARE(w.tabModel(0)->sum(QStringLiteral("Czssje")).toString(), QStringLiteral("330.00"));
+        QCOMPARE(w.tabModel(1)->rowCount(), 0);
+    }
+
+    // The sales-line window: the doctor box compares the line's doctor; the root of the tree
+    // adds no condition.
+    void salesWindowDoctor_data() { testdb::addEngineRows(); }
+    void salesWindowDoctor()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        seed(t->con());
+        ui::ScopedAnswerer ans;
+        TFxfmxcx w;
+        w.RzDateTimePicker1->setDate(QDate(2024, 3, 5));
+        w.RzDateTimePicker3->setDate(QDate(2024, 3, 5));
+        w.RzComboBox1->setCurrentText(queries::kCheckoutTime);
+        w.cptree->setCurrentItem(w.cptree->topLevelItem(0));
+        QVERIFY(w.RzBitBtn1Click());
+        QCOMPARE(w.lines()->rowCount(), 3);
+        w.RzComboBox3->setCurrentText(QStringLiteral("Y01"));
+        QVERIFY(w.RzBitBtn1Click());
+        QCOMPARE(w.lines()->rowCount(), 2);
+        QVERIFY(w.labFooter->text().contains(QStringLiteral("110.50")));
+    }
+};
+
+QTEST_MAIN(TestQueries)
+#include "tst_queries.moc"
