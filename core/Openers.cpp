@@ -22,6 +22,7 @@ void RegisterOpeners_templates();
 void RegisterOpeners_void();
 void RegisterOpeners_records();
 void RegisterOpeners_queries();
+void RegisterOpeners_storeroom();
 
 static QHash<QString, WindowOpener>& openers()
 {
@@ -65,4 +66,5 @@ void RegisterAllOpeners()
     RegisterOpeners_void();
     RegisterOpeners_records();
     RegisterOpeners_queries();
+    RegisterOpeners_storeroom();
 }

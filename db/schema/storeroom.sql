@@ -55,6 +55,8 @@ CREATE TABLE kcmx (
   pzwh VARCHAR(100)
 );
 CREATE INDEX ix_kcmx_bh_cknum ON kcmx(bh, CkNum);
+-- The batches of a warehouse by expiry (the expiry alert, the loss report's expiring batches).
+CREATE INDEX ix_kcmx_cknum_yxq ON kcmx(CkNum, yxq);
 
 -- Extra sale units of an item: hsbl of this unit make one base unit.
 CREATE TABLE ypdw (

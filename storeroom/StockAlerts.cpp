@@ -1,0 +1,285 @@
+#include "storeroom/StockAlerts.h"
+
+#include "core/Pdm.h"
+#include "core/Services.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Sql.h"
+#include "storeroom/LostConnection.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Quantities carry five decimals (kcmx.kc); a write-off is held exactly in hundred-thousandths.
+constexpr qint64 kScale = 100000;
+
+QString unitsText(qint64 units)
+{
+    QString s = QString::number(units / kScale);
+    if (const qint64 frac = units % kScale) {
+        QString f = QStringLiteral("%1").arg(frac, 5, 10, QLatin1Char('0'));
+        while (f.endsWith(QLatin1Char('0')))
+            f.chop(1);
+        s += QLatin1Char('.') + f;
+    }
+    return s;
+}
+
+// A number above 0, rounded to five decimals; false for anything else.
+bool parseQuantity(const QString& text, qint64* units)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v <= 0 || v > 1e12)
+        return false;
+    *units = std::llround(v * double(kScale));
+    return *units > 0;
+}
+
+void bindQuantity(const QSqlDatabase& con, db::Sql& q, const QString& name, qint64 units)
+{
+    if (db::engineOf(con) == db::Engine::Postgres)
+        q.bind(name, unitsText(units));       // exact decimal for NUMERIC
+    else
+        q.bind(name, double(units) / double(kScale));
+}
+
+bool isRootCategory(const QString& code)
+{
+    const QString c = code.trimmed();
+    return c.isEmpty() || c.compare(QLatin1String("YPFL"), Qt::CaseInsensitive) == 0;
+}
+
+// " AND (c1 LIKE :p1 OR ...)" with each parameter bound to "%" + text + "%".
+QString anyContains(const QSqlDatabase& con, const QStringList& columns, const QString& prefix, const QString& text,
+                    QVariantMap& params)
+{
+    QStringList tests;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString p = QStringLiteral(":%1%2").arg(prefix).arg(i + 1);
+        tests << db::likeCi(con, columns[i], p);
+        params.insert(p, db::containsPattern(text));
+    }
+    return QStringLiteral(" AND (") + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+QString categoryCondition(const QSqlDatabase& con, const QString& categoryCode, QVariantMap& params)
+{
+    if (isRootCategory(categoryCode))
+        return QString();
+    params.insert(QStringLiteral(":kind"), db::containsPattern(categoryCode.trimmed()));
+    return QStringLiteral(" AND ") + db::likeCi(con, QStringLiteral("p.Skinid"), QStringLiteral(":kind"));
+}
+
+const QString kBatchColumns = QStringLiteral(
+    "k.bh, p.name, k.kc, p.degree, p.standard, k.yxq, k.scrq, k.ph,"
+    " COALESCE(NULLIF(k.pzwh,''), p.pzwh) AS pzwh, COALESCE(NULLIF(k.sccj,''), p.sccj) AS sccj,"
+    " k.kcid, k.CkNum, k.Kcbszt, p.xsj");
+
+bool number(const QVariant& v, double* out)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+        return false;
+    bool ok = false;
+    *out = v.toDouble(&ok);
+    return ok;
+}
+
+bool same(double a, double b) { return std::fabs(a - b) < 1e-7; }
+
+} // namespace
+
+SqlStatement StockAlerts::ItemStock(const QSqlDatabase& con, const QString& categoryCode, const QString& warehouseCode,
+                                    const QString& text)
+{
+    SqlStatement s;
+    s.sql = QStringLiteral(
+        "SELECT p.Proid, p.name, SUM(k.kc) AS sl, p.degree, p.standard, p.cxj, SUM(k.kc*p.cxj) AS kcje, p.xsj,"
+        " SUM(k.kc*p.xsj) AS xsje, p.Upweight, pk.kindname, p.downweight, p.sccj, p.pzwh"
+        " FROM kcmx k JOIN product p ON k.bh=p.Proid JOIN ProdKind pk ON pk.kinid=p.Skinid WHERE 1=1");
+    s.sql += categoryCondition(con, categoryCode, s.params);
+    if (!warehouseCode.trimmed().isEmpty()) {
+        s.sql += QStringLiteral(" AND k.CkNum=:CkNum");
+        s.params.insert(QStringLiteral(":CkNum"), warehouseCode.trimmed());
+    }
+    if (!text.trimmed().isEmpty())
+        s.sql += anyContains(con, {QStringLiteral("k.bh"), QStringLiteral("p.name"), QStringLiteral("p.brife")},
+                             QStringLiteral("t"), text.trimmed(), s.params);
+    s.sql += QStringLiteral(
+        " GROUP BY p.Proid, p.name, pk.kindname, p.sccj, p.pzwh, p.Upweight, p.downweight, p.degree, p.standard,"
+        " p.cxj, p.xsj ORDER BY p.Proid");
+    return s;
+}
+
+SqlStatement StockAlerts::BatchesOf(const QString& itemCode)
+{
+    return {QStringLiteral("SELECT %1 FROM kcmx k JOIN product p ON p.Proid=k.bh WHERE k.bh=:bh ORDER BY k.CkNum, k.kcid")
+                .arg(kBatchColumns),
+            {{QStringLiteral(":bh"), itemCode.trimmed()}}};
+}
+
+SqlStatement StockAlerts::BatchSearch(const QSqlDatabase& con, const QString& categoryCode,
+                                      const QString& warehouseCode, const QString& text)
+{
+    SqlStatement s;
+    s.sql = QStringLiteral("SELECT %1 FROM kcmx k JOIN product p ON p.Proid=k.bh WHERE 1=1").arg(kBatchColumns);
+    if (!warehouseCode.trimmed().isEmpty()) {
+        s.sql += QStringLiteral(" AND k.CkNum=:a5");
+        s.params.insert(QStringLiteral(":a5"), warehouseCode.trimmed());
+    }
+    s.sql += categoryCondition(con, categoryCode, s.params);
+    if (!text.trimmed().isEmpty())
+        s.sql += anyContains(con,
+                             {QStringLiteral("k.bh"), QStringLiteral("p.brife"), QStringLiteral("p.name"),
+                              QStringLiteral("p.BarCode")},
+                             QStringLiteral("a"), text, s.params);
+    s.sql += QStringLiteral(" ORDER BY k.bh, k.kcid");
+    return s;
+}
+
+SqlStatement StockAlerts::LevelAlert(const QSqlDatabase& con, const QString& warehouseCode, const QString& text,
+                                     Level level)
+{
+    SqlStatement s;
+    // One pass over the batches (an index on kcmx(CkNum, bh, kc) answers it for a warehouse
+    // without reading the table), joined to the items.
+    QString sums = QStringLiteral("SELECT bh, SUM(kc) AS dqkc FROM kcmx");
+    if (!warehouseCode.trimmed().isEmpty()) {
+        sums += QStringLiteral(" WHERE CkNum=:ck");
+        s.params.insert(QStringLiteral(":ck"), warehouseCode.trimmed());
+    }
+    sums += QStringLiteral(" GROUP BY bh");
+    s.sql = QStringLiteral(
+                "SELECT p.Proid, p.name, p.sccj, p.pzwh, p.Upweight, p.downweight, p.degree, p.standard, a.dqkc"
+                " FROM product p JOIN (%1) a ON a.bh=p.Proid WHERE 1=1")
+                .arg(sums);
+    if (!text.trimmed().isEmpty())
+        s.sql += anyContains(con,
+                             {QStringLiteral("p.Proid"), QStringLiteral("p.name"), QStringLiteral("p.brife"),
+                              QStringLiteral("p.BarCode")},
+                             QStringLiteral("t"), text.trimmed(), s.params);
+    // A NULL limit makes the comparison unknown, so an item without that limit is not listed.
+    if (level == Level::Low)
+        s.sql += QStringLiteral(" AND a.dqkc<=p.downweight");
+    else if (level == Level::High)
+        s.sql += QStringLiteral(" AND a.dqkc>=p.Upweight");
+    s.sql += QStringLiteral(" ORDER BY p.Proid");
+    return s;
+}
+
+StockAlerts::Mark StockAlerts::LevelMark(const QVariant& stock, const QVariant& upper, const QVariant& lower)
+{
+    double kc = 0, up = 0, down = 0;
+    if (!number(stock, &kc))
+        return Mark::None;
+    const bool hasUp = number(upper, &up);
+    const bool hasDown = number(lower, &down);
+    Mark m = Mark::None;
+    if (hasUp && kc > up && !same(kc, up))
+        m = Mark::AboveUpper;
+    if (hasDown && same(kc, down))
+        m = Mark::AtLower;
+    if (hasUp && same(kc, up))
+        m = Mark::AtUpper;
+    return m;
+}
+
+QColor StockAlerts::MarkColour(Mark mark)
+{
+    switch (mark) {
+    case Mark::AboveUpper:
+        return QColor(220, 101, 123);
+    case Mark::AtLower:
+        return QColor(185, 137, 123);
+    case Mark::AtUpper:
+        return QColor(252, 124, 56);
+    case Mark::None:
+        break;
+    }
+    return QColor();
+}
+
+SqlStatement StockAlerts::Expiring(const QString& warehouseCode, const QDate& today, int days)
+{
+    // Within n days: the expiry date is before the start of the day after today + n.
+    const int n = std::clamp(days, 0, 100000);
+    return {QStringLiteral("SELECT p.Proid, p.name, p.degree, p.standard, k.yxq, k.ph, k.scrq, k.kc, k.kcid"
+                           " FROM kcmx k JOIN product p ON p.Proid=k.bh"
+                           " WHERE k.CkNum=:ck AND k.yxq IS NOT NULL AND k.yxq<:cut ORDER BY k.yxq, k.kcid"),
+            {{QStringLiteral(":ck"), warehouseCode.trimmed()},
+             {QStringLiteral(":cut"), db::toStorage(today.addDays(qint64(n) + 1))}}};
+}
+
+StockAlerts::WriteOff StockAlerts::WriteOffBatch(TFdm& dm, qlonglong kcid, const QString& quantityText,
+                                                 const QString& operatorCode, const QDate& day)
+{
+    qint64 units = 0;
+    if (!parseQuantity(quantityText, &units))
+        return WriteOff::BadQuantity;
+    const QSqlDatabase& con = dm.ADOCon;
+    try {
+        db::Transaction t(con);
+        // The stock as stored decides, so another workstation's take in between cannot drive
+        // the batch below zero.
+        db::Sql take(con, QStringLiteral("UPDATE kcmx SET kc=ROUND(kc-:aa,5) WHERE kcid=:id AND kc>=:ab"));
+        bindQuantity(con, take, QStringLiteral(":aa"), units);
+        bindQuantity(con, take, QStringLiteral(":ab"), units);
+        take.bind(QStringLiteral(":id"), kcid).exec();
+        if (take.rowsAffected() != 1)
+            return WriteOff::OverStock;
+
+        // The batch and its item as they stand now; the record copies them.
+        db::Sql b(con, QStringLiteral("SELECT k.bh, k.yxq, k.scrq, k.ph, COALESCE(NULLIF(k.sccj,''), p.sccj) AS sccj,"
+                                      " COALESCE(NULLIF(k.pzwh,''), p.pzwh) AS pzwh, k.CkNum, p.cxj"
+                                      " FROM kcmx k LEFT JOIN product p ON p.Proid=k.bh WHERE k.kcid=:id"));
+        b.bind(QStringLiteral(":id"), kcid).exec();
+        if (!b.next())
+            return WriteOff::OverStock;
+        db::Sql rec(con, QStringLiteral(
+                             "INSERT INTO kcbs(Kcbs_bm,Kcbs_sl,Kcbs_yxq,Kcbs_scrq,Kcbs_ph,Kcbs_sccj,Kcbs_pzwh,Kcbs_kcid,"
+                             "Kcbs_ck,Kcbs_cbj,Kcbs_date,Kcbs_czy)"
+                             " VALUES(:bm,:sl,:yxq,:scrq,:ph,:sccj,:pzwh,:kcid,:ck,:cbj,:rq,:czy)"));
+        rec.bind(QStringLiteral(":bm"), b.value(QStringLiteral("bh")));
+        bindQuantity(con, rec, QStringLiteral(":sl"), units);
+        rec.bind(QStringLiteral(":yxq"), b.dateTime(QStringLiteral("yxq")))
+            .bind(QStringLiteral(":scrq"), b.dateTime(QStringLiteral("scrq")))
+            .bind(QStringLiteral(":ph"), b.value(QStringLiteral("ph")))
+            .bind(QStringLiteral(":sccj"), b.value(QStringLiteral("sccj")))
+            .bind(QStringLiteral(":pzwh"), b.value(QStringLiteral("pzwh")))
+            .bind(QStringLiteral(":kcid"), kcid)
+            .bind(QStringLiteral(":ck"), b.value(QStringLiteral("CkNum")))
+            .bind(QStringLiteral(":cbj"), b.value(QStringLiteral("cxj")))
+            .bind(QStringLiteral(":rq"), day)
+            .bind(QStringLiteral(":czy"), operatorCode)
+            .exec();
+        WriteLog(QStringLiteral("批次报损：%1 批号%2 数量%3")
+                     .arg(b.trimmed(QStringLiteral("bh")), b.trimmed(QStringLiteral("ph")), unitsText(units)),
+                 QStringLiteral("BS"));
+        t.commit();
+    } catch (const db::DbError& e) {
+        if (storelook::isLostConnection(con, e))
+            throw;
+        return WriteOff::Failed;
+    }
+    return WriteOff::Done;
+}
+
+QString StockAlerts::Message(WriteOff result)
+{
+    switch (result) {
+    case WriteOff::Done:
+        return QStringLiteral("操作成功！");
+    case WriteOff::BadQuantity:
+        return QStringLiteral("报损的数量不正确，该操作无效！");
+    case WriteOff::OverStock:
+        return QStringLiteral("报损的数量超过当前库存，该操作无效！");
+    case WriteOff::Failed:
+        break;
+    }
+    return QStringLiteral("操作失败！");
+}

@@ -1,0 +1,477 @@
+#include "storeroom/StockQueryForm.h"
+
+#include "core/Pdm.h"
+#include "core/Services.h"
+#include "core/SettingsKeys.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/FormKeys.h"
+#include "storeroom/StoreLook.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace storequery {
+
+QString NumberDelegate::displayText(const QVariant& value, const QLocale& locale) const
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    if (!ok)
+        return QStyledItemDelegate::displayText(value, locale);
+    if (m_decimals >= 0)
+        return QString::number(v, 'f', m_decimals);
+    QString s = QString::number(v, 'f', 5);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
+QString DateDelegate::displayText(const QVariant& value, const QLocale&) const
+{
+    const QDateTime dt = db::dateTimeFrom(value);
+    return dt.isValid() ? dt.toString(m_format) : QString();
+}
+
+void fetchAll(QSqlQueryModel* model)
+{
+    // A model without a query never reaches its end: stop when a fetch brings nothing.
+    while (model->canFetchMore()) {
+        const int before = model->rowCount();
+        model->fetchMore();
+        if (model->rowCount() == before)
+            break;
+    }
+}
+
+double numberOf(const QVariant& value)
+{
+    return value.isNull() ? 0.0 : value.toDouble();
+}
+
+int columnOf(QSqlQueryModel* model, const QString& field)
+{
+    const QSqlRecord rec = model->record();
+    for (int i = 0; i < rec.count(); ++i)
+        if (rec.fieldName(i).compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+double columnSum(QSqlQueryModel* model, const QString& field)
+{
+    storequery::fetchAll(model);
+    const int col = columnOf(model, field);
+    if (col < 0)
+        return 0;
+    double sum = 0;
+    for (int r = 0; r < model->rowCount(); ++r)
+        sum += numberOf(model->data(model->index(r, col)));
+    return sum;
+}
+
+void fillWarehouses(QComboBox* box, QStringList* codes, const QString& allText, const QString& preselect)
+{
+    box->clear();
+    codes->clear();
+    box->addItem(allText);
+    codes->append(QString());
+    db::Sql q(Fdm->ADOCon, QStringLiteral("SELECT code, mc FROM base ORDER BY code"));
+    q.exec();
+    while (q.next()) {
+        box->addItem(q.trimmed(QStringLiteral("mc")));
+        codes->append(q.trimmed(QStringLiteral("code")));
+    }
+    const int at = preselect.trimmed().isEmpty() ? -1 : codes->indexOf(preselect.trimmed());
+    box->setCurrentIndex(at > 0 ? at : 0);
+}
+
+namespace {
+
+// What a grid shows, as a table: its rows in the shown order, its visible columns in the
+// shown order, with their titles.
+class ShownColumns : public QAbstractTableModel {
+public:
+    ShownColumns(QTableView* grid) : m_grid(grid), m_model(grid->model())
+    {
+        const QHeaderView* h = grid->horizontalHeader();
+        for (int v = 0; v < h->count(); ++v) {
+            const int logical = h->logicalIndex(v);
+            if (!grid->isColumnHidden(logical))
+                m_columns.push_back(logical);
+        }
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_model->rowCount(); }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_columns.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || role != Qt::DisplayRole)
+            return QVariant();
+        const QModelIndex src = m_model->index(index.row(), m_columns[size_t(index.column())]);
+        // Dates and numbers as the grid shows them.
+        if (QAbstractItemDelegate* d = m_grid->itemDelegateForColumn(src.column()))
+            if (auto* sd = qobject_cast<QStyledItemDelegate*>(d))
+                return sd->displayText(src.data(), QLocale());
+        return src.data();
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && section >= 0 && section < int(m_columns.size()))
+            return m_model->headerData(m_columns[size_t(section)], o, role);
+        return QVariant();
+    }
+
+private:
+    QTableView* m_grid;
+    QAbstractItemModel* m_model;
+    std::vector<int> m_columns;
+};
+
+} // namespace
+
+void exportShown(QTableView* grid, QSqlQueryModel* source, const QString& title)
+{
+    storequery::fetchAll(source);
+    ShownColumns shown(grid);
+    Fdm->ExportGrid(&shown, 0, title);
+}
+
+void applySpec(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec)
+{
+    const QSqlRecord rec = model->record();
+    QHeaderView* header = grid->horizontalHeader();
+    for (int i = 0; i < rec.count(); ++i) {
+        grid->setColumnHidden(i, true);
+        grid->setItemDelegateForColumn(i, nullptr);
+    }
+    int visual = 0;
+    for (const auto& [field, title] : spec.columns) {
+        const int col = columnOf(model, field);
+        if (col < 0)
+            continue;
+        model->setHeaderData(col, Qt::Horizontal, title);
+        grid->setColumnHidden(col, false);
+        header->moveSection(header->visualIndex(col), visual++);
+    }
+    auto delegateFor = [&](const QString& field, QStyledItemDelegate* d) {
+        const int col = columnOf(model, field);
+        if (col >= 0)
+            grid->setItemDelegateForColumn(col, d);
+    };
+    // The delegates live as long as the grid; one of each kind is enough.
+    auto* date = grid->findChild<DateDelegate*>(QStringLiteral("dateDelegate"));
+    if (!date) {
+        date = new DateDelegate(QStringLiteral("yyyy-MM-dd"), grid);
+        date->setObjectName(QStringLiteral("dateDelegate"));
+    }
+    auto* dateTime = grid->findChild<DateDelegate*>(QStringLiteral("dateTimeDelegate"));
+    if (!dateTime) {
+        dateTime = new DateDelegate(QStringLiteral("yyyy-MM-dd HH:mm:ss"), grid);
+        dateTime->setObjectName(QStringLiteral("dateTimeDelegate"));
+    }
+    auto* quantity = grid->findChild<NumberDelegate*>(QStringLiteral("quantityDelegate"));
+    if (!quantity) {
+        quantity = new NumberDelegate(-1, grid);
+        quantity->setObjectName(QStringLiteral("quantityDelegate"));
+    }
+    for (const QString& f : spec.dateFields)
+        delegateFor(f, date);
+    for (const QString& f : spec.dateTimeFields)
+        delegateFor(f, dateTime);
+    for (const QString& f : spec.quantityFields)
+        delegateFor(f, quantity);
+    for (const auto& [field, decimals] : spec.fixedFields) {
+        const QString name = QStringLiteral("fixed%1").arg(decimals);
+        auto* fixed = grid->findChild<NumberDelegate*>(name);
+        if (!fixed) {
+            fixed = new NumberDelegate(decimals, grid);
+            fixed->setObjectName(name);
+        }
+        delegateFor(field, fixed);
+    }
+}
+
+QSortFilterProxyModel* setUpGrid(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec,
+                                 QSortFilterProxyModel* proxy)
+{
+    if (!proxy)
+        proxy = new QSortFilterProxyModel(grid);
+    storelook::setUpGrid(grid, proxy, model, {});
+    applySpec(grid, model, spec);
+    return proxy;
+}
+
+void fillCategoryTree(QTreeWidget* tree)
+{
+    tree->clear();
+    auto* root = new QTreeWidgetItem(tree);
+    root->setText(0, QStringLiteral("项目分类"));
+    root->setData(0, Qt::UserRole, QStringList{QStringLiteral("YPFL"), QStringLiteral("项目分类"), QString()});
+    root->setData(0, Qt::UserRole + 1, 0);   // image index
+    LoadProductKindTree(tree, root, QStringLiteral("YPFL"));
+    tree->expandAll();
+}
+
+QString chosenCategory(const QTreeWidget* tree)
+{
+    const QTreeWidgetItem* item = tree->currentItem();
+    return item ? NodeData(item).value(0).trimmed() : QString();
+}
+
+void markEmpty(QTableView* grid)
+{
+    auto* mark = new QLabel(QStringLiteral("无数据"), grid->viewport());
+    mark->setObjectName(QStringLiteral("emptyMark"));
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QVBoxLayout(grid->viewport());
+    layout->addWidget(mark);
+    QAbstractItemModel* model = grid->model();
+    auto update = [mark, model] { mark->setVisible(model->rowCount() == 0); };
+    QObject::connect(model, &QAbstractItemModel::modelReset, mark, update);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, mark, update);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, mark, update);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, mark, update);
+    update();
+}
+
+} // namespace storequery
+
+namespace {
+
+storequery::GridSpec documentSpec()
+{
+    storequery::GridSpec s;
+    s.columns = {{QStringLiteral("hdsj"), QStringLiteral("货单日期")}, {QStringLiteral("hddjh"), QStringLiteral("货单单号")}};
+    s.dateTimeFields = {QStringLiteral("hdsj")};
+    return s;
+}
+
+storequery::GridSpec lineSpec()
+{
+    storequery::GridSpec s;
+    s.columns = {{QStringLiteral("hdmxbm"), QStringLiteral("编码")},   {QStringLiteral("hdmxmc"), QStringLiteral("名称")},
+                 {QStringLiteral("hdmxsl"), QStringLiteral("数量")},   {QStringLiteral("hdmxdj"), QStringLiteral("单价")},
+                 {QStringLiteral("hdmxje"), QStringLiteral("金额")},   {QStringLiteral("hdmxyxq"), QStringLiteral("有效期至")},
+                 {QStringLiteral("hdmxph"), QStringLiteral("批号")},   {QStringLiteral("hdmxscrq"), QStringLiteral("生产日期")}};
+    s.dateFields = {QStringLiteral("hdmxyxq"), QStringLiteral("hdmxscrq")};
+    s.quantityFields = {QStringLiteral("hdmxsl")};
+    s.fixedFields = {{QStringLiteral("hdmxdj"), 2}, {QStringLiteral("hdmxje"), 2}};
+    return s;
+}
+
+} // namespace
+
+StockQueryForm::StockQueryForm(const Setup& setup, QWidget* parent) : QDialog(parent), m_setup(setup)
+{
+    setWindowTitle(setup.caption);
+    resize(1000, 640);
+    if (setup.maximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
+
+    DateTimePicker1 = new QDateEdit(QDate::currentDate(), this);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker2 = new QDateEdit(QDate::currentDate(), this);
+    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
+    for (QDateEdit* d : {DateTimePicker1, DateTimePicker2}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    RzBitBtn1 = new QPushButton(setup.queryCaption, this);
+    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
+    RzBitBtn1->setAutoDefault(false);
+    if (setup.exportButton) {
+        RzBitBtn2 = new QPushButton(QStringLiteral("导出"), this);
+        RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
+        RzBitBtn2->setAutoDefault(false);
+    }
+
+    m_filters = new QGridLayout;
+    auto* filterBox = new QGroupBox(this);
+    auto* filterLayout = new QHBoxLayout(filterBox);
+    filterLayout->addLayout(m_filters, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(RzBitBtn1);
+    if (RzBitBtn2)
+        buttons->addWidget(RzBitBtn2);
+    buttons->addStretch();
+    filterLayout->addLayout(buttons);
+    addFilter(setup.startLabel, DateTimePicker1);
+    addFilter(setup.endLabel, DateTimePicker2);
+
+    // Documents on the left.
+    m_documents = new QSqlQueryModel(this);
+    cxGrid2 = new QTableView(this);
+    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
+    m_documentProxy = storequery::setUpGrid(cxGrid2, m_documents, documentSpec());
+    storequery::markEmpty(cxGrid2);
+    DocumentFooter = new QLabel(this);
+    DocumentFooter->setObjectName(QStringLiteral("DocumentFooter"));
+    auto* left = new QWidget(this);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(new QLabel(QStringLiteral("以下显示符合条件的货单号【单击可看明细】"), left));
+    leftLayout->addWidget(cxGrid2, 1);
+    leftLayout->addWidget(DocumentFooter);
+
+    // The chosen document's header and its lines on the right.
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QGroupBox(right);
+    auto* headerLayout = new QGridLayout(header);
+    std::vector<std::pair<QString, QString>> fields{{QStringLiteral("hddjh"), QStringLiteral("货 单 号：")},
+                                                    {QStringLiteral("hdbz"), QStringLiteral("货单备注：")},
+                                                    {QStringLiteral("hdczy"), QStringLiteral("操作员：")}};
+    fields.insert(fields.end(), setup.headerFields.begin(), setup.headerFields.end());
+    int i = 0;
+    for (const auto& [field, label] : fields) {
+        auto* value = new QLabel(header);
+        value->setObjectName(QStringLiteral("Header_") + field);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        headerLayout->addWidget(new QLabel(label, header), i / 2, (i % 2) * 2);
+        headerLayout->addWidget(value, i / 2, (i % 2) * 2 + 1);
+        m_header.emplace_back(field, value);
+        ++i;
+    }
+    m_lines = new QSqlQueryModel(this);
+    cxGrid1 = new QTableView(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    m_lineProxy = storequery::setUpGrid(cxGrid1, m_lines, lineSpec());
+    storequery::markEmpty(cxGrid1);
+    LineFooter = new QLabel(this);
+    LineFooter->setObjectName(QStringLiteral("LineFooter"));
+    rightLayout->addWidget(header);
+    rightLayout->addWidget(new QLabel(QStringLiteral("以下显示当前的货单明细"), right));
+    rightLayout->addWidget(cxGrid1, 1);
+    rightLayout->addWidget(LineFooter);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(left);
+    split->addWidget(right);
+    split->setStretchFactor(1, 3);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(filterBox);
+    layout->addWidget(split, 1);
+
+    connect(RzBitBtn1, &QPushButton::clicked, this, &StockQueryForm::RzBitBtn1Click);
+    if (RzBitBtn2)
+        connect(RzBitBtn2, &QPushButton::clicked, this, &StockQueryForm::RzBitBtn2Click);
+    // A click on a document and the arrow keys both move the current row.
+    connect(cxGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &StockQueryForm::cxGrid2CellClick);
+    updateFooters();
+}
+
+void StockQueryForm::addFilter(const QString& label, QWidget* control)
+{
+    const int row = m_filterCount / 3;
+    const int col = (m_filterCount % 3) * 2;
+    m_filters->addWidget(new QLabel(label, this), row, col);
+    m_filters->addWidget(control, row, col + 1);
+    ++m_filterCount;
+}
+
+void StockQueryForm::finish()
+{
+    storelook::applyFontSetting(this);
+    ui::installFormKeys(this);
+}
+
+StockQueries::Filter StockQueryForm::baseFilter() const
+{
+    StockQueries::Filter f;
+    f.kind = m_setup.kind;
+    f.from = DateTimePicker1->date();
+    f.to = DateTimePicker2->date();
+    return f;
+}
+
+QString StockQueryForm::CurrentDocument() const { return HeaderText(QStringLiteral("hddjh")); }
+
+QString StockQueryForm::HeaderText(const QString& field) const
+{
+    const int row = storelook::currentSourceRow(cxGrid2, m_documentProxy);
+    if (row < 0)
+        return QString();
+    const QVariant v = m_documents->record(row).value(field);
+    if (field.compare(QLatin1String("hdys"), Qt::CaseInsensitive) == 0)
+        return v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2);
+    return v.toString().trimmed();
+}
+
+void StockQueryForm::RzBitBtn1Click()
+{
+    const StockQueries::Filter f = filter();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QGuiApplication::restoreOverrideCursor(); }
+    } restore;
+    if (linesOnly()) {
+        const SqlStatement s = StockQueries::Lines(Fdm->ADOCon, f);
+        Fdm->OpenQuery(m_lines, s.sql, s.params);
+        storequery::applySpec(cxGrid1, m_lines, lineSpec());
+    } else {
+        const SqlStatement s = StockQueries::Documents(Fdm->ADOCon, f);
+        Fdm->OpenQuery(m_documents, s.sql, s.params);
+        storequery::fetchAll(m_documents);
+        storequery::applySpec(cxGrid2, m_documents, documentSpec());
+        showHeader();
+    }
+    updateFooters();
+}
+
+void StockQueryForm::cxGrid2CellClick()
+{
+    showHeader();
+    const QString number = CurrentDocument();
+    if (m_documents->rowCount() == 0 || number.isEmpty())
+        return;
+    const SqlStatement s = StockQueries::LinesOf(number);
+    Fdm->OpenQuery(m_lines, s.sql, s.params);
+    storequery::applySpec(cxGrid1, m_lines, lineSpec());
+    updateFooters();
+}
+
+void StockQueryForm::RzBitBtn2Click() { storequery::exportShown(cxGrid1, m_lines); }
+
+void StockQueryForm::showHeader()
+{
+    for (const auto& [field, label] : m_header)
+        label->setText(HeaderText(field));
+}
+
+void StockQueryForm::updateFooters()
+{
+    storequery::fetchAll(m_documents);
+    DocumentFooter->setText(QStringLiteral("信息%1项").arg(m_documents->rowCount()));
+    const double qty = storequery::columnSum(m_lines, QStringLiteral("hdmxsl"));
+    const double amount = storequery::columnSum(m_lines, QStringLiteral("hdmxje"));
+    storequery::NumberDelegate q(-1, nullptr);
+    LineFooter->setText(QStringLiteral("信息%1项    数量合计：%2    金额合计：%3")
+                            .arg(m_lines->rowCount())
+                            .arg(q.displayText(qty, QLocale()), QString::number(amount, 'f', 2)));
+}

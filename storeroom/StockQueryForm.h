@@ -1,0 +1,150 @@
+#pragma once
+// What the stock document queries and the stock windows share: a document list beside the
+// lines of the chosen document, the time window of two date pickers, warehouse boxes with
+// "all" first, footers with counts and sums, and exports of what a grid shows.
+
+#include "storeroom/StockQueries.h"
+
+#include <QDialog>
+#include <QSortFilterProxyModel>
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+#include <vector>
+
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSqlQueryModel;
+class QTableView;
+class QTreeWidget;
+
+namespace storequery {
+
+// Quantities without trailing zeros, or with a fixed count of decimals when `decimals` >= 0.
+class NumberDelegate : public QStyledItemDelegate {
+public:
+    NumberDelegate(int decimals, QObject* parent) : QStyledItemDelegate(parent), m_decimals(decimals) {}
+    QString displayText(const QVariant& value, const QLocale& locale) const override;
+
+private:
+    int m_decimals;
+};
+
+// Dates and times as "yyyy-MM-dd" (or another format), whatever the engine returned.
+class DateDelegate : public QStyledItemDelegate {
+public:
+    DateDelegate(const QString& format, QObject* parent) : QStyledItemDelegate(parent), m_format(format) {}
+    QString displayText(const QVariant& value, const QLocale& locale) const override;
+
+private:
+    QString m_format;
+};
+
+// Reads every row of a model's query.
+void fetchAll(QSqlQueryModel* model);
+// A number read from a list cell (a double on the embedded engine, decimal text on the server).
+double numberOf(const QVariant& value);
+// Sum of one column over every row of a model (the model is fetched to its end).
+double columnSum(QSqlQueryModel* model, const QString& field);
+int columnOf(QSqlQueryModel* model, const QString& field);
+
+// Fills a warehouse box from base: `allText` first, then the names; `codes` gets "" for the
+// first entry and the codes after it. Selects the warehouse `preselect` when it is listed.
+void fillWarehouses(QComboBox* box, QStringList* codes, const QString& allText, const QString& preselect = QString());
+
+// Exports the columns a grid shows, with its titles, through ExportGrid (kind 0, Excel).
+void exportShown(QTableView* grid, QSqlQueryModel* source, const QString& title = QString());
+
+// A grid set up read-only with titled columns; the date, quantity and money columns named get
+// their display formats. Returns the sorting proxy the grid shows (`proxy` when given, else a new one).
+struct GridSpec {
+    std::vector<std::pair<QString, QString>> columns;   // field, title, in display order
+    QStringList dateFields;
+    QStringList dateTimeFields;
+    QStringList quantityFields;                          // without trailing zeros
+    std::vector<std::pair<QString, int>> fixedFields;    // field, decimals
+};
+QSortFilterProxyModel* setUpGrid(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec,
+                                 QSortFilterProxyModel* proxy = nullptr);
+// Titles, visibility, order and formats again after the model got a new query.
+void applySpec(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec);
+
+// The category tree of the stock windows: a root "项目分类" (code "YPFL") with every category
+// below it, expanded.
+void fillCategoryTree(QTreeWidget* tree);
+// The code of the chosen category; empty when none is chosen.
+QString chosenCategory(const QTreeWidget* tree);
+
+// Shows "无数据" over a grid while its model has no rows.
+void markEmpty(QTableView* grid);
+
+} // namespace storequery
+
+// A query window over the documents of one kind: filters and the time window at the top, the
+// document list on the left, the chosen document's header and lines on the right.
+class StockQueryForm : public QDialog {
+    Q_OBJECT
+public:
+    struct Setup {
+        MovementKind kind = MovementKind::Purchase;
+        QString caption;
+        QString startLabel = QStringLiteral("开始日期[含]：");
+        QString endLabel = QStringLiteral("截止日期[含]：");
+        QString queryCaption = QStringLiteral("统计");
+        bool exportButton = true;
+        // Header fields beyond number, remark and operator: field, label.
+        std::vector<std::pair<QString, QString>> headerFields;
+        bool maximised = true;
+    };
+
+    QDateEdit* DateTimePicker1 = nullptr;   // first day
+    QDateEdit* DateTimePicker2 = nullptr;   // last day
+    QPushButton* RzBitBtn1 = nullptr;       // query
+    QPushButton* RzBitBtn2 = nullptr;       // "导出" (null where the window has none)
+    QTableView* cxGrid2 = nullptr;          // documents
+    QTableView* cxGrid1 = nullptr;          // lines
+    QLabel* DocumentFooter = nullptr;       // "信息N项"
+    QLabel* LineFooter = nullptr;           // count, quantity and amount sums
+
+    QSqlQueryModel* documents() const { return m_documents; }
+    QSqlQueryModel* lines() const { return m_lines; }
+    // The number of the chosen document (empty when none).
+    QString CurrentDocument() const;
+    // The text a header label shows for a field of the chosen document.
+    QString HeaderText(const QString& field) const;
+
+public slots:
+    void RzBitBtn1Click();
+    void RzBitBtn2Click();
+    // Lines of the chosen document.
+    void cxGrid2CellClick();
+
+protected:
+    StockQueryForm(const Setup& setup, QWidget* parent);
+    // Filters of the window: a labelled control in the filter panel.
+    void addFilter(const QString& label, QWidget* control);
+    // Ends the set-up (call at the end of the subclass's constructor).
+    void finish();
+    // The window's filter from its controls.
+    virtual StockQueries::Filter filter() const = 0;
+    // True when the query lists lines straight into the line grid instead of documents.
+    virtual bool linesOnly() const { return false; }
+    StockQueries::Filter baseFilter() const;
+
+private:
+    void showHeader();
+    void updateFooters();
+
+    Setup m_setup;
+    QGridLayout* m_filters = nullptr;
+    int m_filterCount = 0;
+    QSqlQueryModel* m_documents = nullptr;
+    QSqlQueryModel* m_lines = nullptr;
+    QSortFilterProxyModel* m_documentProxy = nullptr;
+    QSortFilterProxyModel* m_lineProxy = nullptr;
+    std::vector<std::pair<QString, QLabel*>> m_header;
+};
