@@ -23,6 +23,7 @@ void RegisterOpeners_void();
 void RegisterOpeners_records();
 void RegisterOpeners_queries();
 void RegisterOpeners_storeroom();
+void RegisterOpeners_vaccines();
 
 static QHash<QString, WindowOpener>& openers()
 {
@@ -67,4 +68,5 @@ void RegisterAllOpeners()
     RegisterOpeners_records();
     RegisterOpeners_queries();
     RegisterOpeners_storeroom();
+    RegisterOpeners_vaccines();
 }
