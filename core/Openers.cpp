@@ -24,6 +24,7 @@ void RegisterOpeners_records();
 void RegisterOpeners_queries();
 void RegisterOpeners_storeroom();
 void RegisterOpeners_vaccines();
+void RegisterOpeners_imports();
 
 static QHash<QString, WindowOpener>& openers()
 {
@@ -69,4 +70,5 @@ void RegisterAllOpeners()
     RegisterOpeners_queries();
     RegisterOpeners_storeroom();
     RegisterOpeners_vaccines();
+    RegisterOpeners_imports();
 }

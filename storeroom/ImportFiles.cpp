@@ -1,0 +1,67 @@
+#include "storeroom/ImportFiles.h"
+
+#include "core/Pdm.h"
+#include "platform/excel/ExcelReader.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace imports {
+
+namespace {
+
+FileOpener& installedOpener()
+{
+    static FileOpener opener;
+    return opener;
+}
+
+} // namespace
+
+QString appFile(const QString& name)
+{
+    return (Fdm ? Fdm->AppDir : QString()) + name;
+}
+
+bool writeLines(const QString& path, const QStringList& lines)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray data;
+    for (const QString& line : lines)
+        data += line.toUtf8() + '\n';
+    return f.write(data) == data.size() && f.commit();
+}
+
+bool openFile(const QString& path)
+{
+    if (installedOpener())
+        return installedOpener()(path);
+    if (!QFileInfo::exists(path))
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+void setFileOpener(FileOpener opener)
+{
+    installedOpener() = std::move(opener);
+}
+
+bool sheetNames(const QString& fileName, QStringList* names, QString* message)
+{
+    names->clear();
+    excel::ExcelReader x;
+    if (!x.open(fileName)) {
+        *message = kWorkbookUnreadable + QLatin1Char('\n') + x.errorString();
+        return false;
+    }
+    *names = x.sheetNames();
+    message->clear();
+    return true;
+}
+
+} // namespace imports

@@ -1,0 +1,308 @@
+#include "storeroom/ItemImport.h"
+
+#include "core/IMCode.h"
+#include "core/Pdm.h"
+#include "platform/db/Sql.h"
+#include "platform/excel/ExcelReader.h"
+#include "storeroom/ImportFiles.h"
+#include "storeroom/ItemStore.h"
+#include "storeroom/LostConnection.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <optional>
+
+namespace {
+
+constexpr int kCodeWidth = 50;   // product.Proid
+// The text columns of product and their sizes.
+const std::pair<QString, int> kTextWidths[] = {
+    {QStringLiteral("名称"), 200},     {QStringLiteral("规格"), 100},     {QStringLiteral("进货单位"), 50},
+    {QStringLiteral("成份"), 1000},    {QStringLiteral("用法"), 1000},    {QStringLiteral("功效"), 1000},
+    {QStringLiteral("注意事项"), 1000}, {QStringLiteral("批准文号"), 100}, {QStringLiteral("生产厂家"), 200},
+    {QStringLiteral("条形码"), 100},
+};
+
+// A null QString is bound as NULL; an empty cell must stay an empty text.
+QString nonNull(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+
+// A price cell: empty is 0; otherwise a number not below 0.
+std::optional<double> priceCell(const QString& text)
+{
+    if (text.isEmpty())
+        return 0.0;
+    const auto v = ItemStore::number(text);
+    if (!v || *v < 0)
+        return std::nullopt;
+    return v;
+}
+
+// A limit cell: empty is 0; otherwise a number.
+std::optional<double> limitCell(const QString& text)
+{
+    if (text.isEmpty())
+        return 0.0;
+    return ItemStore::number(text);
+}
+
+QString errorLine(const QString& code, const QString& name, const QString& reason)
+{
+    return QStringLiteral("编号---") + code + QStringLiteral("；名称---") + name + QStringLiteral("  错误原因： ")
+        + reason;
+}
+
+// A row that was refused on purpose: its savepoint is rolled back and the row listed.
+struct RowRefused {
+    QString reason;
+};
+
+} // namespace
+
+const QStringList& ItemImport::Headers()
+{
+    static const QStringList h = {
+        QStringLiteral("编号"),     QStringLiteral("名称"),     QStringLiteral("规格"),     QStringLiteral("进货单位"),
+        QStringLiteral("下限数量"), QStringLiteral("上限数量"), QStringLiteral("进货价"),   QStringLiteral("成份"),
+        QStringLiteral("用法"),     QStringLiteral("功效"),     QStringLiteral("注意事项"), QStringLiteral("批准文号"),
+        QStringLiteral("生产厂家"), QStringLiteral("销售价"),   QStringLiteral("条形码")};
+    return h;
+}
+
+QString ItemImport::MissingHeaderMessage(const QString& header)
+{
+    // Each header has its own wording (the spaces differ); the ones not listed take the usual form.
+    static const QHash<QString, QString> messages = {
+        {QStringLiteral("编号"), QStringLiteral("Execl文件缺少表头 编号 ,请到Excel文件增加该表头！")},
+        {QStringLiteral("名称"), QStringLiteral("Execl文件缺少表头 名称 ,请到Excel文件增加该表头 ！")},
+        {QStringLiteral("规格"), QStringLiteral("Execl文件缺少表头 规格  ,请到Excel文件增加该表头！")},
+        {QStringLiteral("进货单位"), QStringLiteral("Execl文件缺少表头 进货单位  ,请到Excel文件增加该表头！")},
+        {QStringLiteral("下限数量"), QStringLiteral("Execl文件缺少表头 下限数量  ,请到Excel文件增加该表头！")},
+        {QStringLiteral("上限数量"), QStringLiteral("Execl文件缺少表头 上限数量  ,请到Excel文件增加该表头！")},
+        {QStringLiteral("进货价"), QStringLiteral("Execl文件缺少表头 进货价  ,请到Excel文件增加该表头！")},
+        {QStringLiteral("成份"), QStringLiteral("Execl文件缺少表头 成份  ,请到Excel文件增加该表头！")},
+        {QStringLiteral("用法"), QStringLiteral("Execl文件缺少表头 用法  ,请到Excel文件增加该表头！")},
+        {QStringLiteral("功效"), QStringLiteral("Execl文件缺少表头 功效  ,请到Excel文件增加该表头！")},
+        {QStringLiteral("注意事项"), QStringLiteral("Execl文件缺少表头  注意事项 ,请到Excel文件增加该表头！")},
+        {QStringLiteral("批准文号"), QStringLiteral("Execl文件缺少表头  批准文号 ,请到Excel文件增加该表头！")},
+        {QStringLiteral("生产厂家"), QStringLiteral("Execl文件缺少表头  生产厂家 ,请到Excel文件增加该表头！")},
+        {QStringLiteral("销售价"), QStringLiteral("Execl文件缺少表头  销售价 ,请到Excel文件增加该表头！")},
+        {QStringLiteral("条形码"), QStringLiteral("Execl文件缺少表头  条形码 ,请到Excel文件增加该表头！")},
+    };
+    return messages.value(header, excel::ExcelReader::missingHeaderMessage(header));
+}
+
+QList<ItemImport::Category> ItemImport::Categories(const QSqlDatabase& con)
+{
+    QList<Category> list;
+    try {
+        // Parent is NULL on no row of a sound tree, but a NULL must not empty the NOT IN.
+        db::Sql q(con, QStringLiteral("SELECT kinid, kindname FROM ProdKind WHERE NOT (")
+                           + db::likeCi(con, QStringLiteral("kinid"), QStringLiteral(":aa"))
+                           + QStringLiteral(") AND kinid NOT IN (SELECT Parent FROM ProdKind WHERE Parent IS NOT NULL)"
+                                            " ORDER BY id"));
+        q.bind(QStringLiteral(":aa"), db::containsPattern(QStringLiteral("CF"))).exec();
+        while (q.next())
+            list << Category{q.trimmed(QStringLiteral("kinid")), q.trimmed(QStringLiteral("kindname"))};
+    } catch (const db::DbError&) {
+        list.clear();
+    }
+    return list;
+}
+
+ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& progress)
+{
+    Result r;
+    auto refuse = [&](Field field, const QString& message) {
+        r.outcome = Outcome::Refused;
+        r.field = field;
+        r.message = message;
+        return r;
+    };
+    auto report = [&](int done, const QString& text) {
+        r.label = text;
+        if (progress)
+            progress(done, r.total, text);
+    };
+
+    const QString fileName = o.fileName.trimmed();
+    if (fileName.isEmpty())
+        return refuse(Field::File, imports::kChooseWorkbook);
+    if (!QFileInfo::exists(fileName))
+        return refuse(Field::File, imports::kWorkbookMissing);
+    const QString kind = o.kindCode.trimmed();
+    if (kind.isEmpty())
+        return refuse(Field::Kind, QStringLiteral("请选择药品类别！"));
+    const QString prefix = o.prefix.trimmed();
+
+    excel::ExcelReader x;
+    if (!x.open(fileName))
+        return refuse(Field::File, imports::kWorkbookUnreadable + QLatin1Char('\n') + x.errorString());
+    excel::SheetTable t;
+    if (!x.readSheet(o.sheet.trimmed(), &t))
+        return refuse(Field::Sheet, x.errorString());
+    for (const QString& h : Headers()) {
+        if (!t.hasHeader(h))
+            return refuse(Field::Sheet, MissingHeaderMessage(h));
+    }
+
+    QList<int> rows;
+    for (int i = 0; i < t.rowCount(); ++i) {
+        if (!t.isBlankRow(i))
+            rows << i;
+    }
+    r.total = int(rows.size());
+    auto cell = [&](int row, const QString& header) { return nonNull(t.value(row, header).trimmed()); };
+    const QString hCode = QStringLiteral("编号"), hName = QStringLiteral("名称");
+    const QSqlDatabase& con = dm.ADOCon;
+
+    // Codes the database already holds refuse the whole sheet.
+    try {
+        int free = 0;
+        report(0, QStringLiteral("共有 %1条 正在检测是否有重复的编号存在，请等待......").arg(r.total));
+        for (int k = 0; k < rows.size(); ++k) {
+            const QString code = cell(rows[k], hCode);
+            if (!code.isEmpty()) {
+                db::Sql q(con, QStringLiteral("SELECT Proid FROM product WHERE Proid=:id"));
+                q.bind(QStringLiteral(":id"), prefix + code).exec();
+                if (q.next()) {
+                    r.errorLines << errorLine(code, cell(rows[k], hName), QStringLiteral("该药品编号数据库已经存在"));
+                    ++r.errors;
+                } else {
+                    ++free;
+                }
+            }
+            report(k + 1, QStringLiteral("共%1条,正在检测第%2条,重复[错误]已检测%3条，点此查看错误的信息！")
+                              .arg(r.total)
+                              .arg(free)
+                              .arg(r.errors));
+        }
+    } catch (const db::DbError&) {
+        r.outcome = Outcome::Failed;
+        r.message = QStringLiteral("导入失败！");
+        r.errorLines.clear();
+        r.errors = 0;
+        return r;
+    }
+    if (!r.errorLines.isEmpty()) {
+        r.outcome = Outcome::Duplicates;
+        r.message = QStringLiteral("检测到数据库已经存在以下药品编号，请纠正后再重新导入！");
+        if (imports::writeLines(dm.AppDir + imports::kDuplicateCodesFile, r.errorLines))
+            r.errorFile = dm.AppDir + imports::kDuplicateCodesFile;
+        return r;
+    }
+
+    // Every sound row in one transaction; a row the database refuses is rolled back to its
+    // savepoint and listed.
+    r.errors = 0;
+    QStringList lines;
+    int good = 0, errors = 0, empty = 0;
+    try {
+        db::Transaction tx(con);
+        QSet<QString> seen;
+        report(0, QStringLiteral("有 %1条 正在导入......").arg(r.total));
+        for (int k = 0; k < rows.size(); ++k) {
+            const int row = rows[k];
+            const QString code = cell(row, hCode);
+            const QString name = cell(row, hName);
+            if (code.isEmpty()) {
+                ++empty;
+            } else {
+                try {
+                    const QString id = prefix + code;
+                    if (name.isEmpty())
+                        throw RowRefused{QStringLiteral("名称为空")};
+                    if (id.size() > kCodeWidth)
+                        throw RowRefused{QStringLiteral("编号超过%1个字符").arg(kCodeWidth)};
+                    // Texts longer than their columns: refused alike on both engines.
+                    for (const auto& [header, width] : kTextWidths) {
+                        if (cell(row, header).size() > width)
+                            throw RowRefused{header + QStringLiteral("超过%1个字符").arg(width)};
+                    }
+                    if (seen.contains(id))
+                        throw RowRefused{QStringLiteral("该药品编号在表格中重复")};
+                    const auto jhj = priceCell(cell(row, QStringLiteral("进货价")));
+                    if (!jhj)
+                        throw RowRefused{QStringLiteral("进货价必须是不小于0的数字")};
+                    const auto xsj = priceCell(cell(row, QStringLiteral("销售价")));
+                    if (!xsj)
+                        throw RowRefused{QStringLiteral("销售价必须是不小于0的数字")};
+                    const auto lower = limitCell(cell(row, QStringLiteral("下限数量")));
+                    if (!lower)
+                        throw RowRefused{QStringLiteral("下限数量必须是数字")};
+                    const auto upper = limitCell(cell(row, QStringLiteral("上限数量")));
+                    if (!upper)
+                        throw RowRefused{QStringLiteral("上限数量必须是数字")};
+
+                    db::Transaction rowTx(con);
+                    try {
+                        db::Sql(con, QStringLiteral(
+                                         "INSERT INTO product (Proid,name,kinid,standard,degree,Upweight,downweight,jhj,"
+                                         "cxj,xsj,brife,element,manual,efficacy,tip,pzwh,sccj,Fylx,Skinid,BarCode)"
+                                         " VALUES (:Proid,:name,:kinid,:standard,:degree,:Upweight,:downweight,:jhj,"
+                                         ":cxj,:xsj,:brife,:element,:manual,:efficacy,:tip,:pzwh,:sccj,:Fylx,:Skinid,"
+                                         ":BarCode)"))
+                            .bind(QStringLiteral(":Proid"), id)
+                            .bind(QStringLiteral(":name"), name)
+                            .bind(QStringLiteral(":kinid"), kind)
+                            .bind(QStringLiteral(":standard"), cell(row, QStringLiteral("规格")))
+                            .bind(QStringLiteral(":degree"), cell(row, QStringLiteral("进货单位")))
+                            .bind(QStringLiteral(":Upweight"), *upper)
+                            .bind(QStringLiteral(":downweight"), *lower)
+                            .bind(QStringLiteral(":jhj"), *jhj)
+                            .bind(QStringLiteral(":cxj"), *jhj)
+                            .bind(QStringLiteral(":xsj"), *xsj)
+                            .bind(QStringLiteral(":brife"), nonNull(PinyinCode(name, 2, 255)))
+                            .bind(QStringLiteral(":element"), cell(row, QStringLiteral("成份")))
+                            .bind(QStringLiteral(":manual"), cell(row, QStringLiteral("用法")))
+                            .bind(QStringLiteral(":efficacy"), cell(row, QStringLiteral("功效")))
+                            .bind(QStringLiteral(":tip"), cell(row, QStringLiteral("注意事项")))
+                            .bind(QStringLiteral(":pzwh"), cell(row, QStringLiteral("批准文号")))
+                            .bind(QStringLiteral(":sccj"), cell(row, QStringLiteral("生产厂家")))
+                            .bind(QStringLiteral(":Fylx"), kind)
+                            .bind(QStringLiteral(":Skinid"), kind)
+                            .bind(QStringLiteral(":BarCode"), cell(row, QStringLiteral("条形码")))
+                            .exec();
+                        rowTx.commit();
+                    } catch (const db::DbError& e) {
+                        if (storelook::isLostConnection(con, e))
+                            throw;
+                        rowTx.rollback();
+                        // Another workstation may have stored the code meanwhile, or a text is
+                        // longer than its column.
+                        throw RowRefused{ItemStore::exists(con, id)
+                                             ? QStringLiteral("该药品编号数据库已经存在")
+                                             : QStringLiteral("数据库拒绝保存该行")};
+                    }
+                    seen.insert(id);
+                    ++good;
+                } catch (const RowRefused& refused) {
+                    lines << errorLine(code, name, refused.reason);
+                    ++errors;
+                }
+            }
+            r.errors = errors;
+            report(k + 1, QStringLiteral("共%1条,正确导入%2条,错误%3条,空纪录%4条,点此查看错误的信息！")
+                              .arg(r.total)
+                              .arg(good)
+                              .arg(errors)
+                              .arg(empty));
+        }
+        tx.commit();
+    } catch (const db::DbError&) {
+        r.outcome = Outcome::Failed;
+        r.message = QStringLiteral("导入失败！");
+        r.errors = 0;
+        return r;
+    }
+
+    r.outcome = Outcome::Imported;
+    r.message = QStringLiteral("恭喜你，导入完成！");
+    r.good = good;
+    r.errors = errors;
+    r.empty = empty;
+    r.errorLines = lines;
+    if (!lines.isEmpty() && imports::writeLines(dm.AppDir + imports::kItemErrorsFile, lines))
+        r.errorFile = dm.AppDir + imports::kItemErrorsFile;
+    return r;
+}

@@ -1,0 +1,506 @@
+#include "storeroom/StockImport.h"
+
+#include "core/Pdm.h"
+#include "platform/db/Sql.h"
+#include "platform/excel/ExcelReader.h"
+#include "storeroom/GoodsReceipt.h"
+#include "storeroom/ImportFiles.h"
+#include "storeroom/LostConnection.h"
+#include "storeroom/StockModel.h"
+
+#include <QFileInfo>
+#include <QVariant>
+
+namespace {
+
+const QString kWarehouse = QStringLiteral("000");
+constexpr qint64 kQtyScale = 100000;   // GoodsReceipt's quantities: hundred-thousandths
+
+// A null QString is bound as NULL; an empty text must stay an empty text.
+QString nonNull(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+
+// A decimal read back from the database (a number, decimal text or NULL) in units of
+// 10^-places, rounded half away from zero.
+qint64 scaledOf(const QVariant& v, int places)
+{
+    if (!v.isValid() || v.isNull())
+        return 0;
+    const bool floating = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+    const QString t = floating ? QString::number(v.toDouble(), 'f', places + 3) : v.toString().trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        negative = t[i++] == QLatin1Char('-');
+    __int128 whole = 0;
+    int digits = 0;
+    for (; i < t.size() && t[i].isDigit(); ++i, ++digits)
+        whole = whole * 10 + t[i].digitValue();
+    __int128 frac = 0;
+    int fracDigits = 0;
+    bool up = false;
+    if (i < t.size() && t[i] == QLatin1Char('.')) {
+        for (++i; i < t.size() && t[i].isDigit(); ++i, ++fracDigits) {
+            if (fracDigits < places)
+                frac = frac * 10 + t[i].digitValue();
+            else if (fracDigits == places)
+                up = t[i].digitValue() >= 5;
+        }
+    }
+    if (i != t.size() || (digits == 0 && fracDigits == 0))
+        throw db::DbError(QStringLiteral("number not readable: %1").arg(t), QSqlError(), false, false);
+    for (int k = std::min(fracDigits, places); k < places; ++k)
+        frac *= 10;
+    __int128 scale = 1;
+    for (int k = 0; k < places; ++k)
+        scale *= 10;
+    const __int128 value = whole * scale + frac + (up ? 1 : 0);
+    return qint64(negative ? -value : value);
+}
+
+QString scaledText(qint64 units, int places)
+{
+    qint64 scale = 1;
+    for (int k = 0; k < places; ++k)
+        scale *= 10;
+    const qint64 a = units < 0 ? -units : units;
+    QString s = QString::number(a / scale);
+    if (places > 0)
+        s += QLatin1Char('.') + QStringLiteral("%1").arg(a % scale, places, 10, QLatin1Char('0'));
+    return units < 0 ? QLatin1Char('-') + s : s;
+}
+
+// Binds an exact decimal: text for the server engine, a number for the embedded one, as money
+// is bound.
+void bindScaled(db::Sql& q, const QString& name, qint64 units, int places, const QSqlDatabase& con)
+{
+    if (db::engineOf(con) == db::Engine::Postgres)
+        q.bind(name, scaledText(units, places));
+    else
+        q.bind(name, scaledText(units, places).toDouble());
+}
+
+// A date cell: "yyyy-MM-dd" (with or without a time of day) as the reader gives date cells, or
+// eight digits "yyyymmdd"; empty is no date.
+bool sheetDate(const QString& text, QDate* out)
+{
+    *out = QDate();
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return true;
+    if (t.size() == 8)
+        *out = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
+    else if (t.size() == 10)
+        *out = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    else if (t.size() == 19)
+        *out = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss")).date();
+    return out->isValid();
+}
+
+// One sheet row, read and checked before anything is written.
+struct Row {
+    int sheetRow = 0;
+    QString code;        // the sheet's 编号
+    QString name;        // the sheet's 名称
+    bool empty = false;  // no key to match by
+    QString item;        // the item's code
+    qint64 quantity = 0;
+    Money price;
+    QDate expiry;
+    QDate produced;
+    QString batch;
+};
+
+QString rowErrorLine(const Row& r)
+{
+    return QStringLiteral("信息错误 编号--") + r.code + QStringLiteral("；批号---") + r.batch + QStringLiteral("；有效期---")
+        + (r.expiry.isValid() ? r.expiry.toString(QStringLiteral("yyyy-MM-dd")) : QString())
+        + QStringLiteral(" 药品资料不存在");
+}
+
+QString countsText(int total, int good, int errors, int empty)
+{
+    return QStringLiteral("共%1条,正确导入%2条,错误%3条,空纪录%4条,点此查看错误的信息！")
+        .arg(total)
+        .arg(good)
+        .arg(errors)
+        .arg(empty);
+}
+
+// The sale price rule of an item: its own Change_Price row, else the default of xtsz. False when
+// there is none or its price base is none of "JHJG", "XSJG", "CBJG".
+bool saleRule(const QSqlDatabase& con, const QString& code, QString* base, qint64* rate5, qint64* addend4)
+{
+    db::Sql own(con, QStringLiteral("SELECT Price_stand, Price_rate, Price_Up FROM Change_Price WHERE Price_bm=:a1"));
+    own.bind(QStringLiteral(":a1"), code).exec();
+    if (own.next()) {
+        *base = own.trimmed(QStringLiteral("Price_stand")).toUpper();
+        *rate5 = scaledOf(own.value(QStringLiteral("Price_rate")), 5);
+        *addend4 = scaledOf(own.value(QStringLiteral("Price_Up")), 4);
+    } else {
+        db::Sql def(con, QStringLiteral("SELECT content, xtcs2, xtcs3 FROM xtsz WHERE code=:code AND xtcs1=:a1"));
+        def.bind(QStringLiteral(":code"), QStringLiteral("KFXSJG")).bind(QStringLiteral(":a1"), 1).exec();
+        if (!def.next())
+            return false;
+        *base = def.trimmed(QStringLiteral("content")).toUpper();
+        *rate5 = scaledOf(def.value(QStringLiteral("xtcs3")), 5);
+        *addend4 = scaledOf(def.value(QStringLiteral("xtcs2")), 4);
+    }
+    return *base == QLatin1String("JHJG") || *base == QLatin1String("XSJG") || *base == QLatin1String("CBJG");
+}
+
+} // namespace
+
+const QStringList& StockImport::Headers()
+{
+    static const QStringList h = {QStringLiteral("编号"),     QStringLiteral("名称"), QStringLiteral("数量"),
+                                  QStringLiteral("进价"),     QStringLiteral("有效期至"), QStringLiteral("批号"),
+                                  QStringLiteral("生产日期")};
+    return h;
+}
+
+qint64 StockImport::RuledPrice(qint64 base4, qint64 rate5, qint64 addend4)
+{
+    // base x rate has nine decimals; with the addend raised to nine, round back to four.
+    const __int128 v = __int128(base4) * rate5 + __int128(addend4) * kQtyScale;
+    const __int128 d = kQtyScale;
+    const bool negative = v < 0;
+    const __int128 a = negative ? -v : v;
+    __int128 q = a / d;
+    if ((a % d) * 2 >= d)
+        ++q;
+    return qint64(negative ? -q : q);
+}
+
+StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress& progress)
+{
+    Result r;
+    auto refuse = [&](Field field, const QString& message) {
+        r.outcome = Outcome::Refused;
+        r.field = field;
+        r.message = message;
+        return r;
+    };
+    auto report = [&](int done, const QString& text) {
+        r.label = text;
+        if (progress)
+            progress(done, r.total, text);
+    };
+    const QString errorFile = dm.AppDir + imports::kStockErrorsFile;
+    auto writeErrors = [&](const QStringList& lines) {
+        if (imports::writeLines(errorFile, lines) && !lines.isEmpty())
+            r.errorFile = errorFile;
+    };
+
+    const QString fileName = o.fileName.trimmed();
+    if (fileName.isEmpty())
+        return refuse(Field::File, imports::kChooseWorkbook);
+    if (!QFileInfo::exists(fileName))
+        return refuse(Field::File, imports::kWorkbookMissing);
+    excel::ExcelReader x;
+    if (!x.open(fileName))
+        return refuse(Field::File, imports::kWorkbookUnreadable + QLatin1Char('\n') + x.errorString());
+    excel::SheetTable t;
+    if (!x.readSheet(o.sheet.trimmed(), &t, Headers()))
+        return refuse(Field::Sheet, x.errorString());
+
+    const QSqlDatabase& con = dm.ADOCon;
+    const QDateTime now = o.now.isValid() ? o.now : QDateTime::currentDateTime();
+    const QDateTime stamp = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+
+    // Read every row and find its item; nothing is written yet.
+    QList<Row> rows;
+    for (int i = 0; i < t.rowCount(); ++i) {
+        if (!t.isBlankRow(i))
+            rows << Row{t.headerRow + i + 2};
+    }
+    r.total = int(rows.size());
+    QStringList missing, unreadable;
+    try {
+        report(0, QStringLiteral("有 %1条 正在导入......").arg(r.total));
+        int k = 0;
+        for (int i = 0; i < t.rowCount(); ++i) {
+            if (t.isBlankRow(i))
+                continue;
+            Row& row = rows[k++];
+            auto cell = [&](const char* header) { return nonNull(t.value(i, QString::fromUtf8(header)).trimmed()); };
+            row.code = cell("编号");
+            row.name = cell("名称");
+            row.batch = cell("批号");
+            const bool byName = o.match == MatchBy::Name;
+            const QString key = byName ? row.name : row.code;
+            if (key.isEmpty()) {
+                row.empty = true;
+                report(k, QStringLiteral("有 %1条 正在导入......").arg(r.total));
+                continue;
+            }
+            db::Sql q(con, byName ? QStringLiteral("SELECT Proid FROM product WHERE name=:key")
+                                  : QStringLiteral("SELECT Proid FROM product WHERE Proid=:key"));
+            q.bind(QStringLiteral(":key"), key).exec();
+            int found = 0;
+            while (q.next() && found < 2) {
+                row.item = q.trimmed(QStringLiteral("Proid"));
+                ++found;
+            }
+            const QString who = QStringLiteral("信息错误 编号--") + row.code + QStringLiteral("；名称---") + row.name;
+            if (found == 0)
+                missing << who + QStringLiteral("；错误原因 该药品资料不存在");
+            else if (found > 1)
+                missing << who + QStringLiteral("；错误原因 该药品资料存在多条信息,但是系统要求必须唯一");
+
+            const QString where = QStringLiteral("Excel第%1行 编号--%2：").arg(row.sheetRow).arg(row.code);
+            if (row.batch.size() > 50)   // kcmx.ph
+                unreadable << where + QStringLiteral("批号超过50个字符");
+            const QString qty = cell("数量");
+            if (!GoodsReceipt::ParseQuantity(qty, &row.quantity) || row.quantity <= 0)
+                unreadable << where + QStringLiteral("数量 %1 必须是大于0的数字").arg(qty);
+            const QString price = cell("进价");
+            bool priceOk = true;
+            row.price = price.isEmpty() ? Money() : Money::fromString(price, &priceOk);
+            if (!priceOk || row.price.cents() < 0)
+                unreadable << where + QStringLiteral("进价 %1 必须是不小于0的数字").arg(price);
+            for (const auto& [header, date] : {std::pair<const char*, QDate*>{"有效期至", &row.expiry},
+                                               std::pair<const char*, QDate*>{"生产日期", &row.produced}}) {
+                if (!sheetDate(cell(header), date))
+                    unreadable << where + QString::fromUtf8(header) + QLatin1Char(' ') + cell(header)
+                            + QStringLiteral(" 不是合法的日期");
+            }
+            report(k, QStringLiteral("有 %1条 正在导入......").arg(r.total));
+        }
+    } catch (const db::DbError&) {
+        r.outcome = Outcome::Failed;
+        r.message = QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！");
+        return r;
+    }
+    if (!missing.isEmpty()) {
+        r.outcome = Outcome::MissingItems;
+        r.message = QStringLiteral("检测到药品资料不存在下药品信息，请纠正后再重新导入！");
+        r.errorLines = missing;
+        r.errors = int(missing.size());
+        if (imports::writeLines(dm.AppDir + imports::kMissingItemsFile, missing))
+            r.errorFile = dm.AppDir + imports::kMissingItemsFile;
+        return r;
+    }
+    if (!unreadable.isEmpty()) {
+        r.outcome = Outcome::Failed;
+        r.message = QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！");
+        r.errorLines = unreadable;
+        r.errors = int(unreadable.size());
+        writeErrors(unreadable);
+        return r;
+    }
+
+    // The stock pass: batches, lines, prices and the document in one transaction. A row the
+    // database refuses goes back to its savepoint and is listed; anything else undoes it all.
+    QStringList lines;
+    int good = 0, errors = 0, empty = 0;
+    Money amount;
+    QString number;
+    try {
+        dm.Transact([&] {
+            lines.clear();
+            good = errors = empty = 0;
+            amount = Money();
+            number = stock::NextDocumentNumber(dm, MovementKind::Purchase, now.date());
+
+            db::Sql rule(con, QStringLiteral("SELECT content FROM xtsz WHERE code=:code"));
+            rule.bind(QStringLiteral(":code"), QStringLiteral("CBHS")).exec();
+            const QString costRule = rule.next() ? rule.trimmed(QStringLiteral("content")) : QString();
+
+            for (int k = 0; k < rows.size(); ++k) {
+                const Row& row = rows[k];
+                auto step = [&] {
+                    report(k + 1, countsText(r.total, good, errors, empty));
+                };
+                if (row.empty) {
+                    ++empty;
+                    step();
+                    continue;
+                }
+                db::Sql item(con, QStringLiteral("SELECT name,degree,jhj,cxj,brife,sccj,pzwh,standard FROM product"
+                                                 " WHERE Proid=:Proid"));
+                item.bind(QStringLiteral(":Proid"), row.item).exec();
+                if (!item.next()) {   // deleted since the check
+                    step();
+                    continue;
+                }
+                const QString name = nonNull(item.trimmed(QStringLiteral("name")));
+                const QString unit = nonNull(item.trimmed(QStringLiteral("degree")));
+                const QString initials = nonNull(item.trimmed(QStringLiteral("brife")));
+                const QString maker = nonNull(item.trimmed(QStringLiteral("sccj")));
+                const QString approval = nonNull(item.trimmed(QStringLiteral("pzwh")));
+                const Money lineAmount = GoodsReceipt::LineAmount(row.quantity, row.price);
+
+                db::Transaction rowTx(con);
+                try {
+                    // Hold the item while its cost is worked out.
+                    db::Sql(con, QStringLiteral("UPDATE product SET Proid=Proid WHERE Proid=:id"))
+                        .bind(QStringLiteral(":id"), row.item)
+                        .exec();
+
+                    // The batch: item, expiry and batch number in the default warehouse; a row
+                    // without expiry matches a batch without expiry.
+                    QString sql = QStringLiteral("SELECT kcid FROM kcmx WHERE bh=:a1 AND COALESCE(ph,'')=:a4 AND CkNum=:CkNum AND ");
+                    sql += row.expiry.isValid() ? QStringLiteral("yxq=:a2") : QStringLiteral("yxq IS NULL");
+                    sql += QStringLiteral(" ORDER BY kcid LIMIT 1");
+                    db::Sql find(con, sql);
+                    find.bind(QStringLiteral(":a1"), row.item)
+                        .bind(QStringLiteral(":a4"), row.batch)
+                        .bind(QStringLiteral(":CkNum"), kWarehouse);
+                    if (row.expiry.isValid())
+                        find.bind(QStringLiteral(":a2"), row.expiry);
+                    find.exec();
+                    if (find.next()) {
+                        const qlonglong kcid = find.value(0).toLongLong();
+                        db::Sql add(con, QStringLiteral("UPDATE kcmx SET kc=kc+:aa WHERE kcid=:id"));
+                        bindScaled(add, QStringLiteral(":aa"), row.quantity, 5, con);
+                        add.bind(QStringLiteral(":id"), kcid).exec();
+                    } else {
+                        const QString batchCode = dm.NextCode(QStringLiteral("pkcode"), QStringLiteral("kcmx"), QString(),
+                                                              now.date().toString(QStringLiteral("yyMMdd")));
+                        db::Sql ins(con, QStringLiteral(
+                                             "INSERT INTO kcmx(pkcode,bh,mc,kc,dw,yxq,scrq,gg,ph,sccj,pzwh,created,CkNum,Kcbszt)"
+                                             " VALUES(:aa,:a1,:a2,:a3,:a4,:a5,:a6,:a7,:a8,:a9,:a10,:a11,:CkNum,:zt)"));
+                        ins.bind(QStringLiteral(":aa"), batchCode)
+                            .bind(QStringLiteral(":a1"), row.item)
+                            .bind(QStringLiteral(":a2"), name);
+                        bindScaled(ins, QStringLiteral(":a3"), row.quantity, 5, con);
+                        ins.bind(QStringLiteral(":a4"), unit)
+                            .bind(QStringLiteral(":a5"), row.expiry)
+                            .bind(QStringLiteral(":a6"), row.produced)
+                            .bind(QStringLiteral(":a7"), QStringLiteral("*"))
+                            .bind(QStringLiteral(":a8"), row.batch)
+                            .bind(QStringLiteral(":a9"), maker)
+                            .bind(QStringLiteral(":a10"), approval)
+                            .bind(QStringLiteral(":a11"), stamp)
+                            .bind(QStringLiteral(":CkNum"), kWarehouse)
+                            .bind(QStringLiteral(":zt"), false)
+                            .exec();
+                    }
+
+                    db::Sql line(con, QStringLiteral(
+                                          "INSERT INTO hdmx(lsh,djh,code,name,sl,jhj,je,rq,sj,ckbh,sccj,pzwh,jp,yxq,ph,Kind,scrq,jhdw)"
+                                          " VALUES(:lsh,:djh,:code,:name,:sl,:jhj,:je,:rq,:sj,:ckbh,:sccj,:pzwh,:jp,:yxq,:ph,"
+                                          ":Kind,:scrq,:jhdw)"));
+                    line.bind(QStringLiteral(":lsh"), number + QString::number(good))
+                        .bind(QStringLiteral(":djh"), number)
+                        .bind(QStringLiteral(":code"), row.item)
+                        .bind(QStringLiteral(":name"), name);
+                    bindScaled(line, QStringLiteral(":sl"), row.quantity, 5, con);
+                    line.bind(QStringLiteral(":jhj"), row.price)
+                        .bind(QStringLiteral(":je"), lineAmount)
+                        .bind(QStringLiteral(":rq"), now.date())
+                        .bind(QStringLiteral(":sj"), stamp)
+                        .bind(QStringLiteral(":ckbh"), kWarehouse)
+                        .bind(QStringLiteral(":sccj"), maker)
+                        .bind(QStringLiteral(":pzwh"), approval)
+                        .bind(QStringLiteral(":jp"), initials)
+                        .bind(QStringLiteral(":yxq"), row.expiry)
+                        .bind(QStringLiteral(":ph"), row.batch)
+                        .bind(QStringLiteral(":Kind"), QStringLiteral("JH"))
+                        .bind(QStringLiteral(":scrq"), row.produced)
+                        .bind(QStringLiteral(":jhdw"), unit)
+                        .exec();
+
+                    // Cost: "1" moving average over the stock of the default warehouse, "2" the
+                    // purchase price; otherwise it stays.
+                    if (costRule == QLatin1String("1") || costRule == QLatin1String("2")) {
+                        Money cost = row.price;
+                        bool change = true;
+                        if (costRule == QLatin1String("1")) {
+                            db::Sql c(con, QStringLiteral("SELECT cxj FROM product WHERE Proid=:a1"));
+                            c.bind(QStringLiteral(":a1"), row.item).exec();
+                            const Money old = c.next() ? c.money(QStringLiteral("cxj")) : Money();
+                            db::Sql s(con, QStringLiteral("SELECT SUM(kc) AS kcl FROM kcmx WHERE bh=:a1 AND CkNum=:ck"));
+                            s.bind(QStringLiteral(":a1"), row.item).bind(QStringLiteral(":ck"), kWarehouse).exec();
+                            const qint64 before = (s.next() ? scaledOf(s.value(0), 5) : 0) - row.quantity;
+                            change = before + row.quantity > 0;
+                            cost = GoodsReceipt::AverageCost(row.quantity, row.price, before, old);
+                        }
+                        if (change) {
+                            db::Sql(con, QStringLiteral("UPDATE product SET cxj=:aa WHERE Proid=:a1"))
+                                .bind(QStringLiteral(":aa"), cost)
+                                .bind(QStringLiteral(":a1"), row.item)
+                                .exec();
+                        }
+                    }
+
+                    // Sale price by the item's rule or the default one.
+                    QString base;
+                    qint64 rate5 = 0, addend4 = 0;
+                    if (saleRule(con, row.item, &base, &rate5, &addend4)) {
+                        qint64 base4 = row.price.cents() * 100;
+                        if (base != QLatin1String("JHJG")) {
+                            db::Sql p(con, QStringLiteral("SELECT xsj, cxj FROM product WHERE Proid=:a1"));
+                            p.bind(QStringLiteral(":a1"), row.item).exec();
+                            if (p.next())
+                                base4 = scaledOf(p.value(base == QLatin1String("XSJG") ? QStringLiteral("xsj")
+                                                                                      : QStringLiteral("cxj")),
+                                                 4);
+                        }
+                        const qint64 price4 = RuledPrice(base4, rate5, addend4);
+                        db::Sql sp(con, QStringLiteral("UPDATE product SET xsj=:aa WHERE Proid=:a1"));
+                        bindScaled(sp, QStringLiteral(":aa"), price4, 4, con);
+                        sp.bind(QStringLiteral(":a1"), row.item).exec();
+                        // Every extra unit pro rata; a unit without a ratio keeps its price.
+                        db::Sql up(con, QStringLiteral("UPDATE ypdw SET Price=CAST(:aa AS NUMERIC(18,4))/hsbl"
+                                                       " WHERE Ypid=:a1 AND hsbl<>0"));
+                        bindScaled(up, QStringLiteral(":aa"), price4, 4, con);
+                        up.bind(QStringLiteral(":a1"), row.item).exec();
+                    }
+                    rowTx.commit();
+                } catch (const db::DbError& e) {
+                    if (storelook::isLostConnection(con, e) || e.isUniqueViolation())
+                        throw;
+                    rowTx.rollback();
+                    lines << rowErrorLine(row);
+                    ++errors;
+                    step();
+                    continue;
+                }
+                ++good;
+                amount += lineAmount;
+                step();
+            }
+
+            db::Sql hd(con, QStringLiteral(
+                                "INSERT INTO hd(hddjh,djh,kinid,kinmc,ysje,ssje,yfje,sfje,jsr,ghsmc,ghsbh,ckbh,rq,sj,remark)"
+                                " VALUES(:hddjh,:djh,:kinid,:kinmc,:ysje,:ssje,:yfje,:sfje,:jsr,:ghsmc,:ghsbh,:ckbh,:rq,:sj,"
+                                ":remark)"));
+            hd.bind(QStringLiteral(":hddjh"), number)
+                .bind(QStringLiteral(":djh"), number)
+                .bind(QStringLiteral(":kinid"), QStringLiteral("JH"))
+                .bind(QStringLiteral(":kinmc"), QStringLiteral("进货"))
+                .bind(QStringLiteral(":ysje"), Money())
+                .bind(QStringLiteral(":ssje"), Money())
+                .bind(QStringLiteral(":yfje"), amount)
+                .bind(QStringLiteral(":sfje"), amount)
+                .bind(QStringLiteral(":jsr"), QStringLiteral("Admin"))
+                .bind(QStringLiteral(":ghsmc"), QStringLiteral("默认供货商"))
+                .bind(QStringLiteral(":ghsbh"), QStringLiteral("000"))
+                .bind(QStringLiteral(":ckbh"), kWarehouse)
+                .bind(QStringLiteral(":rq"), now.date())
+                .bind(QStringLiteral(":sj"), stamp)
+                .bind(QStringLiteral(":remark"), QStringLiteral("批量导入"))
+                .exec();
+        });
+    } catch (const db::DbError&) {
+        r.outcome = Outcome::Failed;
+        r.message = QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！");
+        r.errorLines = lines;
+        r.errors = int(lines.size());
+        writeErrors(lines);
+        return r;
+    }
+
+    r.outcome = Outcome::Imported;
+    r.message = QStringLiteral("批量导入成功！");
+    r.good = good;
+    r.errors = errors;
+    r.empty = empty;
+    r.number = number;
+    r.amount = amount;
+    r.errorLines = lines;
+    r.label = countsText(r.total, good, errors, empty);
+    writeErrors(lines);
+    return r;
+}
