@@ -322,7 +322,9 @@ bool ExcelReader::open(const QString& fileName)
     }
     if (!ok) {
         close();
-        return fail(Error::Unreadable, fileName, unreadable);
+        // freexl cannot read every .xls (one with empty text cells among them); .xlsx always works.
+        return fail(Error::Unreadable, fileName,
+                    m_format == Format::Xls ? unreadable + QStringLiteral("可将其另存为.xlsx格式后再导入。") : unreadable);
     }
     m_open = true;
     return true;
@@ -385,7 +387,7 @@ bool ExcelReader::openXls()
 {
     const QByteArray path = QFile::encodeName(m_fileName);
     const void* handle = nullptr;
-    if (freexl_open(path.constData(), &handle) != FREEXL_OK) {
+    if (freexl_open(path.constData(), &handle) != FREEXL_OK || !handle) {
         if (handle)
             freexl_close(handle);
         return false;
