@@ -25,6 +25,8 @@ void RegisterOpeners_queries();
 void RegisterOpeners_storeroom();
 void RegisterOpeners_vaccines();
 void RegisterOpeners_imports();
+void RegisterOpeners_stays();
+void RegisterOpeners_reminders();
 
 static QHash<QString, WindowOpener>& openers()
 {
@@ -71,4 +73,6 @@ void RegisterAllOpeners()
     RegisterOpeners_storeroom();
     RegisterOpeners_vaccines();
     RegisterOpeners_imports();
+    RegisterOpeners_stays();
+    RegisterOpeners_reminders();
 }
