@@ -10,7 +10,6 @@
 #include "storeroom/ItemStore.h"
 #include "storeroom/StoreLook.h"
 #include "storeroom/pspxx.h"
-#include "storeroom/LostConnection.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -284,7 +283,7 @@ void TFxmzlsz::RzBitBtn11Click()
     try {
         node = Categories::add(Fdm->ADOCon, parent);
     } catch (const db::DbError& e) {
-        if (storelook::isLostConnection(Fdm->ADOCon, e))
+        if (e.isConnectionLost())
             throw;
         ui::ShowInfo(QStringLiteral("添加失败！"));
         return;
@@ -363,7 +362,7 @@ void TFxmzlsz::RenameNode(QTreeWidgetItem* node, const QString& text)
             Categories::rename(Fdm->ADOCon, n, newName);
             n.name = newName;
         } catch (const db::DbError& e) {
-            if (storelook::isLostConnection(Fdm->ADOCon, e))
+            if (e.isConnectionLost())
                 throw;
             failed = true;
         }
@@ -392,7 +391,7 @@ void TFxmzlsz::RzBitBtn7Click()
     try {
         refusal = Categories::remove(Fdm->ADOCon, n);
     } catch (const db::DbError& e) {
-        if (storelook::isLostConnection(Fdm->ADOCon, e))
+        if (e.isConnectionLost())
             throw;
         ui::ShowInfo(QStringLiteral("删除失败！"));
         return;
@@ -444,7 +443,7 @@ void TFxmzlsz::RzBitBtn13Click()
     try {
         refusal = ItemStore::remove(con, code);
     } catch (const db::DbError& e) {
-        if (storelook::isLostConnection(Fdm->ADOCon, e))
+        if (e.isConnectionLost())
             throw;
         ui::ShowInfo(QStringLiteral("删除失败！"));
         return;

@@ -6,7 +6,6 @@
 #include "platform/excel/ExcelReader.h"
 #include "storeroom/ImportFiles.h"
 #include "storeroom/ItemStore.h"
-#include "storeroom/LostConnection.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -265,7 +264,7 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
                             .exec();
                         rowTx.commit();
                     } catch (const db::DbError& e) {
-                        if (storelook::isLostConnection(con, e))
+                        if (e.isConnectionLost())
                             throw;
                         rowTx.rollback();
                         // Another workstation may have stored the code meanwhile, or a text is

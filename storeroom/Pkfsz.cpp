@@ -7,7 +7,6 @@
 #include "storeroom/Pkfxx.h"
 #include "storeroom/StoreLook.h"
 #include "storeroom/Warehouses.h"
-#include "storeroom/LostConnection.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -121,7 +120,7 @@ void TFkfsz::RzBitBtn1Click()
     try {
         refusal = Warehouses::remove(con, code);
     } catch (const db::DbError& e) {
-        if (storelook::isLostConnection(Fdm->ADOCon, e))
+        if (e.isConnectionLost())
             throw;
         ui::ShowInfo(QStringLiteral("删除失败！"));
         return;

@@ -4,7 +4,6 @@
 #include "core/Services.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
-#include "storeroom/LostConnection.h"
 
 #include <QStringList>
 
@@ -262,7 +261,7 @@ StockAlerts::WriteOff StockAlerts::WriteOffBatch(TFdm& dm, qlonglong kcid, const
                  QStringLiteral("BS"));
         t.commit();
     } catch (const db::DbError& e) {
-        if (storelook::isLostConnection(con, e))
+        if (e.isConnectionLost())
             throw;
         return WriteOff::Failed;
     }

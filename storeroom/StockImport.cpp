@@ -5,7 +5,6 @@
 #include "platform/excel/ExcelReader.h"
 #include "storeroom/GoodsReceipt.h"
 #include "storeroom/ImportFiles.h"
-#include "storeroom/LostConnection.h"
 #include "storeroom/StockModel.h"
 
 #include <QFileInfo>
@@ -449,7 +448,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                     }
                     rowTx.commit();
                 } catch (const db::DbError& e) {
-                    if (storelook::isLostConnection(con, e) || e.isUniqueViolation())
+                    if (e.isConnectionLost() || e.isUniqueViolation())
                         throw;
                     rowTx.rollback();
                     lines << rowErrorLine(row);

@@ -3,7 +3,6 @@
 #include "core/IMCode.h"
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
-#include "storeroom/LostConnection.h"
 
 #include <QStringList>
 
@@ -82,7 +81,7 @@ Suppliers::Result Suppliers::save(const QSqlDatabase& con, const Supplier& s, bo
         }
         t.commit();
     } catch (const db::DbError& e) {
-        if (storelook::isLostConnection(con, e))
+        if (e.isConnectionLost())
             throw;
         r.message = QStringLiteral("保存失败！");
         return r;

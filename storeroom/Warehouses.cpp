@@ -2,7 +2,6 @@
 
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
-#include "storeroom/LostConnection.h"
 
 namespace {
 
@@ -79,7 +78,7 @@ Warehouses::Result Warehouses::save(const QSqlDatabase& con, const Warehouse& w,
         }
         t.commit();
     } catch (const db::DbError& e) {
-        if (storelook::isLostConnection(con, e))
+        if (e.isConnectionLost())
             throw;
         r.message = QStringLiteral("保存失败！");
         return r;

@@ -9,7 +9,6 @@
 #include "platform/ui/FormKeys.h"
 #include "storeroom/ItemStore.h"
 #include "storeroom/StoreLook.h"
-#include "storeroom/LostConnection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -227,7 +226,7 @@ void TFspxx::fillKinds(const QString& selectCode)
             m_kindCodes << n.code;
         }
     } catch (const db::DbError& e) {
-        if (storelook::isLostConnection(Fdm->ADOCon, e))
+        if (e.isConnectionLost())
             throw;
     }
     splb_com->setCurrentIndex(selectCode.isEmpty() ? -1 : int(m_kindCodes.indexOf(selectCode.trimmed())));
@@ -353,7 +352,7 @@ void TFspxx::RzBitBtn1Click()
             return;
         }
     } catch (const db::DbError& e) {
-        if (storelook::isLostConnection(Fdm->ADOCon, e))
+        if (e.isConnectionLost())
             throw;
         // Another workstation stored the same code since the check.
         ui::ShowInfo(e.isUniqueViolation() ? QStringLiteral("药品编号已存在！") : QStringLiteral("保存失败！"));

@@ -7,7 +7,6 @@
 #include "storeroom/Pzjghs.h"
 #include "storeroom/StoreLook.h"
 #include "storeroom/Suppliers.h"
-#include "storeroom/LostConnection.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -155,7 +154,7 @@ void TFwldw::RzBitBtn1Click()
     try {
         Suppliers::remove(Fdm->ADOCon, CurrentCode());
     } catch (const db::DbError& e) {
-        if (storelook::isLostConnection(Fdm->ADOCon, e))
+        if (e.isConnectionLost())
             throw;
         ui::ShowInfo(QStringLiteral("删除失败！"));
         return;
