@@ -5,12 +5,16 @@
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
 #include "storeroom/StockModel.h"
+#include "storeroom/StockCommon.h"
 
 #include <QVariant>
 
 #include <cstdlib>
 
 namespace {
+
+using stockcommon::nonNull;
+using stockcommon::Refusal;
 
 constexpr int kQtyPlaces = 5;
 constexpr qint64 kQtyScale = 100000;   // hundred-thousandths: the scale of kcmx.kc and Hdmx.hdmxsl
@@ -130,14 +134,6 @@ bool parsePrice(const QString& text, Money* price)
     *price = Money::fromString(text, &ok);
     return ok && price->cents() >= 0;
 }
-
-// A null QString is bound as NULL; an empty text must stay an empty text.
-QString nonNull(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
-
-// A refusal found inside the save's transaction: rolls it back and is shown as it is.
-struct Refusal {
-    QString message;
-};
 
 } // namespace
 
@@ -411,23 +407,15 @@ GoodsReceipt::Result GoodsReceipt::Save(TFdm& dm, const Receipt& receipt, const 
         parsed << p;
     }
 
-    try {
-        dm.Transact([&] {
-            const QString number = stock::NextDocumentNumber(dm, MovementKind::Purchase, numberDay);
-            const QDateTime now = dm.ServerNow(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-
-            StockDocument doc;
-            doc.hddjh = number;
-            doc.hdlx = stock::documentKind(MovementKind::Purchase);
-            doc.hdghsgm = supplier;
-            doc.hdghsmc = receipt.supplierName.trimmed();
-            doc.hdys = total;
-            doc.hdss = total;
-            doc.hdczy = receipt.operatorCode;
-            doc.hdbz = receipt.remark;
-            doc.hdsj = now;
-            stock::insertDocument(con, doc);
-
+    StockDocument doc;
+    doc.hdghsgm = supplier;
+    doc.hdghsmc = receipt.supplierName.trimmed();
+    doc.hdys = total;
+    doc.hdss = total;
+    doc.hdczy = receipt.operatorCode;
+    doc.hdbz = receipt.remark;
+    const stockcommon::SaveOutcome saved = stockcommon::saveDocument(
+        dm, MovementKind::Purchase, numberDay, doc, [&](const QString& number, const QDateTime& now) {
             for (const Parsed& p : parsed) {
                 const QString code = p.line.code.trimmed();
                 const QString name = p.line.name.trimmed();
@@ -514,20 +502,6 @@ GoodsReceipt::Result GoodsReceipt::Save(TFdm& dm, const Receipt& receipt, const 
                         .exec();
                 }
             }
-            result.number = number;
         });
-    } catch (const Refusal& r) {
-        result.number.clear();
-        result.message = r.message;
-        return result;
-    } catch (const db::DbError&) {
-        // A lost connection shows here as a failed save too; the next statement of the program
-        // meets it again and the application ends with its message.
-        result.number.clear();
-        result.message = QStringLiteral("保存失败！");
-        return result;
-    }
-    result.ok = true;
-    result.message = QStringLiteral("保存成功！");
-    return result;
+    return stockcommon::resultOf<Result>(saved);
 }

@@ -6,6 +6,7 @@
 #include "platform/excel/ExcelReader.h"
 #include "storeroom/ImportFiles.h"
 #include "storeroom/ItemStore.h"
+#include "storeroom/StockCommon.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -13,6 +14,8 @@
 #include <optional>
 
 namespace {
+
+using stockcommon::nonNull;
 
 constexpr int kCodeWidth = 50;   // product.Proid
 // The text columns of product and their sizes.
@@ -22,9 +25,6 @@ const std::pair<QString, int> kTextWidths[] = {
     {QStringLiteral("注意事项"), 1000}, {QStringLiteral("批准文号"), 100}, {QStringLiteral("生产厂家"), 200},
     {QStringLiteral("条形码"), 100},
 };
-
-// A null QString is bound as NULL; an empty cell must stay an empty text.
-QString nonNull(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
 // A price cell: empty is 0; otherwise a number not below 0.
 std::optional<double> priceCell(const QString& text)

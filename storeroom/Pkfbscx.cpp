@@ -5,12 +5,12 @@
 #include "platform/ui/FormKeys.h"
 #include "storeroom/StockQueryForm.h"
 #include "storeroom/StoreLook.h"
+#include "storeroom/StoreWindow.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,14 +56,7 @@ TFkfbscx::TFkfbscx(QWidget* parent) : QDialog(parent)
     resize(1000, 640);
     setWindowState(windowState() | Qt::WindowMaximized);
 
-    DateTimePicker1 = new QDateEdit(QDate::currentDate(), this);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = new QDateEdit(QDate::currentDate(), this);
-    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
-    for (QDateEdit* d : {DateTimePicker1, DateTimePicker2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    storequery::makeDatePickers(this, &DateTimePicker1, &DateTimePicker2);
     RzComboBox2 = new QComboBox(this);
     RzComboBox2->setObjectName(QStringLiteral("RzComboBox2"));
     RzComboBox3 = new QComboBox(this);
@@ -163,10 +156,7 @@ StockQueries::Filter TFkfbscx::filter() const
 void TFkfbscx::RzBitBtn1Click()
 {
     const StockQueries::Filter f = filter();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QGuiApplication::restoreOverrideCursor(); }
-    } restore;
+    storewin::WaitCursor wait;
     if (RzPageControl1->currentIndex() == 0) {
         const SqlStatement s = StockQueries::Documents(Fdm->ADOCon, f);
         Fdm->OpenQuery(m_documents, s.sql, s.params);

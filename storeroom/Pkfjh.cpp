@@ -6,6 +6,7 @@
 #include "core/SettingsKeys.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "storeroom/StoreWindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -54,11 +55,7 @@ int nextEditable(int column)
     }
 }
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+using storewin::WaitCursor;
 
 // Shows prices with two decimals in the item grid.
 class PriceDelegate : public QStyledItemDelegate {
@@ -179,11 +176,7 @@ TFkfjh::TFkfjh(QWidget* parent) : QDialog(parent)
     buildForm();
 
     // Opening: the category tree under "项目分类", fully expanded, and every item listed.
-    m_root = new QTreeWidgetItem(RzTreeView1);
-    m_root->setText(0, QStringLiteral("项目分类"));
-    m_root->setData(0, Qt::UserRole, QStringList{QStringLiteral("YPFL"), QStringLiteral("项目分类"), QString()});
-    LoadProductKindTree(RzTreeView1, m_root, QStringLiteral("YPFL"));
-    RzTreeView1->expandAll();
+    m_root = storewin::addKindTree(RzTreeView1, QString());
     WriteLog(QStringLiteral("打开采购进货窗口"), LogKind::Open);
     ItemSearch();
     recomputeTotal();
@@ -578,10 +571,7 @@ void TFkfjh::recomputeTotal() { RzEdit2->setText(GoodsReceipt::Total(Lines()).to
 
 void TFkfjh::RzBitBtn7Click()
 {
-    if (!ui::Confirm(QStringLiteral("请确认数据所在的Excel的博名为Sheet1,如果不是请更改为Sheet1,是否继续？")))
-        return;
-    const QString file = ui::GetOpenFileName(this, QStringLiteral("选择导入表格"),
-                                             QStringLiteral("文件(*.xls *.xlsx *.Xls *.XLS *.XLSX)"));
+    const QString file = storewin::askSheet1Workbook(this);
     if (file.isEmpty())
         return;
     QList<GoodsReceipt::Line> lines;
@@ -627,12 +617,7 @@ void TFkfjh::RzBitBtn3Click()
     if (!r.ok)
         return;
     // Ready for the next receipt from the same supplier.
-    {
-        const QSignalBlocker blockText(RzEdit4);
-        const QSignalBlocker blockTree(RzTreeView1);
-        RzEdit4->clear();
-        RzTreeView1->setCurrentItem(m_root);
-    }
+    storewin::resetItemFilter(RzEdit4, RzTreeView1, m_root);
     ItemSearch();
     ClearLines();
 }

@@ -3,8 +3,8 @@
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "platform/ui/Dialogs.h"
+#include "storeroom/StoreWindow.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,11 +14,7 @@
 
 namespace {
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+using storewin::WaitCursor;
 
 int selectBase(const QStringList& codes, const QString& base) { return int(codes.indexOf(base)); }
 
@@ -113,10 +109,7 @@ void TFkfpd::RzBitBtn2Click()
 
 void TFkfpd::RzBitBtn4Click()
 {
-    if (!ui::Confirm(QStringLiteral("请确认数据所在的Excel的博名为Sheet1,如果不是请更改为Sheet1,是否继续？")))
-        return;
-    const QString file = ui::GetOpenFileName(this, QStringLiteral("选择导入表格"),
-                                             QStringLiteral("文件(*.xls *.xlsx *.Xls *.XLS *.XLSX)"));
+    const QString file = storewin::askSheet1Workbook(this);
     if (file.isEmpty())
         return;
     QList<Stocktake::Line> rows;
@@ -163,12 +156,7 @@ void TFkfpd::RzBitBtn3Click()
     ui::ShowInfo(r.message);
     if (!r.ok)
         return;
-    {
-        const QSignalBlocker blockText(RzEdit4);
-        const QSignalBlocker blockTree(RzTreeView1);
-        RzEdit4->clear();
-        RzTreeView1->setCurrentItem(m_root);
-    }
+    storewin::resetItemFilter(RzEdit4, RzTreeView1, m_root);
     LoadDocumentBatchList();
     ClearGrid();
 }

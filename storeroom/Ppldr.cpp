@@ -6,33 +6,17 @@
 #include "storeroom/ImportFiles.h"
 #include "storeroom/StoreLook.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
-
-TFpldr::TFpldr(QWidget* parent) : QDialog(parent)
+TFpldr::TFpldr(QWidget* parent) : ImportWindow(parent)
 {
     setObjectName(QStringLiteral("Fpldr"));
     setWindowTitle(QStringLiteral("药品资料批量导入"));
@@ -54,22 +38,7 @@ void TFpldr::buildForm()
     auto* main = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     main->addLayout(grid);
-
-    excel = new QLineEdit(this);
-    excel->setObjectName(QStringLiteral("excel"));
-    storelook::noInputMethod(excel);
-    RzBitBtn3 = new QPushButton(QStringLiteral("选择导入的Excel"), this);
-    RzBitBtn3->setObjectName(QStringLiteral("RzBitBtn3"));
-    grid->addWidget(new QLabel(QStringLiteral("Excel文件："), this), 0, 0);
-    grid->addWidget(excel, 0, 1);
-    grid->addWidget(RzBitBtn3, 0, 2);
-
-    RzEdit2 = new QComboBox(this);
-    RzEdit2->setObjectName(QStringLiteral("RzEdit2"));
-    RzEdit2->setEditable(true);
-    RzEdit2->setEditText(QStringLiteral("sheet1"));
-    grid->addWidget(new QLabel(QStringLiteral("薄名：(表格左下角的工作薄名称)"), this), 1, 0);
-    grid->addWidget(RzEdit2, 1, 1, 1, 2);
+    addWorkbookRows(grid, QStringLiteral("选择导入的Excel"));
 
     RzComboBox1 = new QComboBox(this);
     RzComboBox1->setObjectName(QStringLiteral("RzComboBox1"));
@@ -90,20 +59,8 @@ void TFpldr::buildForm()
     grid->addWidget(RzComboBox2, 3, 1, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->hide();
-    main->addWidget(ProgressBar1);
-    RzURLLabel1 = new QLabel(QStringLiteral("点此查看错误的药物信息"), this);
-    RzURLLabel1->setObjectName(QStringLiteral("RzURLLabel1"));
-    RzURLLabel1->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-    RzURLLabel1->setCursor(Qt::PointingHandCursor);
-    RzURLLabel1->setWordWrap(true);
-    RzURLLabel1->installEventFilter(this);
-    RzURLLabel1->hide();
-    main->addWidget(RzURLLabel1);
+    addStatusRows(main, QStringLiteral("点此查看错误的药物信息"));
 
-    auto* buttons = new QHBoxLayout;
     TemplateButton = new QToolButton(this);
     TemplateButton->setObjectName(QStringLiteral("TemplateButton"));
     TemplateButton->setText(QStringLiteral("Excel模板浏览"));
@@ -112,19 +69,9 @@ void TFpldr::buildForm()
     menu->addAction(QStringLiteral("模板说明"), this, &TFpldr::OpenTemplateHelp);
     menu->addAction(QStringLiteral("模板事例"), this, &TFpldr::OpenTemplateSample);
     TemplateButton->setMenu(menu);
-    RzBitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("关闭"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    buttons->addWidget(TemplateButton);
-    buttons->addStretch();
-    buttons->addWidget(RzBitBtn1);
-    buttons->addWidget(RzBitBtn2);
-    main->addLayout(buttons);
+    addButtonRow(main, TemplateButton);
 
-    connect(RzBitBtn3, &QPushButton::clicked, this, &TFpldr::RzBitBtn3Click);
     connect(RzBitBtn1, &QPushButton::clicked, this, &TFpldr::RzBitBtn1Click);
-    connect(RzBitBtn2, &QPushButton::clicked, this, &TFpldr::reject);
     resize(560, 260);
 }
 
@@ -148,31 +95,6 @@ void TFpldr::focusField(ItemImport::Field field)
     }
 }
 
-void TFpldr::RzBitBtn3Click()
-{
-    const QString chosen = ui::GetOpenFileName(this, QStringLiteral("选择导入的Excel"), imports::kWorkbookFilter);
-    if (!chosen.isEmpty())
-        excel->setText(chosen);
-    const QString path = excel->text().trimmed();
-    if (path.isEmpty())
-        return;
-    if (!QFileInfo::exists(path)) {
-        ui::ShowInfo(imports::kWorkbookMissing);
-        excel->setFocus();
-        return;
-    }
-    QStringList sheets;
-    QString message;
-    if (!imports::sheetNames(path, &sheets, &message)) {
-        ui::ShowInfo(message);
-        return;
-    }
-    RzEdit2->clear();
-    RzEdit2->addItems(sheets);
-    if (!sheets.isEmpty())
-        RzEdit2->setCurrentIndex(0);
-}
-
 void TFpldr::RzBitBtn1Click()
 {
     const QString path = excel->text().trimmed();
@@ -188,27 +110,8 @@ void TFpldr::RzBitBtn1Click()
     o.kindCode = SelectedKindCode();
 
     ItemImport::Result r;
-    {
-        WaitCursor wait;
-        ProgressBar1->setValue(0);
-        ProgressBar1->show();
-        RzURLLabel1->show();
-        int shown = -1;
-        r = ItemImport::Run(*Fdm, o, [this, &shown](int done, int total, const QString& text) {
-            ProgressBar1->setMaximum(qMax(total, 1));
-            ProgressBar1->setValue(done);
-            RzURLLabel1->setText(text);
-            // Let the bar and the label paint now and then, without taking the operator's input.
-            if (done == 0 || done == total || done - shown >= 20) {
-                shown = done;
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            }
-        });
-        ProgressBar1->hide();
-    }
-    // The label opens this run's list; a refused run leaves the last one.
-    if (r.outcome != ItemImport::Outcome::Refused)
-        m_errorFile = r.errorFile;
+    runWithProgress(QString(), [&](const Progress& progress) { r = ItemImport::Run(*Fdm, o, progress); });
+    keepErrorFile(r.outcome == ItemImport::Outcome::Refused, r.errorFile);
     switch (r.outcome) {
     case ItemImport::Outcome::Refused:
         RzURLLabel1->hide();
@@ -232,32 +135,24 @@ void TFpldr::RzBitBtn1Click()
     }
 }
 
-void TFpldr::OpenTemplateHelp()
+namespace {
+
+// A help file delivered beside the program, opened with the desktop's program for it.
+void openHelpFile(const QString& name)
 {
-    const QString path = imports::appFile(imports::kTemplateHelpFile);
+    const QString path = imports::appFile(name);
     if (!imports::openFile(path))
         ui::ShowInfo(QStringLiteral("找不到文件 %1 ！").arg(path));
+}
+
+} // namespace
+
+void TFpldr::OpenTemplateHelp()
+{
+    openHelpFile(imports::kTemplateHelpFile);
 }
 
 void TFpldr::OpenTemplateSample()
 {
-    const QString path = imports::appFile(imports::kTemplateSampleFile);
-    if (!imports::openFile(path))
-        ui::ShowInfo(QStringLiteral("找不到文件 %1 ！").arg(path));
-}
-
-void TFpldr::RzURLLabel1Click()
-{
-    if (!m_errorFile.isEmpty())
-        imports::openFile(m_errorFile);
-}
-
-bool TFpldr::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == RzURLLabel1 && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        RzURLLabel1Click();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
+    openHelpFile(imports::kTemplateSampleFile);
 }

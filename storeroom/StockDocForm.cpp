@@ -9,6 +9,7 @@
 #include "platform/ui/FormKeys.h"
 #include "storeroom/StoreLook.h"
 #include "storeroom/Warehouses.h"
+#include "storeroom/StoreWindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -36,11 +37,7 @@
 
 namespace {
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+using storewin::WaitCursor;
 
 // Shows a column's value through a formatting function (dates without time, quantities
 // without trailing zeros).
@@ -227,11 +224,7 @@ void StockDocForm::finishForm(const QString& logText)
     {
         const QSignalBlocker block(RzTreeView1);
         RzTreeView1->clear();
-        m_root = new QTreeWidgetItem(RzTreeView1);
-        m_root->setText(0, QStringLiteral("项目分类"));
-        m_root->setData(0, Qt::UserRole, QStringList{QStringLiteral("YPFL"), QStringLiteral("项目分类"), QStringLiteral("0")});
-        LoadProductKindTree(RzTreeView1, m_root, QStringLiteral("YPFL"));
-        RzTreeView1->expandAll();
+        m_root = storewin::addKindTree(RzTreeView1, QStringLiteral("0"));
     }
     WriteLog(logText, LogKind::Open);
     LoadDocumentBatchList();

@@ -4,6 +4,7 @@
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
 #include "storeroom/GoodsReceipt.h"
+#include "storeroom/StockCommon.h"
 
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -38,13 +39,8 @@ void bindQuantity(const QSqlDatabase& con, db::Sql& q, const QString& name, qint
 
 namespace {
 
-// A refusal found inside the save's transaction: rolls it back and is shown as it is.
-struct Refusal {
-    QString message;
-};
-
-// A null QString is bound as NULL; an empty text must stay an empty text.
-QString nonNull(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+using stockcommon::nonNull;
+using stockcommon::Refusal;
 
 QString fieldText(const QSqlRecord& rec, const char* field)
 {
@@ -170,25 +166,19 @@ StockDocs::Batch StockDocs::BatchAt(const QSqlQueryModel* model, int row)
 
 // ------------------------------------------------------------------------------------ lines
 
-QStringList StockDocs::Cells(const Line& l)
-{
-    return {l.code, l.name, l.standard, l.batch, l.produced, l.quantity, l.unit, l.expiry, l.batchId};
-}
+namespace {
 
-StockDocs::Line StockDocs::FromCells(const QStringList& c)
-{
-    Line l;
-    l.code = c.value(ColCode);
-    l.name = c.value(ColName);
-    l.standard = c.value(ColStandard);
-    l.batch = c.value(ColBatch);
-    l.produced = c.value(ColProduced);
-    l.quantity = c.value(ColQuantity);
-    l.unit = c.value(ColUnit);
-    l.expiry = c.value(ColExpiry);
-    l.batchId = c.value(ColBatchId);
-    return l;
-}
+// The grid's columns, in order.
+constexpr std::array<QString StockDocs::Line::*, StockDocs::ColCount> kLineFields{
+    &StockDocs::Line::code, &StockDocs::Line::name, &StockDocs::Line::standard,
+    &StockDocs::Line::batch, &StockDocs::Line::produced, &StockDocs::Line::quantity,
+    &StockDocs::Line::unit, &StockDocs::Line::expiry, &StockDocs::Line::batchId};
+
+} // namespace
+
+QStringList StockDocs::Cells(const Line& l) { return stockcommon::cellsOf(l, kLineFields); }
+
+StockDocs::Line StockDocs::FromCells(const QStringList& c) { return stockcommon::lineOf(c, kLineFields); }
 
 QStringList StockDocs::GridHeaders(MovementKind kind)
 {
@@ -305,21 +295,13 @@ StockDocs::Result StockDocs::Save(TFdm& dm, const Document& d, const QDate& numb
     default: partyName = d.warehouseName.trimmed(); break;
     }
 
-    try {
-        dm.Transact([&] {
-            const QString number = stock::NextDocumentNumber(dm, kind, numberDay);
-            const QDateTime now = dm.ServerNow(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-
-            StockDocument doc;
-            doc.hddjh = number;
-            doc.hdlx = stock::documentKind(kind);
-            doc.hdghsgm = source;
-            doc.hdghsmc = partyName;
-            doc.hdczy = d.operatorCode;
-            doc.hdbz = nonNull(d.remark.trimmed());
-            doc.hdsj = now;
-            stock::insertDocument(con, doc);
-
+    StockDocument doc;
+    doc.hdghsgm = source;
+    doc.hdghsmc = partyName;
+    doc.hdczy = d.operatorCode;
+    doc.hdbz = nonNull(d.remark.trimmed());
+    const stockcommon::SaveOutcome saved = stockcommon::saveDocument(
+        dm, kind, numberDay, doc, [&](const QString& number, const QDateTime& now) {
             for (int i = 0; i < d.lines.size(); ++i) {
                 const Line& l = d.lines[i];
                 if (!l.inUse())
@@ -408,20 +390,8 @@ StockDocs::Result StockDocs::Save(TFdm& dm, const Document& d, const QDate& numb
                         .exec();
                 }
             }
-            result.number = number;
         });
-    } catch (const Refusal& r) {
-        result.number.clear();
-        result.message = r.message;
-        return result;
-    } catch (const db::DbError&) {
-        result.number.clear();
-        result.message = QStringLiteral("保存失败！");
-        return result;
-    }
-    result.ok = true;
-    result.message = QStringLiteral("保存成功！");
-    return result;
+    return stockcommon::resultOf<Result>(saved);
 }
 
 StockDocs::Result StockDocs::saveLoss(TFdm& dm, Document doc, const QDate& numberDay)

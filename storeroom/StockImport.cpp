@@ -6,17 +6,18 @@
 #include "storeroom/GoodsReceipt.h"
 #include "storeroom/ImportFiles.h"
 #include "storeroom/StockModel.h"
+#include "storeroom/StockCommon.h"
 
 #include <QFileInfo>
 #include <QVariant>
 
 namespace {
 
+using stockcommon::nonNull;
+using stockcommon::parseDateCell;
+
 const QString kWarehouse = QStringLiteral("000");
 constexpr qint64 kQtyScale = 100000;   // GoodsReceipt's quantities: hundred-thousandths
-
-// A null QString is bound as NULL; an empty text must stay an empty text.
-QString nonNull(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
 // A decimal read back from the database (a number, decimal text or NULL) in units of
 // 10^-places, rounded half away from zero.
@@ -76,23 +77,6 @@ void bindScaled(db::Sql& q, const QString& name, qint64 units, int places, const
         q.bind(name, scaledText(units, places));
     else
         q.bind(name, scaledText(units, places).toDouble());
-}
-
-// A date cell: "yyyy-MM-dd" (with or without a time of day) as the reader gives date cells, or
-// eight digits "yyyymmdd"; empty is no date.
-bool sheetDate(const QString& text, QDate* out)
-{
-    *out = QDate();
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return true;
-    if (t.size() == 8)
-        *out = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
-    else if (t.size() == 10)
-        *out = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    else if (t.size() == 19)
-        *out = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss")).date();
-    return out->isValid();
 }
 
 // One sheet row, read and checked before anything is written.
@@ -259,7 +243,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                 unreadable << where + QStringLiteral("进价 %1 必须是不小于0的数字").arg(price);
             for (const auto& [header, date] : {std::pair<const char*, QDate*>{"有效期至", &row.expiry},
                                                std::pair<const char*, QDate*>{"生产日期", &row.produced}}) {
-                if (!sheetDate(cell(header), date))
+                if (!parseDateCell(cell(header), date))
                     unreadable << where + QString::fromUtf8(header) + QLatin1Char(' ') + cell(header)
                             + QStringLiteral(" 不是合法的日期");
             }

@@ -6,13 +6,13 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/FormKeys.h"
 #include "storeroom/StoreLook.h"
+#include "storeroom/StoreWindow.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -151,6 +151,18 @@ private:
 };
 
 } // namespace
+
+void makeDatePickers(QWidget* parent, QDateEdit** from, QDateEdit** to)
+{
+    *from = new QDateEdit(QDate::currentDate(), parent);
+    (*from)->setObjectName(QStringLiteral("DateTimePicker1"));
+    *to = new QDateEdit(QDate::currentDate(), parent);
+    (*to)->setObjectName(QStringLiteral("DateTimePicker2"));
+    for (QDateEdit* d : {*from, *to}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+}
 
 void exportShown(QTableView* grid, QSqlQueryModel* source, const QString& title)
 {
@@ -292,14 +304,7 @@ StockQueryForm::StockQueryForm(const Setup& setup, QWidget* parent) : QDialog(pa
     if (setup.maximised)
         setWindowState(windowState() | Qt::WindowMaximized);
 
-    DateTimePicker1 = new QDateEdit(QDate::currentDate(), this);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = new QDateEdit(QDate::currentDate(), this);
-    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
-    for (QDateEdit* d : {DateTimePicker1, DateTimePicker2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    storequery::makeDatePickers(this, &DateTimePicker1, &DateTimePicker2);
     RzBitBtn1 = new QPushButton(setup.queryCaption, this);
     RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
     RzBitBtn1->setAutoDefault(false);
@@ -426,10 +431,7 @@ QString StockQueryForm::HeaderText(const QString& field) const
 void StockQueryForm::RzBitBtn1Click()
 {
     const StockQueries::Filter f = filter();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QGuiApplication::restoreOverrideCursor(); }
-    } restore;
+    storewin::WaitCursor wait;
     if (linesOnly()) {
         const SqlStatement s = StockQueries::Lines(Fdm->ADOCon, f);
         Fdm->OpenQuery(m_lines, s.sql, s.params);

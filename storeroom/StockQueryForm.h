@@ -56,6 +56,10 @@ int columnOf(QSqlQueryModel* model, const QString& field);
 // first entry and the codes after it. Selects the warehouse `preselect` when it is listed.
 void fillWarehouses(QComboBox* box, QStringList* codes, const QString& allText, const QString& preselect = QString());
 
+// The two date pickers of a query's time window ("DateTimePicker1", "DateTimePicker2"): today
+// in both, shown as "yyyy-MM-dd", with a calendar.
+void makeDatePickers(QWidget* parent, QDateEdit** from, QDateEdit** to);
+
 // Exports the columns a grid shows, with its titles, through ExportGrid (kind 0, Excel).
 void exportShown(QTableView* grid, QSqlQueryModel* source, const QString& title = QString());
 

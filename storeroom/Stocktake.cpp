@@ -5,6 +5,7 @@
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
 #include "platform/excel/ExcelWriter.h"
+#include "storeroom/StockCommon.h"
 
 #include <QVariant>
 
@@ -12,24 +13,9 @@
 
 namespace {
 
-// A null QString is bound as NULL; an empty text must stay an empty text.
-QString nonNull(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
-
-// A date cell: empty, "yyyy-MM-dd", eight digits "yyyymmdd" or "yyyy-MM-dd HH:mm:ss".
-bool parseDate(const QString& text, QDate* out)
-{
-    const QString t = text.trimmed();
-    *out = QDate();
-    if (t.isEmpty())
-        return true;
-    if (t.size() == 8)
-        *out = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
-    else if (t.size() == 10)
-        *out = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    else if (t.size() == 19)
-        *out = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss")).date();
-    return out->isValid();
-}
+using stockcommon::nonNull;
+using stockcommon::parseDateCell;
+using stockcommon::Refusal;
 
 QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
 
@@ -54,11 +40,6 @@ bool exists(const QSqlDatabase& con, const QString& sql, const QString& value)
     return db::scalar(con, sql, {{QStringLiteral(":v"), value}}).isValid();
 }
 
-// A refusal found inside the save's transaction.
-struct Refusal {
-    QString message;
-};
-
 } // namespace
 
 bool Stocktake::Line::isBlank() const
@@ -70,25 +51,19 @@ bool Stocktake::Line::isBlank() const
     return true;
 }
 
-QStringList Stocktake::Cells(const Line& l)
-{
-    return {l.code, l.name, l.standard, l.counted, l.system, l.unit, l.batch, l.expiry, l.produced};
-}
+namespace {
 
-Stocktake::Line Stocktake::FromCells(const QStringList& c)
-{
-    Line l;
-    l.code = c.value(ColCode);
-    l.name = c.value(ColName);
-    l.standard = c.value(ColStandard);
-    l.counted = c.value(ColCounted);
-    l.system = c.value(ColSystem);
-    l.unit = c.value(ColUnit);
-    l.batch = c.value(ColBatch);
-    l.expiry = c.value(ColExpiry);
-    l.produced = c.value(ColProduced);
-    return l;
-}
+// The grid's columns, in order.
+constexpr std::array<QString Stocktake::Line::*, Stocktake::ColCount> kLineFields{
+    &Stocktake::Line::code, &Stocktake::Line::name, &Stocktake::Line::standard,
+    &Stocktake::Line::counted, &Stocktake::Line::system, &Stocktake::Line::unit,
+    &Stocktake::Line::batch, &Stocktake::Line::expiry, &Stocktake::Line::produced};
+
+} // namespace
+
+QStringList Stocktake::Cells(const Line& l) { return stockcommon::cellsOf(l, kLineFields); }
+
+Stocktake::Line Stocktake::FromCells(const QStringList& c) { return stockcommon::lineOf(c, kLineFields); }
 
 const QStringList& Stocktake::GridHeaders()
 {
@@ -196,7 +171,7 @@ Stocktake::Result Stocktake::ReadSheet(const QString& fileName, QList<Line>* row
         for (const auto& [header, target] : {std::pair<const char*, QString*>{"有效期至", &l.expiry},
                                              std::pair<const char*, QString*>{"生产日期", &l.produced}}) {
             QDate d;
-            if (!parseDate(*target, &d)) {
+            if (!parseDateCell(*target, &d)) {
                 r.message = QStringLiteral("Excel第%1行的%2 %3 不是合法的日期！")
                                 .arg(sheetRow)
                                 .arg(QString::fromUtf8(header), *target);
@@ -305,14 +280,14 @@ QString Stocktake::Check(const QSqlDatabase& con, const Count& count)
 
     list = failingRows(lines, [](const Line& l) {
         QDate d;
-        return l.inUse() && !parseDate(l.expiry, &d);
+        return l.inUse() && !parseDateCell(l.expiry, &d);
     });
     if (!list.isEmpty())
         return QStringLiteral("第") + list + QStringLiteral("行有效期不合法！");
 
     list = failingRows(lines, [](const Line& l) {
         QDate d;
-        return l.inUse() && !parseDate(l.produced, &d);
+        return l.inUse() && !parseDateCell(l.produced, &d);
     });
     if (!list.isEmpty())
         return QStringLiteral("第") + list + QStringLiteral("行生产日期不合法！");
@@ -330,21 +305,13 @@ Stocktake::Result Stocktake::Save(TFdm& dm, const Count& count, const QDate& num
     const QString warehouse = count.warehouseCode.trimmed();
     const QString warehouseName = nonNull(count.warehouseName.trimmed());
 
-    try {
-        dm.Transact([&] {
-            const QString number = stock::NextDocumentNumber(dm, MovementKind::Stocktake, numberDay);
-            const QDateTime now = dm.ServerNow(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-
-            StockDocument doc;
-            doc.hddjh = number;
-            doc.hdlx = stock::documentKind(MovementKind::Stocktake);
-            doc.hdghsgm = warehouse;
-            doc.hdghsmc = warehouseName;
-            doc.hdczy = count.operatorCode;
-            doc.hdbz = nonNull(count.remark.trimmed());
-            doc.hdsj = now;
-            stock::insertDocument(con, doc);
-
+    StockDocument doc;
+    doc.hdghsgm = warehouse;
+    doc.hdghsmc = warehouseName;
+    doc.hdczy = count.operatorCode;
+    doc.hdbz = nonNull(count.remark.trimmed());
+    const stockcommon::SaveOutcome saved = stockcommon::saveDocument(
+        dm, MovementKind::Stocktake, numberDay, doc, [&](const QString& number, const QDateTime& now) {
             for (const Line& l : count.lines) {
                 if (!l.inUse())
                     continue;
@@ -356,7 +323,8 @@ Stocktake::Result Stocktake::Save(TFdm& dm, const Count& count, const QDate& num
                 QDate expiry;
                 QDate produced;
                 // Check has vouched for each of these.
-                if (!countedOk(l.counted, &counted) || !parseDate(l.expiry, &expiry) || !parseDate(l.produced, &produced))
+                if (!countedOk(l.counted, &counted) || !parseDateCell(l.expiry, &expiry)
+                    || !parseDateCell(l.produced, &produced))
                     throw Refusal{QStringLiteral("保存失败！")};
                 if (!l.system.trimmed().isEmpty())
                     stockdocs::parseQuantity(l.system, &system);
@@ -413,18 +381,6 @@ Stocktake::Result Stocktake::Save(TFdm& dm, const Count& count, const QDate& num
                         .exec();
                 }
             }
-            result.number = number;
         });
-    } catch (const Refusal& r) {
-        result.number.clear();
-        result.message = r.message;
-        return result;
-    } catch (const db::DbError&) {
-        result.number.clear();
-        result.message = QStringLiteral("保存失败！");
-        return result;
-    }
-    result.ok = true;
-    result.message = QStringLiteral("保存成功！");
-    return result;
+    return stockcommon::resultOf<Result>(saved);
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "storeroom/GoodsReceipt.h"
 #include "storeroom/Pkfjh.h"
+#include "storeroom/StockFixtures.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -16,15 +17,12 @@
 using testdb::TestDatabase;
 using Line = GoodsReceipt::Line;
 
+using stockfixtures::fixture;
+
 namespace {
 
 const QDate kDay(2026, 12, 14);
 const QString kFirstNumber = QStringLiteral("JH2612140000");
-
-QString fixture(const QString& name)
-{
-    return qEnvironmentVariable("QUVELA_SOURCE_DIR") + QStringLiteral("/tests/storeroom/data/") + name;
-}
 
 void addItem(const QSqlDatabase& con, const QString& code, const QString& name, const QString& unit, const char* jhj,
              const char* cxj)
@@ -273,13 +271,7 @@ private slots:
         addItem(con, "002", "医用纱布", "卷", "3.00", "3.00");
         // A batch table that refuses a batch of 1000 or more makes the second line's batch fail
         // after the first line has written its price, its line and its batch.
-        const db::Dialect& d = db::dialectFor(con);
-        db::exec(con, "DROP TABLE kcmx");
-        db::exec(con, QStringLiteral("CREATE TABLE kcmx (kcid %1, bh VARCHAR(50), ph VARCHAR(50), yxq %2, scrq %2,"
-                                     " CkNum VARCHAR(20), kc NUMERIC(18,5) CHECK (kc < 1000), dw VARCHAR(50),"
-                                     " created %2, Kcbszt BOOLEAN, pkcode VARCHAR(20), mc VARCHAR(200),"
-                                     " gg VARCHAR(100), sccj VARCHAR(200), pzwh VARCHAR(100))")
-                              .arg(d.identityType(), d.dateTimeType()));
+        stockfixtures::refuseBatchesFrom1000(con);
 
         const auto r = GoodsReceipt::Save(t->fdm(), receipt({line("001", "盒", "10", "6"), line("002", "卷", "5000", "1")}),
                                           kDay);
@@ -298,12 +290,7 @@ private slots:
 
     void linesFromSheet_data()
     {
-        QTest::addColumn<QString>("engine");
-        QTest::addColumn<QString>("file");
-        for (const char* engine : {"sqlite", "postgres"}) {
-            for (const char* file : {"receipt_lines.xls", "receipt_lines.xlsx"})
-                QTest::addRow("%s/%s", engine, file) << QString::fromLatin1(engine) << QString::fromLatin1(file);
-        }
+        stockfixtures::addEngineFileRows({"receipt_lines.xls", "receipt_lines.xlsx"});
     }
     void linesFromSheet()
     {

@@ -8,6 +8,7 @@
 #include "storeroom/Ppldr.h"
 #include "storeroom/StockImport.h"
 #include "storeroom/StockModel.h"
+#include "storeroom/StockFixtures.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -18,17 +19,14 @@
 
 using testdb::TestDatabase;
 
+using stockfixtures::fixture;
+
 namespace {
 
 const QString kKind = QStringLiteral("0000XHP");
 const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 5, 0));
 
 QStringList g_opened;   // files the imports asked the desktop to open
-
-QString fixture(const QString& name)
-{
-    return qEnvironmentVariable("QUVELA_SOURCE_DIR") + QStringLiteral("/tests/storeroom/data/") + name;
-}
 
 QStringList fileLines(const QString& path)
 {

@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "storeroom/Pkfpd.h"
 #include "storeroom/Stocktake.h"
+#include "storeroom/StockFixtures.h"
 
 #include <QPushButton>
 #include <QTableView>
@@ -18,15 +19,12 @@
 using testdb::TestDatabase;
 using Line = Stocktake::Line;
 
+using stockfixtures::fixture;
+
 namespace {
 
 const QDate kDay(2026, 12, 14);
 const QDate kExpiry(2027, 6, 30);
-
-QString fixture(const QString& name)
-{
-    return qEnvironmentVariable("QUVELA_SOURCE_DIR") + QStringLiteral("/tests/storeroom/data/") + name;
-}
 
 void addItem(const QSqlDatabase& con, const QString& code, const QString& name)
 {
@@ -192,13 +190,7 @@ private slots:
 
         // Batches of 1000 or more are refused by the table: the second line fails after the
         // first has set its batch and written its line.
-        const db::Dialect& d = db::dialectFor(con);
-        db::exec(con, "DROP TABLE kcmx");
-        db::exec(con, QStringLiteral("CREATE TABLE kcmx (kcid %1, bh VARCHAR(50), ph VARCHAR(50), yxq %2, scrq %2,"
-                                     " CkNum VARCHAR(20), kc NUMERIC(18,5) CHECK (kc < 1000), dw VARCHAR(50),"
-                                     " created %2, Kcbszt BOOLEAN, pkcode VARCHAR(20), mc VARCHAR(200),"
-                                     " gg VARCHAR(100), sccj VARCHAR(200), pzwh VARCHAR(100))")
-                              .arg(d.identityType(), d.dateTimeType()));
+        stockfixtures::refuseBatchesFrom1000(con);
         const QString fresh = addBatch(con, "001", "B1", kExpiry, "000", 30);
         const auto r = Stocktake::Save(t->fdm(), stocktake({ok, line("002", "", "5000", "", "G1")}), kDay);
         QVERIFY(!r.ok);
@@ -214,12 +206,7 @@ private slots:
     // message and no rows; the rows go into lines 1.. and later lines stay.
     void countsFromSheet_data()
     {
-        QTest::addColumn<QString>("engine");
-        QTest::addColumn<QString>("file");
-        for (const char* engine : {"sqlite", "postgres"}) {
-            for (const char* file : {"stocktake_counts.xls", "stocktake_counts.xlsx"})
-                QTest::addRow("%s/%s", engine, file) << QString::fromLatin1(engine) << QString::fromLatin1(file);
-        }
+        stockfixtures::addEngineFileRows({"stocktake_counts.xls", "stocktake_counts.xlsx"});
     }
     void countsFromSheet()
     {
