@@ -1,10 +1,10 @@
 #include "clients/Levels.h"
 
+#include "clients/QueryModel.h"
 #include "core/Services.h"
+#include "frontdesk/ChargeLines.h"
 #include "platform/db/Sql.h"
 
-#include <QRegularExpression>
-#include <QSqlQuery>
 #include <QSqlQueryModel>
 
 #include <cmath>
@@ -12,20 +12,6 @@
 namespace levels {
 
 namespace {
-
-bool parseNumber(const QString& text, double* value)
-{
-    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
-    const QString t = text.trimmed();
-    if (!plain.match(t).hasMatch())
-        return false;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    *value = v;
-    return true;
-}
 
 Result refuse(const QString& message, Field field = Field::None)
 {
@@ -57,21 +43,6 @@ QString branchCondition(const QSqlDatabase& con, const QString& column, const QS
 QString branchPattern(const QString& categoryCode)
 {
     return QStringLiteral("%") + db::escapeLike(categoryCode.trimmed());
-}
-
-void fillModel(const QSqlDatabase& con, QSqlQueryModel* model, const QString& sql, const QVariantMap& params)
-{
-    QSqlQuery q(con);
-    if (!q.prepare(sql))
-        throw db::DbError(q.lastError().text(), q.lastError(), false, !con.isOpen());
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key(), it.value());
-    if (!q.exec())
-        throw db::DbError(q.lastError().text(), q.lastError(), false,
-                          db::dialectFor(con).isConnectionLost(q.lastError()));
-    model->setQuery(std::move(q));
-    while (model->canFetchMore())
-        model->fetchMore();
 }
 
 const QString kRuleSelect = QStringLiteral(
@@ -112,7 +83,7 @@ Result addLevel(const QSqlDatabase& con, const QString& codeText, const QString&
         return refuse(QStringLiteral("编码不能为空！"), Field::Code);
     if (name.isEmpty())
         return refuse(QStringLiteral("等级名称不能为空！"), Field::Name);
-    if (!parseNumber(ratioText, &ratio))
+    if (!ChargeLines::parseNumber(ratioText, &ratio))
         return refuse(QStringLiteral("储值折扣有误！"), Field::Ratio);
     try {
         db::Transaction t(con);
@@ -205,12 +176,12 @@ Result setRule(const QSqlDatabase& con, const QString& levelCodeText, const QStr
 {
     double value = 0;
     if (kind == kRatio) {
-        if (!parseNumber(valueText, &value))
+        if (!ChargeLines::parseNumber(valueText, &value))
             return refuse(QStringLiteral("折扣比率不是一个合法的数字！"), Field::Ratio);
         if (value > 1 || value < 0)
             return refuse(QStringLiteral("折扣比率取值范围不大于1和不应该小于0！"), Field::Ratio);
     } else if (kind == kPrice) {
-        if (!parseNumber(valueText, &value))
+        if (!ChargeLines::parseNumber(valueText, &value))
             return refuse(QStringLiteral("会员价不是一个合法的数字！"), Field::Price);
         if (value < 0)
             return refuse(QStringLiteral("会员价不能小于0！"), Field::Price);
@@ -358,7 +329,7 @@ void loadRuleList(const QSqlDatabase& con, QSqlQueryModel* model, const QString&
         sql += QStringLiteral(" AND (") + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
     sql += QStringLiteral(" ORDER BY z.zklbbm, p.Proid");
-    fillModel(con, model, sql, params);
+    querymodel::fill(con, model, sql, params);
 }
 
 void loadLevelDiscounts(const QSqlDatabase& con, QSqlQueryModel* model, const QString& levelCode,
@@ -380,7 +351,16 @@ void loadLevelDiscounts(const QSqlDatabase& con, QSqlQueryModel* model, const QS
         }
     }
     sql += QStringLiteral(" ORDER BY p.Proid");
-    fillModel(con, model, sql, params);
+    querymodel::fill(con, model, sql, params);
+}
+
+void setRuleTitles(QSqlQueryModel* model)
+{
+    const QStringList titles{QStringLiteral("编码"),     QStringLiteral("项目名称"), QStringLiteral("折前价"),
+                             QStringLiteral("项目类别"), QStringLiteral("折扣比率"), QStringLiteral("会员价"),
+                             QStringLiteral("状态")};
+    for (int i = 0; i < titles.size(); ++i)
+        model->setHeaderData(i, Qt::Horizontal, titles[i]);
 }
 
 } // namespace levels

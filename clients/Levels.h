@@ -94,6 +94,8 @@ void loadRuleList(const QSqlDatabase& con, QSqlQueryModel* model, const QString&
 // The rule list of the rule window: a level's rules for a category branch or one item (or all).
 void loadLevelDiscounts(const QSqlDatabase& con, QSqlQueryModel* model, const QString& levelCode,
                         const QString& nodeCode, bool nodeIsCategory);
+// The titles of the first seven rule list columns ("编码" ... "状态"); zkmxcode stays untitled.
+void setRuleTitles(QSqlQueryModel* model);
 
 // Messages.
 QString msgHasRules();     // "当前目录已经存在具体的项目，请删除列表的信息后再删除此目录！"

@@ -1,6 +1,7 @@
 #include "clients/Pcfyfwh.h"
 
 #include "clients/FieldEnter.h"
+#include "clients/FormParts.h"
 #include "clients/Usages.h"
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
@@ -9,15 +10,11 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QVBoxLayout>
 
 TFcfyfwh::TFcfyfwh(QWidget* parent, const QString& parentFolderId, const QString& usageId)
     : QDialog(parent), ParentFolderId(parentFolderId)
@@ -26,36 +23,18 @@ TFcfyfwh::TFcfyfwh(QWidget* parent, const QString& parentFolderId, const QString
     setWindowTitle(QStringLiteral("处方用法维护"));
     resize(420, 200);
 
-    RzComboBox1 = new QComboBox(this);
-    RzComboBox1->setObjectName(QStringLiteral("RzComboBox1"));
+    RzComboBox1 = formparts::named<QComboBox>(this, QStringLiteral("RzComboBox1"));
     RzComboBox1->setEditable(false);
-    RzEdit1 = new QLineEdit(this);
-    RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
-    RzEdit2 = new QLineEdit(this);
-    RzEdit2->setObjectName(QStringLiteral("RzEdit2"));
-    smbm = new QLabel(this);
-    smbm->setObjectName(QStringLiteral("smbm"));
-    smbm->setVisible(false);
-    RzBitBtn1 = new QPushButton(QStringLiteral("确认[F2]"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn1->setAutoDefault(false);
-    RzBitBtn2 = new QPushButton(QStringLiteral("关闭"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn2->setAutoDefault(false);
-
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("所属类别："), RzComboBox1);
-    form->addRow(QStringLiteral("用法名称："), RzEdit1);
-    form->addRow(QStringLiteral("具体用法："), RzEdit2);
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(smbm);
-    bar->addStretch();
-    bar->addWidget(RzBitBtn1);
-    bar->addWidget(RzBitBtn2);
-    auto* outer = new QVBoxLayout(this);
-    outer->addLayout(form);
-    outer->addStretch();
-    outer->addLayout(bar);
+    RzEdit1 = formparts::named<QLineEdit>(this, QStringLiteral("RzEdit1"));
+    RzEdit2 = formparts::named<QLineEdit>(this, QStringLiteral("RzEdit2"));
+    smbm = formparts::hiddenLabel(this, QStringLiteral("smbm"));
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("确认[F2]"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("关闭"));
+    formparts::layOutEditor(this,
+                            {{QStringLiteral("所属类别："), RzComboBox1},
+                             {QStringLiteral("用法名称："), RzEdit1},
+                             {QStringLiteral("具体用法："), RzEdit2}},
+                            smbm, {RzBitBtn1, RzBitBtn2}, false);
 
     connect(RzBitBtn1, &QPushButton::clicked, this, &TFcfyfwh::Save);
     connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::close);
@@ -94,9 +73,8 @@ bool TFcfyfwh::Save()
     const QString folder = UsageFolderIds.value(RzComboBox1->currentIndex());
     usages::Result r;
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const formparts::WaitCursor wait;
         r = usages::saveUsage(*Fdm, Sess().OperatorCode, smbm->text(), folder, RzEdit1->text(), RzEdit2->text());
-        QApplication::restoreOverrideCursor();
     }
     if (!r.ok) {
         ui::ShowInfo(r.message);

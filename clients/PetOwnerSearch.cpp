@@ -1,5 +1,6 @@
 #include "clients/PetOwnerSearch.h"
 
+#include "clients/FormParts.h"
 #include "clients/ListGrid.h"
 #include "clients/Pcwsfxz.h"
 #include "clients/PetOwners.h"
@@ -31,17 +32,10 @@ QLabel* valueLabel(QWidget* parent, const char* name)
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
+    return formparts::button(parent, QLatin1String(name), caption);
 }
 
-bool isEnter(const QKeyEvent* ke)
-{
-    return (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
-        && (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
+using formparts::isEnter;
 
 } // namespace
 
@@ -65,23 +59,13 @@ PetOwnerSearch::PetOwnerSearch(QWidget* parent) : QWidget(parent)
     RzComboBox1->setCurrentIndex(int(petowners::SearchMode::NameCodePhone));
     RzBitBtn5 = button(this, "RzBitBtn5", QStringLiteral("读卡"));
 
-    RzPanel2 = new QWidget(this);
-    RzPanel2->setObjectName(QStringLiteral("RzPanel2"));
-    DBGridEh2 = new QTableView(RzPanel2);
-    DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
-    setUpListGrid(DBGridEh2, m_proxy);
-    RzBitBtn8 = button(RzPanel2, "RzBitBtn8", QStringLiteral("确定"));
-    RzBitBtn9 = button(RzPanel2, "RzBitBtn9", QStringLiteral("取消"));
-    auto* panelButtons = new QHBoxLayout;
-    panelButtons->addStretch(1);
-    panelButtons->addWidget(RzBitBtn8);
-    panelButtons->addWidget(RzBitBtn9);
-    auto* pl = new QVBoxLayout(RzPanel2);
-    pl->setContentsMargins(0, 0, 0, 0);
-    pl->addWidget(DBGridEh2, 1);
-    pl->addLayout(panelButtons);
-    RzPanel2->setMinimumHeight(180);
-    RzPanel2->setVisible(false);
+    const formparts::DropList owners = formparts::dropList(this, QStringLiteral("RzPanel2"), QStringLiteral("DBGridEh2"),
+                                                           m_proxy, QStringLiteral("RzBitBtn8"),
+                                                           QStringLiteral("RzBitBtn9"), 180);
+    RzPanel2 = owners.panel;
+    DBGridEh2 = owners.grid;
+    RzBitBtn8 = owners.ok;
+    RzBitBtn9 = owners.cancel;
 
     labzr = valueLabel(this, "labzr");
     labcw = valueLabel(this, "labcw");

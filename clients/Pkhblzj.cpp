@@ -112,6 +112,12 @@ public:
     }
 };
 
+// The id a usage tree node carries (folder or usage).
+QString usageIdOf(const QTreeWidgetItem* node)
+{
+    return usages::UsageNode::fromData(node->data(0, Qt::UserRole).toStringList()).id;
+}
+
 } // namespace
 
 TFkhblzj::TFkhblzj(QWidget* parent, const QString& recordId) : QDialog(parent), RecordId(recordId)
@@ -951,14 +957,7 @@ void TFkhblzj::AddCurrentItem()
     m_filling = true;
     fillLine(l);
     m_filling = false;
-    InsertRow = target + 1;
-    if (!HideAmounts) {
-        double d = 0;
-        if (!records::parseNumber(RzEdit8->text(), &d))
-            RzEdit8->setText(QStringLiteral("1"));
-        else
-            RecalcTotal();
-    }
+    linesFilled(target);
 }
 
 void TFkhblzj::ClearPrescription()
@@ -1180,7 +1179,12 @@ void TFkhblzj::RzBitBtn3Click()
         last = std::max(last, l.order);
     }
     m_filling = false;
-    InsertRow = last + 1;
+    linesFilled(last);
+}
+
+void TFkhblzj::linesFilled(int lastRow)
+{
+    InsertRow = lastRow + 1;
     if (!HideAmounts) {
         double d = 0;
         if (!records::parseNumber(RzEdit8->text(), &d))
@@ -1266,14 +1270,14 @@ QString TFkhblzj::usageFolderOf(QTreeWidgetItem* node) const
         return QString();
     if (node->data(0, kImageRole).toInt() == kUsageImage)
         node = node->parent();
-    return node ? usages::UsageNode::fromData(node->data(0, Qt::UserRole).toStringList()).id : QString();
+    return node ? usageIdOf(node) : QString();
 }
 
 void TFkhblzj::reloadFolder(const QString& folderId)
 {
     for (int i = 0; i < m_usageRoot->childCount(); ++i) {
         QTreeWidgetItem* f = m_usageRoot->child(i);
-        if (usages::UsageNode::fromData(f->data(0, Qt::UserRole).toStringList()).id == folderId) {
+        if (usageIdOf(f) == folderId) {
             AddUsageChildren(f, folderId);
             return;
         }
@@ -1289,7 +1293,7 @@ void TFkhblzj::AddUsageFolder()
     LoadUsageTree();
     for (int i = 0; i < m_usageRoot->childCount(); ++i) {
         QTreeWidgetItem* f = m_usageRoot->child(i);
-        if (usages::UsageNode::fromData(f->data(0, Qt::UserRole).toStringList()).id == id) {
+        if (usageIdOf(f) == id) {
             RzTreeView1->setCurrentItem(f);
             RzTreeView1->editItem(f, 0);
             break;
@@ -1351,7 +1355,7 @@ void TFkhblzj::EditUsage()
         return;
     }
     const QString folder = usageFolderOf(node);
-    const QString id = usages::UsageNode::fromData(node->data(0, Qt::UserRole).toStringList()).id;
+    const QString id = usageIdOf(node);
     {
         TFcfyfwh w(this, folder, id);
         ui::ShowModal(&w);
@@ -1376,7 +1380,7 @@ void TFkhblzj::DeleteUsageNode()
         ui::ShowInfo(usages::kMsgHasUsages);
         return;
     }
-    const QString id = usages::UsageNode::fromData(node->data(0, Qt::UserRole).toStringList()).id;
+    const QString id = usageIdOf(node);
     const usages::Result r = usages::remove(Fdm->ADOCon, id);
     if (r.ok) {
         m_usageLoading = true;
@@ -1394,7 +1398,7 @@ void TFkhblzj::CallUsage()
     QTreeWidgetItem* node = selectedUsageNode();
     if (!node || node->data(0, kImageRole).toInt() != kUsageImage)
         return;
-    const QString id = usages::UsageNode::fromData(node->data(0, Qt::UserRole).toStringList()).id;
+    const QString id = usageIdOf(node);
     QString usage;
     const usages::Result r = usages::callUsage(Fdm->ADOCon, id, &usage);
     if (!r.ok) {

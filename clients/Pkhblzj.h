@@ -165,6 +165,9 @@ private:
     void setupToothGrid(QTableWidget* g);
     void loadExisting();
     void fillLine(const records::PrescriptionLine& l);
+    // After lines were filled up to lastRow: the next line goes below it, and the total follows
+    // (the dose count reset to "1" when it is not a number).
+    void linesFilled(int lastRow);
     QList<records::PrescriptionLine> gridRows() const;
     void cellChanged(int row, int col);
     void doseCountEdited();

@@ -1,6 +1,7 @@
 #include "clients/Pkhjbxxgl.h"
 
 #include "clients/ClientList.h"
+#include "clients/FormParts.h"
 #include "clients/Pkhjbxx.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/FormKeys.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -112,10 +112,7 @@ private:
 };
 
 // Hourglass while a window is made; back to normal also when it throws.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+using formparts::WaitCursor;
 
 } // namespace
 
@@ -669,59 +666,34 @@ void TFkhjbxxgl::RzBitBtn3Click()
         return;
     }
     const QString id = currentClientId();
-    QString refusal;
-    try {
-        refusal = ClientList::deleteRefusal(Fdm->ADOCon, id);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        refusal = QStringLiteral("操作失败！");
-    }
-    if (!refusal.isEmpty()) {
-        ui::ShowInfo(refusal);
-        return;
-    }
-    if (!ui::Confirm(QStringLiteral("真的要删除吗？")))
-        return;
-    const QString msg = ClientList::deleteClient(Fdm->ADOCon, id);
-    if (!msg.isEmpty())
-        ui::ShowInfo(msg);
-    search(id);
+    if (refuseConfirmAct([&] { return ClientList::deleteRefusal(Fdm->ADOCon, id); }, QStringLiteral("真的要删除吗？"),
+                         [&] { return ClientList::deleteClient(Fdm->ADOCon, id); }))
+        search(id);
 }
 
-void TFkhjbxxgl::RzBitBtn5Click()
+void TFkhjbxxgl::openKeepingClient(const QString& right, const QString& window, const std::function<void()>& before)
 {
-    if (!allowed(QStringLiteral("KH_yfk"))) {
+    if (!allowed(right)) {
         ui::ShowInfo(kNoRight);
         return;
     }
     const QString keep = currentClientId();
-    OpenWindow(QStringLiteral("TFhycz"), this);
+    if (before)
+        before();
+    OpenWindow(window, this);
     search(keep);
 }
 
-void TFkhjbxxgl::RzBitBtn6Click()
-{
-    if (!allowed(QStringLiteral("KH_CJJF"))) {
-        ui::ShowInfo(kNoRight);
-        return;
-    }
-    const QString keep = currentClientId();
-    OpenWindow(QStringLiteral("TFcjjf"), this);
-    search(keep);
-}
+void TFkhjbxxgl::RzBitBtn5Click() { openKeepingClient(QStringLiteral("KH_yfk"), QStringLiteral("TFhycz")); }
+
+void TFkhjbxxgl::RzBitBtn6Click() { openKeepingClient(QStringLiteral("KH_CJJF"), QStringLiteral("TFcjjf")); }
 
 void TFkhjbxxgl::RzBitBtn10Click()
 {
-    if (!allowed(QStringLiteral("KH_JC"))) {
-        ui::ShowInfo(kNoRight);
-        return;
-    }
-    const QString keep = currentClientId();
-    if (Fdm->ADOQcxfx4)
-        Fdm->ADOQcxfx4->clear();
-    OpenWindow(QStringLiteral("TFjccz"), this);
-    search(keep);
+    openKeepingClient(QStringLiteral("KH_JC"), QStringLiteral("TFjccz"), [] {
+        if (Fdm->ADOQcxfx4)
+            Fdm->ADOQcxfx4->clear();
+    });
 }
 
 // ---- record actions ----
@@ -769,24 +741,32 @@ void TFkhjbxxgl::RzBitBtn9Click()
     const QString r = selectedRecordId();
     if (r.isEmpty())
         return;
-    QString refusal;
+    if (refuseConfirmAct([&] { return ClientList::voidRefusal(Fdm->ADOCon, r); }, QStringLiteral("真的要作废吗？"),
+                         [&] { return ClientList::voidRecord(Fdm->ADOCon, r); }))
+        followCurrentClient(true);
+}
+
+bool TFkhjbxxgl::refuseConfirmAct(const std::function<QString()>& refusal, const QString& question,
+                                  const std::function<QString()>& act)
+{
+    QString refused;
     try {
-        refusal = ClientList::voidRefusal(Fdm->ADOCon, r);
+        refused = refusal();
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        refusal = QStringLiteral("操作失败！");
+        refused = QStringLiteral("操作失败！");
     }
-    if (!refusal.isEmpty()) {
-        ui::ShowInfo(refusal);
-        return;
+    if (!refused.isEmpty()) {
+        ui::ShowInfo(refused);
+        return false;
     }
-    if (!ui::Confirm(QStringLiteral("真的要作废吗？")))
-        return;
-    const QString msg = ClientList::voidRecord(Fdm->ADOCon, r);
+    if (!ui::Confirm(question))
+        return false;
+    const QString msg = act();
     if (!msg.isEmpty())
         ui::ShowInfo(msg);
-    followCurrentClient(true);
+    return true;
 }
 
 void TFkhjbxxgl::setOutcome(const QString& outcome)

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -128,6 +130,13 @@ private:
     void treeSelectionChanged();
     void treeClicked(QTreeWidgetItem* item);
     bool allowed(const QString& right) const;
+    // With the right: opens window (before() first), then makes the client that was current
+    // current again; without it: the missing right's message.
+    void openKeepingClient(const QString& right, const QString& window, const std::function<void()>& before = {});
+    // Shows what refusal() says ("操作失败！" when it cannot be read); else asks question and
+    // runs act(), showing what it reports. False when refused or not confirmed.
+    bool refuseConfirmAct(const std::function<QString()>& refusal, const QString& question,
+                          const std::function<QString()>& act);
 
     Mode m_mode;
     QSqlQueryModel* m_model = nullptr;

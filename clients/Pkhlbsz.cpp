@@ -1,5 +1,6 @@
 #include "clients/Pkhlbsz.h"
 
+#include "clients/FormParts.h"
 #include "clients/Levels.h"
 #include "clients/Phydjxx.h"
 #include "clients/Pzkxxsz.h"
@@ -8,18 +9,14 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSplitter>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace {
 const QString kSystemDefault = QStringLiteral("系统默认不允许修改或删除！");
@@ -33,26 +30,11 @@ TFkhlbsz::TFkhlbsz(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("客户类别及折扣设置"));
     resize(960, 600);
     m_rules = new QSqlQueryModel(this);
-    RzTreeView1 = new QTreeWidget(this);
-    RzTreeView1->setObjectName(QStringLiteral("RzTreeView1"));
-    RzTreeView1->setHeaderHidden(true);
-    RzTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    RzTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    RzEdit1 = new QLineEdit(this);
-    RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
-    DBGridEh1 = new QTableView(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setModel(m_rules);
-    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    RzTreeView1 = formparts::captionTree(this);
+    RzEdit1 = formparts::named<QLineEdit>(this, QStringLiteral("RzEdit1"));
+    DBGridEh1 = formparts::rowGrid(this, QStringLiteral("DBGridEh1"), m_rules);
 
-    auto button = [this](const QString& name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
+    auto button = [this](const QString& name, const QString& caption) { return formparts::button(this, name, caption); };
     QPushButton* add = button(QStringLiteral("RzBitBtn1"), QStringLiteral("增加客户等级"));
     QPushButton* del = button(QStringLiteral("RzBitBtn2"), QStringLiteral("删除客户等级"));
     QPushButton* rules = button(QStringLiteral("RzBitBtn3"), QStringLiteral("折扣信息设置"));
@@ -67,25 +49,8 @@ TFkhlbsz::TFkhlbsz(QWidget* parent) : QDialog(parent)
     PopupMenu1->addAction(QStringLiteral("删除客户等级"), this, &TFkhlbsz::DeleteLevel)->setObjectName(QStringLiteral("N2"));
     PopupMenu1->addAction(QStringLiteral("修改客户等级"), this, &TFkhlbsz::RenameLevel)->setObjectName(QStringLiteral("N3"));
 
-    auto* bar = new QHBoxLayout;
-    for (QPushButton* b : {add, del, rules, one, all, exp, close})
-        bar->addWidget(b);
-    bar->addStretch();
-    auto* search = new QHBoxLayout;
-    search->addWidget(new QLabel(QStringLiteral("项目信息检索"), this));
-    search->addWidget(RzEdit1, 1);
-    auto* right = new QWidget(this);
-    auto* rl = new QVBoxLayout(right);
-    rl->setContentsMargins(0, 0, 0, 0);
-    rl->addLayout(search);
-    rl->addWidget(DBGridEh1, 1);
-    auto* split = new QSplitter(this);
-    split->addWidget(RzTreeView1);
-    split->addWidget(right);
-    split->setStretchFactor(1, 3);
-    auto* outer = new QVBoxLayout(this);
-    outer->addLayout(bar);
-    outer->addWidget(split, 1);
+    formparts::layOutTreeGrid(this, {add, del, rules, one, all, exp, close}, RzTreeView1, QStringLiteral("项目信息检索"),
+                              RzEdit1, DBGridEh1, 3);
 
     connect(add, &QPushButton::clicked, this, &TFkhlbsz::AddLevel);
     connect(del, &QPushButton::clicked, this, &TFkhlbsz::DeleteLevel);
@@ -107,11 +72,7 @@ TFkhlbsz::TFkhlbsz(QWidget* parent) : QDialog(parent)
         if (!m_loading)
             captionEdited(n);
     });
-    connect(RzTreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (QTreeWidgetItem* n = RzTreeView1->itemAt(pos); n && !RzTreeView1->currentItem())
-            RzTreeView1->setCurrentItem(n);
-        PopupMenu1->popup(RzTreeView1->viewport()->mapToGlobal(pos));
-    });
+    formparts::popUpMenuOnTree(RzTreeView1, PopupMenu1);
 
     LoadLevelTree();
     LoadRules();
@@ -139,11 +100,7 @@ void TFkhlbsz::LoadRules()
     QTreeWidgetItem* n = RzTreeView1->currentItem();
     const QString level = isLevel(n) ? n->data(0, Qt::UserRole).toStringList().value(0) : QString();
     levels::loadRuleList(Fdm->ADOCon, m_rules, level, RzEdit1->text());
-    const QStringList titles{QStringLiteral("编码"),     QStringLiteral("项目名称"), QStringLiteral("折前价"),
-                             QStringLiteral("项目类别"), QStringLiteral("折扣比率"), QStringLiteral("会员价"),
-                             QStringLiteral("状态")};
-    for (int i = 0; i < titles.size(); ++i)
-        m_rules->setHeaderData(i, Qt::Horizontal, titles[i]);
+    levels::setRuleTitles(m_rules);
     DBGridEh1->setColumnHidden(7, true);
 }
 
@@ -199,20 +156,12 @@ void TFkhlbsz::captionEdited(QTreeWidgetItem* n)
 {
     if (!isLevel(n))
         return;
-    QStringList d = n->data(0, Qt::UserRole).toStringList();
+    const QStringList d = n->data(0, Qt::UserRole).toStringList();
     const QString text = n->text(0).trimmed();
     if (text == d.value(1))
         return;
     const levels::Result r = levels::renameLevel(Fdm->ADOCon, d.value(0), text);
-    m_loading = true;
-    if (r.ok && !text.isEmpty()) {
-        d[1] = text;
-        n->setData(0, Qt::UserRole, d);
-        n->setText(0, text);
-    } else {
-        n->setText(0, d.value(1)); // nothing saved: the old name stands
-    }
-    m_loading = false;
+    formparts::settleCaption(n, text, r.ok && !text.isEmpty(), &m_loading);
     if (!r.ok && !r.message.isEmpty())
         ui::ShowInfo(r.message);
 }

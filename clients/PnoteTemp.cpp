@@ -1,6 +1,7 @@
 #include "clients/PnoteTemp.h"
 
 #include "clients/FieldEnter.h"
+#include "clients/FormParts.h"
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -8,13 +9,10 @@
 #include "platform/ui/FormKeys.h"
 
 #include <QComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using templates::TemplateNode;
 
@@ -25,40 +23,22 @@ TFnoteTemp::TFnoteTemp(QWidget* parent, const TemplateNode& selected, const Temp
     setWindowTitle(QStringLiteral("模版病历内容设置"));
     resize(560, 480);
 
-    RzComboBox1 = new QComboBox(this);
-    RzComboBox1->setObjectName(QStringLiteral("RzComboBox1"));
-    RzEdit1 = new QLineEdit(this);
-    RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
-    RzMemo1 = new QPlainTextEdit(this);
-    RzMemo1->setObjectName(QStringLiteral("RzMemo1"));
-    RzMemo2 = new QPlainTextEdit(this);
-    RzMemo2->setObjectName(QStringLiteral("RzMemo2"));
-    RzEdit2 = new QLineEdit(this);
-    RzEdit2->setObjectName(QStringLiteral("RzEdit2"));
-    labid = new QLabel(this);
-    labid->setObjectName(QStringLiteral("labid"));
-    labid->setVisible(false);
-    RzBitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn1->setAutoDefault(false);
-    RzBitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn2->setAutoDefault(false);
-
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("所在目录："), RzComboBox1);
-    form->addRow(QStringLiteral("显示名称："), RzEdit1);
-    form->addRow(QStringLiteral("主  诉："), RzMemo1);
-    form->addRow(QStringLiteral("临床检查及诊断："), RzMemo2);
-    form->addRow(QStringLiteral("诊  断："), RzEdit2);
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(labid);
-    bar->addStretch();
-    bar->addWidget(RzBitBtn1);
-    bar->addWidget(RzBitBtn2);
-    auto* outer = new QVBoxLayout(this);
-    outer->addLayout(form, 1);
-    outer->addLayout(bar);
+    using formparts::named;
+    RzComboBox1 = named<QComboBox>(this, QStringLiteral("RzComboBox1"));
+    RzEdit1 = named<QLineEdit>(this, QStringLiteral("RzEdit1"));
+    RzMemo1 = named<QPlainTextEdit>(this, QStringLiteral("RzMemo1"));
+    RzMemo2 = named<QPlainTextEdit>(this, QStringLiteral("RzMemo2"));
+    RzEdit2 = named<QLineEdit>(this, QStringLiteral("RzEdit2"));
+    labid = formparts::hiddenLabel(this, QStringLiteral("labid"));
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("确定"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("取消"));
+    formparts::layOutEditor(this,
+                            {{QStringLiteral("所在目录："), RzComboBox1},
+                             {QStringLiteral("显示名称："), RzEdit1},
+                             {QStringLiteral("主  诉："), RzMemo1},
+                             {QStringLiteral("临床检查及诊断："), RzMemo2},
+                             {QStringLiteral("诊  断："), RzEdit2}},
+                            labid, {RzBitBtn1, RzBitBtn2}, true);
 
     connect(RzBitBtn1, &QPushButton::clicked, this, &TFnoteTemp::Save);
     connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::close);

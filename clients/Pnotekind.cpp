@@ -1,19 +1,17 @@
 #include "clients/Pnotekind.h"
 
 #include "clients/FieldEnter.h"
+#include "clients/FormParts.h"
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
 #include <QComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QVBoxLayout>
 
 using templates::TemplateNode;
 
@@ -24,35 +22,18 @@ TFnotekind::TFnotekind(QWidget* parent, const TemplateNode& selected, const Temp
     setWindowTitle(QStringLiteral("模版病历分类设置"));
     resize(420, 300);
 
-    RzEdit1 = new QLineEdit(this);
-    RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
-    RzRichEdit1 = new QTextEdit(this);
-    RzRichEdit1->setObjectName(QStringLiteral("RzRichEdit1"));
+    RzEdit1 = formparts::named<QLineEdit>(this, QStringLiteral("RzEdit1"));
+    RzRichEdit1 = formparts::named<QTextEdit>(this, QStringLiteral("RzRichEdit1"));
     RzRichEdit1->setAcceptRichText(false);
-    RzComboBox1 = new QComboBox(this);
-    RzComboBox1->setObjectName(QStringLiteral("RzComboBox1"));
-    labid = new QLabel(this);
-    labid->setObjectName(QStringLiteral("labid"));
-    labid->setVisible(false);
-    RzBitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn1->setAutoDefault(false);
-    RzBitBtn2 = new QPushButton(QStringLiteral("关闭"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn2->setAutoDefault(false);
-
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("显示名称："), RzEdit1);
-    form->addRow(QStringLiteral("备注信息："), RzRichEdit1);
-    form->addRow(QStringLiteral("所在分类："), RzComboBox1);
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(labid);
-    bar->addStretch();
-    bar->addWidget(RzBitBtn1);
-    bar->addWidget(RzBitBtn2);
-    auto* outer = new QVBoxLayout(this);
-    outer->addLayout(form, 1);
-    outer->addLayout(bar);
+    RzComboBox1 = formparts::named<QComboBox>(this, QStringLiteral("RzComboBox1"));
+    labid = formparts::hiddenLabel(this, QStringLiteral("labid"));
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("确定"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("关闭"));
+    formparts::layOutEditor(this,
+                            {{QStringLiteral("显示名称："), RzEdit1},
+                             {QStringLiteral("备注信息："), RzRichEdit1},
+                             {QStringLiteral("所在分类："), RzComboBox1}},
+                            labid, {RzBitBtn1, RzBitBtn2}, true);
 
     connect(RzBitBtn1, &QPushButton::clicked, this, &TFnotekind::Save);
     connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::close);

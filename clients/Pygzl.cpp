@@ -1,5 +1,6 @@
 #include "clients/Pygzl.h"
 
+#include "clients/FormParts.h"
 #include "clients/ListGrid.h"
 #include "clients/Staff.h"
 #include "clients/pygzlxx.h"
@@ -11,28 +12,19 @@
 #include "platform/ui/FormKeys.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSplitter>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace {
 
 const QString kNothing = QStringLiteral("没有可操作的信息！");
 const QString kNotEditable = QStringLiteral("系统默认的目录不能被修改！");
 
-// Hourglass for the length of a scope.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+using formparts::WaitCursor;
 
 QStringList nodeData(const QTreeWidgetItem* n) { return n ? n->data(0, Qt::UserRole).toStringList() : QStringList(); }
 QString nodeCode(const QTreeWidgetItem* n) { return nodeData(n).value(0); }
@@ -73,23 +65,12 @@ TFygzl::TFygzl(QWidget* parent) : QDialog(parent)
     m_staff = new QSqlQueryModel(this);
     m_proxy = new ListGridProxy(m_staff, staffGridColumns(), this);
 
-    RzTreeView1 = new QTreeWidget(this);
-    RzTreeView1->setObjectName(QStringLiteral("RzTreeView1"));
-    RzTreeView1->setHeaderHidden(true);
-    RzTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    RzTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    RzEdit1 = new QLineEdit(this);
-    RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
-    DBGridEh1 = new QTableView(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    RzTreeView1 = formparts::captionTree(this);
+    RzEdit1 = formparts::named<QLineEdit>(this, QStringLiteral("RzEdit1"));
+    DBGridEh1 = formparts::named<QTableView>(this, QStringLiteral("DBGridEh1"));
     setUpListGrid(DBGridEh1, m_proxy);
 
-    auto button = [this](const QString& name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
+    auto button = [this](const QString& name, const QString& caption) { return formparts::button(this, name, caption); };
     QPushButton* addPos = button(QStringLiteral("RzBitBtn1"), QStringLiteral("增加职务"));
     QPushButton* delPos = button(QStringLiteral("RzBitBtn2"), QStringLiteral("删除职务"));
     QPushButton* addStaff = button(QStringLiteral("RzBitBtn8"), QStringLiteral("添加员工资料"));
@@ -113,25 +94,8 @@ TFygzl::TFygzl(QWidget* parent) : QDialog(parent)
     PopupMenu1->addAction(QStringLiteral("增加子目录"))->setObjectName(QStringLiteral("N3"));
     PopupMenu1->addAction(QStringLiteral("删除当前类别"))->setObjectName(QStringLiteral("N4"));
 
-    auto* bar = new QHBoxLayout;
-    for (QPushButton* b : {addPos, delPos, addStaff, chgStaff, delStaff, print, exp})
-        bar->addWidget(b);
-    bar->addStretch();
-    auto* search = new QHBoxLayout;
-    search->addWidget(new QLabel(QStringLiteral("员工信息检索"), this));
-    search->addWidget(RzEdit1, 1);
-    auto* right = new QWidget(this);
-    auto* rl = new QVBoxLayout(right);
-    rl->setContentsMargins(0, 0, 0, 0);
-    rl->addLayout(search);
-    rl->addWidget(DBGridEh1, 1);
-    auto* split = new QSplitter(this);
-    split->addWidget(RzTreeView1);
-    split->addWidget(right);
-    split->setStretchFactor(1, 4);
-    auto* outer = new QVBoxLayout(this);
-    outer->addLayout(bar);
-    outer->addWidget(split, 1);
+    formparts::layOutTreeGrid(this, {addPos, delPos, addStaff, chgStaff, delStaff, print, exp}, RzTreeView1,
+                              QStringLiteral("员工信息检索"), RzEdit1, DBGridEh1, 4);
 
     connect(addPos, &QPushButton::clicked, this, &TFygzl::AddChildPosition);
     connect(delPos, &QPushButton::clicked, this, &TFygzl::DeletePosition);
@@ -152,12 +116,7 @@ TFygzl::TFygzl(QWidget* parent) : QDialog(parent)
         if (!m_loading)
             captionEdited(n);
     });
-    connect(RzTreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (QTreeWidgetItem* n = RzTreeView1->itemAt(pos); n && !RzTreeView1->currentItem())
-            RzTreeView1->setCurrentItem(n);
-        updateMenu();
-        PopupMenu1->popup(RzTreeView1->viewport()->mapToGlobal(pos));
-    });
+    formparts::popUpMenuOnTree(RzTreeView1, PopupMenu1, [this] { updateMenu(); });
 
     // FormCreate: font and input method, then the tree.
     if (Fdm && Fdm->SettingsFile) {
@@ -284,20 +243,12 @@ void TFygzl::captionEdited(QTreeWidgetItem* n)
 {
     if (!n)
         return;
-    QStringList d = nodeData(n);
+    const QStringList d = nodeData(n);
     const QString text = n->text(0).trimmed();
     if (text == d.value(1))
         return;
     const staff::Result r = staff::renamePosition(Fdm->ADOCon, d.value(0), d.value(2), text);
-    m_loading = true;
-    if (r.ok) {
-        d[1] = text;
-        n->setData(0, Qt::UserRole, d);
-        n->setText(0, text);
-    } else {
-        n->setText(0, d.value(1));   // nothing saved: the stored name stands
-    }
-    m_loading = false;
+    formparts::settleCaption(n, text, r.ok, &m_loading);
     if (!r.ok && !r.message.isEmpty())
         ui::ShowInfo(r.message);
 }

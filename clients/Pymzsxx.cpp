@@ -1,6 +1,7 @@
 #include "clients/Pymzsxx.h"
 
 #include "clients/FieldEnter.h"
+#include "clients/FormParts.h"
 #include "clients/ListGrid.h"
 #include "clients/Staff.h"
 #include "clients/Vaccinations.h"
@@ -29,17 +30,10 @@ namespace {
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
+    return formparts::button(parent, QLatin1String(name), caption);
 }
 
-bool isEnter(const QKeyEvent* ke)
-{
-    return (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
-        && (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
+using formparts::isEnter;
 
 QString numberText(double v) { return QString::number(v, 'g', 12); }
 
@@ -89,23 +83,13 @@ TFymzsxx::TFymzsxx(QWidget* parent) : QDialog(parent)
                                      {QStringLiteral("name"), QStringLiteral("名称")},
                                      {QStringLiteral("standard"), QStringLiteral("规格")}},
                                     this);
-    xmpanel = new QWidget(this);
-    xmpanel->setObjectName(QStringLiteral("xmpanel"));
-    DBGridEh1 = new QTableView(xmpanel);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    setUpListGrid(DBGridEh1, m_itemProxy);
-    RzBitBtn3 = button(xmpanel, "RzBitBtn3", QStringLiteral("确定"));
-    RzBitBtn4 = button(xmpanel, "RzBitBtn4", QStringLiteral("取消"));
-    auto* pb = new QHBoxLayout;
-    pb->addStretch(1);
-    pb->addWidget(RzBitBtn3);
-    pb->addWidget(RzBitBtn4);
-    auto* pl = new QVBoxLayout(xmpanel);
-    pl->setContentsMargins(0, 0, 0, 0);
-    pl->addWidget(DBGridEh1, 1);
-    pl->addLayout(pb);
-    xmpanel->setMinimumHeight(160);
-    xmpanel->setVisible(false);
+    const formparts::DropList items = formparts::dropList(this, QStringLiteral("xmpanel"), QStringLiteral("DBGridEh1"),
+                                                          m_itemProxy, QStringLiteral("RzBitBtn3"),
+                                                          QStringLiteral("RzBitBtn4"), 160);
+    xmpanel = items.panel;
+    DBGridEh1 = items.grid;
+    RzBitBtn3 = items.ok;
+    RzBitBtn4 = items.cancel;
 
     auto* who = new QHBoxLayout;
     who->addWidget(new QLabel(QStringLiteral("畜主："), this));

@@ -1,5 +1,6 @@
 #include "clients/Pzkxxsz.h"
 
+#include "clients/FormParts.h"
 #include "clients/Levels.h"
 #include "clients/Pzkxx.h"
 #include "core/Pdm.h"
@@ -45,18 +46,8 @@ TFzkxxsz::TFzkxxsz(QWidget* parent) : QDialog(parent)
     labdj->setObjectName(QStringLiteral("labdj"));
     RzComboBox1 = new QComboBox(this);
     RzComboBox1->setObjectName(QStringLiteral("RzComboBox1"));
-    DBGridEh1 = new QTableView(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setModel(m_rules);
-    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto button = [this](const QString& name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
+    DBGridEh1 = formparts::rowGrid(this, QStringLiteral("DBGridEh1"), m_rules);
+    auto button = [this](const QString& name, const QString& caption) { return formparts::button(this, name, caption); };
     RzBitBtn1 = button(QStringLiteral("RzBitBtn1"), QStringLiteral("设置折扣"));
     RzBitBtn2 = button(QStringLiteral("RzBitBtn2"), QStringLiteral("移除右边"));
     RzBitBtn3 = button(QStringLiteral("RzBitBtn3"), QStringLiteral("全部删除"));
@@ -152,11 +143,7 @@ void TFzkxxsz::LoadLevelDiscounts(const QString& level, const QString& nodeCode)
 {
     QTreeWidgetItem* n = cptree->currentItem();
     levels::loadLevelDiscounts(Fdm->ADOCon, m_rules, level, nodeCode, !isItemNode(n));
-    const QStringList titles{QStringLiteral("编码"),     QStringLiteral("项目名称"), QStringLiteral("折前价"),
-                             QStringLiteral("项目类别"), QStringLiteral("折扣比率"), QStringLiteral("会员价"),
-                             QStringLiteral("状态")};
-    for (int i = 0; i < titles.size(); ++i)
-        m_rules->setHeaderData(i, Qt::Horizontal, titles[i]);
+    levels::setRuleTitles(m_rules);
     DBGridEh1->setColumnHidden(7, true);
 }
 

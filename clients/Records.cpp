@@ -1,13 +1,13 @@
 #include "clients/Records.h"
 
 #include "core/Pdm.h"
+#include "clients/QueryModel.h"
 #include "frontdesk/ChargeLine.h"
+#include "frontdesk/ChargeLines.h"
 #include "platform/db/Sql.h"
 #include "platform/report/Report.h"
 
 #include <QHash>
-#include <QRegularExpression>
-#include <QSqlQuery>
 #include <QSqlQueryModel>
 
 #include <cmath>
@@ -43,21 +43,6 @@ QString priceText(double v)
     return std::fabs(two.toDouble() - v) < kEps ? two : numberText(v);
 }
 
-void fillModel(const QSqlDatabase& con, QSqlQueryModel* model, const QString& sql, const QVariantMap& params)
-{
-    QSqlQuery q(con);
-    if (!q.prepare(sql))
-        throw db::DbError(q.lastError().text(), q.lastError(), false, !con.isOpen());
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key(), it.value());
-    if (!q.exec())
-        throw db::DbError(q.lastError().text(), q.lastError(), false,
-                          db::dialectFor(con).isConnectionLost(q.lastError()));
-    model->setQuery(std::move(q));
-    while (model->canFetchMore())
-        model->fetchMore();
-}
-
 // An id not yet carried by a pending or a settled line: a line written past the counter is
 // stepped over instead of colliding.
 bool lineIdTaken(const QSqlDatabase& con, const QString& id)
@@ -73,6 +58,23 @@ struct CheckedLine {
     double quantity = 0;
     double price = 0;
 };
+
+// A prescription line as stored in EMPCF_Book (with the item's standard), but for doctor and clerk.
+PrescriptionLine storedLine(const db::Sql& q)
+{
+    PrescriptionLine l;
+    l.order = q.toInt(QStringLiteral("CF_Order"));
+    l.code = q.trimmed(QStringLiteral("CF_xmbm"));
+    l.name = q.trimmed(QStringLiteral("CF_xmmc"));
+    l.spec = q.trimmed(QStringLiteral("standard"));
+    l.quantity = numberText(q.toDouble(QStringLiteral("CF_xmsl")));
+    l.clinical = q.trimmed(QStringLiteral("Cf_lcyl"));
+    l.unit = q.trimmed(QStringLiteral("CF_xmdw"));
+    l.price = priceText(q.toDouble(QStringLiteral("CF_xmdj")));
+    l.amount = lineAmount(l.quantity, l.price);
+    l.usage = q.trimmed(QStringLiteral("CF_xmyf"));
+    return l;
+}
 
 } // namespace
 
@@ -115,19 +117,7 @@ bool ToothEntry::isEmpty() const
 
 // ---- numbers, text and total ----
 
-bool parseNumber(const QString& text, double* value)
-{
-    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
-    const QString t = text.trimmed();
-    if (!plain.match(t).hasMatch())
-        return false;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    *value = v;
-    return true;
-}
+bool parseNumber(const QString& text, double* value) { return ChargeLines::parseNumber(text, value); }
 
 QString numberText(double value)
 {
@@ -625,17 +615,7 @@ bool loadRecord(const QSqlDatabase& con, const QString& recordId, RecordDraft* o
                                       " WHERE b.CF_Blid=:id ORDER BY b.CF_id"));
     lines.bind(QStringLiteral(":id"), recordId).exec();
     while (lines.next()) {
-        PrescriptionLine l;
-        l.order = lines.toInt(QStringLiteral("CF_Order"));
-        l.code = lines.trimmed(QStringLiteral("CF_xmbm"));
-        l.name = lines.trimmed(QStringLiteral("CF_xmmc"));
-        l.spec = lines.trimmed(QStringLiteral("standard"));
-        l.quantity = numberText(lines.toDouble(QStringLiteral("CF_xmsl")));
-        l.clinical = lines.trimmed(QStringLiteral("Cf_lcyl"));
-        l.unit = lines.trimmed(QStringLiteral("CF_xmdw"));
-        l.price = priceText(lines.toDouble(QStringLiteral("CF_xmdj")));
-        l.amount = lineAmount(l.quantity, l.price);
-        l.usage = lines.trimmed(QStringLiteral("CF_xmyf"));
+        PrescriptionLine l = storedLine(lines);
         l.doctor = lines.trimmed(QStringLiteral("Cf_ysgh"));
         l.clerk = lines.trimmed(QStringLiteral("Cf_czy"));
         d.lines << l;
@@ -682,7 +662,7 @@ void searchItems(const QSqlDatabase& con, QSqlQueryModel* model, const QString& 
         params.insert(QStringLiteral(":kind"), db::containsPattern(categoryCode.trimmed()));
     }
     sql += QStringLiteral(" ORDER BY aa.Usesl DESC, aa.Proid");
-    fillModel(con, model, sql, params);
+    querymodel::fill(con, model, sql, params);
 }
 
 bool anyRecord(const QSqlDatabase& con)
@@ -704,7 +684,7 @@ QString clientName(const QSqlDatabase& con, const QString& clientId)
 
 void loadHistory(const QSqlDatabase& con, QSqlQueryModel* model, const QString& clientId)
 {
-    fillModel(con, model,
+    querymodel::fill(con, model,
               QStringLiteral("SELECT z.CF_sj, j.BL_ZD, z.Cf_je, z.CF_nl, j.BL_Lx, z.ZS_blid, z.Zs_Content"
                              " FROM EMPBLZS z JOIN EMpBLJB j ON j.BL_id=z.ZS_blid"
                              " WHERE z.Zs_Undo<>0 AND j.BL_Empid=:k ORDER BY z.CF_sj DESC, z.ZS_blid DESC"),
@@ -720,19 +700,9 @@ QList<PrescriptionLine> recallLines(const QSqlDatabase& con, const QString& reco
                                   " ON p.Proid=b.CF_xmbm WHERE b.CF_Blid=:id ORDER BY b.CF_Order, b.CF_id"));
     q.bind(QStringLiteral(":id"), recordId).exec();
     while (q.next()) {
-        PrescriptionLine l;
-        l.order = q.toInt(QStringLiteral("CF_Order"));
-        l.name = q.trimmed(QStringLiteral("CF_xmmc"));
-        l.spec = q.trimmed(QStringLiteral("standard"));
-        l.quantity = numberText(q.toDouble(QStringLiteral("CF_xmsl")));
-        l.clinical = q.trimmed(QStringLiteral("Cf_lcyl"));
-        l.unit = q.trimmed(QStringLiteral("CF_xmdw"));
-        l.price = priceText(q.toDouble(QStringLiteral("CF_xmdj")));
-        l.amount = lineAmount(l.quantity, l.price);
-        l.usage = q.trimmed(QStringLiteral("CF_xmyf"));
+        PrescriptionLine l = storedLine(q);
         l.doctor = doctorCode;
         l.clerk = clerkCode;
-        l.code = q.trimmed(QStringLiteral("CF_xmbm"));
         out << l;
     }
     return out;

@@ -1,5 +1,6 @@
 #include "clients/pygzlxx.h"
 
+#include "clients/FormParts.h"
 #include "clients/Pdzlbxz.h"
 #include "clients/Staff.h"
 #include "core/Openers.h"
@@ -9,7 +10,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -25,10 +25,7 @@ namespace {
 const QDate kNoDate(1900, 1, 1);
 const QString kEducationKind = QStringLiteral("YGZLXL");
 
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+using formparts::WaitCursor;
 
 } // namespace
 
@@ -37,16 +34,8 @@ TFygzlxx::TFygzlxx(QWidget* parent, const QString& code) : QDialog(parent), m_co
     setObjectName(QStringLiteral("TFygzlxx"));
     setWindowTitle(QStringLiteral("员工资料信息"));
 
-    auto edit = [this](const char* name) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    auto combo = [this](const char* name) {
-        auto* c = new QComboBox(this);
-        c->setObjectName(QLatin1String(name));
-        return c;
-    };
+    auto edit = [this](const char* name) { return formparts::named<QLineEdit>(this, QLatin1String(name)); };
+    auto combo = [this](const char* name) { return formparts::named<QComboBox>(this, QLatin1String(name)); };
     RzEdit1 = edit("RzEdit1");
     RzEdit2 = edit("RzEdit2");
     RzComboBox1 = combo("RzComboBox1");
@@ -61,28 +50,19 @@ TFygzlxx::TFygzlxx(QWidget* parent, const QString& code) : QDialog(parent), m_co
     RzComboBox2 = combo("RzComboBox2");
     RzComboBox2->addItems({QStringLiteral("男"), QStringLiteral("女")});
     RzEdit3 = edit("RzEdit3");
-    auto* pick = new QPushButton(QStringLiteral("选择"), this);
-    pick->setObjectName(QStringLiteral("RzBitBtn3"));
-    pick->setAutoDefault(false);
+    auto* pick = formparts::button(this, QStringLiteral("RzBitBtn3"), QStringLiteral("选择"));
     RzEdit4 = edit("RzEdit4");
     RzEdit5 = edit("RzEdit5");
     RzComboBox3 = combo("RzComboBox3");
     RzComboBox3->setEditable(true);
-    auto* more = new QPushButton(QStringLiteral("更多"), this);
-    more->setObjectName(QStringLiteral("RzBitBtn4"));
-    more->setAutoDefault(false);
+    auto* more = formparts::button(this, QStringLiteral("RzBitBtn4"), QStringLiteral("更多"));
     RzEdit6 = edit("RzEdit6");
     RzComboBox4 = combo("RzComboBox4");
     RzComboBox4->addItems({QStringLiteral("正常"), QStringLiteral("离职")});
-    RzMemo1 = new QPlainTextEdit(this);
-    RzMemo1->setObjectName(QStringLiteral("RzMemo1"));
+    RzMemo1 = formparts::named<QPlainTextEdit>(this, QStringLiteral("RzMemo1"));
     RzMemo1->setMaximumHeight(70);
-    RzBitBtn1 = new QPushButton(QStringLiteral("保存"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn1->setAutoDefault(false);
-    RzBitBtn2 = new QPushButton(QStringLiteral("关闭"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn2->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("保存"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("关闭"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("工    号："), RzEdit1);
