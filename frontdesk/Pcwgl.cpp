@@ -276,14 +276,7 @@ void TFcwgl::RzBitBtn3Click()
     f.to = RzDateTimePicker1->date();
     f.keyword = RzEdit3->text();
     f.type = RzComboBox3->currentText();
-    try {
-        querygrid::open(Fdm->ADOCon, m_listSource, cashbook::listQuery(Fdm->ADOCon, f));
-        m_list->refresh();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        m_list->clear();
-    }
+    querygrid::fill(Fdm->ADOCon, m_list, cashbook::listQuery(Fdm->ADOCon, f));
     updateFooter();
 }
 

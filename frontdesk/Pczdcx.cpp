@@ -2,15 +2,11 @@
 
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
-#include "core/Session.h"
 #include "frontdesk/Queries.h"
 #include "frontdesk/QueryGrid.h"
-#include "platform/db/Sql.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,40 +14,22 @@
 #include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 using querygrid::Column;
 using querygrid::Format;
 
-TFczdcx::TFczdcx(QWidget* parent) : QDialog(parent)
+TFczdcx::TFczdcx(QWidget* parent) : QueryWindow(parent, QStringLiteral("TFczdcx"), QStringLiteral("充值单查询"))
 {
-    setObjectName(QStringLiteral("TFczdcx"));
-    setWindowTitle(QStringLiteral("充值单查询"));
     setWindowState(windowState() | Qt::WindowMaximized);
-    const QDate today = QDate::currentDate();
-    RzDateTimePicker1 = querygrid::makeDatePicker(this, QStringLiteral("RzDateTimePicker1"), today);
-    RzDateTimePicker2 = querygrid::makeTimePicker(this, QStringLiteral("RzDateTimePicker2"), QTime(0, 0, 0));
-    RzDateTimePicker3 = querygrid::makeDatePicker(this, QStringLiteral("RzDateTimePicker3"), today);
-    RzDateTimePicker4 = querygrid::makeTimePicker(this, QStringLiteral("RzDateTimePicker4"), QTime(23, 59, 59));
-    auto combo = [this](const QString& name) {
-        auto* c = new QComboBox(this);
-        c->setObjectName(name);
-        return c;
-    };
-    RzComboBox1 = combo(QStringLiteral("RzComboBox1"));
-    RzComboBox5 = combo(QStringLiteral("RzComboBox5"));
-    RzComboBox4 = combo(QStringLiteral("RzComboBox4"));
-    RzComboBox2 = combo(QStringLiteral("RzComboBox2"));
+    RzComboBox1 = makeCombo(QStringLiteral("RzComboBox1"));
+    RzComboBox5 = makeCombo(QStringLiteral("RzComboBox5"));
+    RzComboBox4 = makeCombo(QStringLiteral("RzComboBox4"));
+    RzComboBox2 = makeCombo(QStringLiteral("RzComboBox2"));
     RzEdit3 = new QLineEdit(this);
     RzEdit3->setObjectName(QStringLiteral("RzEdit3"));
     SetChineseInput(RzEdit3);
-    RzBitBtn1 = new QPushButton(QStringLiteral("查找"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn1->setAutoDefault(false);
-    RzBitBtn2 = new QPushButton(QStringLiteral("导出"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn2->setAutoDefault(false);
+    makeButtons();
 
     const QList<Column> common{{QStringLiteral("Czdh"), QStringLiteral("充值单号")},
                                {QStringLiteral("CzCreated"), QStringLiteral("充值时间"), Format::DateTime},
@@ -84,12 +62,7 @@ TFczdcx::TFczdcx(QWidget* parent) : QDialog(parent)
     labFooter->setObjectName(QStringLiteral("labFooter"));
 
     auto* filters = new QGridLayout;
-    filters->addWidget(new QLabel(QStringLiteral("起始时间"), this), 0, 0);
-    filters->addWidget(RzDateTimePicker1, 0, 1);
-    filters->addWidget(RzDateTimePicker2, 0, 2);
-    filters->addWidget(new QLabel(QStringLiteral("截至时间"), this), 0, 3);
-    filters->addWidget(RzDateTimePicker3, 0, 4);
-    filters->addWidget(RzDateTimePicker4, 0, 5);
+    addTimeWindow(filters);
     filters->addWidget(new QLabel(QStringLiteral("统计时间类型"), this), 0, 6);
     filters->addWidget(RzComboBox1, 0, 7);
     filters->addWidget(RzBitBtn1, 0, 8);
@@ -130,31 +103,22 @@ querygrid::GridModel* TFczdcx::tabModel(int tab) const
 
 bool TFczdcx::RzBitBtn1Click()
 {
-    if (!Sess().Rights.has(queries::kRightTopUps)) {
-        ui::ShowInfo(queries::kNoRight);
+    if (!allowed(queries::kRightTopUps, true))
         return false;
-    }
     const int tab = RzPageControl1->currentIndex();
     if (tab < 0 || tab > 2)
         return false;
     querygrid::BusyCursor busy;
     queries::TopUpFilter f;
-    f.start = querygrid::bound(RzDateTimePicker1->date(), RzDateTimePicker2->time());
-    f.end = querygrid::bound(RzDateTimePicker3->date(), RzDateTimePicker4->time());
+    f.start = start();
+    f.end = end();
     f.timeType = RzComboBox1->currentText().trimmed();
     f.tab = static_cast<queries::TopUpTab>(tab);
     f.staff = querygrid::choice(RzComboBox4);
     f.operatorCode = querygrid::choice(RzComboBox5);
     f.method = querygrid::choice(RzComboBox2);
     f.cardText = RzEdit3->text();
-    try {
-        querygrid::open(Fdm->ADOCon, m_sources[tab], queries::topUpQuery(Fdm->ADOCon, f));
-        m_models[tab]->refresh();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        m_models[tab]->clear();
-    }
+    querygrid::fill(Fdm->ADOCon, m_models[tab], queries::topUpQuery(Fdm->ADOCon, f));
     updateFooter();
     return true;
 }
@@ -177,9 +141,5 @@ void TFczdcx::updateFooter()
 
 void TFczdcx::RzBitBtn2Click()
 {
-    if (!Sess().Rights.has(queries::kRightTopUps)) {
-        ui::ShowInfo(queries::kNoRight);
-        return;
-    }
-    Fdm->ExportGrid(tabModel(RzPageControl1->currentIndex()), 0);
+    exportGrid(queries::kRightTopUps, tabModel(RzPageControl1->currentIndex()), 0);
 }

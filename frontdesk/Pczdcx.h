@@ -2,38 +2,25 @@
 // "充值单查询": member-card top-ups in three tabs (all, prepaid, count). 查找 fills the grid of
 // the open tab only; the window opens on "计次充值" with empty grids.
 
-#include <QDialog>
+#include "frontdesk/QueryWindow.h"
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QSqlQueryModel;
 class QTabWidget;
 class QTableView;
-class QTimeEdit;
 
-namespace querygrid {
-class GridModel;
-}
-
-class TFczdcx : public QDialog {
+class TFczdcx : public QueryWindow {
     Q_OBJECT
 public:
     explicit TFczdcx(QWidget* parent = nullptr);
 
-    QDateEdit* RzDateTimePicker1 = nullptr;   // 起始时间: date
-    QTimeEdit* RzDateTimePicker2 = nullptr;   //           time
-    QDateEdit* RzDateTimePicker3 = nullptr;   // 截至时间: date
-    QTimeEdit* RzDateTimePicker4 = nullptr;   //           time
     QComboBox* RzComboBox1 = nullptr;         // 统计时间类型
     QComboBox* RzComboBox5 = nullptr;         // 操作员
     QComboBox* RzComboBox4 = nullptr;         // 介绍人
     QComboBox* RzComboBox2 = nullptr;         // 付款方式
     QLineEdit* RzEdit3 = nullptr;             // 卡号/姓名/拼音码
-    QPushButton* RzBitBtn1 = nullptr;         // 查找
-    QPushButton* RzBitBtn2 = nullptr;         // 导出
     QTabWidget* RzPageControl1 = nullptr;     // 充值汇总, 预付充值, 计次充值
     QTableView* DBGridEh1 = nullptr;          // 充值汇总
     QTableView* DBGridEh5 = nullptr;          // 预付充值

@@ -6,20 +6,15 @@
 #include "frontdesk/Queries.h"
 #include "frontdesk/QueryGrid.h"
 #include "platform/db/Sql.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
-#include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QSqlQueryModel>
 #include <QTableView>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 using querygrid::Format;
@@ -28,44 +23,17 @@ namespace {
 
 const QString kUnknownLines = QStringLiteral("以下显示 [未知] 账单的消费明细");
 
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
-TFjzdtj::TFjzdtj(QWidget* parent) : QDialog(parent)
+TFjzdtj::TFjzdtj(QWidget* parent) : BillQueryWindow(parent, QStringLiteral("TFjzdtj"), QStringLiteral("结帐单统计"))
 {
-    setObjectName(QStringLiteral("TFjzdtj"));
-    setWindowTitle(QStringLiteral("结帐单统计"));
-    const QDate today = QDate::currentDate();
-    RzDateTimePicker1 = querygrid::makeDatePicker(this, QStringLiteral("RzDateTimePicker1"), today);
-    RzDateTimePicker2 = querygrid::makeTimePicker(this, QStringLiteral("RzDateTimePicker2"), QTime(0, 0, 0));
-    RzDateTimePicker3 = querygrid::makeDatePicker(this, QStringLiteral("RzDateTimePicker3"), today);
-    RzDateTimePicker4 = querygrid::makeTimePicker(this, QStringLiteral("RzDateTimePicker4"), QTime(23, 59, 59));
-    RzComboBox1 = new QComboBox(this);
-    RzComboBox1->setObjectName(QStringLiteral("RzComboBox1"));
-    RzComboBox1->setEditable(true);
-    RzComboBox1->addItems(queries::billTimeTypes());
-    RzComboBox2 = new QComboBox(this);
-    RzComboBox2->setObjectName(QStringLiteral("RzComboBox2"));
-    RzComboBox5 = new QComboBox(this);
-    RzComboBox5->setObjectName(QStringLiteral("RzComboBox5"));
-    RzEdit3 = new QLineEdit(this);
-    RzEdit3->setObjectName(QStringLiteral("RzEdit3"));
     RzEdit2 = new QLineEdit(this);
     RzEdit2->setObjectName(QStringLiteral("RzEdit2"));
     RzEdit1 = new QLineEdit(this);
     RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
-    SetChineseInput(RzEdit3);
     SetChineseInput(RzEdit2);
     SetCodeInput(RzEdit1);
-    RzBitBtn1 = button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("查找"));
-    RzBitBtn2 = button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("导出"));
+    makeButtons();
 
     m_billSource = new QSqlQueryModel(this);
     m_bills = new querygrid::GridModel(m_billSource,
@@ -84,39 +52,9 @@ TFjzdtj::TFjzdtj(QWidget* parent) : QDialog(parent)
                                         {QStringLiteral("xgms"), QStringLiteral("修改日志")}},
                                        this);
     m_lineSource = new QSqlQueryModel(this);
-    m_lines = new querygrid::GridModel(m_lineSource,
-                                       {{QStringLiteral("fth"), QStringLiteral("处方号")},
-                                        {QStringLiteral("sjdh"), QStringLiteral("病历号")},
-                                        {QStringLiteral("lbmc"), QStringLiteral("项目类别")},
-                                        {QStringLiteral("xmmc"), QStringLiteral("项目名称")},
-                                        {QStringLiteral("xsdj"), QStringLiteral("惠前价"), Format::Money},
-                                        {QStringLiteral("dzbl"), QStringLiteral("折扣率"), Format::Number},
-                                        {QStringLiteral("dqdj"), QStringLiteral("惠后价"), Format::Money},
-                                        {QStringLiteral("xsdw"), QStringLiteral("单位")},
-                                        {QStringLiteral("xssl"), QStringLiteral("数量"), Format::Number},
-                                        {QStringLiteral("xfje"), QStringLiteral("金额"), Format::Money},
-                                        {QStringLiteral("Users"), QStringLiteral("加单员")},
-                                        {QStringLiteral("xfsj"), QStringLiteral("加单时间"), Format::DateTime},
-                                        {QStringLiteral("ysgh"), QStringLiteral("医师工号")},
-                                        {QStringLiteral("xmzs"), QStringLiteral("赠送")},
-                                        {QStringLiteral("khxm"), QStringLiteral("客户姓名")},
-                                        {QStringLiteral("Hsgh"), QStringLiteral("护士工号")},
-                                        {QStringLiteral("jbsj"), QStringLiteral("交班时间"), Format::DateTime},
-                                        {QStringLiteral("jbbc"), QStringLiteral("交班班次")},
-                                        {QStringLiteral("jzsj"), QStringLiteral("结账时间"), Format::DateTime},
-                                        {QStringLiteral("rjxf"), QStringLiteral("日结时间"), Format::DateTime}},
-                                       this);
+    m_lines = new querygrid::GridModel(m_lineSource, queries::lineColumns(false), this);
     m_paymentSource = new QSqlQueryModel(this);
-    m_payments = new querygrid::GridModel(m_paymentSource,
-                                          {{QStringLiteral("fkmc"), QStringLiteral("付款方式")},
-                                           {QStringLiteral("fkje"), QStringLiteral("付款金额"), Format::Money},
-                                           {QStringLiteral("Created"), QStringLiteral("付款时间"), Format::DateTime},
-                                           {QStringLiteral("Users"), QStringLiteral("操作员")},
-                                           {QStringLiteral("syd"), QStringLiteral("收银点")},
-                                           {QStringLiteral("jbsj"), QStringLiteral("交班时间"), Format::DateTime},
-                                           {QStringLiteral("jbbc"), QStringLiteral("交班班次")},
-                                           {QStringLiteral("fkrj"), QStringLiteral("日结时间"), Format::DateTime}},
-                                          this);
+    m_payments = new querygrid::GridModel(m_paymentSource, queries::paymentColumns(), this);
     DBGridEh1 = querygrid::makeGrid(this, QStringLiteral("DBGridEh1"), m_bills);
     DBGridEh2 = querygrid::makeGrid(this, QStringLiteral("DBGridEh2"), m_lines);
     DBGridEh3 = querygrid::makeGrid(this, QStringLiteral("DBGridEh3"), m_payments);
@@ -130,23 +68,7 @@ TFjzdtj::TFjzdtj(QWidget* parent) : QDialog(parent)
     labLines->setObjectName(QStringLiteral("labLines"));
 
     auto* title = new QLabel(QStringLiteral("结帐单统计"), this);
-    auto* filters = new QGridLayout;
-    filters->addWidget(new QLabel(QStringLiteral("起始时间"), this), 0, 0);
-    filters->addWidget(RzDateTimePicker1, 0, 1);
-    filters->addWidget(RzDateTimePicker2, 0, 2);
-    filters->addWidget(new QLabel(QStringLiteral("截至时间"), this), 0, 3);
-    filters->addWidget(RzDateTimePicker3, 0, 4);
-    filters->addWidget(RzDateTimePicker4, 0, 5);
-    filters->addWidget(new QLabel(QStringLiteral("时间类型"), this), 0, 6);
-    filters->addWidget(RzComboBox1, 0, 7);
-    filters->addWidget(RzBitBtn1, 0, 8);
-    filters->addWidget(new QLabel(QStringLiteral("付款方式"), this), 1, 0);
-    filters->addWidget(RzComboBox2, 1, 1, 1, 2);
-    filters->addWidget(new QLabel(QStringLiteral("操作员"), this), 1, 3);
-    filters->addWidget(RzComboBox5, 1, 4, 1, 2);
-    filters->addWidget(new QLabel(QStringLiteral("姓名/拼音码"), this), 1, 6);
-    filters->addWidget(RzEdit3, 1, 7);
-    filters->addWidget(RzBitBtn2, 1, 8);
+    auto* filters = makeFilterRows();
     filters->addWidget(new QLabel(QStringLiteral("医  师"), this), 2, 0);
     filters->addWidget(RzEdit2, 2, 1, 1, 2);
     filters->addWidget(new QLabel(QStringLiteral("结账单号"), this), 2, 3);
@@ -180,25 +102,13 @@ TFjzdtj::TFjzdtj(QWidget* parent) : QDialog(parent)
     outer->addLayout(filters);
     outer->addWidget(split, 1);
 
-    // The boxes filled; the first entries chosen.
-    RzComboBox2->addItems(queries::methodEntries(Fdm->ADOCon));
-    RzComboBox5->addItems(queries::operatorEntries(Fdm->ADOCon));
-    RzComboBox1->setCurrentIndex(0);
-    RzComboBox2->setCurrentIndex(0);
-    RzComboBox5->setCurrentIndex(0);
-
     // Every change of a filter runs the query again.
     auto rerun = [this] { runQuery(false); };
+    loadFilters(Fdm->ADOCon, rerun);
+    for (QLineEdit* e : {RzEdit1, RzEdit2})
+        connect(e, &QLineEdit::textChanged, this, rerun);
     connect(RzBitBtn1, &QPushButton::clicked, this, [this] { RzBitBtn1Click(); });
     connect(RzBitBtn2, &QPushButton::clicked, this, &TFjzdtj::RzBitBtn2Click);
-    for (QComboBox* c : {RzComboBox1, RzComboBox2, RzComboBox5})
-        connect(c, &QComboBox::activated, this, rerun);
-    for (QLineEdit* e : {RzEdit1, RzEdit2, RzEdit3})
-        connect(e, &QLineEdit::textChanged, this, rerun);
-    for (QDateEdit* d : {RzDateTimePicker1, RzDateTimePicker3})
-        connect(d, &QDateEdit::dateChanged, this, rerun);
-    for (QTimeEdit* t : {RzDateTimePicker2, RzDateTimePicker4})
-        connect(t, &QTimeEdit::timeChanged, this, rerun);
     connect(DBGridEh1, &QTableView::clicked, this, [this](const QModelIndex& i) { DBGridEh1CellClick(i.row()); });
 
     ui::installFormKeys(this);
@@ -215,31 +125,14 @@ bool TFjzdtj::runQuery(bool tellRefusal)
 {
     if (!m_ready)
         return false;
-    if (!Sess().Rights.has(queries::kRightBills)) {
-        m_bills->clear();
-        labBills->clear();
-        if (tellRefusal)
-            ui::ShowInfo(queries::kNoRight);
+    if (!allowed(queries::kRightBills, tellRefusal, m_bills, labBills))
         return false;
-    }
     querygrid::BusyCursor busy;
     queries::BillFilter f;
-    f.start = querygrid::bound(RzDateTimePicker1->date(), RzDateTimePicker2->time());
-    f.end = querygrid::bound(RzDateTimePicker3->date(), RzDateTimePicker4->time());
-    f.timeType = RzComboBox1->currentText().trimmed();
-    f.method = querygrid::choice(RzComboBox2);
-    f.operatorCode = querygrid::choice(RzComboBox5);
-    f.nameText = RzEdit3->text();
+    readFilters(f);
     f.doctorText = RzEdit2->text();
     f.billNo = RzEdit1->text();
-    try {
-        querygrid::open(Fdm->ADOCon, m_billSource, queries::billQuery(Fdm->ADOCon, f));
-        m_bills->refresh();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        m_bills->clear();
-    }
+    querygrid::fill(Fdm->ADOCon, m_bills, queries::billQuery(Fdm->ADOCon, f));
     QStringList parts{QStringLiteral("合计 %1条").arg(m_bills->rowCount())};
     const std::pair<const char*, const char*> sums[] = {{"xfje", "消费金额"}, {"yhje", "折扣优惠"}, {"zsje", "赠送"},
                                                         {"mlje", "抹零"},     {"ysje", "应收额"},   {"ssje", "实收"},
@@ -276,9 +169,5 @@ void TFjzdtj::DBGridEh1CellClick(int row)
 
 void TFjzdtj::RzBitBtn2Click()
 {
-    if (!Sess().Rights.has(queries::kRightBills)) {
-        ui::ShowInfo(queries::kNoRight);
-        return;
-    }
-    Fdm->ExportGrid(m_payments, 1);
+    exportGrid(queries::kRightBills, m_payments, 1);
 }

@@ -2,39 +2,22 @@
 // "结帐单统计": the bills of a time window with their filters; a click on a bill shows its
 // settled lines and its payments, and 导出 writes those payments to a text file.
 
-#include <QDialog>
+#include "frontdesk/QueryWindow.h"
+
 #include <QString>
 
-class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QSqlQueryModel;
 class QTableView;
-class QTimeEdit;
 
-namespace querygrid {
-class GridModel;
-}
-
-class TFjzdtj : public QDialog {
+class TFjzdtj : public BillQueryWindow {
     Q_OBJECT
 public:
     explicit TFjzdtj(QWidget* parent = nullptr);
 
-    QDateEdit* RzDateTimePicker1 = nullptr;   // 起始时间: date
-    QTimeEdit* RzDateTimePicker2 = nullptr;   //           time
-    QDateEdit* RzDateTimePicker3 = nullptr;   // 截至时间: date
-    QTimeEdit* RzDateTimePicker4 = nullptr;   //           time
-    QComboBox* RzComboBox1 = nullptr;         // 时间类型
-    QComboBox* RzComboBox2 = nullptr;         // 付款方式
-    QComboBox* RzComboBox5 = nullptr;         // 操作员
-    QLineEdit* RzEdit3 = nullptr;             // 姓名/拼音码
     QLineEdit* RzEdit2 = nullptr;             // 医  师
     QLineEdit* RzEdit1 = nullptr;             // 结账单号
-    QPushButton* RzBitBtn1 = nullptr;         // 查找
-    QPushButton* RzBitBtn2 = nullptr;         // 导出
     QTableView* DBGridEh1 = nullptr;          // bills
     QTableView* DBGridEh2 = nullptr;          // lines of the clicked bill
     QTableView* DBGridEh3 = nullptr;          // payments of the clicked bill

@@ -7,12 +7,9 @@
 #include "frontdesk/Categories.h"
 #include "frontdesk/Queries.h"
 #include "frontdesk/QueryGrid.h"
-#include "platform/db/Sql.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,32 +17,17 @@
 #include <QSplitter>
 #include <QSqlQueryModel>
 #include <QTableView>
-#include <QTimeEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-using querygrid::Format;
 
-TFxfmxcx::TFxfmxcx(QWidget* parent) : QDialog(parent)
+TFxfmxcx::TFxfmxcx(QWidget* parent) : QueryWindow(parent, QStringLiteral("TFxfmxcx"), QStringLiteral("项目销售明细"))
 {
-    setObjectName(QStringLiteral("TFxfmxcx"));
-    setWindowTitle(QStringLiteral("项目销售明细"));
-    const QDate today = QDate::currentDate();
-    RzDateTimePicker1 = querygrid::makeDatePicker(this, QStringLiteral("RzDateTimePicker1"), today);
-    RzDateTimePicker2 = querygrid::makeTimePicker(this, QStringLiteral("RzDateTimePicker2"), QTime(0, 0, 0));
-    RzDateTimePicker3 = querygrid::makeDatePicker(this, QStringLiteral("RzDateTimePicker3"), today);
-    RzDateTimePicker4 = querygrid::makeTimePicker(this, QStringLiteral("RzDateTimePicker4"), QTime(23, 59, 59));
-    auto combo = [this](const QString& name, bool editable) {
-        auto* c = new QComboBox(this);
-        c->setObjectName(name);
-        c->setEditable(editable);
-        return c;
-    };
-    RzComboBox1 = combo(QStringLiteral("RzComboBox1"), true);
-    RzComboBox2 = combo(QStringLiteral("RzComboBox2"), false);
-    RzComboBox3 = combo(QStringLiteral("RzComboBox3"), false);
-    RzComboBox4 = combo(QStringLiteral("RzComboBox4"), false);
-    RzComboBox5 = combo(QStringLiteral("RzComboBox5"), false);
+    RzComboBox1 = makeCombo(QStringLiteral("RzComboBox1"), true);
+    RzComboBox2 = makeCombo(QStringLiteral("RzComboBox2"));
+    RzComboBox3 = makeCombo(QStringLiteral("RzComboBox3"));
+    RzComboBox4 = makeCombo(QStringLiteral("RzComboBox4"));
+    RzComboBox5 = makeCombo(QStringLiteral("RzComboBox5"));
     RzEdit3 = new QLineEdit(this);
     RzEdit3->setObjectName(QStringLiteral("RzEdit3"));
     SetChineseInput(RzEdit3);
@@ -53,47 +35,16 @@ TFxfmxcx::TFxfmxcx(QWidget* parent) : QDialog(parent)
     cptree->setObjectName(QStringLiteral("cptree"));
     cptree->setHeaderHidden(true);
     cptree->setToolTip(QStringLiteral("查看更多功能请选择鼠标右键"));
-    RzBitBtn1 = new QPushButton(QStringLiteral("查找"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn1->setAutoDefault(false);
-    RzBitBtn2 = new QPushButton(QStringLiteral("导出"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn2->setAutoDefault(false);
+    makeButtons();
 
     m_source = new QSqlQueryModel(this);
-    m_lines = new querygrid::GridModel(m_source,
-                                       {{QStringLiteral("fth"), QStringLiteral("处方号")},
-                                        {QStringLiteral("JZdh"), QStringLiteral("账单号")},
-                                        {QStringLiteral("sjdh"), QStringLiteral("病历号")},
-                                        {QStringLiteral("lbmc"), QStringLiteral("项目类别")},
-                                        {QStringLiteral("xmmc"), QStringLiteral("项目名称")},
-                                        {QStringLiteral("xsdj"), QStringLiteral("惠前价"), Format::Money},
-                                        {QStringLiteral("dzbl"), QStringLiteral("折扣率"), Format::Number},
-                                        {QStringLiteral("dqdj"), QStringLiteral("惠后价"), Format::Money},
-                                        {QStringLiteral("xsdw"), QStringLiteral("单位")},
-                                        {QStringLiteral("xssl"), QStringLiteral("数量"), Format::Number},
-                                        {QStringLiteral("xfje"), QStringLiteral("金额"), Format::Money},
-                                        {QStringLiteral("Users"), QStringLiteral("加单员")},
-                                        {QStringLiteral("xfsj"), QStringLiteral("加单时间"), Format::DateTime},
-                                        {QStringLiteral("ysgh"), QStringLiteral("医师")},
-                                        {QStringLiteral("Hsgh"), QStringLiteral("护士")},
-                                        {QStringLiteral("khxm"), QStringLiteral("客户姓名")},
-                                        {QStringLiteral("jbsj"), QStringLiteral("交班时间"), Format::DateTime},
-                                        {QStringLiteral("jbbc"), QStringLiteral("交班班次")},
-                                        {QStringLiteral("jzsj"), QStringLiteral("结账时间"), Format::DateTime},
-                                        {QStringLiteral("rjxf"), QStringLiteral("日结时间"), Format::DateTime}},
-                                       this);
+    m_lines = new querygrid::GridModel(m_source, queries::lineColumns(true), this);
     DBGridEh2 = querygrid::makeGrid(this, QStringLiteral("DBGridEh2"), m_lines);
     labFooter = new QLabel(this);
     labFooter->setObjectName(QStringLiteral("labFooter"));
 
     auto* filters = new QGridLayout;
-    filters->addWidget(new QLabel(QStringLiteral("起始时间"), this), 0, 0);
-    filters->addWidget(RzDateTimePicker1, 0, 1);
-    filters->addWidget(RzDateTimePicker2, 0, 2);
-    filters->addWidget(new QLabel(QStringLiteral("截至时间"), this), 0, 3);
-    filters->addWidget(RzDateTimePicker3, 0, 4);
-    filters->addWidget(RzDateTimePicker4, 0, 5);
+    addTimeWindow(filters);
     filters->addWidget(new QLabel(QStringLiteral("时间类型"), this), 0, 6);
     filters->addWidget(RzComboBox1, 0, 7);
     filters->addWidget(new QLabel(QStringLiteral("记账类型"), this), 0, 8);
@@ -160,17 +111,12 @@ bool TFxfmxcx::runQuery(bool tellRefusal)
 {
     if (!m_ready)
         return false;
-    if (!Sess().Rights.has(queries::kRightSalesLines)) {
-        m_lines->clear();
-        labFooter->clear();
-        if (tellRefusal)
-            ui::ShowInfo(queries::kNoRight);
+    if (!allowed(queries::kRightSalesLines, tellRefusal, m_lines, labFooter))
         return false;
-    }
     querygrid::BusyCursor busy;
     queries::SalesLineFilter f;
-    f.start = querygrid::bound(RzDateTimePicker1->date(), RzDateTimePicker2->time());
-    f.end = querygrid::bound(RzDateTimePicker3->date(), RzDateTimePicker4->time());
+    f.start = start();
+    f.end = end();
     f.timeType = RzComboBox1->currentText().trimmed();
     f.pending = RzComboBox2->currentText() == queries::kPending;
     f.doctor = querygrid::choice(RzComboBox3);
@@ -179,14 +125,7 @@ bool TFxfmxcx::runQuery(bool tellRefusal)
     f.itemText = RzEdit3->text();
     if (QTreeWidgetItem* node = cptree->currentItem())
         f.categoryCode = NodeData(node).value(0);
-    try {
-        querygrid::open(Fdm->ADOCon, m_source, queries::salesLineQuery(Fdm->ADOCon, f));
-        m_lines->refresh();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        m_lines->clear();
-    }
+    querygrid::fill(Fdm->ADOCon, m_lines, queries::salesLineQuery(Fdm->ADOCon, f));
     labFooter->setText(QStringLiteral("合计：    信息 %1 项    数量：%2    金额：%3")
                            .arg(m_lines->rowCount())
                            .arg(querygrid::numberText(m_lines->quantitySum(QStringLiteral("xssl"))))
@@ -196,9 +135,5 @@ bool TFxfmxcx::runQuery(bool tellRefusal)
 
 void TFxfmxcx::RzBitBtn2Click()
 {
-    if (!Sess().Rights.has(queries::kRightSalesLines)) {
-        ui::ShowInfo(queries::kNoRight);
-        return;
-    }
-    Fdm->ExportGrid(m_lines, 0);
+    exportGrid(queries::kRightSalesLines, m_lines, 0);
 }

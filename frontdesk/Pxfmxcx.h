@@ -2,31 +2,20 @@
 // "项目销售明细": settled or pending charge lines of a time window by doctor, nurse, operator,
 // item text and item category.
 
-#include <QDialog>
+#include "frontdesk/QueryWindow.h"
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QSqlQueryModel;
 class QTableView;
-class QTimeEdit;
 class QTreeWidget;
 
-namespace querygrid {
-class GridModel;
-}
-
-class TFxfmxcx : public QDialog {
+class TFxfmxcx : public QueryWindow {
     Q_OBJECT
 public:
     explicit TFxfmxcx(QWidget* parent = nullptr);
 
-    QDateEdit* RzDateTimePicker1 = nullptr;   // 起始时间: date
-    QTimeEdit* RzDateTimePicker2 = nullptr;   //           time
-    QDateEdit* RzDateTimePicker3 = nullptr;   // 截至时间: date
-    QTimeEdit* RzDateTimePicker4 = nullptr;   //           time
     QComboBox* RzComboBox1 = nullptr;         // 时间类型
     QComboBox* RzComboBox2 = nullptr;         // 记账类型
     QComboBox* RzComboBox3 = nullptr;         // 医师号
@@ -34,8 +23,6 @@ public:
     QComboBox* RzComboBox5 = nullptr;         // 操 作 员
     QLineEdit* RzEdit3 = nullptr;             // 项目名称
     QTreeWidget* cptree = nullptr;            // item categories
-    QPushButton* RzBitBtn1 = nullptr;         // 查找
-    QPushButton* RzBitBtn2 = nullptr;         // 导出
     QTableView* DBGridEh2 = nullptr;
     QLabel* labFooter = nullptr;              // "信息 N 项", quantity and amount sums
 

@@ -61,6 +61,11 @@ querygrid::Query billQuery(const QSqlDatabase& con, const BillFilter& f);
 // The settled lines and the payments of one bill.
 querygrid::Query billLinesQuery(const QString& billNo);
 querygrid::Query billPaymentsQuery(const QString& billNo);
+// The grid columns of a payment list (the payment window's and a bill's payments).
+QList<querygrid::Column> paymentColumns();
+// The grid columns of charge lines: a bill's settled lines, or the sales-line list (with the
+// bill number, and the doctor and nurse under shorter titles).
+QList<querygrid::Column> lineColumns(bool salesList);
 
 struct PaymentFilter {
     QDateTime start;

@@ -227,6 +227,18 @@ double GridModel::quantitySum(const QString& field) const
     return double(total) / 100000.0;
 }
 
+void fill(const QSqlDatabase& con, GridModel* grid, const Query& query)
+{
+    try {
+        open(con, grid->source(), query);
+        grid->refresh();
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        grid->clear();
+    }
+}
+
 QTableView* makeGrid(QWidget* parent, const QString& objectName, QAbstractTableModel* model)
 {
     auto* g = new QTableView(parent);

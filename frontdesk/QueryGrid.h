@@ -86,6 +86,10 @@ private:
     QList<int> m_map;   // source column of each listed column, -1 when absent
 };
 
+// Runs the query into the grid's source and shows it. A failure leaves the grid empty; a lost
+// connection is thrown on (db::DbError).
+void fill(const QSqlDatabase& con, GridModel* grid, const Query& query);
+
 // A read-only grid on a model: whole rows, one selection, the columns fit the width.
 QTableView* makeGrid(QWidget* parent, const QString& objectName, QAbstractTableModel* model);
 

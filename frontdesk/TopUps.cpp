@@ -31,8 +31,8 @@ bool clientExists(const QSqlDatabase& con, const QString& clientId)
         .isValid();
 }
 
-// The client checks that both top-ups start with.
-bool checkClient(const QSqlDatabase& con, const QString& clientId, Result* r)
+// The checks that both top-ups start with: the client, then the amount received (into r).
+bool checkClientAndReceived(const QSqlDatabase& con, const QString& clientId, const QString& receivedText, Result* r)
 {
     if (clientId.trimmed().isEmpty()) {
         *r = refuse(QStringLiteral("充值的客户信息不存在！"), Field::Card);
@@ -40,6 +40,12 @@ bool checkClient(const QSqlDatabase& con, const QString& clientId, Result* r)
     }
     if (!clientExists(con, clientId.trimmed())) {
         *r = refuse(QStringLiteral("客户信息不存在,充值失败！"), Field::Card);
+        return false;
+    }
+    bool ok = false;
+    r->received = Money::fromString(receivedText, &ok);
+    if (!ok) {
+        *r = refuse(QStringLiteral("实收金额有误！"), Field::Received);
         return false;
     }
     return true;
@@ -88,6 +94,42 @@ void insertTopUp(const QSqlDatabase& con, const QString& number, const QString& 
     if (withMethod)
         q.bind(QStringLiteral(":CZfs"), nonNull(method));
     q.exec();
+}
+
+// The writes of a checked card operation in one transaction, the time and the number (the
+// prefix, the date and four digits) drawn first, then `write` with the result so far. A Refusal
+// thrown by `write` or a database failure rolls everything back; a lost connection is thrown on.
+template <class Write>
+Result saveChecked(TFdm& dm, Result r, const QString& numberField, const QString& table, const QString& prefix,
+                   const QString& failure, const QString& success, Write&& write)
+{
+    if (!r.ok)
+        return r;
+    try {
+        db::transact(dm.ADOCon, [&] {
+            r.time = dm.ServerNow(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            r.number = dm.NextCode(numberField, table, prefix + r.time.toString(QStringLiteral("yyMMdd")),
+                                   QStringLiteral("0000"));
+            write(r);
+        });
+    } catch (const Refusal& f) {
+        return refuse(f.message, f.field);
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        return refuse(failure, Field::None);
+    }
+    r.ok = true;
+    r.message = success;
+    return r;
+}
+
+// A top-up: an "CZ" number in EMP_Cz.
+template <class Write>
+Result saveTopUp(TFdm& dm, const Result& checked, Write&& write)
+{
+    return saveChecked(dm, checked, QStringLiteral("Czdh"), QStringLiteral("EMP_Cz"), QStringLiteral("CZ"),
+                       QStringLiteral("储值失败！"), QStringLiteral("储值成功！"), std::forward<Write>(write));
 }
 
 } // namespace
@@ -210,12 +252,9 @@ void loadCountBalances(const QSqlDatabase& con, QSqlQueryModel* model, const QSt
 Result checkPrepaid(const QSqlDatabase& con, const PrepaidInput& in)
 {
     Result r;
-    if (!checkClient(con, in.clientId, &r))
+    if (!checkClientAndReceived(con, in.clientId, in.receivedText, &r))
         return r;
     bool ok = false;
-    r.received = Money::fromString(in.receivedText, &ok);
-    if (!ok)
-        return refuse(QStringLiteral("实收金额有误！"), Field::Received);
     r.credited = Money::fromString(in.creditedText, &ok);
     if (!ok)
         return refuse(QStringLiteral("卡内充值有误！"), Field::Credited);
@@ -229,32 +268,14 @@ Result checkPrepaid(const QSqlDatabase& con, const PrepaidInput& in)
 Result savePrepaid(TFdm& dm, const Session& s, const PrepaidInput& in)
 {
     const QSqlDatabase con = dm.ADOCon;
-    Result r = checkPrepaid(con, in);
-    if (!r.ok)
-        return r;
     const QString id = in.clientId.trimmed();
-    try {
-        db::transact(con, [&] {
-            r.time = dm.ServerNow(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            r.number = dm.NextCode(QStringLiteral("Czdh"), QStringLiteral("EMP_Cz"),
-                                   QStringLiteral("CZ") + r.time.toString(QStringLiteral("yyMMdd")), QStringLiteral("0000"));
-            db::Sql upd(con, QStringLiteral("UPDATE Emp_jbzl SET Empje=ROUND(COALESCE(Empje,0)+:ab,2) WHERE Empid=:aa"));
-            upd.bind(QStringLiteral(":ab"), r.credited).bind(QStringLiteral(":aa"), id).exec();
-            if (upd.rowsAffected() != 1)
-                throw Refusal{QStringLiteral("客户信息不存在,充值失败！"), Field::Card};
-            insertTopUp(con, r.number, id, r.received, r.credited, r.time, s, QStringLiteral("*"),
-                        in.staff, QString(), false);
-        });
-    } catch (const Refusal& f) {
-        return refuse(f.message, f.field);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        return refuse(QStringLiteral("储值失败！"), Field::None);
-    }
-    r.ok = true;
-    r.message = QStringLiteral("储值成功！");
-    return r;
+    return saveTopUp(dm, checkPrepaid(con, in), [&](const Result& r) {
+        db::Sql upd(con, QStringLiteral("UPDATE Emp_jbzl SET Empje=ROUND(COALESCE(Empje,0)+:ab,2) WHERE Empid=:aa"));
+        upd.bind(QStringLiteral(":ab"), r.credited).bind(QStringLiteral(":aa"), id).exec();
+        if (upd.rowsAffected() != 1)
+            throw Refusal{QStringLiteral("客户信息不存在,充值失败！"), Field::Card};
+        insertTopUp(con, r.number, id, r.received, r.credited, r.time, s, QStringLiteral("*"), in.staff, QString(), false);
+    });
 }
 
 // ---- count top-up ----
@@ -262,12 +283,8 @@ Result savePrepaid(TFdm& dm, const Session& s, const PrepaidInput& in)
 Result checkCount(const QSqlDatabase& con, const CountInput& in)
 {
     Result r;
-    if (!checkClient(con, in.clientId, &r))
+    if (!checkClientAndReceived(con, in.clientId, in.receivedText, &r))
         return r;
-    bool ok = false;
-    r.received = Money::fromString(in.receivedText, &ok);
-    if (!ok)
-        return refuse(QStringLiteral("实收金额有误！"), Field::Received);
     if (!parseUses(in.usesText, &r.uses))
         return refuse(QStringLiteral("卡内充次有误！"), Field::Uses);
     if (r.uses == 0)
@@ -281,45 +298,28 @@ Result checkCount(const QSqlDatabase& con, const CountInput& in)
 Result saveCount(TFdm& dm, const Session& s, const CountInput& in)
 {
     const QSqlDatabase con = dm.ADOCon;
-    Result r = checkCount(con, in);
-    if (!r.ok)
-        return r;
     const QString id = in.clientId.trimmed();
     const QString item = in.itemCode.trimmed();
-    try {
-        db::transact(con, [&] {
-            r.time = dm.ServerNow(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            r.number = dm.NextCode(QStringLiteral("Czdh"), QStringLiteral("EMP_Cz"),
-                                   QStringLiteral("CZ") + r.time.toString(QStringLiteral("yyMMdd")), QStringLiteral("0000"));
-            if (!clientExists(con, id))
-                throw Refusal{QStringLiteral("客户信息不存在,充值失败！"), Field::Card};
-            const QVariant row = db::scalar(con, QStringLiteral("SELECT MIN(JcXmid) FROM Emp_JcXm WHERE Jckhid=:id AND JcXmbm=:bm"),
-                                            {{QStringLiteral(":id"), id}, {QStringLiteral(":bm"), item}});
-            if (!row.isValid() || row.isNull()) {
-                db::Sql(con, QStringLiteral("INSERT INTO Emp_JcXm(JcXmcm,JcXmbm,JcXmmc,Jckhid) VALUES(:JcXmcm,:JcXmbm,:JcXmmc,:Jckhid)"))
-                    .bind(QStringLiteral(":JcXmcm"), r.uses)
-                    .bind(QStringLiteral(":JcXmbm"), item)
-                    .bind(QStringLiteral(":JcXmmc"), in.itemName.trimmed())
-                    .bind(QStringLiteral(":Jckhid"), id)
-                    .exec();
-            } else {
-                db::Sql(con, QStringLiteral("UPDATE Emp_JcXm SET JcXmcm=COALESCE(JcXmcm,0)+:n WHERE JcXmid=:id"))
-                    .bind(QStringLiteral(":n"), r.uses)
-                    .bind(QStringLiteral(":id"), row.toLongLong())
-                    .exec();
-            }
-            insertTopUp(con, r.number, id, r.received, Money::fromCents(std::int64_t(r.uses) * 100), r.time, s, item, in.staff, in.method, true);
-        });
-    } catch (const Refusal& f) {
-        return refuse(f.message, f.field);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        return refuse(QStringLiteral("储值失败！"), Field::None);
-    }
-    r.ok = true;
-    r.message = QStringLiteral("储值成功！");
-    return r;
+    return saveTopUp(dm, checkCount(con, in), [&](const Result& r) {
+        if (!clientExists(con, id))
+            throw Refusal{QStringLiteral("客户信息不存在,充值失败！"), Field::Card};
+        const QVariant row = db::scalar(con, QStringLiteral("SELECT MIN(JcXmid) FROM Emp_JcXm WHERE Jckhid=:id AND JcXmbm=:bm"),
+                                        {{QStringLiteral(":id"), id}, {QStringLiteral(":bm"), item}});
+        if (!row.isValid() || row.isNull()) {
+            db::Sql(con, QStringLiteral("INSERT INTO Emp_JcXm(JcXmcm,JcXmbm,JcXmmc,Jckhid) VALUES(:JcXmcm,:JcXmbm,:JcXmmc,:Jckhid)"))
+                .bind(QStringLiteral(":JcXmcm"), r.uses)
+                .bind(QStringLiteral(":JcXmbm"), item)
+                .bind(QStringLiteral(":JcXmmc"), in.itemName.trimmed())
+                .bind(QStringLiteral(":Jckhid"), id)
+                .exec();
+        } else {
+            db::Sql(con, QStringLiteral("UPDATE Emp_JcXm SET JcXmcm=COALESCE(JcXmcm,0)+:n WHERE JcXmid=:id"))
+                .bind(QStringLiteral(":n"), r.uses)
+                .bind(QStringLiteral(":id"), row.toLongLong())
+                .exec();
+        }
+        insertTopUp(con, r.number, id, r.received, Money::fromCents(std::int64_t(r.uses) * 100), r.time, s, item, in.staff, in.method, true);
+    });
 }
 
 // ---- points adjustment ----
@@ -344,44 +344,28 @@ Result checkPoints(const QSqlDatabase&, const PointsInput& in)
 Result savePoints(TFdm& dm, const Session& s, const PointsInput& in)
 {
     const QSqlDatabase con = dm.ADOCon;
-    Result r = checkPoints(con, in);
-    if (!r.ok)
-        return r;
     const QString id = in.clientId.trimmed();
-    try {
-        db::transact(con, [&] {
-            r.time = dm.ServerNow(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            r.number = dm.NextCode(QStringLiteral("jfzdh"), QStringLiteral("jfmx"),
-                                   QStringLiteral("CJ") + r.time.toString(QStringLiteral("yyMMdd")), QStringLiteral("0000"));
-            db::Sql upd(con, QStringLiteral("UPDATE Emp_jbzl SET Empjf=COALESCE(Empjf,0)+:aa WHERE Empid=:id"));
-            upd.bind(QStringLiteral(":aa"), r.points).bind(QStringLiteral(":id"), id).exec();
-            if (upd.rowsAffected() != 1)
-                throw Refusal{QStringLiteral("操作失败！"), Field::Card};
-            db::Sql(con, QStringLiteral("INSERT INTO jfmx(jfzdh,Hyid,zdjf,Users,jfsj,jfsyd,jfbm,jfrj,jfjb,Jfjbbc,jfbz)"
-                                        " VALUES(:jfzdh,:Hyid,:zdjf,:Users,:jfsj,:jfsyd,:jfbm,:jfrj,:jfjb,:Jfjbbc,:jfbz)"))
-                .bind(QStringLiteral(":jfzdh"), r.number)
-                .bind(QStringLiteral(":Hyid"), id)
-                .bind(QStringLiteral(":zdjf"), r.points)
-                .bind(QStringLiteral(":Users"), s.OperatorCode)
-                .bind(QStringLiteral(":jfsj"), r.time)
-                .bind(QStringLiteral(":jfsyd"), s.StationCode)
-                .bind(QStringLiteral(":jfbm"), kPointsReason)
-                .bind(QStringLiteral(":jfrj"), r.time)
-                .bind(QStringLiteral(":jfjb"), r.time)
-                .bind(QStringLiteral(":Jfjbbc"), QStringLiteral("*"))
-                .bind(QStringLiteral(":jfbz"), in.memo)
-                .exec();
-        });
-    } catch (const Refusal& f) {
-        return refuse(f.message, f.field);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        return refuse(QStringLiteral("操作失败！"), Field::None);
-    }
-    r.ok = true;
-    r.message = QStringLiteral("操作成功！");
-    return r;
+    return saveChecked(dm, checkPoints(con, in), QStringLiteral("jfzdh"), QStringLiteral("jfmx"), QStringLiteral("CJ"),
+                       QStringLiteral("操作失败！"), QStringLiteral("操作成功！"), [&](const Result& r) {
+        db::Sql upd(con, QStringLiteral("UPDATE Emp_jbzl SET Empjf=COALESCE(Empjf,0)+:aa WHERE Empid=:id"));
+        upd.bind(QStringLiteral(":aa"), r.points).bind(QStringLiteral(":id"), id).exec();
+        if (upd.rowsAffected() != 1)
+            throw Refusal{QStringLiteral("操作失败！"), Field::Card};
+        db::Sql(con, QStringLiteral("INSERT INTO jfmx(jfzdh,Hyid,zdjf,Users,jfsj,jfsyd,jfbm,jfrj,jfjb,Jfjbbc,jfbz)"
+                                    " VALUES(:jfzdh,:Hyid,:zdjf,:Users,:jfsj,:jfsyd,:jfbm,:jfrj,:jfjb,:Jfjbbc,:jfbz)"))
+            .bind(QStringLiteral(":jfzdh"), r.number)
+            .bind(QStringLiteral(":Hyid"), id)
+            .bind(QStringLiteral(":zdjf"), r.points)
+            .bind(QStringLiteral(":Users"), s.OperatorCode)
+            .bind(QStringLiteral(":jfsj"), r.time)
+            .bind(QStringLiteral(":jfsyd"), s.StationCode)
+            .bind(QStringLiteral(":jfbm"), kPointsReason)
+            .bind(QStringLiteral(":jfrj"), r.time)
+            .bind(QStringLiteral(":jfjb"), r.time)
+            .bind(QStringLiteral(":Jfjbbc"), QStringLiteral("*"))
+            .bind(QStringLiteral(":jfbz"), in.memo)
+            .exec();
+    });
 }
 
 } // namespace topups

@@ -3,14 +3,18 @@
 #include "core/Session.h"
 #include "frontdesk/Pcjjf.h"
 #include "frontdesk/Phycz.h"
+#include "frontdesk/Pjccz.h"
 #include "frontdesk/TopUps.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlQueryModel>
 #include <QTest>
 
 using testdb::TestDatabase;
@@ -241,6 +245,42 @@ private slots:
         QCOMPARE(ans->last(), QStringLiteral("充值的客户信息不存在！"));
         QCOMPARE(count(con, "SELECT COUNT(*) FROM EMP_Cz"), 1);
         QCOMPARE(money(con, "SELECT Empje FROM Emp_jbzl WHERE Empid=:k", {{":k", kClient}}).toString(), QStringLiteral("130.00"));
+    }
+
+    // The count window: the client's packages show on look-up, a refusal keeps the client, and a
+    // save adds the uses, empties the client and closes the window as the option asks.
+    void countWindowAddsUses_data() { testdb::addEngineRows(); }
+    void countWindowAddsUses()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        ui::ScopedAnswerer ans;
+        TFjccz w;
+        QCOMPARE(w.RzComboBox2->count(), 1);
+        QVERIFY(w.RzCheckBox2->isChecked());
+        w.hybh_ed->setText("K301");
+        QVERIFY(w.LookUpCardClient());
+        QCOMPARE(w.edKhxm->text(), QStringLiteral("王五"));
+        QCOMPARE(w.labJcxm->text(), QStringLiteral("以下显示[ 王五 ] 可用的计次项目"));
+        QCOMPARE(w.CountModel()->rowCount(), 0);
+
+        w.RzEdit1->setText("90");
+        w.RzEdit2->setText("0");
+        QVERIFY(!w.SaveCountTopUp());
+        QCOMPARE(ans->last(), QStringLiteral("卡内充次不能为零！"));
+        QCOMPARE(w.ClientId(), kClient);
+
+        w.RzEdit2->setText("3");
+        ans->confirmAnswers << true;
+        QVERIFY(w.SaveCountTopUp());
+        QVERIFY(ans->messages.contains(QStringLiteral("将会向会员王五的卡内充3次,是否继续？")));
+        QCOMPARE(ans->last(), QStringLiteral("储值成功！"));
+        QVERIFY(w.ClientId().isEmpty());
+        QVERIFY(w.edKhxm->text().isEmpty());
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(count(con, "SELECT JcXmcm FROM Emp_JcXm WHERE Jckhid=:k AND JcXmbm='C1'", {{":k", kClient}}), 3);
     }
 
     // The points window refuses to guess between several clients and proposes deducting all.
