@@ -11,21 +11,6 @@ namespace appointments {
 
 namespace {
 
-void fillModel(const QSqlDatabase& con, QSqlQueryModel* model, const QString& sql, const QVariantMap& params)
-{
-    QSqlQuery q(con);
-    if (!q.prepare(sql))
-        throw db::DbError(q.lastError().text(), q.lastError(), false, !con.isOpen());
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key(), it.value());
-    if (!q.exec())
-        throw db::DbError(q.lastError().text(), q.lastError(), false,
-                          db::dialectFor(con).isConnectionLost(q.lastError()));
-    model->setQuery(std::move(q));
-    while (model->canFetchMore())
-        model->fetchMore();
-}
-
 Result refuse(const QString& message, Focus focus)
 {
     Result r;
@@ -142,7 +127,7 @@ void loadList(const QSqlDatabase& con, QSqlQueryModel* model, const ListFilter& 
             params.insert(QLatin1String(p), db::containsPattern(k));
     }
     sql += QStringLiteral(" ORDER BY Metime ASC, Meid ASC");
-    fillModel(con, model, sql, params);
+    db::fillModel(con, model, sql, params);
 }
 
 void searchClients(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text)
@@ -162,7 +147,7 @@ void searchClients(const QSqlDatabase& con, QSqlQueryModel* model, const QString
         sql += QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" OR "));
     }
     sql += QStringLiteral(" ORDER BY Empid LIMIT 200");
-    fillModel(con, model, sql, params);
+    db::fillModel(con, model, sql, params);
 }
 
 bool isDue(const QDateTime& reminder, bool open, const QDateTime& now)

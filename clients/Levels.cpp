@@ -1,6 +1,6 @@
 #include "clients/Levels.h"
 
-#include "clients/QueryModel.h"
+#include "platform/db/Sql.h"
 #include "core/Services.h"
 #include "frontdesk/ChargeLines.h"
 #include "platform/db/Sql.h"
@@ -329,7 +329,7 @@ void loadRuleList(const QSqlDatabase& con, QSqlQueryModel* model, const QString&
         sql += QStringLiteral(" AND (") + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
     sql += QStringLiteral(" ORDER BY z.zklbbm, p.Proid");
-    querymodel::fill(con, model, sql, params);
+    db::fillModel(con, model, sql, params);
 }
 
 void loadLevelDiscounts(const QSqlDatabase& con, QSqlQueryModel* model, const QString& levelCode,
@@ -351,7 +351,7 @@ void loadLevelDiscounts(const QSqlDatabase& con, QSqlQueryModel* model, const QS
         }
     }
     sql += QStringLiteral(" ORDER BY p.Proid");
-    querymodel::fill(con, model, sql, params);
+    db::fillModel(con, model, sql, params);
 }
 
 void setRuleTitles(QSqlQueryModel* model)

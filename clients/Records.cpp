@@ -1,7 +1,7 @@
 #include "clients/Records.h"
 
 #include "core/Pdm.h"
-#include "clients/QueryModel.h"
+#include "platform/db/Sql.h"
 #include "frontdesk/ChargeLine.h"
 #include "frontdesk/ChargeLines.h"
 #include "platform/db/Sql.h"
@@ -662,7 +662,7 @@ void searchItems(const QSqlDatabase& con, QSqlQueryModel* model, const QString& 
         params.insert(QStringLiteral(":kind"), db::containsPattern(categoryCode.trimmed()));
     }
     sql += QStringLiteral(" ORDER BY aa.Usesl DESC, aa.Proid");
-    querymodel::fill(con, model, sql, params);
+    db::fillModel(con, model, sql, params);
 }
 
 bool anyRecord(const QSqlDatabase& con)
@@ -684,7 +684,7 @@ QString clientName(const QSqlDatabase& con, const QString& clientId)
 
 void loadHistory(const QSqlDatabase& con, QSqlQueryModel* model, const QString& clientId)
 {
-    querymodel::fill(con, model,
+    db::fillModel(con, model,
               QStringLiteral("SELECT z.CF_sj, j.BL_ZD, z.Cf_je, z.CF_nl, j.BL_Lx, z.ZS_blid, z.Zs_Content"
                              " FROM EMPBLZS z JOIN EMpBLJB j ON j.BL_id=z.ZS_blid"
                              " WHERE z.Zs_Undo<>0 AND j.BL_Empid=:k ORDER BY z.CF_sj DESC, z.ZS_blid DESC"),

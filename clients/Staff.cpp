@@ -37,21 +37,6 @@ QDateTime serverNow(const QSqlDatabase& con)
         db::scalar(con, QStringLiteral("SELECT %1 FROM ver").arg(db::dialectFor(con).nowExpr())));
 }
 
-void fillModel(const QSqlDatabase& con, QSqlQueryModel* model, const QString& sql, const QVariantMap& params)
-{
-    QSqlQuery q(con);
-    if (!q.prepare(sql))
-        throw db::DbError(q.lastError().text(), q.lastError(), false, !con.isOpen());
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key(), it.value());
-    if (!q.exec())
-        throw db::DbError(q.lastError().text(), q.lastError(), false,
-                          db::dialectFor(con).isConnectionLost(q.lastError()));
-    model->setQuery(std::move(q));
-    while (model->canFetchMore())
-        model->fetchMore();
-}
-
 QList<Position> readPositions(db::Sql& q)
 {
     QList<Position> out;
@@ -294,7 +279,7 @@ void searchStaff(const QSqlDatabase& con, QSqlQueryModel* model, const QString& 
             params.insert(QLatin1String(p), db::containsPattern(t));
     }
     sql += QStringLiteral(" ORDER BY zjsj, yggh");
-    fillModel(con, model, sql, params);
+    db::fillModel(con, model, sql, params);
 }
 
 void staffOfPosition(const QSqlDatabase& con, QSqlQueryModel* model, const QString& positionCode)
@@ -307,7 +292,7 @@ void staffOfPosition(const QSqlDatabase& con, QSqlQueryModel* model, const QStri
         params.insert(QStringLiteral(":zw"), db::containsPattern(code));
     }
     sql += QStringLiteral(" ORDER BY zjsj, yggh");
-    fillModel(con, model, sql, params);
+    db::fillModel(con, model, sql, params);
 }
 
 QList<Member> doctors(const QSqlDatabase& con) { return staffByMark(con, kDoctorMark); }

@@ -228,16 +228,7 @@ QString TFdm::AmountInWords(double value)
 bool TFdm::OpenQuery(QSqlQueryModel* model, const QString& sql, const QVariantMap& params, const QString& keyField,
                      const QString& keyValue, int* keyRow)
 {
-    QSqlQuery q(ADOCon);
-    if (!q.prepare(sql))
-        throw db::DbError(q.lastError().text(), q.lastError(), false, !ADOCon.isOpen());
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
-    if (!q.exec())
-        throw db::DbError(q.lastError().text(), q.lastError(),
-                          db::dialectFor(ADOCon).isUniqueViolation(q.lastError()),
-                          db::dialectFor(ADOCon).isConnectionLost(q.lastError()));
-    model->setQuery(std::move(q));
+    db::fillModel(ADOCon, model, sql, params, false);
     if (keyRow) {
         *keyRow = -1;
         const QString key = keyValue.trimmed();

@@ -25,21 +25,6 @@ double roundTo(double v, int places)
     return std::round(v * f) / f;
 }
 
-void fillModel(const QSqlDatabase& con, QSqlQueryModel* model, const QString& sql, const QVariantMap& params)
-{
-    QSqlQuery q(con);
-    if (!q.prepare(sql))
-        throw db::DbError(q.lastError().text(), q.lastError(), false, !con.isOpen());
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key(), it.value());
-    if (!q.exec())
-        throw db::DbError(q.lastError().text(), q.lastError(), false,
-                          db::dialectFor(con).isConnectionLost(q.lastError()));
-    model->setQuery(std::move(q));
-    while (model->canFetchMore())
-        model->fetchMore();
-}
-
 // An id not yet carried by a pending or a settled line: a line written past the counter (an
 // older workstation, a restored counter) is stepped over instead of colliding.
 bool lineIdTaken(const QSqlDatabase& con, const QString& id)
@@ -331,7 +316,7 @@ bool ChargeLines::pendingLine(const QString& pkid, PendingLine* out) const
 
 void ChargeLines::loadPendingModel(QSqlQueryModel* model, const QString& clientId) const
 {
-    fillModel(m_con, model,
+    db::fillModel(m_con, model,
               QStringLiteral("SELECT xmmc,xsdj,dzbl,xssl,xsdw,xfje,Users,xfsj,ysgh,fth,xfjc,Pkid,Cfid,Kcid,Hssl"
                              " FROM Tlbxf WHERE khbh=:k ORDER BY xfsj DESC, Pkid DESC"),
               {{QStringLiteral(":k"), clientId}});
@@ -425,7 +410,7 @@ void searchItems(const QSqlDatabase& con, QSqlQueryModel* model, const QString& 
         params.insert(QStringLiteral(":kind"), db::containsPattern(kind.trimmed()));
     }
     sql += QStringLiteral(" ORDER BY aa.Usesl DESC, aa.Proid");
-    fillModel(con, model, sql, params);
+    db::fillModel(con, model, sql, params);
 }
 
 void searchClients(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text)
@@ -446,7 +431,7 @@ void searchClients(const QSqlDatabase& con, QSqlQueryModel* model, const QString
         sql += QStringLiteral(" WHERE (") + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
     sql += QStringLiteral(" ORDER BY Empcjsj ASC, Empid LIMIT 100");
-    fillModel(con, model, sql, params);
+    db::fillModel(con, model, sql, params);
 }
 
 void searchDoctors(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text)
@@ -466,7 +451,7 @@ void searchDoctors(const QSqlDatabase& con, QSqlQueryModel* model, const QString
         sql += QStringLiteral(" AND (") + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
     sql += QStringLiteral(" ORDER BY yggh LIMIT 100");
-    fillModel(con, model, sql, params);
+    db::fillModel(con, model, sql, params);
 }
 
 bool findDoctor(const QSqlDatabase& con, const QString& code, QString* name)

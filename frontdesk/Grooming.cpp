@@ -20,21 +20,6 @@ struct Refusal {
     Field field = Field::None;
 };
 
-void fillModel(const QSqlDatabase& con, QSqlQueryModel* model, const QString& sql, const QVariantMap& params)
-{
-    QSqlQuery q(con);
-    if (!q.prepare(sql))
-        throw db::DbError(q.lastError().text(), q.lastError(), false, !con.isOpen());
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key(), it.value());
-    if (!q.exec())
-        throw db::DbError(q.lastError().text(), q.lastError(), false,
-                          db::dialectFor(con).isConnectionLost(q.lastError()));
-    model->setQuery(std::move(q));
-    while (model->canFetchMore())
-        model->fetchMore();
-}
-
 } // namespace
 
 void searchClients(const QSqlDatabase& con, QSqlQueryModel* model, SearchMode mode, const QString& text)
@@ -54,7 +39,7 @@ void searchClients(const QSqlDatabase& con, QSqlQueryModel* model, SearchMode mo
         }
         sql += QStringLiteral(" AND (") + ors.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
-    fillModel(con, model, sql + QStringLiteral(" ORDER BY Empid"), p);
+    db::fillModel(con, model, sql + QStringLiteral(" ORDER BY Empid"), p);
 }
 
 bool clientByCard(const QSqlDatabase& con, const QString& card, QString* clientId)
@@ -92,7 +77,7 @@ QList<Pet> petsOf(const QSqlDatabase& con, const QString& clientId)
 
 void loadJobs(const QSqlDatabase& con, QSqlQueryModel* model, const QString& clientId, const QString& petName)
 {
-    fillModel(con, model,
+    db::fillModel(con, model,
               QStringLiteral("SELECT * FROM Xzmr WHERE MrZrid=:id AND Mrcw=:pet ORDER BY Mrsj DESC, Mrid DESC"),
               {{QStringLiteral(":id"), clientId.trimmed()}, {QStringLiteral(":pet"), petName}});
 }

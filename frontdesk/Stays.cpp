@@ -47,21 +47,6 @@ struct Refusal {
     Field field = Field::None;
 };
 
-void fillModel(const QSqlDatabase& con, QSqlQueryModel* model, const QString& sql, const QVariantMap& params)
-{
-    QSqlQuery q(con);
-    if (!q.prepare(sql))
-        throw db::DbError(q.lastError().text(), q.lastError(), false, !con.isOpen());
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key(), it.value());
-    if (!q.exec())
-        throw db::DbError(q.lastError().text(), q.lastError(), false,
-                          db::dialectFor(con).isConnectionLost(q.lastError()));
-    model->setQuery(std::move(q));
-    while (model->canFetchMore())
-        model->fetchMore();
-}
-
 QString rowSelect(Kind k)
 {
     const Names& n = names(k);
@@ -164,7 +149,7 @@ void search(const QSqlDatabase& con, QSqlQueryModel* model, Kind kind, const Lis
     for (auto it = p.begin(); it != p.end(); ++it)
         if (it.value().typeId() == QMetaType::QDateTime)
             it.value() = db::toStorage(it.value().toDateTime());
-    fillModel(con, model, sql, p);
+    db::fillModel(con, model, sql, p);
 }
 
 bool loadStay(const QSqlDatabase& con, Kind kind, int id, StayRow* out)
@@ -421,7 +406,7 @@ void searchClients(const QSqlDatabase& con, QSqlQueryModel* model, const QString
         ors << db::likeCi(con, QString::fromLatin1(col), param);
         p.insert(param, db::containsPattern(text.trimmed()));
     }
-    fillModel(con, model,
+    db::fillModel(con, model,
               QStringLiteral("SELECT Empid,Empname,EmpPhone,Emptel,EmpSex,Empdz FROM Emp_jbzl WHERE (%1)"
                              " ORDER BY Empid LIMIT 100")
                   .arg(ors.join(QStringLiteral(" OR "))),

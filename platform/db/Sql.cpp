@@ -1,6 +1,7 @@
 #include "platform/db/Sql.h"
 
 #include <QHash>
+#include <QSqlQueryModel>
 #include <QSqlRecord>
 
 namespace db {
@@ -147,6 +148,21 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& p
 bool tableExists(const QSqlDatabase& db, const QString& table)
 {
     return scalar(db, dialectFor(db).tableExistsSql(), {{QStringLiteral(":name"), table}}).isValid();
+}
+
+void fillModel(const QSqlDatabase& db, QSqlQueryModel* model, const QString& sql, const QVariantMap& params,
+               bool fetchAll)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        throw makeError(db, q.lastError(), sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
+    if (!q.exec())
+        throw makeError(db, q.lastError(), sql);
+    model->setQuery(std::move(q));
+    while (fetchAll && model->canFetchMore())
+        model->fetchMore();
 }
 
 QString likeCi(const QSqlDatabase& db, const QString& column, const QString& param)

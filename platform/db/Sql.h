@@ -13,6 +13,8 @@
 #include <QVariant>
 
 #include <functional>
+
+class QSqlQueryModel;
 #include <stdexcept>
 
 namespace db {
@@ -79,6 +81,10 @@ void exec(const QSqlDatabase& db, const QString& sql);
 // First column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& params = {});
 bool tableExists(const QSqlDatabase& db, const QString& table);
+// Runs bound SQL into a grid's model; with fetchAll every row is fetched, so that row counts
+// and look-ups see the whole result. Throws DbError when the query fails.
+void fillModel(const QSqlDatabase& db, QSqlQueryModel* model, const QString& sql, const QVariantMap& params = {},
+               bool fetchAll = true);
 // "col LIKE :param ESCAPE '\'", case-insensitive on both engines.
 QString likeCi(const QSqlDatabase& db, const QString& column, const QString& param);
 
