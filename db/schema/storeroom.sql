@@ -54,9 +54,12 @@ CREATE TABLE kcmx (
   sccj VARCHAR(200),
   pzwh VARCHAR(100)
 );
-CREATE INDEX ix_kcmx_bh_cknum ON kcmx(bh, CkNum);
+-- The batches of an item in a warehouse, latest expiry first (the pricing screen's batch list).
+CREATE INDEX ix_kcmx_bh_cknum_yxq ON kcmx(bh, CkNum, yxq);
 -- The batches of a warehouse by expiry (the expiry alert, the loss report's expiring batches).
 CREATE INDEX ix_kcmx_cknum_yxq ON kcmx(CkNum, yxq);
+-- Stock per item in one warehouse summed from the index alone (the pricing screen's item search, the stock alert).
+CREATE INDEX ix_kcmx_cknum_bh_kc ON kcmx(CkNum, bh, kc);
 
 -- Extra sale units of an item: hsbl of this unit make one base unit.
 CREATE TABLE ypdw (

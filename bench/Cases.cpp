@@ -1,0 +1,763 @@
+#include "bench/Cases.h"
+
+#include "bench/Bulk.h"
+#include "clients/ClientList.h"
+#include "core/IMCode.h"
+#include "core/Pdm.h"
+#include "core/Session.h"
+#include "frontdesk/ChargeLine.h"
+#include "frontdesk/ChargeLines.h"
+#include "frontdesk/Checkout.h"
+#include "platform/db/Sql.h"
+#include "storeroom/StockAlerts.h"
+
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace bench {
+
+namespace {
+
+// Rows a grid shows at once: a list operation paints them, its bare statements read them.
+constexpr int kScreenRows = 40;
+
+[[noreturn]] void failed(const QString& what) { throw db::DbError(what, QSqlError(), false, false); }
+
+// The bare statements: prepared, bound and run straight on the connection, every value of
+// every row read once.
+class Bare {
+public:
+    // Rows are read the cheapest way each driver offers: straight from the statement on the
+    // embedded engine, the whole result in one answer from the server (the driver's row-by-row
+    // mode costs a round of calls per row).
+    Bare(const QSqlDatabase& con, double slowMs)
+        : m_con(con), m_v(con), m_slowMs(slowMs), m_forwardOnly(db::engineOf(con) == db::Engine::Sqlite)
+    {
+    }
+
+    int rows(const QString& sql, const QVariantList& values = {}, int maxRows = -1, QVariantList* first = nullptr)
+    {
+        QSqlQuery q(m_con);
+        q.setForwardOnly(m_forwardOnly);
+        if (!q.prepare(sql))
+            fail(q, sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values.at(i));
+        QElapsedTimer t;
+        t.start();
+        if (!q.exec())
+            fail(q, sql);
+        const int n = readAll(q, maxRows, first);
+        slow(t, sql);
+        return n;
+    }
+
+    // A list statement: its rows as a window shows them, every row stepped through and the
+    // values of the first screen read (or only the first screen when maxRows says so).
+    int rowsNamed(const QString& sql, const QVariantMap& values, int maxRows = -1)
+    {
+        QSqlQuery q(m_con);
+        q.setForwardOnly(m_forwardOnly);
+        if (!q.prepare(sql))
+            fail(q, sql);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            q.bindValue(it.key(), it.value().typeId() == QMetaType::QDateTime ? m_v.dt(it.value().toDateTime()) : it.value());
+        QElapsedTimer t;
+        t.start();
+        if (!q.exec())
+            fail(q, sql);
+        const int n = readAll(q, maxRows, nullptr, kScreenRows);
+        slow(t, sql);
+        return n;
+    }
+
+    QVariant scalar(const QString& sql, const QVariantList& values = {})
+    {
+        QVariantList first;
+        rows(sql, values, 1, &first);
+        return first.value(0);
+    }
+
+    int exec(const QString& sql, const QVariantList& values = {})
+    {
+        QSqlQuery q(m_con);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            fail(q, sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values.at(i));
+        QElapsedTimer t;
+        t.start();
+        if (!q.exec())
+            fail(q, sql);
+        slow(t, sql);
+        return q.numRowsAffected();
+    }
+
+    // Transaction statements go unprepared (the server takes no PREPARE of BEGIN).
+    void begin() { db::exec(m_con, db::dialectFor(m_con).beginSql()); }
+    void commit() { db::exec(m_con, QStringLiteral("COMMIT")); }
+    const Values& v() const { return m_v; }
+
+private:
+    void slow(QElapsedTimer& t, const QString& sql) const
+    {
+        if (m_slowMs > 0 && double(t.nsecsElapsed()) / 1e6 >= m_slowMs)
+            std::fprintf(stderr, "slow: %.2f ms %s\n", double(t.nsecsElapsed()) / 1e6, qPrintable(sql.simplified().left(120)));
+    }
+    // Steps through the rows (up to maxRows) and reads every value of the first valueRows.
+    static int readAll(QSqlQuery& q, int maxRows, QVariantList* first, int valueRows = -1)
+    {
+        int n = 0;
+        const int cols = q.record().count();
+        while ((maxRows < 0 || n < maxRows) && q.next()) {
+            if (valueRows < 0 || n < valueRows) {
+                for (int c = 0; c < cols; ++c) {
+                    const QVariant v = q.value(c);
+                    if (n == 0 && first)
+                        first->append(v);
+                }
+            }
+            ++n;
+        }
+        return n;
+    }
+    [[noreturn]] void fail(const QSqlQuery& q, const QString& sql)
+    {
+        throw db::DbError(q.lastError().text() + QStringLiteral(" [") + sql.left(200) + QLatin1Char(']'), q.lastError(),
+                          false, !m_con.isOpen());
+    }
+
+    QSqlDatabase m_con;
+    Values m_v;
+    double m_slowMs = 0;   // statements at least this slow are printed; 0: none
+    bool m_forwardOnly = true;
+};
+
+QString yymmdd(const QDate& d) { return d.toString(QStringLiteral("yyMMdd")); }
+
+// The next code after the greatest with that prefix, as the data module draws it.
+QString nextCode(const QString& prefix, const QVariant& max, int width)
+{
+    const QString m = max.toString().trimmed();
+    const qlonglong n = m.isEmpty() ? -1 : m.mid(prefix.size()).toLongLong();
+    return prefix + QStringLiteral("%1").arg(n + 1, width, 10, QLatin1Char('0'));
+}
+
+// Reads what a grid shows of its model: every cell of the first `rows` rows.
+void paint(QSqlQueryModel& m, int rows)
+{
+    const int cols = m.columnCount();
+    for (int r = 0; r < std::min(rows, m.rowCount()); ++r)
+        for (int c = 0; c < cols; ++c)
+            (void)m.data(m.index(r, c));
+}
+
+void fillAll(QSqlQueryModel& m)
+{
+    while (m.canFetchMore())
+        m.fetchMore();
+}
+
+// The line the pricing screen adds: one base unit of a batch in the store.
+NewChargeLine lineFor(const Facts::Batch& b, const Facts::Client& c)
+{
+    NewChargeLine l;
+    l.itemCode = b.item;
+    l.quantity = QStringLiteral("1");
+    l.kind = chargeline::kNormal;
+    l.petName = QStringLiteral("豆豆");
+    l.unitRatio = QStringLiteral("1");
+    l.baseQuantity = QStringLiteral("1");
+    l.baseUnit = b.unit;
+    l.doctorCode = QStringLiteral("001");
+    l.batchId = QString::number(b.kcid);
+    l.unitPrice = QString::number(b.price, 'f', 2);
+    l.saleUnit = b.unit;
+    l.clientId = c.id;
+    l.clientName = c.name;
+    l.operatorCode = kOperator;
+    return l;
+}
+
+const QString kLineFields = QStringLiteral(
+    "Pkid,xmbm,xmmc,xfjc,xsdw,ysgh,Users,fth,Cfid,xsdj,dzbl,dqdj,xssl,Hssl,xfje,Kcid,xfsj");
+
+// The statements of ChargeLines::addLine for a batch line.
+QString bareAddLine(Bare& s, const QSqlDatabase& con, const NewChargeLine& l)
+{
+    const QString now = db::dialectFor(con).nowExpr();
+    const QString prefix = yymmdd(QDate::currentDate());
+    s.begin();
+    QVariantList item;
+    s.rows(QStringLiteral("SELECT p.Skinid, k.kindname, p.Proid, p.name, p.brife FROM product p"
+                          " LEFT JOIN ProdKind k ON k.kinid=p.Skinid WHERE p.Proid=?"),
+           {l.itemCode}, -1, &item);
+    s.exec(QStringLiteral("UPDATE LbOrder SET code=code WHERE lb=?"), {chargeline::kLineCounter});
+    const QString id = nextCode(prefix,
+                                s.scalar(QStringLiteral("SELECT code FROM LbOrder WHERE SUBSTR(code,1,6)=?"
+                                                        " ORDER BY LENGTH(code) DESC, code DESC LIMIT 1"),
+                                         {prefix}),
+                                5);
+    s.exec(QStringLiteral("UPDATE LbOrder SET code=? WHERE lb=?"), {id, chargeline::kLineCounter});
+    s.rows(QStringLiteral("SELECT 1 FROM Tlbxf WHERE Pkid=? UNION ALL SELECT 1 FROM lbxf WHERE Pkid=?"), {id, id});
+    s.exec(QStringLiteral("INSERT INTO Tlbxf(Pkid,fth,sjdh,lbbm,lbmc,xmbm,xmmc,jp,xsdj,dzbl,dqdj,xsdw,xssl,xfje,"
+                          "Users,xfsj,xfbz,ysgh,khbh,khxm,Hsgh,jbsj,jbbc,jzsj,rjxf,xmjp,Kcid,Hssl,Hsdw,Hsbl,"
+                          "Cwmc,xfzs,xfmr,xmzs,xfjc) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,%1,'*',?,?,?,?,%1,'*',"
+                          "%1,%1,'*',?,?,?,?,?,'*','*',0,?)")
+               .arg(now),
+           {id, l.prescriptionNo, l.caseNo, item.value(0), item.value(1), item.value(2), item.value(3), item.value(4),
+            l.unitPrice.toDouble(), 1.0, l.unitPrice.toDouble(), l.saleUnit, 1.0, s.v().money(l.unitPrice.toDouble()),
+            l.operatorCode, l.doctorCode, l.clientId, l.clientName, l.nurseCode, l.batchId.toInt(), 1.0, l.baseUnit, 1.0,
+            l.petName, l.kind});
+    s.exec(QStringLiteral("UPDATE product SET Usesl=COALESCE(Usesl,0)+1 WHERE Proid=?"), {l.itemCode});
+    if (s.exec(QStringLiteral("UPDATE kcmx SET kc=ROUND(kc-?,5) WHERE kcid=? AND bh=? AND ROUND(kc,5)>=?"),
+               {1.0, l.batchId.toInt(), l.itemCode, 1.0})
+        != 1)
+        failed(QStringLiteral("bare line: batch short"));
+    s.commit();
+    return id;
+}
+
+// The statements of ChargeLines::deleteLine.
+void bareDeleteLine(Bare& s, const QString& pkid)
+{
+    s.begin();
+    QVariantList line;
+    s.rows(QStringLiteral("SELECT %1 FROM Tlbxf WHERE Pkid=?").arg(kLineFields), {pkid}, -1, &line);
+    s.exec(QStringLiteral("DELETE FROM Tlbxf WHERE Pkid=?"), {pkid});
+    s.exec(QStringLiteral("UPDATE kcmx SET kc=ROUND(kc+?,5) WHERE kcid=?"), {line.value(13).toDouble(), line.value(15).toInt()});
+    s.commit();
+}
+
+struct Payments {
+    Money card, method, cash, tendered;
+};
+// Three payments for an amount due: a fifth by card (no more than the balance), three tenths
+// by the first method, the rest in cash out of a round sum.
+Payments split(Money due, double balance)
+{
+    Payments p;
+    p.card = Money::fromCents(std::max<std::int64_t>(0, std::min<std::int64_t>(due.cents() / 5, Money::fromDouble(balance).cents())));
+    p.method = Money::fromCents(due.cents() * 3 / 10);
+    p.cash = due - p.card - p.method;
+    p.tendered = Money::fromCents((p.cash.cents() + 9999) / 10000 * 10000);
+    return p;
+}
+
+// The statements of a checkout: Checkout's constructor, open, validate and settle.
+void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
+{
+    const Values& v = s.v();
+    const QString S = chargeline::scratchTableName(kOperator);
+    const QString cols = chargeline::columnList();
+    // Constructor.
+    s.rows(QStringLiteral("SELECT Zmvalue, Zmvalue1 FROM xtcs WHERE code=?"), {QStringLiteral("JZYSJE")});
+    QVariantList method;
+    s.rows(QStringLiteral("SELECT Fkfsmc FROM Fkfs WHERE Fkfsqy=? AND xtmr=? ORDER BY fkfspl, FKbm LIMIT 3"),
+           {QStringLiteral("启用"), false}, -1, &method);
+    // Open: copy and price.
+    s.begin();
+    db::exec(con, QStringLiteral("DROP TABLE IF EXISTS %1").arg(S));
+    db::exec(con, db::dialectFor(con).createTempLike(S, QStringLiteral("Tlbxf")));
+    const int copied = s.exec(QStringLiteral("INSERT INTO %1(%2) SELECT %2 FROM Tlbxf WHERE khbh=?").arg(S, cols), {c.id});
+    struct Line {
+        QString pkid, item;
+        double price = 0, qty = 0;
+        Money amount;
+    };
+    QList<Line> lines;
+    {
+        QSqlQuery q(con);
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT Pkid, xmbm, xfjc, xsdj, xssl, xfje FROM %1 ORDER BY Pkid").arg(S));
+        while (q.next())
+            lines.append({q.value(0).toString(), q.value(1).toString(), q.value(3).toDouble(), q.value(4).toDouble(),
+                          Money::fromVariant(q.value(5))});
+    }
+    if (lines.size() != copied)
+        failed(QStringLiteral("bare checkout: copy"));
+    const QString level = s.scalar(QStringLiteral("SELECT Empdj FROM Emp_jbzl WHERE Empid=?"), {c.id}).toString().trimmed();
+    Money total, due;
+    for (Line& l : lines) {
+        QVariantList rule;
+        if (s.rows(QStringLiteral("SELECT zkmxcode, xmbl, xmhyj, xmdzzt FROM zkmx WHERE zklbbm=? AND xmcode=?"),
+                   {level, l.item}, -1, &rule)) {
+            const bool ratio = rule.value(3).toString().trimmed() == QStringLiteral("折");
+            const double r = ratio ? rule.value(1).toDouble() : 1.0;
+            const double unit = ratio ? std::round(r * l.price * 10000.0) / 10000.0 : rule.value(2).toDouble();
+            l.amount = Money::fromDouble(l.qty * unit);
+            s.exec(QStringLiteral("UPDATE %1 SET dzbl=?, dqdj=?, xfje=? WHERE Pkid=?").arg(S),
+                   {r, unit, v.money(l.amount), l.pkid});
+        }
+        total += Money::fromDouble(l.price * l.qty);
+        due += l.amount;
+    }
+    s.commit();
+    due = Money::fromCents((due.cents() + 5) / 10 * 10);
+    const Payments p = split(due, c.balance);
+    // Validate.
+    s.rows(QStringLiteral("SELECT Empje, EmpKJF FROM Emp_jbzl WHERE Empid=?"), {c.id});
+    // Settle.
+    const QString prefix = yymmdd(QDate::currentDate());
+    s.begin();
+    const QString billNo = nextCode(
+        prefix,
+        s.scalar(QStringLiteral("SELECT Zdh FROM Jzzd WHERE SUBSTR(Zdh,1,6)=? ORDER BY LENGTH(Zdh) DESC, Zdh DESC LIMIT 1"),
+                 {prefix}),
+        4);
+    const QVariant now = s.scalar(QStringLiteral("SELECT %1 AS sj FROM ver").arg(db::dialectFor(con).nowExpr()));
+    const QVariant at = v.dt(db::dateTimeFrom(now));
+    s.rows(QStringLiteral("SELECT Pkid FROM %1").arg(S));
+    if (s.exec(QStringLiteral("DELETE FROM Tlbxf WHERE EXISTS (SELECT 1 FROM %1 s WHERE s.Pkid=Tlbxf.Pkid"
+                              " AND s.khbh=Tlbxf.khbh AND s.xmbm=Tlbxf.xmbm AND s.xssl=Tlbxf.xssl"
+                              " AND s.xsdj=Tlbxf.xsdj AND COALESCE(s.xfjc,'')=COALESCE(Tlbxf.xfjc,''))")
+                   .arg(S))
+        != copied)
+        failed(QStringLiteral("bare checkout: pending lines"));
+    s.exec(QStringLiteral("UPDATE Emp_jbzl SET Empje=Empje WHERE Empid=?"), {c.id});
+    s.rows(QStringLiteral("SELECT Empje, EmpKJF FROM Emp_jbzl WHERE Empid=?"), {c.id});
+    s.exec(QStringLiteral("UPDATE %1 SET JZdh=?, rjxf=?, jzsj=?, jbsj=?, jbbc=?, xmjp=?, khbh=?, khxm=?").arg(S),
+           {billNo, at, at, at, QString(), c.pinyin, c.id, c.name});
+    s.exec(QStringLiteral("INSERT INTO lbxf(%2) SELECT %2 FROM %1").arg(S, cols));
+    s.exec(QStringLiteral("DELETE FROM TLbxf_Temp WHERE lbxfUser=?"), {kOperator});
+    s.exec(QStringLiteral("INSERT INTO TLbxf_Temp(Lbxfbm,Lbxfid,lbxfsl,lbxfUser) SELECT xmbm, khbh, SUM(xssl),"
+                          " CAST(? AS VARCHAR(50)) FROM %1 WHERE xfjc=? GROUP BY xmbm, khbh")
+               .arg(S),
+           {kOperator, chargeline::kCount});
+    s.exec(QStringLiteral("UPDATE Emp_JcXm SET JcXmcm=ROUND(COALESCE(JcXmcm,0)-(SELECT SUM(s.xssl) FROM %1 s"
+                          " WHERE s.xfjc=? AND s.xmbm=Emp_JcXm.JcXmbm),5)"
+                          " WHERE JcXmid IN (SELECT MIN(e.JcXmid) FROM Emp_JcXm e WHERE e.Jckhid=?"
+                          " AND e.JcXmbm IN (SELECT s2.xmbm FROM %1 s2 WHERE s2.xfjc=?) GROUP BY e.JcXmbm)")
+               .arg(S),
+           {chargeline::kCount, c.id, chargeline::kCount});
+    s.exec(QStringLiteral("INSERT INTO Jzzd(Zdh,zdkhbh,zdkhxm,zdxmjp,Cfdh,xfje,yhje,zsje,mlje,ysje,ssje,zlje,"
+                          "jzbz,jzsj,Users,ZKms,jbsj,jbbc,Blh,rjsj,zdcwmc) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+           {billNo, c.id, c.name, c.pinyin, QString(), v.money(total), v.money(total - due), v.money(Money()),
+            v.money(Money()), v.money(due), v.money(p.tendered), v.money(p.tendered - p.cash), QString(), at, kOperator,
+            QString(), at, QStringLiteral("*"), QString(), at, QString()});
+    auto pay = [&](const QString& name, Money amount) {
+        s.exec(QStringLiteral("INSERT INTO Fkmx(fkZdh,fkcode,fkmc,fkje,Fkkhbh,Fkkhxm,Fkxmjp,Created,Users,syd,"
+                              "symxbm,jbsj,jbbc,gzCode,gzxm) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+               {billNo, QString(), name, v.money(amount), c.id, c.name, c.pinyin, at, kOperator, kStation,
+                QStringLiteral("*"), at, QStringLiteral("*"), c.id, c.name});
+    };
+    if (!p.card.isZero()) {
+        pay(checkout::kCardName, p.card);
+        s.exec(QStringLiteral("UPDATE Emp_jbzl SET Empxfsj=?, Empje=ROUND(COALESCE(Empje,0)-?,2) WHERE Empid=?"),
+               {at, v.money(p.card), c.id});
+    }
+    pay(method.value(0).toString(), p.method);
+    pay(checkout::kCashName, p.cash);
+    const int points = int(due.cents() / 1000);
+    if (points > 0 && s.exec(QStringLiteral("UPDATE Emp_jbzl SET Empjf=COALESCE(Empjf,0)+? WHERE Empid=? AND EmpKJF=?"),
+                             {points, c.id, true})
+                          == 1)
+        s.exec(QStringLiteral("INSERT INTO jfmx(jfzdh,Hyid,zdjf,Users,jfsj,jfsyd,jfbm,jfrj,jfjb,Jfjbbc)"
+                              " VALUES(?,?,?,?,?,?,?,?,?,?)"),
+               {billNo, c.id, points, kOperator, at, kStation, checkout::kPointsReason, at, at, QStringLiteral("*")});
+    s.commit();
+}
+
+// SQL of pricing::searchClients and pricing::searchItems, for their bare runs.
+QString clientSearchSql(const QSqlDatabase& con)
+{
+    QStringList parts;
+    int i = 0;
+    for (const char* c : {"Empid", "Empcode", "EmpCard", "Empname", "Emppym", "Emptel", "EmpPhone"})
+        parts << db::likeCi(con, QString::fromLatin1(c), QStringLiteral(":c%1").arg(i++));
+    return QStringLiteral("SELECT Empid,Empcode,Empname,EmpSex,EmpPhone,Emptel,Empdz FROM Emp_jbzl WHERE (")
+        + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ORDER BY Empcjsj ASC, Empid LIMIT 100");
+}
+
+QVariantMap clientSearchParams(const QString& text)
+{
+    QVariantMap m;
+    for (int i = 0; i < 7; ++i)
+        m.insert(QStringLiteral(":c%1").arg(i), db::containsPattern(text));
+    return m;
+}
+
+QString itemSearchSql(const QSqlDatabase& con, bool text, bool kind)
+{
+    QString sql = QStringLiteral(
+        "SELECT aa.Proid, aa.name, aa.xsj, aa.degree, bb.zsl, aa.standard, aa.sccj, aa.xmkc, aa.Skinid"
+        " FROM product aa LEFT JOIN (SELECT bh, SUM(kc) AS zsl FROM kcmx WHERE CkNum=:ck GROUP BY bh) bb"
+        " ON aa.Proid=bb.bh WHERE (aa.xmkc=:no OR aa.xmkc IS NULL OR bb.zsl>0)");
+    if (text)
+        sql += QStringLiteral(" AND (%1 OR %2 OR %3 OR %4)")
+                   .arg(db::likeCi(con, QStringLiteral("aa.Proid"), QStringLiteral(":t1")),
+                        db::likeCi(con, QStringLiteral("aa.name"), QStringLiteral(":t2")),
+                        db::likeCi(con, QStringLiteral("aa.brife"), QStringLiteral(":t3")),
+                        db::likeCi(con, QStringLiteral("aa.BarCode"), QStringLiteral(":t4")));
+    if (kind)
+        sql += QStringLiteral(" AND ") + db::likeCi(con, QStringLiteral("aa.Skinid"), QStringLiteral(":kind"));
+    return sql + QStringLiteral(" ORDER BY aa.Usesl DESC, aa.Proid");
+}
+
+QVariantMap itemSearchParams(const QString& store, const QString& text, const QString& kind)
+{
+    QVariantMap m{{QStringLiteral(":ck"), store}, {QStringLiteral(":no"), false}};
+    if (!text.isEmpty())
+        for (const char* k : {":t1", ":t2", ":t3", ":t4"})
+            m.insert(QString::fromLatin1(k), db::containsPattern(text));
+    if (!kind.isEmpty())
+        m.insert(QStringLiteral(":kind"), db::containsPattern(kind));
+    return m;
+}
+
+} // namespace
+
+std::vector<Case> makeCases(Context& ctx)
+{
+    std::vector<Case> out;
+    const QSqlDatabase con = ctx.con;
+    TFdm* dm = ctx.dm;
+    const Facts* F = &ctx.facts;   // lives as long as the cases
+    const Facts& f = *F;
+    auto bare = std::make_shared<Bare>(con, ctx.slowMs);
+    auto model = std::make_shared<QSqlQueryModel>();
+    auto reps = [&ctx](int normal) { return ctx.reps > 0 ? ctx.reps : ctx.quick ? std::max(5, normal / 5) : normal; };
+    auto client = [F](int i) -> const Facts::Client& { return F->clients[std::size_t(i * 7919) % F->clients.size()]; };
+
+    // Client searches: the client list window (field groups) and the pricing screen's picker.
+    auto listSearch = [&](const QString& name, int group, std::function<QString(int)> keyword) {
+        Case c;
+        c.name = name;
+        c.group = QStringLiteral("search");
+        c.reps = reps(100);
+        c.targetMs = 20;
+        c.run = [=](int i) {
+            ClientList::Filter fl;
+            fl.fieldGroup = group;
+            fl.keyword = keyword(i);
+            ClientList::search(model.get(), con, fl);
+            paint(*model, kScreenRows);
+        };
+        c.bare = [=](int i) {
+            ClientList::Filter fl;
+            fl.fieldGroup = group;
+            fl.keyword = keyword(i);
+            QVariantMap params;
+            const QString sql = ClientList::searchSql(con, fl, &params);
+            bare->rowsNamed(sql, params);
+        };
+        out.push_back(c);
+    };
+    listSearch(QStringLiteral("client list: by pinyin initials"), 0, [=](int i) { return client(i).pinyin; });
+    listSearch(QStringLiteral("client list: by phone fragment"), 1, [=](int i) { return client(i).phone.mid(3, 4); });
+
+    const QString clientSql = clientSearchSql(con);
+    auto pickerSearch = [&](const QString& name, std::function<QString(int)> text) {
+        Case c;
+        c.name = name;
+        c.group = QStringLiteral("search");
+        c.reps = reps(100);
+        c.targetMs = 20;
+        c.run = [=](int i) {
+            pricing::searchClients(con, model.get(), text(i));
+            paint(*model, kScreenRows);
+        };
+        c.bare = [=](int i) { bare->rowsNamed(clientSql, clientSearchParams(text(i))); };
+        out.push_back(c);
+    };
+    pickerSearch(QStringLiteral("client picker: by pinyin initials"), [=](int i) { return client(i).pinyin; });
+    pickerSearch(QStringLiteral("client picker: by phone fragment"), [=](int i) { return client(i).phone.mid(3, 4); });
+    pickerSearch(QStringLiteral("client picker: by card number"), [=](int i) { return client(i).card; });
+
+    // Item search at the pricing screen, with this warehouse's stock.
+    {
+        Case c;
+        c.name = QStringLiteral("item search: text");
+        c.group = QStringLiteral("search");
+        c.reps = reps(100);
+        c.targetMs = 20;
+        const QStringList texts = f.itemTexts;
+        const QString sql = itemSearchSql(con, true, false);
+        const QString store = f.store;
+        c.run = [=](int i) {
+            pricing::searchItems(con, model.get(), texts[i % texts.size()], QString(), store);
+            paint(*model, kScreenRows);
+        };
+        c.bare = [=](int i) { bare->rowsNamed(sql, itemSearchParams(store, texts[i % texts.size()], QString())); };
+        if (!texts.isEmpty())
+            out.push_back(c);
+    }
+    {
+        Case c;
+        c.name = QStringLiteral("item search: category branch");
+        c.group = QStringLiteral("search");
+        c.reps = reps(100);
+        c.targetMs = 20;
+        const QStringList kinds = f.categories;
+        const QString sql = itemSearchSql(con, false, true);
+        const QString store = f.store;
+        c.run = [=](int i) {
+            pricing::searchItems(con, model.get(), QString(), kinds[i % kinds.size()], store);
+            paint(*model, kScreenRows);
+        };
+        c.bare = [=](int i) { bare->rowsNamed(sql, itemSearchParams(store, QString(), kinds[i % kinds.size()])); };
+        if (!kinds.isEmpty())
+            out.push_back(c);
+    }
+    // The line dialog: the item, its sale units and its batches in the store.
+    {
+        Case c;
+        c.name = QStringLiteral("line dialog: item, units, batches");
+        c.group = QStringLiteral("line");
+        c.reps = reps(100);
+        const QString store = f.store;
+        c.run = [=](int i) {
+            const Facts::Batch& b = F->batches[std::size_t(i) % F->batches.size()];
+            pricing::Item it;
+            pricing::findItem(con, b.item, &it);
+            pricing::unitsOf(con, b.item);
+            pricing::batchesOf(con, b.item, store);
+        };
+        c.bare = [=](int i) {
+            const Facts::Batch& b = F->batches[std::size_t(i) % F->batches.size()];
+            bare->rows(QStringLiteral("SELECT Proid,name,degree,Skinid,xsj,xmkc FROM product WHERE Proid=?"), {b.item});
+            bare->rows(QStringLiteral("SELECT degree, xsj FROM product WHERE Proid=?"), {b.item});
+            bare->rows(QStringLiteral("SELECT xsdw, Price, hsbl FROM ypdw WHERE Ypid=?"), {b.item});
+            bare->rows(QStringLiteral("SELECT k.kcid, k.kc, k.yxq, k.scrq, k.ph FROM kcmx k, product p"
+                                      " WHERE k.bh=p.Proid AND p.xmkc=? AND p.Proid=? AND k.CkNum=?"
+                                      " ORDER BY k.yxq DESC, k.kcid"),
+                       {true, b.item, store});
+        };
+        if (!f.batches.empty())
+            out.push_back(c);
+    }
+
+    // Adding a line with its batch, and deleting it.
+    if (!f.batches.empty() && !f.clients.empty()) {
+        auto pkid = std::make_shared<QString>();
+        auto line = [F, client](int i) { return lineFor(F->batches[std::size_t(i) % F->batches.size()], client(i)); };
+        auto add = [dm, pkid](const NewChargeLine& l) {
+            const ChargeLineResult r = ChargeLines(*dm).addLine(l);
+            if (!r.ok)
+                failed(QStringLiteral("add line: ") + r.message);
+            *pkid = r.pkid;
+        };
+        auto remove = [dm, pkid] {
+            const ChargeLineResult r = ChargeLines(*dm).deleteLine(*pkid);
+            if (!r.ok)
+                failed(QStringLiteral("delete line: ") + r.message);
+        };
+        Case a;
+        a.name = QStringLiteral("charge line: add with batch");
+        a.group = QStringLiteral("line");
+        a.reps = reps(200);
+        a.targetMs = 10;
+        a.run = [=](int i) { add(line(i)); };
+        a.teardown = [=](int) { remove(); };
+        a.bare = [=](int i) { *pkid = bareAddLine(*bare, con, line(i)); };
+        a.bareTeardown = [=](int) { bareDeleteLine(*bare, *pkid); };
+        out.push_back(a);
+
+        Case d;
+        d.name = QStringLiteral("charge line: delete");
+        d.group = QStringLiteral("line");
+        d.reps = reps(200);
+        d.setup = [=](int i) { add(line(i)); };
+        d.run = [=](int) { remove(); };
+        d.bareSetup = [=](int i) { *pkid = bareAddLine(*bare, con, line(i)); };
+        d.bare = [=](int) { bareDeleteLine(*bare, *pkid); };
+        out.push_back(d);
+    }
+
+    // A checkout of ten lines for a client of the level with rules: priced by the level,
+    // paid by card, a payment method and cash, earning points.
+    if (f.checkoutClients.size() >= 2 && f.batches.size() >= 10) {
+        auto lines = [dm, F](const Facts::Client& c, int i) {
+            ChargeLines cl(*dm);
+            for (int k = 0; k < 10; ++k) {
+                const ChargeLineResult r = cl.addLine(lineFor(F->batches[std::size_t(i * 10 + k) % F->batches.size()], c));
+                if (!r.ok)
+                    failed(QStringLiteral("checkout lines: ") + r.message);
+            }
+        };
+        auto who = [F](int i, int side) -> const Facts::Client& {
+            return F->checkoutClients[std::size_t(i * 2 + side) % F->checkoutClients.size()];
+        };
+        Case c;
+        c.name = QStringLiteral("checkout: 10 lines, level, 3 payments, points");
+        c.group = QStringLiteral("checkout");
+        c.reps = reps(100);
+        c.targetMs = 30;
+        c.setup = [=](int i) { lines(who(i, 0), i); };
+        c.run = [=](int i) {
+            const Facts::Client& cl = who(i, 0);
+            Checkout co(*dm, Sess());
+            QString error;
+            if (!co.open(cl.id, cl.name, QStringLiteral("001"), &error))
+                failed(QStringLiteral("checkout open: ") + error);
+            const Payments p = split(co.totals().due, cl.balance);
+            CheckoutPayments pay;
+            pay.card = p.card;
+            pay.methods[0] = p.method;
+            pay.cash = p.cash;
+            pay.tendered = p.tendered;
+            const Checkout::Outcome v = co.validate(pay);
+            if (v.status == Checkout::Outcome::Refused)
+                failed(QStringLiteral("checkout validate: ") + v.message);
+            const Checkout::Outcome o = co.settle(pay, true);
+            if (!o.ok())
+                failed(QStringLiteral("checkout settle: ") + o.message);
+        };
+        c.bareSetup = [=](int i) { lines(who(i, 1), i); };
+        c.bare = [=](int i) { bareCheckout(*bare, con, who(i, 1)); };
+        out.push_back(c);
+    }
+
+    // Current stock and the stock alerts, every row of the list.
+    auto stockList = [&](const QString& name, std::function<SqlStatement()> statement) {
+        Case c;
+        c.name = name;
+        c.group = QStringLiteral("stock");
+        c.reps = reps(30);
+        c.targetMs = 200;
+        c.run = [=](int) {
+            const SqlStatement s = statement();
+            dm->OpenQuery(model.get(), s.sql, s.params);
+            fillAll(*model);
+            paint(*model, kScreenRows);
+        };
+        c.bare = [=](int) {
+            const SqlStatement s = statement();
+            bare->rowsNamed(s.sql, s.params);
+        };
+        out.push_back(c);
+    };
+    const QString store = f.store;
+    const QDate today = ctx.today;
+    stockList(QStringLiteral("stock: current stock per item, all stores"),
+              [con] { return StockAlerts::ItemStock(con, QString(), QString(), QString()); });
+    stockList(QStringLiteral("stock alert: low stock, all stores"),
+              [con] { return StockAlerts::LevelAlert(con, QString(), QString(), StockAlerts::Level::Low); });
+    stockList(QStringLiteral("stock alert: low stock, this store"),
+              [con, store] { return StockAlerts::LevelAlert(con, store, QString(), StockAlerts::Level::Low); });
+    stockList(QStringLiteral("stock alert: expiring within 30 days"),
+              [store, today] { return StockAlerts::Expiring(store, today, 30); });
+
+    // A list window over every client: the first screen of rows.
+    {
+        Case c;
+        c.name = QStringLiteral("list window: first screen of all clients");
+        c.group = QStringLiteral("list");
+        c.reps = reps(100);
+        c.targetMs = 100;
+        QVariantMap params;
+        const QString sql = ClientList::searchSql(con, ClientList::Filter(), &params);
+        c.run = [=](int) {
+            QSqlQuery q(con);
+            if (!q.prepare(sql))
+                failed(q.lastError().text());
+            for (auto it = params.begin(); it != params.end(); ++it)
+                q.bindValue(it.key(), it.value());
+            if (!q.exec())
+                failed(q.lastError().text());
+            QSqlQueryModel m;
+            m.setQuery(std::move(q));
+            paint(m, kScreenRows);
+        };
+        c.bare = [=](int) { bare->rowsNamed(sql, params, kScreenRows); };
+        c.note = QStringLiteral("ClientList::searchSql with no keyword into a QSqlQueryModel; 40 rows painted");
+        out.push_back(c);
+    }
+    {
+        Case c;
+        c.name = QStringLiteral("client list window: search with no keyword");
+        c.group = QStringLiteral("list");
+        c.reps = reps(10);
+        c.targetMs = 100;
+        QVariantMap params;
+        const QString sql = ClientList::searchSql(con, ClientList::Filter(), &params);
+        c.run = [=](int) {
+            ClientList::search(model.get(), con, ClientList::Filter());
+            paint(*model, kScreenRows);
+        };
+        c.bare = [=](int) { bare->rowsNamed(sql, params, kScreenRows); };
+        c.note = QStringLiteral("as TFkhjbxxgl opens: ClientList::search fetches every row for the footer count");
+        out.push_back(c);
+    }
+
+    // PinyinCode over a million names.
+    {
+        auto names = std::make_shared<QStringList>();
+        Case c;
+        c.name = QStringLiteral("PinyinCode over 1,000,000 names");
+        c.group = QStringLiteral("cpu");
+        c.reps = ctx.quick ? 2 : 5;
+        c.setup = [names](int) {
+            if (!names->isEmpty())
+                return;
+            Rng rng(99);
+            names->reserve(1000000);
+            for (int i = 0; i < 1000000; ++i)
+                names->append(personName(rng));
+        };
+        c.run = [names](int) {
+            qsizetype total = 0;
+            for (const QString& n : *names)
+                total += PinyinCode(n, 2, 255).size();
+            if (total == 0)
+                failed(QStringLiteral("PinyinCode gave nothing"));
+        };
+        c.note = QStringLiteral("whole million per repetition");
+        out.push_back(c);
+    }
+
+    // Start-up of the data module on the generated database.
+    {
+        auto made = std::make_shared<std::unique_ptr<TFdm>>();
+        auto bareName = std::make_shared<QString>();
+        const db::ConnParams p = ctx.params;
+        Case c;
+        c.name = QStringLiteral("data module start-up");
+        c.group = QStringLiteral("startup");
+        c.reps = reps(50);
+        c.run = [made, p](int) {
+            *made = std::make_unique<TFdm>(p.appDir);
+            if (!(*made)->DataModuleCreate())
+                failed(QStringLiteral("data module did not connect"));
+            // Ready: the first query answered.
+            db::scalar((*made)->ADOCon, QStringLiteral("SELECT ver1 FROM ver"));
+        };
+        c.teardown = [made](int) { made->reset(); };
+        c.bare = [p, bareName](int) {
+            *bareName = QStringLiteral("bare_") + QUuid::createUuid().toString(QUuid::Id128);
+            QSqlDatabase d = QSqlDatabase::addDatabase(p.isEmbedded() ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
+                                                       *bareName);
+            if (p.isEmbedded()) {
+                d.setDatabaseName(p.embeddedFile());
+            } else {
+                d.setHostName(p.host());
+                d.setPort(p.port());
+                d.setDatabaseName(p.database);
+                d.setUserName(p.user);
+                d.setPassword(p.password);
+            }
+            if (!d.open())
+                failed(d.lastError().text());
+            // The first statement on a connection reads the schema: ready means able to query.
+            QSqlQuery q(d);
+            if (!q.exec(QStringLiteral("SELECT ver1 FROM ver")) || !q.next())
+                failed(q.lastError().text());
+        };
+        c.bareTeardown = [bareName](int) { db::closeDatabase(*bareName); };
+        c.note = QStringLiteral("TFdm reading System.ini, DataModuleCreate, a first query; bare: the driver's open and the same query");
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace bench

@@ -1,0 +1,162 @@
+#include "bench/Measure.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace bench {
+
+namespace {
+
+std::vector<double> sorted(const std::vector<double>& v)
+{
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    return s;
+}
+
+double timed(const std::function<void(int)>& f, int rep)
+{
+    QElapsedTimer t;
+    t.start();
+    f(rep);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+QString num(double v)
+{
+    if (v >= 100)
+        return QString::number(v, 'f', 0);
+    if (v >= 10)
+        return QString::number(v, 'f', 1);
+    return QString::number(v, 'f', 2);
+}
+
+double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
+
+} // namespace
+
+double Sample::median() const
+{
+    if (ms.empty())
+        return 0;
+    const std::vector<double> s = sorted(ms);
+    const std::size_t n = s.size();
+    return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2.0;
+}
+
+double Sample::p95() const
+{
+    if (ms.empty())
+        return 0;
+    const std::vector<double> s = sorted(ms);
+    const std::size_t rank = std::size_t(std::ceil(0.95 * double(s.size())));
+    return s[std::max<std::size_t>(1, rank) - 1];
+}
+
+Result measure(const Case& c, int warmUp)
+{
+    Result r;
+    r.name = c.name;
+    r.group = c.group;
+    r.note = c.note;
+    r.reps = c.reps;
+    r.targetMs = c.targetMs;
+    const int total = warmUp + c.reps;
+    for (int i = 0; i < total; ++i) {
+        const bool counted = i >= warmUp;
+        if (c.setup)
+            c.setup(i);
+        const double op = timed(c.run, i);
+        if (c.teardown)
+            c.teardown(i);
+        if (counted)
+            r.op.ms.push_back(op);
+        if (c.bare) {
+            if (c.bareSetup)
+                c.bareSetup(i);
+            const double bare = timed(c.bare, i);
+            if (c.bareTeardown)
+                c.bareTeardown(i);
+            if (counted)
+                r.bare.ms.push_back(bare);
+        }
+    }
+    return r;
+}
+
+QJsonObject Result::toJson() const
+{
+    QJsonObject o{{QStringLiteral("name"), name},
+                  {QStringLiteral("group"), group},
+                  {QStringLiteral("reps"), reps},
+                  {QStringLiteral("median_ms"), round3(op.median())},
+                  {QStringLiteral("p95_ms"), round3(op.p95())}};
+    if (!bare.empty()) {
+        o.insert(QStringLiteral("bare_median_ms"), round3(bare.median()));
+        o.insert(QStringLiteral("bare_p95_ms"), round3(bare.p95()));
+        o.insert(QStringLiteral("ratio"), std::round(ratio() * 100.0) / 100.0);
+    }
+    if (targetMs > 0) {
+        o.insert(QStringLiteral("target_p95_ms"), targetMs);
+        o.insert(QStringLiteral("target_met"), targetMet());
+    }
+    if (!note.isEmpty())
+        o.insert(QStringLiteral("note"), note);
+    return o;
+}
+
+QString table(const std::vector<Result>& results)
+{
+    const QStringList head{QStringLiteral("operation"), QStringLiteral("reps"), QStringLiteral("median ms"),
+                           QStringLiteral("p95 ms"), QStringLiteral("bare median"), QStringLiteral("bare p95"),
+                           QStringLiteral("ratio"), QStringLiteral("target p95"), QStringLiteral("met")};
+    std::vector<QStringList> rows;
+    for (const Result& r : results) {
+        const bool hasBare = !r.bare.empty();
+        QString met = QStringLiteral("-");
+        if (r.targetMs > 0 || hasBare) {
+            QStringList why;
+            if (!r.targetMet())
+                why << QStringLiteral("time");
+            if (!r.ratioMet())
+                why << QStringLiteral("ratio");
+            met = why.isEmpty() ? QStringLiteral("yes") : QStringLiteral("NO (") + why.join(QLatin1Char('+')) + QLatin1Char(')');
+        }
+        rows.push_back({r.name, QString::number(r.reps), num(r.op.median()), num(r.op.p95()),
+                        hasBare ? num(r.bare.median()) : QStringLiteral("-"), hasBare ? num(r.bare.p95()) : QStringLiteral("-"),
+                        hasBare ? QString::number(r.ratio(), 'f', 2) : QStringLiteral("-"),
+                        r.targetMs > 0 ? QStringLiteral("< ") + num(r.targetMs) : QStringLiteral("-"), met});
+    }
+    std::vector<int> width(std::size_t(head.size()), 0);
+    auto fit = [&](const QStringList& row) {
+        for (int i = 0; i < row.size(); ++i)
+            width[std::size_t(i)] = std::max(width[std::size_t(i)], int(row[i].size()));
+    };
+    fit(head);
+    for (const QStringList& row : rows)
+        fit(row);
+    auto line = [&](const QStringList& row) {
+        QString s = QStringLiteral("|");
+        for (int i = 0; i < row.size(); ++i) {
+            const int w = width[std::size_t(i)];
+            s += QLatin1Char(' ') + (i == 0 ? row[i].leftJustified(w) : row[i].rightJustified(w)) + QStringLiteral(" |");
+        }
+        return s + QLatin1Char('\n');
+    };
+    QString out = line(head);
+    QString rule = QStringLiteral("|");
+    for (std::size_t i = 0; i < width.size(); ++i)
+        rule += (i == 0 ? QStringLiteral(":") + QString(width[i] + 1, QLatin1Char('-'))
+                        : QString(width[i] + 1, QLatin1Char('-')) + QStringLiteral(":"))
+            + QLatin1Char('|');
+    out += rule + QLatin1Char('\n');
+    for (const QStringList& row : rows)
+        out += line(row);
+    return out;
+}
+
+} // namespace bench

@@ -1,0 +1,51 @@
+#pragma once
+// Repeated timing of one operation beside the bare statements it must run, with the median
+// and the 95th percentile, and the report as a table and as JSON.
+
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace bench {
+
+struct Sample {
+    std::vector<double> ms;
+    double median() const;
+    double p95() const;    // nearest rank
+    bool empty() const { return ms.empty(); }
+};
+
+// One timed operation. Only `run` (and `bare`) are inside the clock; `setup` and `teardown`
+// prepare and undo what a repetition needs.
+struct Case {
+    QString name;
+    QString group;           // "search", "line", "checkout", "stock", "list", "cpu", "startup"
+    int reps = 50;
+    double targetMs = 0;     // at the 95th percentile; 0: none
+    std::function<void(int)> setup, run, teardown;
+    std::function<void(int)> bareSetup, bare, bareTeardown;
+    QString note;
+};
+
+struct Result {
+    QString name, group, note;
+    int reps = 0;
+    double targetMs = 0;
+    Sample op, bare;
+    double ratio() const { return bare.empty() || bare.median() <= 0 ? 0 : op.median() / bare.median(); }
+    bool targetMet() const { return targetMs <= 0 || op.p95() <= targetMs; }
+    bool ratioMet() const { return bare.empty() || ratio() <= kRatioTarget; }
+    QJsonObject toJson() const;
+    static constexpr double kRatioTarget = 1.5;
+};
+
+// Runs a case: a few warm-up rounds, then the repetitions, the operation and its bare
+// statements taking turns so that both see the same cache.
+Result measure(const Case& c, int warmUp = 3);
+
+// The results as an aligned text table (also valid Markdown).
+QString table(const std::vector<Result>& results);
+
+} // namespace bench
