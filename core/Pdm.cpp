@@ -38,12 +38,15 @@ int zeroPlaces(const QString& format)
 QVariant maxCodeWithPrefix(const QSqlDatabase& con, const QString& field, const QString& table,
                            const QString& prefix)
 {
-    db::Sql q(con, QStringLiteral("SELECT %1 FROM %2 WHERE SUBSTR(%1,1,%3)=:prefix"
+    // Every code with the prefix sorts at or after the prefix itself, so the column's key index
+    // reads only those codes; SUBSTR keeps the match exact and case-sensitive.
+    db::Sql q(con, QStringLiteral("SELECT %1 FROM %2 WHERE %1>=:from AND SUBSTR(%1,1,%3)=:prefix"
                                   " ORDER BY LENGTH(%1) DESC, %1 DESC LIMIT 1")
                        .arg(field, table)
                        .arg(prefix.size()));
     // An empty prefix is bound as empty text, not as NULL, so that it matches every code.
-    q.bind(QStringLiteral(":prefix"), prefix.isNull() ? QStringLiteral("") : prefix).exec();
+    const QString p = prefix.isNull() ? QStringLiteral("") : prefix;
+    q.bind(QStringLiteral(":from"), p).bind(QStringLiteral(":prefix"), p).exec();
     if (!q.next())
         return QVariant();
     return q.value(0);
