@@ -28,6 +28,10 @@ static QString lockFilePath()
 
 int main(int argc, char** argv)
 {
+    // Without TZ the C library reads the zone file again at every local-time conversion, and
+    // every date read from the database pays for it.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QuvelaApplication app(argc, argv);
 
     // One copy of the program at a time; the lock is held until the process ends and a lock
