@@ -109,8 +109,18 @@ void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f)
     if (!q.exec())
         throw fail();
     model->setQuery(std::move(q));
-    while (model->canFetchMore())
-        model->fetchMore();
+}
+
+int count(const QSqlDatabase& db, const Filter& f)
+{
+    QVariantMap params;
+    QString sql = searchSql(db, f, &params);
+    sql.chop(QStringLiteral(" ORDER BY Empid").size());
+    db::Sql q(db, QStringLiteral("SELECT COUNT(*) FROM (%1) found").arg(sql));
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+    return q.next() ? q.value(0).toInt() : 0;
 }
 
 QList<Level> levels(const QSqlDatabase& db)

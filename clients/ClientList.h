@@ -30,8 +30,11 @@ struct Filter {
 
 // The search statement and its bound values.
 QString searchSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params);
-// Fills the model with the clients found (every Emp_jbzl column). Throws db::DbError.
+// Fills the model with the clients found (every Emp_jbzl column); the grid fetches further rows
+// as it scrolls. Throws db::DbError.
 void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f);
+// How many clients the search finds, without reading them.
+int count(const QSqlDatabase& db, const Filter& f);
 
 struct Level {
     QString code;

@@ -387,7 +387,12 @@ QString TFkhjbxxgl::currentClientName() const { return cell(currentSourceRow(), 
 bool TFkhjbxxgl::selectClient(const QString& clientId)
 {
     const int col = columnOf(m_model->record(), QStringLiteral("Empid"));
-    for (int r = 0; col >= 0 && r < m_model->rowCount(); ++r) {
+    // The grid reads rows as it scrolls: read on until the client is found or the rows end.
+    for (int r = 0; col >= 0; ++r) {
+        while (r >= m_model->rowCount() && m_model->canFetchMore())
+            m_model->fetchMore();
+        if (r >= m_model->rowCount())
+            break;
         if (m_model->data(m_model->index(r, col)).toString().trimmed() == clientId.trimmed()) {
             const QModelIndex pi = m_proxy->mapFromSource(m_model->index(r, 0));
             DBGridEh1->setCurrentIndex(m_proxy->index(pi.row(), DBGridEh1->horizontalHeader()->logicalIndex(0)));
@@ -414,6 +419,7 @@ void TFkhjbxxgl::search(const QString& keepId)
     try {
         const QSignalBlocker block(DBGridEh1->selectionModel());
         ClientList::search(m_model, Fdm->ADOCon, f);
+        m_found = ClientList::count(Fdm->ADOCon, f);
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
@@ -422,7 +428,7 @@ void TFkhjbxxgl::search(const QString& keepId)
         return;
     }
     layoutColumns();
-    labCount->setText(QStringLiteral("共%1人").arg(m_model->rowCount()));
+    labCount->setText(QStringLiteral("共%1人").arg(m_found));
     {
         const QSignalBlocker block(DBGridEh1->selectionModel());
         if (keepId.isEmpty() || !selectClient(keepId)) {

@@ -140,6 +140,7 @@ private:
 
     Mode m_mode;
     QSqlQueryModel* m_model = nullptr;
+    int m_found = 0;             // clients the last search found (the grid reads them as it scrolls)
     QSortFilterProxyModel* m_proxy = nullptr;
     QStringList m_levelCodes;   // parallel to RzComboBox2, "All" first
     QString m_treeClientId;
