@@ -43,15 +43,6 @@ QString priceText(double v)
     return std::fabs(two.toDouble() - v) < kEps ? two : numberText(v);
 }
 
-// An id not yet carried by a pending or a settled line: a line written past the counter is
-// stepped over instead of colliding.
-bool lineIdTaken(const QSqlDatabase& con, const QString& id)
-{
-    db::Sql q(con, QStringLiteral("SELECT 1 FROM Tlbxf WHERE Pkid=:a UNION ALL SELECT 1 FROM lbxf WHERE Pkid=:b"));
-    q.bind(QStringLiteral(":a"), id).bind(QStringLiteral(":b"), id).exec();
-    return q.next();
-}
-
 // A grid line whose numbers have been checked.
 struct CheckedLine {
     PrescriptionLine line;
@@ -426,12 +417,10 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
                 if (stockKept)
                     takeStock(id, d, l, c.quantity, started);
 
-                QString pkid = m_dm.NextLineId(prefix, chargeline::kLineCounter);
-                for (int guard = 0; lineIdTaken(m_con, pkid); ++guard) {
-                    if (guard >= 1000)
-                        throw Refusal{kSaveFailed};
-                    pkid = m_dm.NextLineId(prefix, chargeline::kLineCounter);
-                }
+                const QString pkid = chargeline::freeLineId(
+                    m_con, [&] { return m_dm.NextLineId(prefix, chargeline::kLineCounter); });
+                if (pkid.isEmpty())
+                    throw Refusal{kSaveFailed};
                 db::Sql(m_con,
                         QStringLiteral("INSERT INTO Tlbxf(Pkid,fth,sjdh,lbbm,lbmc,xmbm,xmmc,jp,xsdj,dzbl,dqdj,xsdw,xssl,xfje,"
                                        "Users,xfsj,xfbz,ysgh,khbh,khxm,Cwmc,Hsgh,jbsj,jbbc,jzsj,rjxf,xmjp,Kcid,Hssl,Hsdw,"

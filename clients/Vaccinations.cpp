@@ -37,14 +37,6 @@ QDateTime toSecond(const QDateTime& dt)
     return QDateTime(dt.date(), QTime(t.hour(), t.minute(), t.second()));
 }
 
-// A line id already carried by a pending or a settled line is stepped over.
-bool lineIdTaken(const QSqlDatabase& con, const QString& id)
-{
-    db::Sql q(con, QStringLiteral("SELECT 1 FROM Tlbxf WHERE Pkid=:a UNION ALL SELECT 1 FROM lbxf WHERE Pkid=:b"));
-    q.bind(QStringLiteral(":a"), id).bind(QStringLiteral(":b"), id).exec();
-    return q.next();
-}
-
 } // namespace
 
 QString msgNoVaccine() { return QStringLiteral("请填写疫苗名称！"); }
@@ -215,12 +207,10 @@ Outcome VaccinationStore::save(const Draft& d)
             // The vaccination's one pending line, at the list price.
             db::Sql(m_con, QStringLiteral("DELETE FROM Tlbxf WHERE ZSid=:id")).bind(QStringLiteral(":id"), id).exec();
             const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
-            QString pkid = m_dm.NextLineId(prefix, chargeline::kLineCounter);
-            for (int guard = 0; lineIdTaken(m_con, pkid); ++guard) {
-                if (guard >= 1000)
-                    throw Refusal{msgSaveFailed(), Field::Vaccine};
-                pkid = m_dm.NextLineId(prefix, chargeline::kLineCounter);
-            }
+            const QString pkid = chargeline::freeLineId(
+                m_con, [&] { return m_dm.NextLineId(prefix, chargeline::kLineCounter); });
+            if (pkid.isEmpty())
+                throw Refusal{msgSaveFailed(), Field::Vaccine};
             db::Sql(m_con,
                     QStringLiteral("INSERT INTO Tlbxf(Pkid,fth,sjdh,lbbm,lbmc,xmbm,xmmc,jp,xsdj,dzbl,dqdj,xsdw,xssl,xfje,"
                                    "Users,xfsj,xfbz,ysgh,khbh,khxm,Hsgh,jbsj,jbbc,jzsj,rjxf,xmjp,Kcid,Hssl,Hsdw,Hsbl,"

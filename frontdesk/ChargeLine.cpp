@@ -90,4 +90,16 @@ int settledToScratch(const QSqlDatabase& con, const QString& scratch, const QStr
                      {{QStringLiteral(":zdh"), billNo}});
 }
 
+QString freeLineId(const QSqlDatabase& con, const std::function<QString()>& draw)
+{
+    for (int guard = 0; guard < 1000; ++guard) {
+        const QString id = draw();
+        db::Sql q(con, QStringLiteral("SELECT 1 FROM Tlbxf WHERE Pkid=:a UNION ALL SELECT 1 FROM lbxf WHERE Pkid=:b"));
+        q.bind(QStringLiteral(":a"), id).bind(QStringLiteral(":b"), id).exec();
+        if (!q.next())
+            return id;
+    }
+    return QString();
+}
+
 } // namespace chargeline

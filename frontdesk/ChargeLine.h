@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace chargeline {
 
 // The columns in table order.
@@ -52,5 +54,10 @@ int scratchToSettled(const QSqlDatabase& con, const QString& scratch);
 int settledToPending(const QSqlDatabase& con, const QString& billNo);
 // A bill's settled lines into a fresh scratch table (reprint).
 int settledToScratch(const QSqlDatabase& con, const QString& scratch, const QString& billNo);
+
+// Draws line ids until one is carried by no pending or settled line (a line written past the
+// counter, by an older workstation or after a restored counter, is stepped over); empty when
+// a thousand draws in a row were taken.
+QString freeLineId(const QSqlDatabase& con, const std::function<QString()>& draw);
 
 } // namespace chargeline

@@ -25,15 +25,6 @@ double roundTo(double v, int places)
     return std::round(v * f) / f;
 }
 
-// An id not yet carried by a pending or a settled line: a line written past the counter (an
-// older workstation, a restored counter) is stepped over instead of colliding.
-bool lineIdTaken(const QSqlDatabase& con, const QString& id)
-{
-    db::Sql q(con, QStringLiteral("SELECT 1 FROM Tlbxf WHERE Pkid=:a UNION ALL SELECT 1 FROM lbxf WHERE Pkid=:b"));
-    q.bind(QStringLiteral(":a"), id).bind(QStringLiteral(":b"), id).exec();
-    return q.next();
-}
-
 PendingLine readLine(db::Sql& q)
 {
     PendingLine l;
@@ -171,12 +162,9 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
                 throw Refusal{msgAddFailed()};
             // Drawing the id locks the line counter until this transaction ends, so the count
             // check below cannot interleave with another workstation's line.
-            QString id = m_ids(prefix);
-            for (int guard = 0; lineIdTaken(m_con, id); ++guard) {
-                if (guard >= 1000)
-                    throw Refusal{msgAddFailed()};
-                id = m_ids(prefix);
-            }
+            const QString id = chargeline::freeLineId(m_con, [&] { return m_ids(prefix); });
+            if (id.isEmpty())
+                throw Refusal{msgAddFailed()};
             if (count) {
                 const double left = countUsesLeft(in.clientId, itemCode);
                 if (left + 1e-9 < quantity)

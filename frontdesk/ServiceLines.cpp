@@ -21,14 +21,6 @@ double roundTo(double v, int places)
     return std::round(v * f) / f;
 }
 
-// An id that no pending or settled line carries yet: ids written past the counter are stepped over.
-bool lineIdTaken(const QSqlDatabase& con, const QString& id)
-{
-    db::Sql q(con, QStringLiteral("SELECT 1 FROM Tlbxf WHERE Pkid=:a UNION ALL SELECT 1 FROM lbxf WHERE Pkid=:b"));
-    q.bind(QStringLiteral(":a"), id).bind(QStringLiteral(":b"), id).exec();
-    return q.next();
-}
-
 } // namespace
 
 QString linkColumn(Link link)
@@ -69,12 +61,9 @@ QString writePending(TFdm& dm, const Line& l)
     const double quantity = roundTo(l.quantity, 5);
 
     const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
-    QString id = dm.NextLineId(prefix, chargeline::kLineCounter);
-    for (int guard = 0; lineIdTaken(con, id); ++guard) {
-        if (guard >= 1000)
-            throw db::DbError(QStringLiteral("no free line id"), QSqlError(), false, false);
-        id = dm.NextLineId(prefix, chargeline::kLineCounter);
-    }
+    const QString id = chargeline::freeLineId(con, [&] { return dm.NextLineId(prefix, chargeline::kLineCounter); });
+    if (id.isEmpty())
+        throw db::DbError(QStringLiteral("no free line id"), QSqlError(), false, false);
     const QString now = db::dialectFor(con).nowExpr();
     db::Sql(con, QStringLiteral("INSERT INTO Tlbxf(Pkid,fth,sjdh,lbbm,lbmc,xmbm,xmmc,jp,xsdj,dzbl,dqdj,xsdw,xssl,xfje,"
                                 "Users,xfsj,xfbz,ysgh,khbh,khxm,Hsgh,jbsj,jbbc,jzsj,rjxf,xmjp,Kcid,Hssl,Hsdw,Hsbl,Cwmc,"
