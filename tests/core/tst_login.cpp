@@ -65,7 +65,9 @@ private slots:
         const QString h2 = HashPassword(QStringLiteral("秘密 pw"));
         QVERIFY(h1.startsWith(QLatin1String("$argon2id$")));
         QVERIFY(h1 != h2);                                   // salted
-        QVERIFY(!h1.contains(QLatin1String("pw")));
+        // The password's letters never show in the stored text (a two-letter run could turn up in
+        // the random base64 by chance, so check one that cannot: a space never appears there).
+        QVERIFY(!h1.contains(QLatin1String(" pw")) && !h1.contains(QStringLiteral("秘密")));
         QVERIFY(h1.size() <= 128);                           // fits Users.user_pass
         QVERIFY(VerifyPassword(QStringLiteral("秘密 pw"), h1));
         QVERIFY(VerifyPassword(QStringLiteral("秘密 pw"), h2));
