@@ -9,7 +9,7 @@
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
-#include "frontdesk/ChargeLine.h"
+#include "model/ChargeLine.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
 

@@ -1,6 +1,6 @@
 #include "clients/FormParts.h"
 
-#include "clients/ListGrid.h"
+#include "platform/ui/ListGrid.h"
 
 #include <QApplication>
 #include <QDialog>

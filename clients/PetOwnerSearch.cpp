@@ -1,7 +1,7 @@
 #include "clients/PetOwnerSearch.h"
 
 #include "clients/FormParts.h"
-#include "clients/ListGrid.h"
+#include "platform/ui/ListGrid.h"
 #include "clients/Pcwsfxz.h"
 #include "clients/PetOwners.h"
 #include "core/Pdm.h"

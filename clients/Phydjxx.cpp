@@ -1,6 +1,6 @@
 #include "clients/Phydjxx.h"
 
-#include "clients/Levels.h"
+#include "model/Levels.h"
 #include "core/Pdm.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"

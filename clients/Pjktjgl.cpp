@@ -1,6 +1,6 @@
 #include "clients/Pjktjgl.h"
 
-#include "clients/ListGrid.h"
+#include "platform/ui/ListGrid.h"
 #include "clients/PetOwnerSearch.h"
 #include "clients/Pymzsxx.h"
 #include "core/Pdm.h"

@@ -1,7 +1,7 @@
 #include "clients/Pkhlbsz.h"
 
 #include "clients/FormParts.h"
-#include "clients/Levels.h"
+#include "model/Levels.h"
 #include "clients/Phydjxx.h"
 #include "clients/Pzkxxsz.h"
 #include "core/Pdm.h"

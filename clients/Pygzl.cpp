@@ -1,8 +1,8 @@
 #include "clients/Pygzl.h"
 
 #include "clients/FormParts.h"
-#include "clients/ListGrid.h"
-#include "clients/Staff.h"
+#include "platform/ui/ListGrid.h"
+#include "model/Staff.h"
 #include "clients/pygzlxx.h"
 #include "core/InputMethod.h"
 #include "core/PWxts.h"

@@ -1,6 +1,6 @@
 #include "clients/Pymzsgl.h"
 
-#include "clients/ListGrid.h"
+#include "platform/ui/ListGrid.h"
 #include "clients/PetOwnerSearch.h"
 #include "clients/Pymzsxx.h"
 #include "clients/Vaccinations.h"

@@ -2,8 +2,8 @@
 
 #include "clients/FieldEnter.h"
 #include "clients/FormParts.h"
-#include "clients/ListGrid.h"
-#include "clients/Staff.h"
+#include "platform/ui/ListGrid.h"
+#include "model/Staff.h"
 #include "clients/Vaccinations.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"

@@ -1,7 +1,7 @@
 #include "clients/Pzkxxsz.h"
 
 #include "clients/FormParts.h"
-#include "clients/Levels.h"
+#include "model/Levels.h"
 #include "clients/Pzkxx.h"
 #include "core/Pdm.h"
 #include "core/Services.h"

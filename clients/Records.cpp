@@ -2,8 +2,8 @@
 
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
-#include "frontdesk/ChargeLine.h"
-#include "frontdesk/ChargeLines.h"
+#include "model/ChargeLine.h"
+#include "model/ChargeLines.h"
 #include "platform/db/Sql.h"
 #include "platform/report/Report.h"
 

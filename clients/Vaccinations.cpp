@@ -1,8 +1,8 @@
 #include "clients/Vaccinations.h"
 
 #include "core/Pdm.h"
-#include "frontdesk/ChargeLine.h"
-#include "frontdesk/ChargeLines.h"
+#include "model/ChargeLine.h"
+#include "model/ChargeLines.h"
 #include "platform/db/Sql.h"
 
 #include <QDate>

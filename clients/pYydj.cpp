@@ -1,8 +1,8 @@
 #include "clients/pYydj.h"
 
 #include "clients/Appointments.h"
-#include "clients/ListGrid.h"
-#include "clients/Staff.h"
+#include "platform/ui/ListGrid.h"
+#include "model/Staff.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"

@@ -2,7 +2,7 @@
 
 #include "clients/FormParts.h"
 #include "clients/Pdzlbxz.h"
-#include "clients/Staff.h"
+#include "model/Staff.h"
 #include "core/Openers.h"
 #include "core/PWxts.h"
 #include "core/Pdm.h"

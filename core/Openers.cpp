@@ -51,6 +51,26 @@ bool OpenWindow(const QString& windowClass, QWidget* parent)
     return true;
 }
 
+static QHash<QString, EditorOpener>& editors()
+{
+    static QHash<QString, EditorOpener> e;
+    return e;
+}
+
+void RegisterEditor(const QString& windowClass, EditorOpener opener)
+{
+    editors().insert(windowClass, std::move(opener));
+}
+
+QString OpenEditor(const QString& windowClass, QWidget* parent, const QString& key)
+{
+    const auto it = editors().constFind(windowClass);
+    if (it == editors().constEnd())
+        return QString();
+    EditorOpener open = it.value();
+    return open(parent, key);
+}
+
 void RegisterAllOpeners()
 {
     RegisterOpeners_items();

@@ -5,7 +5,7 @@
 #include "core/Services.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
-#include "frontdesk/ChargeLine.h"
+#include "model/ChargeLine.h"
 #include "frontdesk/Checkout.h"
 #include "platform/db/Sql.h"
 

@@ -1,7 +1,7 @@
 #include "frontdesk/CashBook.h"
 
 #include "core/Pdm.h"
-#include "frontdesk/Categories.h"
+#include "model/Categories.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
 

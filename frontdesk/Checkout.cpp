@@ -1,10 +1,10 @@
 #include "frontdesk/Checkout.h"
 
-#include "clients/Levels.h"
+#include "model/Levels.h"
 #include "core/IMCode.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
-#include "frontdesk/ChargeLine.h"
+#include "model/ChargeLine.h"
 #include "platform/db/Sql.h"
 
 #include <algorithm>

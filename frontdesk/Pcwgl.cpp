@@ -5,7 +5,7 @@
 #include "core/Services.h"
 #include "core/SettingsKeys.h"
 #include "frontdesk/CashBook.h"
-#include "frontdesk/Categories.h"
+#include "model/Categories.h"
 #include "frontdesk/Pfyxm.h"
 #include "frontdesk/Psrxm.h"
 #include "frontdesk/QueryGrid.h"

@@ -3,7 +3,7 @@
 // the item in this computer's warehouse. Unless the sale price is locked it goes on to the
 // line dialog.
 
-#include "frontdesk/ChargeLines.h"
+#include "model/ChargeLines.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "frontdesk/Pryxxdj.h"
 
-#include "clients/ListGrid.h"
+#include "platform/ui/ListGrid.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "frontdesk/ServiceKeys.h"

@@ -2,7 +2,7 @@
 // "项目添加": quantity, unit and price of the line being added at the pricing screen.
 // On "确定" it fills the session's ChargeLineDraft and sets DialogResultFlag.
 
-#include "frontdesk/ChargeLines.h"
+#include "model/ChargeLines.h"
 
 #include <QDialog>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "core/Session.h"
-#include "frontdesk/Categories.h"
+#include "model/Categories.h"
 #include "frontdesk/Queries.h"
 #include "frontdesk/QueryGrid.h"
 #include "platform/ui/FormKeys.h"

@@ -3,13 +3,12 @@
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
-#include "frontdesk/Categories.h"
+#include "model/Categories.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
-#include "storeroom/ItemStore.h"
-#include "storeroom/StoreLook.h"
-#include "storeroom/pspxx.h"
+#include "model/ItemStore.h"
+#include "core/StoreLook.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -409,12 +408,9 @@ void TFxmzlsz::RzBitBtn7Click()
 
 void TFxmzlsz::openEditor(const QString& editCode)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    TFspxx editor(this, editCode);
-    QGuiApplication::restoreOverrideCursor();
-    ui::ShowModal(&editor);
-    if (!editor.SavedCode().isEmpty())
-        ShowAllItems(editor.SavedCode());
+    const QString saved = OpenEditor(QStringLiteral("TFspxx"), this, editCode);
+    if (!saved.isEmpty())
+        ShowAllItems(saved);
 }
 
 void TFxmzlsz::RzBitBtn2Click() { openEditor(QString()); }

@@ -1,6 +1,6 @@
 #include "frontdesk/Pxzmrgl.h"
 
-#include "clients/ListGrid.h"
+#include "platform/ui/ListGrid.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/Session.h"

@@ -1,7 +1,7 @@
 #include "frontdesk/Pxzmrxx.h"
 
-#include "clients/ListGrid.h"
-#include "clients/Staff.h"
+#include "platform/ui/ListGrid.h"
+#include "model/Staff.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/Services.h"

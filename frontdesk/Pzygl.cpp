@@ -1,6 +1,6 @@
 #include "frontdesk/Pzygl.h"
 
-#include "clients/ListGrid.h"
+#include "platform/ui/ListGrid.h"
 #include "core/Pdm.h"
 #include "frontdesk/Pjydjxx.h"
 #include "frontdesk/Pryxxdj.h"

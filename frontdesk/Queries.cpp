@@ -1,6 +1,6 @@
 #include "frontdesk/Queries.h"
 
-#include "frontdesk/Categories.h"
+#include "model/Categories.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
 

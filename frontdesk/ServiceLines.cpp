@@ -1,7 +1,7 @@
 #include "frontdesk/ServiceLines.h"
 
 #include "core/Pdm.h"
-#include "frontdesk/ChargeLine.h"
+#include "model/ChargeLine.h"
 #include "platform/db/Money.h"
 #include "platform/db/Sql.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/ui/Dialogs.h"
 #include "storeroom/ImportFiles.h"
-#include "storeroom/StoreLook.h"
+#include "core/StoreLook.h"
 #include "storeroom/StoreWindow.h"
 
 #include <QComboBox>

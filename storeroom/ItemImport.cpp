@@ -5,7 +5,7 @@
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
 #include "storeroom/ImportFiles.h"
-#include "storeroom/ItemStore.h"
+#include "model/ItemStore.h"
 #include "storeroom/StockCommon.h"
 
 #include <QFileInfo>

@@ -6,6 +6,8 @@
 #include "storeroom/pspxx.h"
 #include "storeroom/pwldw.h"
 
+#include <QGuiApplication>
+
 void RegisterOpeners_items()
 {
     RegisterOpener(QStringLiteral("TFkfsz"), [](QWidget* p) {
@@ -19,5 +21,12 @@ void RegisterOpeners_items()
     RegisterOpener(QStringLiteral("TFspxx"), [](QWidget* p) {
         TFspxx w(p);
         ui::ShowModal(&w);
+    });
+    RegisterEditor(QStringLiteral("TFspxx"), [](QWidget* p, const QString& code) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        TFspxx editor(p, code);
+        QGuiApplication::restoreOverrideCursor();
+        ui::ShowModal(&editor);
+        return editor.SavedCode();
     });
 }

@@ -6,7 +6,7 @@
 #include "platform/ui/FormKeys.h"
 #include "storeroom/StockAlerts.h"
 #include "storeroom/StockQueryForm.h"
-#include "storeroom/StoreLook.h"
+#include "core/StoreLook.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>

@@ -7,7 +7,7 @@
 #include "storeroom/Pdqkc.h"
 #include "storeroom/StockAlerts.h"
 #include "storeroom/StockQueryForm.h"
-#include "storeroom/StoreLook.h"
+#include "core/StoreLook.h"
 
 #include <QBrush>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 #include "storeroom/ImportFiles.h"
-#include "storeroom/StoreLook.h"
+#include "core/StoreLook.h"
 
 #include <QComboBox>
 #include <QGridLayout>

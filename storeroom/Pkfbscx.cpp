@@ -4,7 +4,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/FormKeys.h"
 #include "storeroom/StockQueryForm.h"
-#include "storeroom/StoreLook.h"
+#include "core/StoreLook.h"
 #include "storeroom/StoreWindow.h"
 
 #include <QComboBox>

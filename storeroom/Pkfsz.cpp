@@ -5,7 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 #include "storeroom/Pkfxx.h"
-#include "storeroom/StoreLook.h"
+#include "core/StoreLook.h"
 #include "storeroom/Warehouses.h"
 
 #include <QGuiApplication>

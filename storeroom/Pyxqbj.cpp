@@ -5,7 +5,7 @@
 #include "platform/ui/FormKeys.h"
 #include "storeroom/StockAlerts.h"
 #include "storeroom/StockQueryForm.h"
-#include "storeroom/StoreLook.h"
+#include "core/StoreLook.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

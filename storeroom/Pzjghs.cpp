@@ -4,7 +4,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
-#include "storeroom/StoreLook.h"
+#include "core/StoreLook.h"
 #include "storeroom/Suppliers.h"
 
 #include <QFormLayout>

@@ -5,7 +5,7 @@
 #include "core/SettingsKeys.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/FormKeys.h"
-#include "storeroom/StoreLook.h"
+#include "core/StoreLook.h"
 #include "storeroom/StoreWindow.h"
 
 #include <QAbstractTableModel>

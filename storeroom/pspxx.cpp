@@ -3,12 +3,12 @@
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
-#include "frontdesk/Categories.h"
+#include "model/Categories.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
-#include "storeroom/ItemStore.h"
-#include "storeroom/StoreLook.h"
+#include "model/ItemStore.h"
+#include "core/StoreLook.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 #include "clients/Appointments.h"
-#include "clients/ListGrid.h"
+#include "platform/ui/ListGrid.h"
 #include "clients/pYydj.h"
 #include "common/TestDb.h"
 #include "core/Openers.h"

@@ -1,4 +1,4 @@
-#include "clients/Levels.h"
+#include "model/Levels.h"
 #include "clients/Pkhlbsz.h"
 #include "clients/Pzkxx.h"
 #include "clients/Pzkxxsz.h"

@@ -1,7 +1,7 @@
 #include "clients/Addresses.h"
 #include "clients/Pdzlbxz.h"
 #include "clients/Pygzl.h"
-#include "clients/Staff.h"
+#include "model/Staff.h"
 #include "clients/pygzlxx.h"
 #include "common/TestDb.h"
 #include "core/IMCode.h"

@@ -2,7 +2,7 @@
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "core/Session.h"
-#include "frontdesk/Categories.h"
+#include "model/Categories.h"
 #include "frontdesk/Pxmzlsz.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"

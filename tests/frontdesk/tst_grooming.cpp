@@ -2,7 +2,7 @@
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
-#include "frontdesk/ChargeLine.h"
+#include "model/ChargeLine.h"
 #include "frontdesk/Grooming.h"
 #include "frontdesk/Pxzmrgl.h"
 #include "frontdesk/Pxzmrxx.h"

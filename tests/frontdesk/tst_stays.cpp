@@ -2,7 +2,7 @@
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
-#include "frontdesk/ChargeLine.h"
+#include "model/ChargeLine.h"
 #include "frontdesk/Checkout.h"
 #include "frontdesk/Pcwjy.h"
 #include "frontdesk/Pjysfbz.h"

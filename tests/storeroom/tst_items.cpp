@@ -4,7 +4,7 @@
 #include "core/Session.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
-#include "storeroom/ItemStore.h"
+#include "model/ItemStore.h"
 #include "storeroom/StockModel.h"
 #include "storeroom/pspxx.h"
 

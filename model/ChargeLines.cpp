@@ -1,8 +1,8 @@
-#include "frontdesk/ChargeLines.h"
+#include "model/ChargeLines.h"
 
 #include "core/Pdm.h"
 #include "core/Services.h"
-#include "frontdesk/ChargeLine.h"
+#include "model/ChargeLine.h"
 #include "platform/db/Sql.h"
 
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "storeroom/ItemStore.h"
+#include "model/ItemStore.h"
 
 #include "core/IMCode.h"
 #include "platform/db/Sql.h"

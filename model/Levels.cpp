@@ -1,8 +1,8 @@
-#include "clients/Levels.h"
+#include "model/Levels.h"
 
 #include "platform/db/Sql.h"
 #include "core/Services.h"
-#include "frontdesk/ChargeLines.h"
+#include "model/ChargeLines.h"
 #include "platform/db/Sql.h"
 
 #include <QSqlQueryModel>

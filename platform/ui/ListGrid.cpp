@@ -1,4 +1,4 @@
-#include "clients/ListGrid.h"
+#include "platform/ui/ListGrid.h"
 
 #include "platform/db/Sql.h"
 

@@ -1,4 +1,4 @@
-#include "frontdesk/Categories.h"
+#include "model/Categories.h"
 
 #include "core/Services.h"
 #include "platform/db/Sql.h"

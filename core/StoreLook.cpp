@@ -1,4 +1,4 @@
-#include "storeroom/StoreLook.h"
+#include "core/StoreLook.h"
 
 #include "core/Pdm.h"
 #include "core/SettingsKeys.h"

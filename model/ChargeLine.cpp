@@ -1,4 +1,4 @@
-#include "frontdesk/ChargeLine.h"
+#include "model/ChargeLine.h"
 
 #include "platform/db/Sql.h"
 

@@ -1,4 +1,4 @@
-#include "clients/Staff.h"
+#include "model/Staff.h"
 
 #include "core/IMCode.h"
 #include "platform/db/Sql.h"
