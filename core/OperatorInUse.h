@@ -44,6 +44,9 @@ public:
 
     // Binds the socket; false when the port cannot be bound (queries then go unanswered).
     bool start();
+    // What the operator is told when start() failed: without the port no login can learn that
+    // its code is in use at another station.
+    QString unavailableText() const;
     bool isStarted() const;
     quint16 port() const { return m_port; }
     QString localIp() const;

@@ -9,5 +9,11 @@
 QString HashPassword(const QString& plain);
 
 // Whether `plain` is the password kept in `stored`. An empty (or NULL) stored value stands for
-// the empty password; any other stored text must be a hash made by HashPassword.
+// the empty password; a stored hash made by HashPassword is verified; any other stored text is
+// a password kept as typed (a database filled by hand or by an older copy) and is compared,
+// trimmed, in constant time. Such a text is replaced by its hash at the next login
+// (IsPasswordHash tells which form is stored).
 bool VerifyPassword(const QString& plain, const QString& stored);
+
+// Whether the stored value is a hash made by HashPassword (not empty, not a typed text).
+bool IsPasswordHash(const QString& stored);

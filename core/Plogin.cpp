@@ -56,9 +56,27 @@ LoginRefusal LoginRules::check(const QSqlDatabase& con, const QString& code, con
     // The status is compared as stored: "可用" followed by a blank is not enabled.
     if (q.str(QStringLiteral("user_ztmc")) != QStringLiteral("可用"))
         return LoginRefusal::Disabled;
-    if (!VerifyPassword(password.trimmed(), q.str(QStringLiteral("user_pass"))))
+    const QString stored = q.str(QStringLiteral("user_pass"));
+    q.query().finish();
+    if (!VerifyPassword(password.trimmed(), stored))
         return LoginRefusal::WrongPassword;
+    if (!stored.trimmed().isEmpty() && !IsPasswordHash(stored)) {
+        // Kept as typed: from now on only its hash is kept. The row must still hold that text.
+        const QString hash = HashPassword(password.trimmed());
+        if (!hash.isEmpty()) {
+            db::Sql up(con, QStringLiteral("UPDATE Users SET user_pass=:h WHERE user_bh=:a1 AND user_pass=:old"));
+            up.bind(QStringLiteral(":h"), hash).bind(QStringLiteral(":a1"), c).bind(QStringLiteral(":old"), stored).exec();
+        }
+    }
     return LoginRefusal::None;
+}
+
+QString LoginRules::hintText(const QSqlDatabase& con)
+{
+    const QVariant admin = db::scalar(con, QStringLiteral("SELECT user_pass FROM Users WHERE user_bh='Admin'"));
+    // Empty whether nothing is kept or the hash of the empty text.
+    const bool adminWithoutPassword = admin.isValid() && VerifyPassword(QString(), admin.toString());
+    return adminWithoutPassword ? QStringLiteral("超级用户Admin，默认密码为空") : QStringLiteral("忘记密码请与系统管理员联系");
 }
 
 QString LoginRules::refusalText(LoginRefusal refusal, const QString& code)
@@ -90,6 +108,17 @@ QString appDir()
     if (Fdm)
         return Fdm->AppDir;
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+void showHint(QLabel* label)
+{
+    if (!Fdm || !Fdm->ADOCon.isOpen())
+        return;
+    try {
+        label->setText(LoginRules::hintText(Fdm->ADOCon));
+    } catch (const db::DbError& e) {
+        std::fprintf(stderr, "login: cannot read the hint: %s\n", e.what());
+    }
 }
 
 
@@ -142,7 +171,7 @@ TFlogin::TFlogin(QWidget* parent) : QDialog(parent)
     grid->addWidget(RzEdit1, 2, 1);
     root->addLayout(grid);
 
-    // The hint names no password: it only says where to turn.
+    // Set again from Admin's password once the operators are read (showHint).
     Label2 = new QLabel(QStringLiteral("忘记密码请与系统管理员联系"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     root->addWidget(Label2);
@@ -205,6 +234,7 @@ void TFlogin::loadOperators()
     } catch (const db::DbError& e) {
         std::fprintf(stderr, "login: cannot list operators: %s\n", e.what());
     }
+    showHint(Label2);
     RzComboBox1->addItems(m_codes);
     if (!m_codes.isEmpty())
         RzComboBox1->setCurrentIndex(0);
@@ -318,6 +348,10 @@ void TFlogin::login()
     }
     RzProgressStatus1->setValue(30);
     WriteLog(QStringLiteral("操作员") + code + QStringLiteral("登录系统"), LogKind::Login);
+    if (!m_warning.isEmpty()) {
+        WriteLog(m_warning, LogKind::Login);
+        ShowTip(m_warning, this);
+    }
     RzProgressStatus1->setValue(100);
     Sess().LoggedIn = true;
     m_loggedIn = true;
@@ -349,4 +383,6 @@ void TFlogin::RzBitBtn1Click()
     // The password change window takes its code from the session when it is made.
     Sess().OperatorCode = code;
     OpenWindow(QStringLiteral("TFmmxg"), this);
+    // Admin's first password changes the hint.
+    showHint(Label2);
 }

@@ -29,11 +29,15 @@ public:
     static QList<QPair<QString, QString>> operators(const QSqlDatabase& con);
     // The checks of a login, in order: code given, not in use elsewhere (inUse may be empty:
     // no check), the Users row exists, its status is exactly "可用", the password matches.
-    // Code and password are compared trimmed. A database error goes to the caller.
+    // Code and password are compared trimmed. A password still kept as typed is replaced by
+    // its hash when it matches. A database error goes to the caller.
     static LoginRefusal check(const QSqlDatabase& con, const QString& code, const QString& password,
                               const InUseCheck& inUse);
     // The tip the window shows for a refusal.
     static QString refusalText(LoginRefusal refusal, const QString& code);
+    // The hint under the boxes: how to get in while Admin has no password yet, else where to
+    // turn for a forgotten one.
+    static QString hintText(const QSqlDatabase& con);
 };
 
 class TFlogin : public QDialog {
@@ -55,6 +59,8 @@ public:
     QPushButton* RzBitBtn3 = nullptr;   // 取消
 
     bool LoggedIn() const { return m_loggedIn; }
+    // A warning the operator gets (a tip) and the log keeps when the login succeeds.
+    void warnAtLogin(const QString& text) { m_warning = text; }
 
 public slots:
     void RzBitBtn1Click();
@@ -76,4 +82,5 @@ private:
     QStringList m_names;
     bool m_loggedIn = false;
     bool m_busy = false;
+    QString m_warning;
 };

@@ -1,22 +1,13 @@
-// The main program of every workstation: one copy per user session, the data module, the
-// main window, the login, then the message loop.
+// The main program of every workstation: one copy per user session, then the start path
+// (core/ProgramStart).
 
-#include "core/Openers.h"
-#include "core/OperatorInUse.h"
-#include "core/PSqlServer.h"
-#include "core/Pdm.h"
-#include "core/PdmRep.h"
-#include "core/Plogin.h"
 #include "core/Pmain.h"
+#include "core/ProgramStart.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QDialog>
 #include <QDir>
-#include <QGuiApplication>
 #include <QLockFile>
 #include <QStandardPaths>
-
-#include <memory>
 
 static QString lockFilePath()
 {
@@ -48,30 +39,5 @@ int main(int argc, char** argv)
     // the login closed before the main window showed.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    TFdm fdm;
-    Fdm = &fdm;
-    InstallConnectionDialog(&fdm);
-    fdm.DataModuleCreate();
-
-    int rc = 0;
-    {
-        auto fmain = std::make_unique<TFmain>();
-        fmain->Udp->start();
-        auto flogin = std::make_unique<TFlogin>(fmain.get());
-        auto fdmrep = std::make_unique<TFDMRep>();
-        FDMRep = fdmrep.get();
-        if (!ProgramEndRequested() && ui::ShowModal(flogin.get()) == QDialog::Accepted && !ProgramEndRequested()) {
-            RegisterAllOpeners();
-            fmain->showMaximized();
-            rc = app.exec();
-        }
-        while (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
-        FDMRep = nullptr;
-        fdmrep.reset();
-        flogin.reset();
-        fmain.reset();
-    }
-    Fdm = nullptr;
-    return rc;
+    return RunProgram();
 }

@@ -138,12 +138,19 @@ TFmain::TFmain(const QString& appDir, QWidget* parent) : QWidget(parent), m_setu
         RzEdit2 = edit(group, QStringLiteral("RzEdit2"), false);
         RzEdit2->setToolTip(QStringLiteral("主机名或地址；端口不是5432时写成“主机,端口”"));
         RzEditUser = edit(group, QStringLiteral("RzEditUser"), false);
+        RzEditUser->setToolTip(QStringLiteral("可以创建数据库和登录名的管理员,只在配置时使用,不写入配置文件"));
         RzEdit3 = edit(group, QStringLiteral("RzEdit3"), false);
         RzEdit3->setEchoMode(QLineEdit::Password);
+        RzEditLogin = edit(group, QStringLiteral("RzEditLogin"), false);
+        RzEditLogin->setToolTip(QStringLiteral("各工作站连接数据库所用的登录名,没有时创建"));
+        RzEditLoginPass = edit(group, QStringLiteral("RzEditLoginPass"), false);
+        RzEditLoginPass->setEchoMode(QLineEdit::Password);
         RzEditDbname = edit(group, QStringLiteral("RzEditDbname"), false);
         f->addRow(QStringLiteral("服务器机器"), RzEdit2);
-        f->addRow(QStringLiteral("数据库登录名"), RzEditUser);
-        f->addRow(QStringLiteral("数据库口令"), RzEdit3);
+        f->addRow(QStringLiteral("管理员登录名"), RzEditUser);
+        f->addRow(QStringLiteral("管理员口令"), RzEdit3);
+        f->addRow(QStringLiteral("程序登录名"), RzEditLogin);
+        f->addRow(QStringLiteral("程序登录口令"), RzEditLoginPass);
         f->addRow(QStringLiteral("数据库名称"), RzEditDbname);
         content->addWidget(group);
         content->addStretch(1);
@@ -252,6 +259,7 @@ void TFmain::RzBitBtn5Click()
         const InstallOptions o = m_setup.Defaults(DbKind::Server);
         RzEdit2->setText(o.server);
         RzEditUser->setText(o.user);
+        RzEditLogin->setText(o.login);
         RzEditDbname->setText(o.database);
         m_serverFilled = true;
     }
@@ -285,6 +293,8 @@ void TFmain::install(DbKind kind)
         o.server = RzEdit2->text();
         o.user = RzEditUser->text();
         o.password = RzEdit3->text();
+        o.login = RzEditLogin->text();
+        o.loginPassword = RzEditLoginPass->text();
         o.database = RzEditDbname->text();
     } else {
         o.database = RzEditDbname2->text();
@@ -300,7 +310,7 @@ void TFmain::install(DbKind kind)
     creation->setText(r.creationText);
     connection->setText(r.connectionText);
     if (!r.message.isEmpty()) {
-        // Nothing made, or the settings could not be written: the page stays.
+        // Nothing in place, or the settings could not be written: the page stays.
         ui::ShowInfo(r.detail.isEmpty() ? r.message : r.message + QLatin1Char('\n') + r.detail);
         return;
     }

@@ -37,8 +37,10 @@ public:
     QPlainTextEdit* RzRichEdit1 = nullptr;
     QPushButton* RzBitBtn5 = nullptr;      // page 2 下一步
     QLineEdit* RzEdit2 = nullptr;          // 服务器机器
-    QLineEdit* RzEditUser = nullptr;       // 数据库登录名
-    QLineEdit* RzEdit3 = nullptr;          // 数据库口令 (masked)
+    QLineEdit* RzEditUser = nullptr;       // 管理员登录名 (only to create the database and the login)
+    QLineEdit* RzEdit3 = nullptr;          // 管理员口令 (masked)
+    QLineEdit* RzEditLogin = nullptr;      // 程序登录名 (written to System.ini)
+    QLineEdit* RzEditLoginPass = nullptr;  // 程序登录口令 (masked)
     QLineEdit* RzEditDbname = nullptr;     // 数据库名称
     QPushButton* RzBitBtn7 = nullptr;      // page 3 下一步: create
     QLabel* labCJ = nullptr;

@@ -4,6 +4,9 @@
 #include "core/IniFile.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/Schema.h"
+#include "platform/db/ServerSetup.h"
+#include "platform/db/Sql.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,25 +14,33 @@
 #include <QSqlDatabase>
 #include <QUuid>
 
+#include <cstdio>
+
 namespace kelvary {
 
 namespace {
 
 const QString kIniName = QStringLiteral("System.ini");
 const QString kDefaultHost = QStringLiteral("127.0.0.1");
-const QString kDefaultServerLogin = QStringLiteral("postgres");
+const QString kDefaultAdminLogin = QStringLiteral("postgres");
+const QString kDefaultProgramLogin = QStringLiteral("quvela");
 
 QString probeName()
 {
     return QStringLiteral("kelvary_") + QUuid::createUuid().toString(QUuid::Id128);
 }
 
-bool canOpen(const db::ConnParams& p, QString* error)
+// Takes back what a set-up that failed half-way made on the server.
+void undo(const db::ServerSetup& server, const QString& database, const QString& login)
 {
-    const QString conn = probeName();
-    const bool ok = db::openDatabase(p, conn, error).isOpen();
-    db::closeDatabase(conn);
-    return ok;
+    try {
+        if (!database.isEmpty())
+            server.dropDatabase(database);
+        if (!login.isEmpty())
+            server.dropLogin(login);
+    } catch (const db::DbError& e) {
+        std::fprintf(stderr, "Kelvary: %s\n", e.what());
+    }
 }
 
 } // namespace
@@ -81,13 +92,14 @@ EnvironmentCheck Setup::CheckEnvironment(DbKind kind, const QString& database) c
         const QString name = QFileInfo(EmbeddedFile(database)).fileName();
         if (QFile::exists(EmbeddedFile(database))) {
             c.log << QStringLiteral("检测到安装目录下数据库文件为") + name + QStringLiteral("！")
-                  << QStringLiteral("该数据库已经存在,不会被覆盖,请在下一步换一个数据库名称！");
+                  << QStringLiteral("该数据库已经存在,不会被覆盖,程序将直接连接该数据库！");
         } else {
             c.log << QStringLiteral("安装目录下未发现数据库文件") + name + QStringLiteral(",将创建新的数据库！");
         }
     } else {
-        c.log << QStringLiteral("数据库将创建在 PostgreSQL 服务器上,请在下一步填写服务器机器、登录名和口令！")
-              << QStringLiteral("该登录名需要有创建数据库的权限！");
+        c.log << QStringLiteral("数据库将创建在 PostgreSQL 服务器上,请在下一步填写服务器机器、管理员登录名和口令,以及程序登录名和口令！")
+              << QStringLiteral("管理员登录名需要有创建数据库和登录名的权限,只在配置时使用,不会写入配置文件！")
+              << QStringLiteral("服务器上已有该数据库时,程序直接连接它,不会改动其中的数据！");
     }
     if (c.canContinue)
         c.log << QStringLiteral("以上检测结果显示可以继续配置！");
@@ -103,10 +115,11 @@ InstallOptions Setup::Defaults(DbKind kind) const
     if (kind == DbKind::Server) {
         const QString server = ini.readString(cfg::ServerIP, cfg::kDefaultServer).trimmed();
         o.server = server.isEmpty() || server == cfg::kDefaultServer ? kDefaultHost : server;
-        o.user = ini.hasKey(QLatin1String(cfg::ServerUser.section), QLatin1String(cfg::ServerUser.key))
-            ? ini.readString(cfg::ServerUser, kDefaultServerLogin).trimmed()
-            : kDefaultServerLogin;
-        // The password is never shown again: the operator types it.
+        o.user = kDefaultAdminLogin;
+        // The programs' login is the one the settings name; passwords are never shown again.
+        o.login = ini.hasKey(QLatin1String(cfg::ServerUser.section), QLatin1String(cfg::ServerUser.key))
+            ? ini.readString(cfg::ServerUser, kDefaultProgramLogin).trimmed()
+            : kDefaultProgramLogin;
     } else {
         o.server = cfg::kDefaultServer;
     }
@@ -123,19 +136,72 @@ db::ConnParams Setup::params(const InstallOptions& o, const QString& database) c
         p.user = cfg::kDefaultUser;
     } else {
         p.server = o.server.trimmed();
-        p.user = o.user.trimmed();
-        p.password = o.password.trimmed();
+        p.user = o.login.trimmed().toLower();
+        p.password = o.loginPassword.trimmed();
     }
     return p;
 }
 
-bool Setup::exists(const db::ConnParams& p) const
+bool Setup::prepareServer(const InstallOptions& o, const QString& database, const QString& login,
+                          InstallResult* r) const
 {
-    if (p.isEmbedded())
-        return QFile::exists(p.embeddedFile());
-    // A database that opens with this login is there already; any other failure is left to
-    // the creation, which reports the server's reason.
-    return canOpen(p, nullptr);
+    db::ConnParams admin;
+    admin.server = o.server.trimmed();
+    admin.user = o.user.trimmed();
+    admin.password = o.password.trimmed();
+    const db::ServerSetup server(admin);
+    if (!server.isOpen()) {
+        r->message = QStringLiteral("数据库管理员登录失败！");
+        r->detail = server.error();
+        return false;
+    }
+    bool madeLogin = false;
+    bool loginReady = false;
+    try {
+        switch (server.loginState(login)) {
+        case db::ServerSetup::LoginState::TooPowerful:
+            r->message = QStringLiteral("登录名") + login
+                + QStringLiteral("是超级用户或可以创建登录名,不能作为程序登录名,请换一个登录名！");
+            return false;
+        case db::ServerSetup::LoginState::Absent:
+            server.createLogin(login, o.loginPassword.trimmed());
+            madeLogin = true;
+            break;
+        case db::ServerSetup::LoginState::Usable:
+            break;
+        }
+        loginReady = true;
+        if (server.databaseExists(database)) {
+            r->existed = true;
+            return true;
+        }
+        server.createDatabase(database, login);
+    } catch (const db::DbError& e) {
+        r->message = loginReady ? QStringLiteral("数据库") + database + QStringLiteral("创建失败！")
+                               : QStringLiteral("程序登录名") + login + QStringLiteral("创建失败！");
+        r->detail = e.message();
+        if (madeLogin)
+            undo(server, QString(), login);
+        return false;
+    }
+
+    // The tables are made by their owner, the programs' login, so that the updater can change them.
+    QString error;
+    const QString conn = probeName();
+    bool built = false;
+    {
+        const QSqlDatabase con = db::openDatabase(params(o, database), conn, &error);
+        built = con.isOpen() && db::buildSchema(con, &error);
+    }
+    db::closeDatabase(conn);
+    if (!built) {
+        r->message = QStringLiteral("数据库") + database + QStringLiteral("创建失败！");
+        r->detail = error;
+        undo(server, database, madeLogin ? login : QString());
+        return false;
+    }
+    r->created = true;
+    return true;
 }
 
 InstallResult Setup::Install(const InstallOptions& o) const
@@ -146,6 +212,7 @@ InstallResult Setup::Install(const InstallOptions& o) const
         r.message = QStringLiteral("数据库名称只能由字母、数字和下划线组成！");
         return r;
     }
+    QString login;
     if (o.kind == DbKind::Server) {
         const QString server = o.server.trimmed();
         if (server.isEmpty() || server == cfg::kDefaultServer) {
@@ -153,11 +220,20 @@ InstallResult Setup::Install(const InstallOptions& o) const
             return r;
         }
         if (o.user.trimmed().isEmpty()) {
-            r.message = QStringLiteral("请输入数据库登录名！");
+            r.message = QStringLiteral("请输入数据库管理员登录名！");
             return r;
         }
-        // The server keeps unquoted names in lower case; the settings name it the same way,
-        // so that every program connects to the database that was made.
+        // The server keeps unquoted names in lower case; the names are made and written in
+        // lower case, so that every program and every tool finds them as they were made.
+        login = o.login.trimmed().toLower();
+        if (!db::isSafeIdentifier(login)) {
+            r.message = QStringLiteral("程序登录名只能由字母、数字和下划线组成！");
+            return r;
+        }
+        if (o.loginPassword.trimmed().isEmpty()) {
+            r.message = QStringLiteral("请输入程序登录口令！");
+            return r;
+        }
         name = name.toLower();
     }
     r.database = name;
@@ -167,17 +243,21 @@ InstallResult Setup::Install(const InstallOptions& o) const
     }
 
     const db::ConnParams p = params(o, name);
-    if (exists(p)) {
-        r.message = QStringLiteral("数据库") + name + QStringLiteral("已经存在,不能重复创建！");
-        return r;
+    if (o.kind == DbKind::Server) {
+        if (!prepareServer(o, name, login, &r))
+            return r;
+    } else if (QFile::exists(p.embeddedFile())) {
+        r.existed = true;
+    } else {
+        QString error;
+        if (!db::createDatabase(p, &error)) {
+            r.message = QStringLiteral("数据库") + name + QStringLiteral("创建失败！");
+            r.detail = error;
+            return r;
+        }
+        r.created = true;
     }
-    QString error;
-    if (!db::createDatabase(p, &error)) {
-        r.message = QStringLiteral("数据库") + name + QStringLiteral("创建失败！");
-        r.detail = error;
-        return r;
-    }
-    r.created = true;
+    // Made now or there already: the database is in place either way.
     r.creationText = QStringLiteral("恭喜你，数据库") + name + QStringLiteral("创建成功！");
 
     IniFile ini(SettingsPath());
@@ -193,14 +273,25 @@ InstallResult Setup::Install(const InstallOptions& o) const
         return r;
     }
 
-    // The test connection takes what the programs will read.
+    // The test connection takes what the programs will read, and reads the database's version:
+    // a login that opens the database but cannot read its tables is no use to the programs.
     db::ConnParams back;
     back.appDir = m_appDir;
     back.server = ini.readString(cfg::ServerIP, cfg::kDefaultServer);
     back.user = ini.readString(cfg::ServerUser, cfg::kDefaultUser);
     back.password = ini.readString(cfg::ServerPass, QString());
     back.database = ini.readString(cfg::Dbname, cfg::kDefaultDbname);
-    r.connected = canOpen(back, &error);
+    QString error;
+    const QString conn = probeName();
+    {
+        const QSqlDatabase con = db::openDatabase(back, conn, &error);
+        try {
+            r.connected = con.isOpen() && !db::storedSchemaVersion(con).isNull();
+        } catch (const db::DbError& e) {
+            error = e.message();
+        }
+    }
+    db::closeDatabase(conn);
     r.connectionText = r.connected ? kConnectionOk : kConnectionFailed;
     if (!r.connected)
         r.detail = error;

@@ -1,8 +1,9 @@
 #pragma once
 // The set-up wizard's work: check the program folder, create a new database at the current
 // schema version (the embedded file beside the program, or a database on a PostgreSQL server
-// through a login that may create databases), write the connection keys of "System.ini",
-// test a connection on what was written, and start the schema updater beside the program.
+// owned by the programs' own login, which an administrator's login creates), or take the one
+// that is there already without touching it, write the connection keys of "System.ini", test a
+// connection on what was written, and start the schema updater beside the program.
 // Never opens a window; the wizard shows what it returns.
 
 #include "platform/db/Connection.h"
@@ -22,8 +23,10 @@ enum class DbKind { Embedded, Server };
 struct InstallOptions {
     DbKind kind = DbKind::Embedded;
     QString server;     // server kind: host, or "host,port" when the port is not 5432
-    QString user;       // server kind: a login with the right to create databases
-    QString password;   // server kind
+    QString user;       // server kind: an administrator's login that may create databases and logins
+    QString password;   // server kind: its password; used for the set-up only, never written
+    QString login;      // server kind: the programs' own login (letters, digits and "_"), written
+    QString loginPassword;   // server kind: its password, written
     QString database;   // letters, digits and "_"
 };
 
@@ -33,12 +36,13 @@ struct EnvironmentCheck {
 };
 
 struct InstallResult {
-    bool created = false;     // the database was made
+    bool created = false;     // the database was made by this run
+    bool existed = false;     // the database was there already and was left as it was
     bool connected = false;   // the test connection on the written settings opened
     QString database;         // the name used (on a server: as the server keeps it, lower case)
     QString creationText;     // "恭喜你，数据库…创建成功！"
     QString connectionText;   // kConnectionOk / kConnectionFailed
-    QString message;          // why the page stays (nothing created, or settings not written)
+    QString message;          // why the page stays (nothing in place, or settings not written)
     QString detail;           // the database's reason, for the log
 };
 
@@ -62,16 +66,21 @@ public:
     // The embedded database file that a name gives in the program folder.
     QString EmbeddedFile(const QString& database) const;
 
-    // Creates the database, writes [Dbname] Dbname1, [ServerIP] ServerIP1, [ServerUser]
-    // ServerUser1 (server kind), [ServerPass] ServerPass1 and [ServerPort] ServerPort1 := 80,
-    // then tests a connection on the values read back. An existing database is never touched:
-    // nothing is created or written and the message says so.
+    // Creates the database unless it is there already (an existing one is neither changed nor
+    // refused: a second program folder or a second run connects to it), writes [Dbname]
+    // Dbname1, [ServerIP] ServerIP1, [ServerUser] ServerUser1 (server kind: the programs' own
+    // login), [ServerPass] ServerPass1 and [ServerPort] ServerPort1 := 80, then tests a
+    // connection on the values read back. On a server the programs' login is created when
+    // absent (owner of a database made now, no superuser, no CREATEDB, no CREATEROLE); an
+    // existing one keeps its password, and one with more rights than that is refused.
     InstallResult Install(const InstallOptions& options) const;
 
 private:
     bool settingsWritable() const;
     db::ConnParams params(const InstallOptions& o, const QString& database) const;
-    bool exists(const db::ConnParams& p) const;
+    // The server's part: the login and the database in place, or *r tells why not.
+    bool prepareServer(const InstallOptions& o, const QString& database, const QString& login,
+                       InstallResult* r) const;
 
     QString m_appDir;
 };

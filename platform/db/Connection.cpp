@@ -85,22 +85,6 @@ void closeDatabase(const QString& name)
     QSqlDatabase::removeDatabase(name);
 }
 
-// The delivered schema at "1.0", then the steps to the current version.
-static bool buildSchema(const QSqlDatabase& db, QString* error)
-{
-    try {
-        createSchema(db);
-        const UpgradeResult r = upgradeSchema(db);
-        if (!r.ok && error)
-            *error = r.message + QLatin1Char(' ') + r.detail;
-        return r.ok;
-    } catch (const DbError& e) {
-        if (error)
-            *error = e.message();
-        return false;
-    }
-}
-
 bool createDatabase(const ConnParams& p, QString* error)
 {
     const QString conn = QStringLiteral("create_") + QUuid::createUuid().toString(QUuid::Id128);

@@ -3,6 +3,7 @@
 #include "platform/db/Sql.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace db {
 
@@ -50,6 +51,31 @@ void createSchema(const QSqlDatabase& db)
     }
     t.commit();
 }
+
+namespace {
+
+// "major.minor" as two numbers, compared exactly as stored (no blanks); false when it is not one.
+bool versionNumbers(const QString& text, int* major, int* minor)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,4})\\.(\\d{1,4})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    *major = m.captured(1).toInt();
+    *minor = m.captured(2).toInt();
+    return true;
+}
+
+bool isNewerVersion(const QString& stored)
+{
+    int major = 0, minor = 0, curMajor = 0, curMinor = 0;
+    if (!versionNumbers(stored, &major, &minor)
+        || !versionNumbers(QLatin1String(kCurrentSchemaVersion), &curMajor, &curMinor))
+        return false;
+    return major > curMajor || (major == curMajor && minor > curMinor);
+}
+
+} // namespace
 
 QString storedSchemaVersion(const QSqlDatabase& db)
 {
@@ -103,6 +129,27 @@ UpgradeResult upgradeSchema(const QSqlDatabase& db)
 {
     UpgradeResult result;
     const QList<SchemaStep> steps = schemaSteps(db);
+    // A version no step starts from and not the current one: a newer program's database or a
+    // damaged row. It is reported as it stands and nothing runs. (A version that cannot be read
+    // at all fails the first step, with that step's message.)
+    QString stored;
+    bool readable = true;
+    try {
+        stored = storedSchemaVersion(db);
+    } catch (const DbError&) {
+        readable = false;
+    }
+    bool known = !readable || stored == QLatin1String(kCurrentSchemaVersion);
+    for (const SchemaStep& step : steps)
+        known = known || stored == step.from;
+    if (!known) {
+        result.ok = false;
+        result.unknownVersion = true;
+        result.message = isNewerVersion(stored)
+            ? QStringLiteral("数据库版本%1高于本程序的版本%2,未做任何升级！").arg(stored, QLatin1String(kCurrentSchemaVersion))
+            : QStringLiteral("数据库版本“%1”无法识别,未做任何升级！").arg(stored);
+        return result;
+    }
     for (int i = 0; i < steps.size(); ++i) {
         const SchemaStep& step = steps[i];
         try {
@@ -122,6 +169,21 @@ UpgradeResult upgradeSchema(const QSqlDatabase& db)
         }
     }
     return result;
+}
+
+bool buildSchema(const QSqlDatabase& db, QString* error)
+{
+    try {
+        createSchema(db);
+        const UpgradeResult r = upgradeSchema(db);
+        if (!r.ok && error)
+            *error = r.message + QLatin1Char(' ') + r.detail;
+        return r.ok;
+    } catch (const DbError& e) {
+        if (error)
+            *error = e.message();
+        return false;
+    }
 }
 
 } // namespace db

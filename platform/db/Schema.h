@@ -32,11 +32,18 @@ QList<SchemaStep> schemaSteps(const QSqlDatabase& db);
 struct UpgradeResult {
     bool ok = true;
     int failedStep = 0;   // 1..3 when a step failed
+    bool unknownVersion = false;   // the stored version is none this program knows: nothing was run
     QString message;      // the step's failure message (with the database's reason appended in `detail`)
     QString detail;
 };
 // Runs each step whose "from" equals the stored version exactly, each in its own transaction.
-// A failing step is rolled back and the later steps are not tried.
+// A failing step is rolled back and the later steps are not tried. A stored version that is
+// neither a step's "from" nor the current one (a newer program's, or text such as "1.0 ") is
+// reported and nothing is run.
 UpgradeResult upgradeSchema(const QSqlDatabase& db);
+
+// Fills an empty database: the delivered schema at "1.0", then the steps to the current
+// version. False with the reason in *error when any of it fails.
+bool buildSchema(const QSqlDatabase& db, QString* error = nullptr);
 
 } // namespace db

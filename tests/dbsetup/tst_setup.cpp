@@ -1,5 +1,7 @@
 // The set-up wizard: a new database at the current version with the connection keys written
-// owner-only, never over an existing database, and never without the updater beside it.
+// owner-only; an existing database taken as it is (a second run, a second program folder); on a
+// server a login of the programs' own that owns the database and has no further rights, the
+// administrator's login used for the set-up only; never without the updater beside it.
 
 #include "common/TestDb.h"
 #include "core/IniFile.h"
@@ -59,7 +61,8 @@ void writeUpdater(const QString& dir, bool executable)
 }
 
 // The version and the seed operator of the database the settings in dir point at.
-QString versionFromSettings(const QString& appDir)
+// The connection the programs make from the settings in appDir.
+db::ConnParams paramsFromSettings(const QString& appDir)
 {
     IniFile ini(appDir + "System.ini");
     db::ConnParams p;
@@ -68,14 +71,37 @@ QString versionFromSettings(const QString& appDir)
     p.user = ini.readString(cfg::ServerUser, cfg::kDefaultUser);
     p.password = ini.readString(cfg::ServerPass, QString());
     p.database = ini.readString(cfg::Dbname, "?");
+    return p;
+}
+
+QString versionFromSettings(const QString& appDir)
+{
     QString version;
     {
-        const QSqlDatabase con = db::openDatabase(p, "setup_check");
+        const QSqlDatabase con = db::openDatabase(paramsFromSettings(appDir), "setup_check");
         if (con.isOpen() && db::scalar(con, "SELECT COUNT(*) FROM Users WHERE user_bh='Admin'").toInt() == 1)
             version = db::storedSchemaVersion(con);
     }
     db::closeDatabase("setup_check");
     return version;
+}
+
+// Admin's name as the settings in appDir reach it; `rename` changes it first.
+QString adminName(const QString& appDir, const QString& rename = QString())
+{
+    QString name;
+    {
+        const QSqlDatabase con = db::openDatabase(paramsFromSettings(appDir), "setup_name");
+        if (con.isOpen()) {
+            if (!rename.isEmpty()) {
+                db::Sql q(con, "UPDATE Users SET user_mc=:n WHERE user_bh='Admin'");
+                q.bind(":n", rename).exec();
+            }
+            name = db::scalar(con, "SELECT user_mc FROM Users WHERE user_bh='Admin'").toString();
+        }
+    }
+    db::closeDatabase("setup_name");
+    return name;
 }
 
 QHash<QString, QString> pgSettings()
@@ -108,7 +134,7 @@ private slots:
         QTRY_VERIFY(QFile::exists(dir.filePath("update-ran")));
     }
 
-    void createsTheEmbeddedDatabaseOnce()
+    void embeddedDatabaseIsMadeOnceThenTakenAsItIs()
     {
         QTemporaryDir dir;
         const Setup s(dir.path());
@@ -117,7 +143,7 @@ private slots:
         InstallOptions o = s.Defaults(DbKind::Embedded);
         QCOMPARE(o.database, QStringLiteral("Quvela"));
         const InstallResult r = s.Install(o);
-        QVERIFY2(r.created && r.connected && r.message.isEmpty(), qPrintable(r.message + r.detail));
+        QVERIFY2(r.created && !r.existed && r.connected && r.message.isEmpty(), qPrintable(r.message + r.detail));
         QCOMPARE(r.creationText, QStringLiteral("恭喜你，数据库Quvela创建成功！"));
         QCOMPARE(r.connectionText, QStringLiteral("恭喜你，数据库测试连接成功！"));
         QVERIFY(QFile::exists(dir.filePath("Quvela.db")));
@@ -131,82 +157,174 @@ private slots:
         QCOMPARE(ini.readInteger(cfg::ServerPort, 0), 80);
         QCOMPARE(versionFromSettings(dir.path() + "/"), QStringLiteral("1.3"));
 
-        // Again, and with a name that is not one: nothing is made, touched or written.
-        const QByteArray iniBefore = fileBytes(iniPath);
-        const QByteArray dbBefore = fileBytes(dir.filePath("Quvela.db"));
-        struct Case {
-            const char* name;
-            const char* message;
-        };
-        const Case cases[] = {
-            {"Quvela", "数据库Quvela已经存在,不能重复创建！"},
-            {"a-b;", "数据库名称只能由字母、数字和下划线组成！"},
-        };
-        for (const Case& c : cases) {
-            o.database = QString::fromUtf8(c.name);
-            const InstallResult again = s.Install(o);
-            QVERIFY(!again.created);
-            QCOMPARE(again.message, QString::fromUtf8(c.message));
-        }
-        QCOMPARE(fileBytes(iniPath), iniBefore);
-        QCOMPARE(fileBytes(dir.filePath("Quvela.db")), dbBefore);
+        // Again: the database is taken as it is, the settings are written again and tested.
+        QCOMPARE(adminName(dir.path() + "/", QStringLiteral("改过的名字")), QStringLiteral("改过的名字"));
+        ini.writeString(cfg::ServerIP, "127.0.0.1,1");
         QVERIFY(s.CheckEnvironment(DbKind::Embedded, "Quvela").log.join('\n').contains("Quvela.db"));
+        const InstallResult again = s.Install(o);
+        QVERIFY2(!again.created && again.existed && again.connected && again.message.isEmpty(),
+                 qPrintable(again.message + again.detail));
+        QCOMPARE(again.creationText, QStringLiteral("恭喜你，数据库Quvela创建成功！"));
+        QCOMPARE(IniFile(iniPath).readString(cfg::ServerIP, "?"), QStringLiteral("."));
+        QCOMPARE(adminName(dir.path() + "/"), QStringLiteral("改过的名字"));
+        QCOMPARE(versionFromSettings(dir.path() + "/"), QStringLiteral("1.3"));
+
+        // A name that is not one: nothing is made or written.
+        const QByteArray iniBefore = fileBytes(iniPath);
+        o.database = QStringLiteral("a-b;");
+        const InstallResult bad = s.Install(o);
+        QVERIFY(!bad.created && !bad.existed);
+        QCOMPARE(bad.message, QStringLiteral("数据库名称只能由字母、数字和下划线组成！"));
+        QCOMPARE(fileBytes(iniPath), iniBefore);
     }
 
-    void createsTheDatabaseOnTheServerWithTheLoginGiven()
+    // Through the window into a fresh database, then from a second program folder into the same
+    // one: the administrator's login makes the programs' login and the database and is written
+    // nowhere; the programs' login owns database and tables and has no further rights.
+    void serverDatabaseWithTheProgramsOwnLogin()
     {
         if (!testdb::postgresAvailable())
             QSKIP("PostgreSQL not configured (QUVELA_TEST_PG)");
         const auto pg = pgSettings();
-        QTemporaryDir dir;
-        const Setup s(dir.path());
-        InstallOptions o;
-        o.kind = DbKind::Server;
-        o.server = pg.value("host", "127.0.0.1") + "," + pg.value("port", "5432");
-        o.user = pg.value("user");
-        o.password = pg.value("password");
-        // Mixed case on purpose: the server keeps the name in lower case and so do the settings.
-        const QString name = "Kv_" + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        o.database = name;
-        const InstallResult r = s.Install(o);
-        const QString stored = name.toLower();
-
         db::ConnParams admin;
-        admin.server = o.server;
-        admin.user = o.user;
-        admin.password = o.password;
+        admin.server = pg.value("host", "127.0.0.1") + "," + pg.value("port", "5432");
+        admin.user = "postgres";
+        admin.password = "adm1n-pw";   // the test server trusts loopback: any text will do
         admin.database = "postgres";
+        bool adminThere = false;
+        {
+            const QSqlDatabase adm = db::openDatabase(admin, "setup_admin");
+            adminThere = adm.isOpen()
+                && db::scalar(adm, "SELECT rolcreaterole FROM pg_roles WHERE rolname=current_user").toBool();
+        }
+        if (!adminThere) {
+            db::closeDatabase("setup_admin");
+            QSKIP("No PostgreSQL administrator here (postgres trusted on loopback, as the test server of "
+                  ".ci/run has): the wizard's server path needs a login that may create logins");
+        }
+        const QSqlDatabase adm = QSqlDatabase::database("setup_admin", false);
+        const QString unique = QUuid::createUuid().toString(QUuid::Id128).left(12);
+        const QString login = "kv_login_" + unique;
+        const QString name = "Kv_" + unique;   // mixed case on purpose: made and written in lower case
+        const QString stored = name.toLower();
+        const QString loginPassword = QStringLiteral("程序pw_1");
         const auto dropIt = qScopeGuard([&] {
-            {
-                QSqlDatabase adm = db::openDatabase(admin, "setup_admin");
-                if (adm.isOpen())
-                    db::exec(adm, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(stored));
+            try {
+                db::exec(adm, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(stored));
+                db::exec(adm, QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(login));
+            } catch (const db::DbError& e) {
+                qWarning("%s", e.what());
             }
             db::closeDatabase("setup_admin");
         });
 
-        QVERIFY2(r.created && r.connected && r.message.isEmpty(), qPrintable(r.message + r.detail));
-        QCOMPARE(r.database, stored);
-        QCOMPARE(r.creationText, QStringLiteral("恭喜你，数据库%1创建成功！").arg(stored));
+        QTemporaryDir dir;
+        writeUpdater(dir.path(), true);
+        ui::ScopedAnswerer ans;
+        kelvary::TFmain w(dir.path());
+        w.show();
+        w.RadioServer->setChecked(true);
+        QTest::mouseClick(w.RzBitBtn2, Qt::LeftButton);
+        QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet2);
+        QTest::mouseClick(w.RzBitBtn5, Qt::LeftButton);
+        QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet3);
+        QCOMPARE(w.RzEditUser->text(), QStringLiteral("postgres"));
+        QCOMPARE(w.RzEditLogin->text(), QStringLiteral("quvela"));
+        w.RzEdit2->setText(admin.server);
+        w.RzEdit3->setText(admin.password);
+        w.RzEditLogin->setText(login);
+        w.RzEditLoginPass->setText(loginPassword);
+        w.RzEditDbname->setText(name);
+        QTest::mouseClick(w.RzBitBtn7, Qt::LeftButton);
+        QVERIFY2(ans->messages.isEmpty(), qPrintable(ans->messages.join('\n')));
+        QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet4);
+        QCOMPARE(w.labCJ->text(), QStringLiteral("恭喜你，数据库%1创建成功！").arg(stored));
+        QCOMPARE(w.lablj->text(), QStringLiteral("恭喜你，数据库测试连接成功！"));
+
         const QString iniPath = dir.filePath("System.ini");
         QCOMPARE(modeOf(iniPath), 0600);
         IniFile ini(iniPath);
-        QCOMPARE(ini.readString(cfg::ServerIP, "?"), o.server);
-        QCOMPARE(ini.readString(cfg::ServerUser, "?"), o.user);
-        QCOMPARE(ini.readString(cfg::ServerPass, "?"), o.password);
+        QCOMPARE(ini.readString(cfg::ServerIP, "?"), admin.server);
+        QCOMPARE(ini.readString(cfg::ServerUser, "?"), login);
+        QCOMPARE(ini.readString(cfg::ServerPass, "?"), loginPassword);
         QCOMPARE(ini.readString(cfg::Dbname, "?"), stored);
         QCOMPARE(ini.readInteger(cfg::ServerPort, 0), 80);
+        const QByteArray iniBytes = fileBytes(iniPath);
+        QVERIFY(!iniBytes.contains("adm1n-pw") && !iniBytes.contains("postgres"));
         QCOMPARE(versionFromSettings(dir.path() + "/"), QStringLiteral("1.3"));
 
-        const QByteArray iniBefore = fileBytes(iniPath);
+        {
+            db::Sql role(adm, "SELECT rolsuper, rolcreaterole, rolcreatedb, rolcanlogin FROM pg_roles WHERE rolname=:n");
+            role.bind(":n", login).exec();
+            QVERIFY(role.next());
+            QVERIFY(!role.value(0).toBool() && !role.value(1).toBool() && !role.value(2).toBool());
+            QVERIFY(role.value(3).toBool());
+        }
+        QCOMPARE(db::scalar(adm, "SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname=:d", {{":d", stored}})
+                     .toString(),
+                 login);
+        {
+            const QSqlDatabase con = db::openDatabase(paramsFromSettings(dir.path() + "/"), "setup_owner");
+            QVERIFY(con.isOpen());
+            QVERIFY(db::scalar(con, "SELECT COUNT(*) FROM pg_tables WHERE schemaname='public'").toInt() > 10);
+            QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM pg_tables WHERE schemaname='public' AND tableowner<>:l",
+                                {{":l", login}})
+                         .toInt(),
+                     0);
+        }
+        db::closeDatabase("setup_owner");
+
+        // A second program folder: the database and the login are there; the data stays.
+        QCOMPARE(adminName(dir.path() + "/", QStringLiteral("改过的名字")), QStringLiteral("改过的名字"));
+        QTemporaryDir second;
+        const Setup s(second.path());
+        InstallOptions o;
+        o.kind = DbKind::Server;
+        o.server = admin.server;
+        o.user = admin.user;
+        o.password = admin.password;
+        o.login = login.toUpper();   // names are taken in lower case
+        o.loginPassword = loginPassword;
+        o.database = name;
         const InstallResult again = s.Install(o);
-        QVERIFY(!again.created);
-        QCOMPARE(again.message, QStringLiteral("数据库%1已经存在,不能重复创建！").arg(stored));
-        QCOMPARE(fileBytes(iniPath), iniBefore);
+        QVERIFY2(!again.created && again.existed && again.connected && again.message.isEmpty(),
+                 qPrintable(again.message + again.detail));
+        QCOMPARE(again.creationText, QStringLiteral("恭喜你，数据库%1创建成功！").arg(stored));
+        QCOMPARE(IniFile(second.filePath("System.ini")).readString(cfg::ServerUser, "?"), login);
+        QCOMPARE(adminName(second.path() + "/"), QStringLiteral("改过的名字"));
+        QCOMPARE(versionFromSettings(second.path() + "/"), QStringLiteral("1.3"));
+
+        // Refused before anything is made or written: a login with an administrator's rights, a
+        // login without a password or with a name that is not one, an administrator that cannot
+        // log in.
+        const struct {
+            QString login, loginPassword;
+            bool unreachable;
+            QString message;
+        } refusals[] = {
+            {"postgres", "x", false, "登录名postgres是超级用户或可以创建登录名,不能作为程序登录名,请换一个登录名！"},
+            {login, " ", false, "请输入程序登录口令！"},
+            {"a-b", "x", false, "程序登录名只能由字母、数字和下划线组成！"},
+            {login, "x", true, "数据库管理员登录失败！"},
+        };
+        for (const auto& f : refusals) {
+            QTemporaryDir third;
+            InstallOptions bad = o;
+            bad.login = f.login;
+            bad.loginPassword = f.loginPassword;
+            if (f.unreachable)
+                bad.server = pg.value("host", "127.0.0.1") + ",1";
+            bad.database = "kv_never_" + unique;
+            const InstallResult r = Setup(third.path()).Install(bad);
+            QVERIFY(!r.created && !r.existed);
+            QCOMPARE(r.message, f.message);
+            QVERIFY(!QFile::exists(third.filePath("System.ini")));
+            QVERIFY(!db::scalar(adm, "SELECT 1 FROM pg_database WHERE datname=:d", {{":d", bad.database}}).isValid());
+        }
     }
 
-    // The window on the file path: pages in order, the result page only after creation, a
-    // second attempt refused on its page, and the finish button starting the updater.
+    // The window on the file path: pages in order, the result page after creation and again
+    // on a second run, and the finish button starting the updater.
     void wizardEmbeddedPath()
     {
         QTemporaryDir dir;
@@ -230,10 +348,13 @@ private slots:
         QCOMPARE(w.RzLabel16->text(), QStringLiteral("恭喜你，数据库测试连接成功！"));
         QVERIFY(ans->messages.isEmpty());
 
+        // A second run reaches the end too, on the database that is there.
         w.PageControl1->setCurrentWidget(w.TabSheet6);
+        w.RzLabel15->clear();
         QTest::mouseClick(w.RzBitBtn12, Qt::LeftButton);
-        QCOMPARE(ans->last(), QStringLiteral("数据库Quvela已经存在,不能重复创建！"));
-        QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet6);
+        QVERIFY(ans->messages.isEmpty());
+        QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet7);
+        QCOMPARE(w.RzLabel15->text(), QStringLiteral("恭喜你，数据库Quvela创建成功！"));
 
         w.PageControl1->setCurrentWidget(w.TabSheet7);
         QTest::mouseClick(w.RzBitBtn21, Qt::LeftButton);

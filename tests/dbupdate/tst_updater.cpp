@@ -102,6 +102,36 @@ private slots:
         QVERIFY(!hasColumn(c, "Emp_jbzl", "Emp_Sun"));   // the step's first column went with it
     }
 
+    // A version that no step starts from is reported as it stands and the database is left as
+    // it was: neither a newer program's "9.9" nor a damaged "1.0 " passes for a success.
+    void unknownVersionIsReportedAndNothingChanges_data() { testdb::addEngineRows(); }
+    void unknownVersionIsReportedAndNothingChanges()
+    {
+        QFETCH(QString, engine);
+        auto t = atVersion(engine, "1.0");
+        if (!t)
+            QSKIP("PostgreSQL not configured (QUVELA_TEST_PG)");
+        const QSqlDatabase c = t->con();
+        const struct {
+            const char* version;
+            QString message;
+        } cases[] = {
+            {"9.9", QStringLiteral("数据库版本9.9高于本程序的版本1.3,未做任何升级！")},
+            {"1.10", QStringLiteral("数据库版本1.10高于本程序的版本1.3,未做任何升级！")},
+            {"1.0 ", QStringLiteral("数据库版本“1.0 ”无法识别,未做任何升级！")},
+            {"", QStringLiteral("数据库版本“”无法识别,未做任何升级！")},
+        };
+        for (const auto& k : cases) {
+            db::Sql set(c, "UPDATE ver SET ver1=:v");
+            set.bind(":v", QString::fromLatin1(k.version)).exec();
+            const QString message = updater::RunUpdate(t->appDir());
+            QVERIFY(message != updater::kSucceeded);
+            QCOMPARE(message, k.message);
+            QCOMPARE(db::storedSchemaVersion(c), QString::fromLatin1(k.version));
+            QVERIFY(!hasColumn(c, "Emp_jbzl", "Empxzb"));   // the first step never ran
+        }
+    }
+
     // The settings point at a server that refuses (loopback, port 1): the updater's dialog asks.
     void unreachableServerAsksThroughTheDialog_data()
     {

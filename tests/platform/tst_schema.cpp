@@ -110,10 +110,13 @@ private slots:
         QCOMPARE(r.message, QStringLiteral("向v1.3升级时失败！"));
         QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.2"));
         QVERIFY(!columnsOf(c, "Emp_jbzl").contains("emp_sun")); // the step's first column went too
-        // A version with a trailing blank matches no step.
+        // A version with a trailing blank matches no step: it is reported as unknown, nothing runs.
         db::exec(c, "UPDATE ver SET ver1='1.0 '");
-        QVERIFY(db::upgradeSchema(c).ok);
+        const db::UpgradeResult unknown = db::upgradeSchema(c);
+        QVERIFY(!unknown.ok && unknown.unknownVersion);
+        QCOMPARE(unknown.message, QStringLiteral("数据库版本“1.0 ”无法识别,未做任何升级！"));
         QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.0 "));
+        QVERIFY(!columnsOf(c, "Emp_jbzl").contains("emp_sun"));
     }
 
     void missingEmbeddedFileIsNotCreated()
