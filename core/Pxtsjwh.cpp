@@ -1,11 +1,13 @@
 #include "core/Pxtsjwh.h"
 
 #include "core/DataMaintenance.h"
+#include "core/Operators.h"
 #include "core/Pdm.h"
 #include "core/ProgramQuit.h"
 #include "core/Services.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
+#include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
@@ -158,6 +160,9 @@ void TFxtsjwh::RzBitBtn4Click()
 {
     if (!allowed())
         return;
+    TFhfyz prompt(this);
+    if (ui::ShowModal(&prompt) != QDialog::Accepted)
+        return;
     const QString file = ui::GetOpenFileName(this, QStringLiteral("选择要恢复的牙科门诊数据库文件"),
                                              QStringLiteral("牙科门诊数据库文件(*.bak)"));
     if (file.isEmpty())
@@ -234,4 +239,62 @@ void TFxtsjwh::RzBitBtn7Click()
     }
     ui::ShowInfo(QStringLiteral("初始化成功！"));
     accept();
+}
+
+// ------------------------------------------------------------------------------- TFhfyz
+
+TFhfyz::TFhfyz(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFhfyz"));
+    setWindowTitle(QStringLiteral("数据恢复"));
+    auto* prompt = new QLabel(QStringLiteral("数据恢复将替换全部数据，请输入当前操作员的登录密码："), this);
+    RzEdit1 = new QLineEdit(this);
+    RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
+    RzEdit1->setEchoMode(QLineEdit::Password);
+    RzEdit1->setAttribute(Qt::WA_InputMethodEnabled, false);
+    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("确认"));
+    RzBitBtn2 = button(this, "RzBitBtn2", QStringLiteral("取消"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(RzBitBtn1);
+    buttons->addWidget(RzBitBtn2);
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(prompt);
+    lay->addWidget(RzEdit1);
+    lay->addLayout(buttons);
+    connect(RzBitBtn1, &QPushButton::clicked, this, &TFhfyz::RzBitBtn1Click);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in the box confirms, Esc cancels.
+    RzBitBtn1->setDefault(true);
+}
+
+void TFhfyz::RzBitBtn1Click()
+{
+    operators::UnlockResult r = operators::UnlockResult::WrongPassword;
+    try {
+        r = operators::checkUnlock(Fdm->ADOCon, Sess().OperatorCode, RzEdit1->text());
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        std::fprintf(stderr, "Quvela: password check failed: %s\n", e.what());
+        ui::ShowInfo(db::withReason(QStringLiteral("数据恢复失败！"), Fdm->ADOCon, e));
+        reject();
+        return;
+    }
+    switch (r) {
+    case operators::UnlockResult::Unlocked:
+        accept();
+        return;
+    case operators::UnlockResult::NoSuchOperator:
+        ui::ShowInfo(QStringLiteral("当前用户不存在！"));
+        break;
+    case operators::UnlockResult::Disabled:
+        ui::ShowInfo(QStringLiteral("当前用户已被停用！"));
+        break;
+    case operators::UnlockResult::WrongPassword:
+        ui::ShowInfo(QStringLiteral("用户密码错误！"));
+        break;
+    }
+    RzEdit1->clear();
+    RzEdit1->setFocus();
 }

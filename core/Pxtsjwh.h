@@ -36,3 +36,18 @@ public slots:
 private:
     bool allowed();
 };
+
+// Asked before a restore replaces the whole database: the logged-in operator's own password,
+// checked as the lock screen checks it.
+class TFhfyz : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFhfyz(QWidget* parent = nullptr);
+
+    QLineEdit* RzEdit1 = nullptr;     // 密码
+    QPushButton* RzBitBtn1 = nullptr; // 确认
+    QPushButton* RzBitBtn2 = nullptr; // 取消
+
+public slots:
+    void RzBitBtn1Click();
+};
