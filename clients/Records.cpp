@@ -1,6 +1,7 @@
 #include "clients/Records.h"
 
 #include "core/Pdm.h"
+#include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "frontdesk/ChargeLine.h"
 #include "frontdesk/ChargeLines.h"
@@ -342,7 +343,7 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        out.message = kSaveFailed;
+        out.message = db::withReason(kSaveFailed, m_con, e);
         return out;
     }
 
@@ -495,7 +496,7 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
         if (e.isConnectionLost())
             throw;
         out.recordId.clear();
-        out.message = kSaveFailed;
+        out.message = db::withReason(kSaveFailed, m_con, e);
         return out;
     }
     out.ok = true;
@@ -544,7 +545,7 @@ SaveOutcome RecordStore::saveExisting(const QString& recordId, const RecordDraft
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        out.message = kSaveFailed;
+        out.message = db::withReason(kSaveFailed, m_con, e);
         return out;
     }
     out.ok = true;

@@ -6,6 +6,8 @@
 #include "core/PWxts.h"
 #include "core/Plogin.h"
 #include "core/Session.h"
+#include "frontdesk/ChargeLine.h"
+#include "frontdesk/ChargeLines.h"
 #include "frontdesk/Pjzdtj.h"
 #include "frontdesk/QueryGrid.h"
 #include "frontdesk/Queries.h"
@@ -98,6 +100,38 @@ private slots:
         QCOMPARE(w.result(), 0);
         QVERIFY(!w.LoggedIn() && !Sess().LoggedIn);
         QVERIFY(w.RzBitBtn2->isEnabled());
+    }
+
+    // A save refused because another program holds the lock says so, and goes through once the
+    // lock is released.
+    void saveRefusedWhileBusySaysWhy_data() { testdb::addEngineRows(); }
+    void saveRefusedWhileBusySaysWhy()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        db::exec(t->con(), QStringLiteral("INSERT INTO product(Proid,name,brife,Skinid,degree,xsj,xmkc,xmJC,Usesl) "
+                                          "VALUES('S1','挂号','','0000SFXM','次',10,FALSE,FALSE,0)"));
+        db::exec(t->con(), QStringLiteral("INSERT INTO Emp_jbzl(Empid,EmpCard,Empcode,Empname,Empje,Empjf) "
+                                          "VALUES('0000000201','K201','201','张三',0,0)"));
+        NewChargeLine l;
+        l.itemCode = QStringLiteral("S1");
+        l.quantity = l.baseQuantity = l.unitRatio = QStringLiteral("1");
+        l.kind = chargeline::kNormal;
+        l.baseUnit = l.saleUnit = QStringLiteral("次");
+        l.batchId = QStringLiteral("-1");
+        l.unitPrice = QStringLiteral("10");
+        l.clientId = QStringLiteral("0000000201");
+        l.clientName = QStringLiteral("张三");
+        l.operatorCode = QStringLiteral("001");
+
+        shortLockWait(*t);
+        holdLock(*t, QStringLiteral("Tlbxf"));
+        const ChargeLineResult refused = ChargeLines(t->fdm()).addLine(l);
+        releaseLock(*t);
+        QVERIFY(!refused.ok);
+        QCOMPARE(refused.message, ChargeLines::msgAddFailed() + QLatin1Char('\n') + kBusy);
+        const ChargeLineResult done = ChargeLines(t->fdm()).addLine(l);
+        QVERIFY2(done.ok, qPrintable(done.message));
     }
 
     // A report grid whose query fails shows "查询失败！" (with the reason when there is one),
