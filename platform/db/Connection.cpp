@@ -13,13 +13,15 @@ namespace db {
 namespace {
 
 // The database file holds every client's data: readable by its owner only, like System.ini.
-// (SQLite gives its side files the mode of the database file.)
+// SQLite gives the side files it makes the mode of the database file; ones left from before
+// are tightened too.
 void keepOwnerOnly(const QString& file)
 {
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
         | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (QFile::permissions(file) & others)
-        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (const QString& f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+        if (QFile::exists(f) && (QFile::permissions(f) & others))
+            QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace
