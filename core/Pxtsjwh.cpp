@@ -243,32 +243,15 @@ void TFxtsjwh::RzBitBtn7Click()
 
 // ------------------------------------------------------------------------------- TFhfyz
 
-TFhfyz::TFhfyz(QWidget* parent) : QDialog(parent)
+TFhfyz::TFhfyz(QWidget* parent) : TFxtyzm(parent)
 {
     setObjectName(QStringLiteral("TFhfyz"));
-    setWindowTitle(QStringLiteral("数据恢复"));
-    auto* prompt = new QLabel(QStringLiteral("数据恢复将替换全部数据，请输入当前操作员的登录密码："), this);
-    RzEdit1 = new QLineEdit(this);
-    RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
-    RzEdit1->setEchoMode(QLineEdit::Password);
-    RzEdit1->setAttribute(Qt::WA_InputMethodEnabled, false);
-    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("确认"));
-    RzBitBtn2 = button(this, "RzBitBtn2", QStringLiteral("取消"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(RzBitBtn1);
-    buttons->addWidget(RzBitBtn2);
-    auto* lay = new QVBoxLayout(this);
-    lay->addWidget(prompt);
-    lay->addWidget(RzEdit1);
-    lay->addLayout(buttons);
-    connect(RzBitBtn1, &QPushButton::clicked, this, &TFhfyz::RzBitBtn1Click);
-    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    // Enter in the box confirms, Esc cancels.
-    RzBitBtn1->setDefault(true);
+    // The designer's right and log play no part here: the confirm button checks the password only.
+    disconnect(RzBitBtn9, &QPushButton::clicked, nullptr, nullptr);
+    connect(RzBitBtn9, &QPushButton::clicked, this, &TFhfyz::checkPassword);
 }
 
-void TFhfyz::RzBitBtn1Click()
+void TFhfyz::checkPassword()
 {
     operators::UnlockResult r = operators::UnlockResult::WrongPassword;
     try {

@@ -2,6 +2,8 @@
 // "系统数据维护": the backup folder, a backup on demand, the restore from a backup (which ends
 // the program and starts the schema updater) and the emptying of chosen groups of tables.
 
+#include "core/Psydsz.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -38,16 +40,12 @@ private:
 };
 
 // Asked before a restore replaces the whole database: the logged-in operator's own password,
-// checked as the lock screen checks it.
-class TFhfyz : public QDialog {
+// in the station designer's password window ("安全验证码"), checked as the lock screen checks it.
+class TFhfyz : public TFxtyzm {
     Q_OBJECT
 public:
     explicit TFhfyz(QWidget* parent = nullptr);
 
-    QLineEdit* RzEdit1 = nullptr;     // 密码
-    QPushButton* RzBitBtn1 = nullptr; // 确认
-    QPushButton* RzBitBtn2 = nullptr; // 取消
-
 public slots:
-    void RzBitBtn1Click();
+    void checkPassword();
 };

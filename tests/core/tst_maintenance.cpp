@@ -125,7 +125,7 @@ void answerPassword(ui::ScriptedAnswerer& ans, const QString& password)
     ans.onModal = [password](QDialog* d) {
         if (auto* p = qobject_cast<TFhfyz*>(d)) {
             p->RzEdit1->setText(password);
-            p->RzBitBtn1Click();
+            p->checkPassword();
         }
         return d->result();
     };

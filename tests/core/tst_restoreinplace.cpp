@@ -37,7 +37,7 @@ void answerPassword(ui::ScriptedAnswerer& ans, const QString& password, int* pro
         if (auto* p = qobject_cast<TFhfyz*>(d)) {
             ++*prompts;
             p->RzEdit1->setText(password);
-            p->RzBitBtn1Click();
+            p->checkPassword();
         }
         return d->result();
     };
