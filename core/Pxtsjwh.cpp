@@ -264,20 +264,11 @@ void TFhfyz::checkPassword()
         reject();
         return;
     }
-    switch (r) {
-    case operators::UnlockResult::Unlocked:
+    if (r == operators::UnlockResult::Unlocked) {
         accept();
         return;
-    case operators::UnlockResult::NoSuchOperator:
-        ui::ShowInfo(QStringLiteral("当前用户不存在！"));
-        break;
-    case operators::UnlockResult::Disabled:
-        ui::ShowInfo(QStringLiteral("当前用户已被停用！"));
-        break;
-    case operators::UnlockResult::WrongPassword:
-        ui::ShowInfo(QStringLiteral("用户密码错误！"));
-        break;
     }
+    ui::ShowInfo(operators::unlockRefusalText(r));
     RzEdit1->clear();
     RzEdit1->setFocus();
 }
