@@ -196,7 +196,9 @@ RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail)
             sqlite3_backup_finish(b);
             if (rc == SQLITE_DONE)
                 result = RestoreResult::Restored;
-            else
+            else if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                result = RestoreResult::Busy;
+            if (rc != SQLITE_DONE)
                 *detail = QString::fromUtf8(sqlite3_errstr(rc));
         } else {
             *detail = QString::fromUtf8(sqlite3_errmsg(target));

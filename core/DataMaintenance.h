@@ -37,6 +37,7 @@ enum class RestoreResult {
     Restored,
     NotABackup,  // the file is missing or is not a backup of this system's database; nothing changed
     Failed,      // the restore itself failed; the database is as it was
+    Busy,        // another program kept the database's write lock past the wait; nothing changed
 };
 // Restores the program's database (fdm's connection) from a backup file:
 // embedded engine: the file must be an SQLite database of this system (table ver with its row);

@@ -175,9 +175,12 @@ void TFxtsjwh::RzBitBtn4Click()
     }
     if (r != maint::RestoreResult::Restored) {
         std::fprintf(stderr, "Quvela: restore from %s failed: %s\n", qPrintable(file), qPrintable(detail));
-        ui::ShowInfo(r == maint::RestoreResult::NotABackup
-                         ? QStringLiteral("数据恢复失败！所选文件不是本系统的数据库备份。")
-                         : QStringLiteral("数据恢复失败！"));
+        QString text = QStringLiteral("数据恢复失败！");
+        if (r == maint::RestoreResult::NotABackup)
+            text += QStringLiteral("所选文件不是本系统的数据库备份。");
+        else if (r == maint::RestoreResult::Busy)
+            text += QLatin1Char('\n') + db::failureReason(db::FailureKind::Busy);
+        ui::ShowInfo(text);
         return;
     }
     ui::ShowInfo(QStringLiteral("数据恢复成功！"));

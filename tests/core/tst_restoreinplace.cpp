@@ -11,6 +11,7 @@
 #include "core/Pxtsjwh.h"
 #include "core/Services.h"
 #include "core/Session.h"
+#include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
@@ -132,6 +133,37 @@ private slots:
         // Either it was refused, or it is there: never done and gone.
         QCOMPARE(rows, saved ? 1 : 0);
         QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList({QStringLiteral("备份前")}));
+    }
+
+    // Another program in the middle of a save past the wait: the restore is refused as busy and
+    // changes nothing; once the save is over it goes through.
+    void restoreWhileAnotherProgramWritesIsRefusedAsBusy()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        Fdm = &t->fdm();
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = findBackup(Fdm->AppDir);
+        QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份后")), dict::Result::Done);
+        db::exec(t->con(), QStringLiteral("PRAGMA busy_timeout = 200"));
+        QSqlDatabase other = t->second();
+        QVERIFY(other.transaction());
+        db::exec(other, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('BUSY')"));
+
+        ui::ScopedAnswerer ans;
+        int prompts = 0;
+        answerPassword(ans.get(), QString(), &prompts);
+        ans->nextOpenFile = backup;
+        TFxtsjwh w;
+        w.RzBitBtn4Click();
+        QCOMPARE(ans->messages, QStringList({QStringLiteral("数据恢复失败！\n")
+                                             + db::failureReason(db::FailureKind::Busy)}));
+        QVERIFY(other.commit());
+        QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList({QStringLiteral("备份后")}));
+        QCOMPARE(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM ygzl WHERE yggh='BUSY'")).toInt(), 1);
+
+        QString detail;
+        QCOMPARE(maint::restore(*Fdm, backup, &detail), maint::RestoreResult::Restored);
+        QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList());
     }
 
     // The restore replaces everything: only the operator's own password lets it go on.
