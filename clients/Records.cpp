@@ -1,10 +1,10 @@
 #include "clients/Records.h"
 
 #include "core/Pdm.h"
+#include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
-#include "platform/db/Sql.h"
 #include "platform/report/Report.h"
 
 #include <QHash>
@@ -342,7 +342,7 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        out.message = kSaveFailed;
+        out.message = db::withReason(kSaveFailed, m_con, e);
         return out;
     }
 
@@ -495,7 +495,7 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
         if (e.isConnectionLost())
             throw;
         out.recordId.clear();
-        out.message = kSaveFailed;
+        out.message = db::withReason(kSaveFailed, m_con, e);
         return out;
     }
     out.ok = true;
@@ -544,7 +544,7 @@ SaveOutcome RecordStore::saveExisting(const QString& recordId, const RecordDraft
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        out.message = kSaveFailed;
+        out.message = db::withReason(kSaveFailed, m_con, e);
         return out;
     }
     out.ok = true;

@@ -10,11 +10,15 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QVersionNumber>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -122,38 +126,30 @@ bool checkSystemDatabase(const QString& file)
     return ok;
 }
 
-// The files SQLite keeps beside a database in WAL mode.
-const QStringList kSideFiles{QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
-
-void removeWithSideFiles(const QString& file)
-{
-    QFile::remove(file);
-    for (const QString& s : kSideFiles)
-        QFile::remove(file + s);
-}
-
-// Renames a database file together with its side files; false when the main file would not move.
-bool moveWithSideFiles(const QString& from, const QString& to)
-{
-    removeWithSideFiles(to);
-    if (!QFile::rename(from, to))
-        return false;
-    for (const QString& s : kSideFiles)
-        if (QFile::exists(from + s))
-            QFile::rename(from + s, to + s);
-    return true;
-}
-
-void releaseConnection(TFdm& fdm)
+// Ends every statement of the program's connection: SQLite will not copy into a database
+// while this connection still reads it.
+void releaseStatements(TFdm& fdm)
 {
     for (QSqlQueryModel* m : {fdm.ADOQcxfx, fdm.ADOQcxfx1, fdm.ADOQcxfx2, fdm.ADOQcxfx3, fdm.ADOQcxfx4, fdm.ADOQcpxm,
                               fdm.ADOQjldw, fdm.ADOQlbxf, fdm.ADOQ_YXQ_wake})
         if (m)
             m->clear();
-    fdm.ADOQpub = QSqlQuery();
-    fdm.ADOCon.close();
+    fdm.ADOQpub = QSqlQuery(fdm.ADOCon);
 }
 
+sqlite3* sqliteHandle(const QSqlDatabase& con)
+{
+    const QVariant v = con.driver() ? con.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.data());
+}
+
+// The backup is copied page by page into the live file by SQLite's online backup, in one
+// write transaction that holds the database's write lock from the first page to the last.
+// Every connection, in this program and in the others on the file, reads the restored data
+// from its next statement on; a transaction another program began before the restore cannot
+// commit over it (SQLite refuses it as busy) instead of being written into a file that is gone.
 RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail)
 {
     const QString live = QFileInfo(fdm.ADOCon.databaseName()).absoluteFilePath();
@@ -166,52 +162,51 @@ RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail)
         *detail = QStringLiteral("the chosen file is the database in use");
         return RestoreResult::Failed;
     }
-    // The embedded file is opened as <folder>/<name>.db.
-    const QFileInfo liveInfo(live);
-    if (liveInfo.suffix() != QLatin1String("db")) {
-        *detail = QStringLiteral("the database in use is not an embedded file of this program");
+    // The backup is read from a private copy, so that neither the check nor the copy changes it.
+    QTemporaryDir work;
+    const QString copy = work.filePath(QStringLiteral("restore.db"));
+    if (!work.isValid() || !QFile::copy(backup, copy)
+        || !QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        *detail = QStringLiteral("cannot copy the backup to a temporary folder");
         return RestoreResult::Failed;
     }
-    db::ConnParams p;
-    p.server = QStringLiteral(".");
-    p.appDir = liveInfo.absolutePath() + QLatin1Char('/');
-    p.database = liveInfo.completeBaseName();
-
-    // A copy beside the database: checked there, then moved into place.
-    const QString staging = live + QStringLiteral(".restore");
-    removeWithSideFiles(staging);
-    if (!QFile::copy(backup, staging)) {
-        *detail = QStringLiteral("cannot copy the backup beside the database");
-        return RestoreResult::Failed;
-    }
-    QFile::setPermissions(staging, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!checkSystemDatabase(staging)) {
-        removeWithSideFiles(staging);
+    if (!checkSystemDatabase(copy)) {
         *detail = QStringLiteral("not a database of this system");
         return RestoreResult::NotABackup;
     }
-
-    const QString previous = live + QStringLiteral(".old");
-    releaseConnection(fdm);
-    if (!moveWithSideFiles(live, previous)) {
-        removeWithSideFiles(staging);
-        fdm.Connect(p);
-        *detail = QStringLiteral("cannot move the database file");
+    sqlite3* target = sqliteHandle(fdm.ADOCon);
+    if (!target) {
+        *detail = QStringLiteral("the connection gives no SQLite handle");
         return RestoreResult::Failed;
     }
-    QString error;
-    if (moveWithSideFiles(staging, live) && fdm.Connect(p, &error)) {
-        removeWithSideFiles(previous);
-        return RestoreResult::Restored;
+    releaseStatements(fdm);
+
+    const QString name = QStringLiteral("restoresrc_") + QUuid::createUuid().toString(QUuid::Id128);
+    RestoreResult result = RestoreResult::Failed;
+    {
+        QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        source.setDatabaseName(copy);
+        sqlite3* from = source.open() ? sqliteHandle(source) : nullptr;
+        if (!from) {
+            *detail = QStringLiteral("cannot open the backup");
+        } else if (sqlite3_backup* b = sqlite3_backup_init(target, "main", from, "main")) {
+            // All pages in one step: one transaction under the write lock; the connection's busy
+            // timeout lets a save of another program finish first.
+            const int rc = sqlite3_backup_step(b, -1);
+            sqlite3_backup_finish(b);
+            if (rc == SQLITE_DONE)
+                result = RestoreResult::Restored;
+            else if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                result = RestoreResult::Busy;
+            if (rc != SQLITE_DONE)
+                *detail = QString::fromUtf8(sqlite3_errstr(rc));
+        } else {
+            *detail = QString::fromUtf8(sqlite3_errmsg(target));
+        }
+        source.close();
     }
-    // Back to the database as it was.
-    releaseConnection(fdm);
-    removeWithSideFiles(live);
-    removeWithSideFiles(staging);
-    moveWithSideFiles(previous, live);
-    fdm.Connect(p);
-    *detail = error.isEmpty() ? QStringLiteral("cannot put the restored file in place") : error;
-    return RestoreResult::Failed;
+    QSqlDatabase::removeDatabase(name);
+    return result;
 }
 
 struct ToolRun {

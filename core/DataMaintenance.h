@@ -37,10 +37,13 @@ enum class RestoreResult {
     Restored,
     NotABackup,  // the file is missing or is not a backup of this system's database; nothing changed
     Failed,      // the restore itself failed; the database is as it was
+    Busy,        // another program kept the database's write lock past the wait; nothing changed
 };
 // Restores the program's database (fdm's connection) from a backup file:
 // embedded engine: the file must be an SQLite database of this system (table ver with its row);
-// the connection is closed, the database file replaced by a copy of it, and reopened.
+// it is copied into the live database file in place, by SQLite's online backup under the
+// database's write lock, so that every connection to the file, this program's and other
+// programs', goes on with the restored data; the connection stays open.
 // server engine: the file must be a pg_dump archive that holds table ver; it is restored with
 // pg_restore --clean into the connected database in one transaction, the password passed
 // through the environment. *detail gets a reason for the log when it fails.

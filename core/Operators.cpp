@@ -247,6 +247,21 @@ UnlockResult checkUnlock(const QSqlDatabase& con, const QString& code, const QSt
                                                                                     : UnlockResult::WrongPassword;
 }
 
+QString unlockRefusalText(UnlockResult r)
+{
+    switch (r) {
+    case UnlockResult::NoSuchOperator:
+        return QStringLiteral("当前用户不存在！");
+    case UnlockResult::Disabled:
+        return QStringLiteral("当前用户已被停用！");
+    case UnlockResult::WrongPassword:
+        return QStringLiteral("用户密码错误！");
+    case UnlockResult::Unlocked:
+        break;
+    }
+    return QString();
+}
+
 QString unlockLogText(const QString& code)
 {
     return QStringLiteral("操作员") + code + QStringLiteral("通过锁屏窗口进入系统");

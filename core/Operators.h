@@ -77,6 +77,8 @@ PlanResult clearPlans(const QSqlDatabase& con, const Rights& actor, const QStrin
 // The lock screen: only the operator's own password unlocks it.
 enum class UnlockResult { Unlocked, NoSuchOperator, Disabled, WrongPassword };
 UnlockResult checkUnlock(const QSqlDatabase& con, const QString& code, const QString& typed);
+// What the operator is told when the password check refuses; empty for Unlocked.
+QString unlockRefusalText(UnlockResult r);
 // The log text of an unlock (kind "DL").
 QString unlockLogText(const QString& code);
 

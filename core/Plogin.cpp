@@ -7,6 +7,7 @@
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "core/Session.h"
+#include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/FormKeys.h"
 
@@ -305,6 +306,13 @@ void TFlogin::RzBitBtn2Click()
         std::fprintf(stderr, "login: %s\n", e.what());
         if (e.isConnectionLost())
             throw;
+        // Not logged in: the operator is told why (a database that is busy, read-only or
+        // unreadable named as such) and may try again.
+        Sess().LoggedIn = false;
+        Sess().Rights.clear();
+        m_loggedIn = false;
+        RzProgressStatus1->setVisible(false);
+        refuse(db::withReason(QStringLiteral("登录失败！"), Fdm->ADOCon, e), RzEdit1);
     }
 }
 

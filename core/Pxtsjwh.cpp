@@ -1,11 +1,13 @@
 #include "core/Pxtsjwh.h"
 
 #include "core/DataMaintenance.h"
+#include "core/Operators.h"
 #include "core/Pdm.h"
 #include "core/ProgramQuit.h"
 #include "core/Services.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
+#include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
@@ -158,6 +160,9 @@ void TFxtsjwh::RzBitBtn4Click()
 {
     if (!allowed())
         return;
+    TFhfyz prompt(this);
+    if (ui::ShowModal(&prompt) != QDialog::Accepted)
+        return;
     const QString file = ui::GetOpenFileName(this, QStringLiteral("选择要恢复的牙科门诊数据库文件"),
                                              QStringLiteral("牙科门诊数据库文件(*.bak)"));
     if (file.isEmpty())
@@ -170,9 +175,12 @@ void TFxtsjwh::RzBitBtn4Click()
     }
     if (r != maint::RestoreResult::Restored) {
         std::fprintf(stderr, "Quvela: restore from %s failed: %s\n", qPrintable(file), qPrintable(detail));
-        ui::ShowInfo(r == maint::RestoreResult::NotABackup
-                         ? QStringLiteral("数据恢复失败！所选文件不是本系统的数据库备份。")
-                         : QStringLiteral("数据恢复失败！"));
+        QString text = QStringLiteral("数据恢复失败！");
+        if (r == maint::RestoreResult::NotABackup)
+            text += QStringLiteral("所选文件不是本系统的数据库备份。");
+        else if (r == maint::RestoreResult::Busy)
+            text += QLatin1Char('\n') + db::failureReason(db::FailureKind::Busy);
+        ui::ShowInfo(text);
         return;
     }
     ui::ShowInfo(QStringLiteral("数据恢复成功！"));
@@ -234,4 +242,36 @@ void TFxtsjwh::RzBitBtn7Click()
     }
     ui::ShowInfo(QStringLiteral("初始化成功！"));
     accept();
+}
+
+// ------------------------------------------------------------------------------- TFhfyz
+
+TFhfyz::TFhfyz(QWidget* parent) : TFxtyzm(parent)
+{
+    setObjectName(QStringLiteral("TFhfyz"));
+    // The designer's right and log play no part here: the confirm button checks the password only.
+    disconnect(RzBitBtn9, &QPushButton::clicked, nullptr, nullptr);
+    connect(RzBitBtn9, &QPushButton::clicked, this, &TFhfyz::checkPassword);
+}
+
+void TFhfyz::checkPassword()
+{
+    operators::UnlockResult r = operators::UnlockResult::WrongPassword;
+    try {
+        r = operators::checkUnlock(Fdm->ADOCon, Sess().OperatorCode, RzEdit1->text());
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        std::fprintf(stderr, "Quvela: password check failed: %s\n", e.what());
+        ui::ShowInfo(db::withReason(QStringLiteral("数据恢复失败！"), Fdm->ADOCon, e));
+        reject();
+        return;
+    }
+    if (r == operators::UnlockResult::Unlocked) {
+        accept();
+        return;
+    }
+    ui::ShowInfo(operators::unlockRefusalText(r));
+    RzEdit1->clear();
+    RzEdit1->setFocus();
 }

@@ -2,6 +2,8 @@
 // "系统数据维护": the backup folder, a backup on demand, the restore from a backup (which ends
 // the program and starts the schema updater) and the emptying of chosen groups of tables.
 
+#include "core/Psydsz.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -35,4 +37,15 @@ public slots:
 
 private:
     bool allowed();
+};
+
+// Asked before a restore replaces the whole database: the logged-in operator's own password,
+// in the station designer's password window ("安全验证码"), checked as the lock screen checks it.
+class TFhfyz : public TFxtyzm {
+    Q_OBJECT
+public:
+    explicit TFhfyz(QWidget* parent = nullptr);
+
+public slots:
+    void checkPassword();
 };

@@ -107,18 +107,10 @@ void TFxtsp::RzBitBtn1Click()
     auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     const QString code = Sess().OperatorCode;
     try {
-        switch (operators::checkUnlock(Fdm->ADOCon, code, RzEdit1->text())) {
-        case operators::UnlockResult::NoSuchOperator:
-            refuse(QStringLiteral("当前用户不存在！"));
+        const operators::UnlockResult r = operators::checkUnlock(Fdm->ADOCon, code, RzEdit1->text());
+        if (r != operators::UnlockResult::Unlocked) {
+            refuse(operators::unlockRefusalText(r));
             return;
-        case operators::UnlockResult::Disabled:
-            refuse(QStringLiteral("当前用户已被停用！"));
-            return;
-        case operators::UnlockResult::WrongPassword:
-            refuse(QStringLiteral("用户密码错误！"));
-            return;
-        case operators::UnlockResult::Unlocked:
-            break;
         }
         WriteLog(operators::unlockLogText(code), LogKind::Login);
     } catch (const db::DbError& e) {

@@ -106,6 +106,7 @@ void SearchProducts(const QString& text, const QString& kind)
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QVersionNumber>
 
 #include <algorithm>
@@ -270,30 +271,43 @@ int BackupDatabase()
     folder = QDir::fromNativeSeparators(folder);
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
+    const bool madeFolder = !QFileInfo::exists(folder);
     if (!QDir().mkpath(folder))
         return 0;
+    // Backups hold every client's data: a folder this program makes for them is its owner's only.
+    if (madeFolder)
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     const QString name = QStringLiteral("BAK") + QDateTime::currentDateTime().toString(kBackupStampFormat);
-    QDir backupRoot(folder);
-    const bool existed = backupRoot.exists(name);
-    if (!backupRoot.mkpath(name))
-        return 0;
-    const QString target = backupRoot.filePath(name);
-
     QString dbname = QFileInfo(Fdm->SettingsFile->readString(cfg::Dbname, cfg::kDefaultDbname).trimmed()).fileName();
     if (dbname.isEmpty())
         dbname = cfg::kDefaultDbname;
-    const QString file = target + QLatin1Char('/') + dbname + QStringLiteral(".bak");
-    QFile::remove(file); // a backup made within the same second is replaced
+    const QString fileName = dbname + QStringLiteral(".bak");
 
+    // Written into a folder of its own (owner-only) under a name that is never counted among the
+    // backups kept, and given its final name only when complete: a backup cut off half-way never
+    // passes for one and never pushes a good one out.
+    const QDir backupRoot(folder);
+    QTemporaryDir work(backupRoot.filePath(name + QStringLiteral(".part-XXXXXX")));
+    if (!work.isValid())
+        return 0;
+    const QString part = work.filePath(fileName);
     const QSqlDatabase& con = Fdm->ADOCon;
     const bool ok = con.isOpen()
-        && (db::engineOf(con) == db::Engine::Postgres ? backupServer(con, file) : backupEmbedded(con, file));
-    if (!ok) {
-        QFile::remove(file);
-        if (!existed)
-            backupRoot.rmdir(name);
+        && (db::engineOf(con) == db::Engine::Postgres ? backupServer(con, part) : backupEmbedded(con, part));
+    if (!ok)
         return 2;
+    QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    const QString target = backupRoot.filePath(name);
+    if (QDir().rename(work.path(), target)) {
+        work.setAutoRemove(false);
+    } else {
+        // A backup made within the same second is replaced (rename(2) swaps the file in one step).
+        const QString file = target + QLatin1Char('/') + fileName;
+        if (!QFileInfo(target).isDir()
+            || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0)
+            return 2;
     }
     pruneBackups(folder);
     return 1;

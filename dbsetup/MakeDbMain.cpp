@@ -1,20 +1,25 @@
-// Creates the database named in "System.ini" beside the program when it does not exist yet:
-// the embedded file for server ".", or a database on the PostgreSQL server otherwise.
-// Used by scripts/run to give a fresh machine a working database.
+// Gives a fresh machine its embedded database: on the first set-up only (no "System.ini" beside
+// the program yet and no database file) it creates "Quvela.db" at the current schema version
+// with the delivered seed rows and writes the settings that name it. Once settings exist it
+// never creates a database: a configured database that is missing or empty is named and the
+// program stops with an error, so that an empty database never takes the place of the clinic's.
+// Used by scripts/run; databases on a server are made by the set-up wizard.
 
 #include "core/IniFile.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Connection.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString appDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    IniFile ini(appDir + QStringLiteral("System.ini"));
+    const QString settings = appDir + QStringLiteral("System.ini");
+    const bool firstSetup = !QFileInfo::exists(settings);
+    IniFile ini(settings);
     db::ConnParams p;
     p.server = ini.readString(cfg::ServerIP, cfg::kDefaultServer);
     p.user = ini.readString(cfg::ServerUser, cfg::kDefaultUser);
@@ -22,24 +27,28 @@ int main(int argc, char** argv)
     p.database = ini.readString(cfg::Dbname, cfg::kDefaultDbname);
     p.appDir = appDir;
     QTextStream err(stderr);
-    if (p.isEmbedded() && QFile::exists(p.embeddedFile())) {
-        err << "database exists: " << p.embeddedFile() << Qt::endl;
-        return 0;
-    }
-    if (!p.isEmbedded()) {
+    if (!firstSetup || QFileInfo::exists(p.embeddedFile())) {
+        // The database the settings name must be there; it is only checked, never made.
         QString error;
-        if (db::openDatabase(p, QStringLiteral("probe"), &error).isOpen()) {
-            db::closeDatabase(QStringLiteral("probe"));
-            err << "database exists: " << p.database << Qt::endl;
-            return 0;
-        }
+        const bool ok = db::openDatabase(p, QStringLiteral("probe"), &error).isOpen();
         db::closeDatabase(QStringLiteral("probe"));
+        if (!ok) {
+            err << "cannot open the database named in " << settings << ": " << error << Qt::endl;
+            return 1;
+        }
+        err << "database exists: " << (p.isEmbedded() ? p.embeddedFile() : p.database) << Qt::endl;
+    } else {
+        QString error;
+        if (!db::createDatabase(p, &error)) {
+            err << "cannot create the database: " << error << Qt::endl;
+            return 1;
+        }
+        err << "database created: " << p.embeddedFile() << Qt::endl;
     }
-    QString error;
-    if (!db::createDatabase(p, &error)) {
-        err << "cannot create the database: " << error << Qt::endl;
+    // From now on the settings exist, and a database that goes missing is reported, not remade.
+    if (firstSetup && (!ini.writeString(cfg::ServerIP, p.server) || !ini.writeString(cfg::Dbname, p.database))) {
+        err << "cannot write the settings: " << settings << Qt::endl;
         return 1;
     }
-    err << "database created: " << (p.isEmbedded() ? p.embeddedFile() : p.database) << Qt::endl;
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "model/ChargeLine.h"
+#include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 
 #include <algorithm>
@@ -502,7 +503,7 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
             throw;
         Outcome f;
         f.status = Outcome::Failed;
-        f.message = msgFailed();
+        f.message = db::withReason(msgFailed(), m_con, e);
         f.change = change;
         return f;
     }

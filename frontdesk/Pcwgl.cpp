@@ -276,8 +276,10 @@ void TFcwgl::RzBitBtn3Click()
     f.to = RzDateTimePicker1->date();
     f.keyword = RzEdit3->text();
     f.type = RzComboBox3->currentText();
-    querygrid::fill(Fdm->ADOCon, m_list, cashbook::listQuery(Fdm->ADOCon, f));
-    updateFooter();
+    if (querygrid::fill(Fdm->ADOCon, m_list, cashbook::listQuery(Fdm->ADOCon, f)))
+        updateFooter();
+    else
+        labFooter->clear();
 }
 
 void TFcwgl::RzBitBtn5Click()

@@ -118,7 +118,10 @@ bool TFczdcx::RzBitBtn1Click()
     f.operatorCode = querygrid::choice(RzComboBox5);
     f.method = querygrid::choice(RzComboBox2);
     f.cardText = RzEdit3->text();
-    querygrid::fill(Fdm->ADOCon, m_models[tab], queries::topUpQuery(Fdm->ADOCon, f));
+    if (!querygrid::fill(Fdm->ADOCon, m_models[tab], queries::topUpQuery(Fdm->ADOCon, f))) {
+        labFooter->clear();
+        return false;
+    }
     updateFooter();
     return true;
 }

@@ -50,7 +50,10 @@ bool TFfkfsmx::runQuery(bool tellRefusal)
     querygrid::BusyCursor busy;
     queries::PaymentFilter f;
     readFilters(f);
-    querygrid::fill(Fdm->ADOCon, m_payments, queries::paymentQuery(Fdm->ADOCon, f));
+    if (!querygrid::fill(Fdm->ADOCon, m_payments, queries::paymentQuery(Fdm->ADOCon, f))) {
+        labFooter->clear();
+        return false;
+    }
     labFooter->setText(QStringLiteral("合计 %1条    付款金额：%2")
                            .arg(m_payments->rowCount())
                            .arg(m_payments->sum(QStringLiteral("fkje")).toString()));

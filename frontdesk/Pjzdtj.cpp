@@ -132,7 +132,10 @@ bool TFjzdtj::runQuery(bool tellRefusal)
     readFilters(f);
     f.doctorText = RzEdit2->text();
     f.billNo = RzEdit1->text();
-    querygrid::fill(Fdm->ADOCon, m_bills, queries::billQuery(Fdm->ADOCon, f));
+    if (!querygrid::fill(Fdm->ADOCon, m_bills, queries::billQuery(Fdm->ADOCon, f))) {
+        labBills->clear();
+        return false;
+    }
     QStringList parts{QStringLiteral("合计 %1条").arg(m_bills->rowCount())};
     const std::pair<const char*, const char*> sums[] = {{"xfje", "消费金额"}, {"yhje", "折扣优惠"}, {"zsje", "赠送"},
                                                         {"mlje", "抹零"},     {"ysje", "应收额"},   {"ssje", "实收"},

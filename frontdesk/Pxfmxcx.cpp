@@ -125,7 +125,10 @@ bool TFxfmxcx::runQuery(bool tellRefusal)
     f.itemText = RzEdit3->text();
     if (QTreeWidgetItem* node = cptree->currentItem())
         f.categoryCode = NodeData(node).value(0);
-    querygrid::fill(Fdm->ADOCon, m_lines, queries::salesLineQuery(Fdm->ADOCon, f));
+    if (!querygrid::fill(Fdm->ADOCon, m_lines, queries::salesLineQuery(Fdm->ADOCon, f))) {
+        labFooter->clear();
+        return false;
+    }
     labFooter->setText(QStringLiteral("合计：    信息 %1 项    数量：%2    金额：%3")
                            .arg(m_lines->rowCount())
                            .arg(querygrid::numberText(m_lines->quantitySum(QStringLiteral("xssl"))))

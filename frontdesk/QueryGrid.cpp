@@ -1,7 +1,9 @@
 #include "frontdesk/QueryGrid.h"
 
 #include "platform/db/Dialect.h"
+#include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -14,6 +16,8 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTimeEdit>
+
+#include <cstdio>
 
 namespace querygrid {
 
@@ -227,15 +231,19 @@ double GridModel::quantitySum(const QString& field) const
     return double(total) / 100000.0;
 }
 
-void fill(const QSqlDatabase& con, GridModel* grid, const Query& query)
+bool fill(const QSqlDatabase& con, GridModel* grid, const Query& query)
 {
     try {
         open(con, grid->source(), query);
         grid->refresh();
+        return true;
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
         grid->clear();
+        std::fprintf(stderr, "query failed: %s\n", e.what());
+        ui::ShowInfo(db::withReason(QStringLiteral("查询失败！"), con, e));
+        return false;
     }
 }
 

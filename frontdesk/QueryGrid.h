@@ -86,9 +86,11 @@ private:
     QList<int> m_map;   // source column of each listed column, -1 when absent
 };
 
-// Runs the query into the grid's source and shows it. A failure leaves the grid empty; a lost
+// Runs the query into the grid's source and shows it. A failure leaves the grid empty, tells
+// the operator "查询失败！" (with the reason when the database is busy, read-only or the like),
+// writes the driver's text to the log and returns false: the caller shows no totals then. A lost
 // connection is thrown on (db::DbError).
-void fill(const QSqlDatabase& con, GridModel* grid, const Query& query);
+bool fill(const QSqlDatabase& con, GridModel* grid, const Query& query);
 
 // A read-only grid on a model: whole rows, one selection, the columns fit the width.
 QTableView* makeGrid(QWidget* parent, const QString& objectName, QAbstractTableModel* model);

@@ -3,6 +3,7 @@
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "model/ChargeLine.h"
+#include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 
 #include <QDate>
@@ -232,7 +233,7 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
         if (e.isConnectionLost())
             throw;
         r.pkid.clear();
-        r.message = msgAddFailed();
+        r.message = db::withReason(msgAddFailed(), m_con, e);
         return r;
     }
     r.ok = true;

@@ -4,10 +4,27 @@
 #include "platform/db/Sql.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QUuid>
 
 namespace db {
+
+namespace {
+
+// The database file holds every client's data: readable by its owner only, like System.ini.
+// SQLite gives the side files it makes the mode of the database file; ones left from before
+// are tightened too.
+void keepOwnerOnly(const QString& file)
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString& f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+        if (QFile::exists(f) && (QFile::permissions(f) & others))
+            QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace
 
 QString ConnParams::host() const
 {
@@ -33,11 +50,20 @@ QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* err
     QSqlDatabase db;
     if (p.isEmbedded()) {
         const QString file = p.embeddedFile();
-        if (!QFile::exists(file)) {
+        // SQLite would take a missing or empty file for a new database and the program would
+        // go on with no data: both are refused by name.
+        const QFileInfo fi(file);
+        if (!fi.exists()) {
             if (error)
                 *error = QStringLiteral("数据库文件不存在：%1").arg(file);
             return QSqlDatabase();
         }
+        if (fi.isFile() && fi.size() == 0) {
+            if (error)
+                *error = QStringLiteral("数据库文件是空的：%1").arg(file);
+            return QSqlDatabase();
+        }
+        keepOwnerOnly(file);
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
@@ -94,6 +120,15 @@ bool createDatabase(const ConnParams& p, QString* error)
             if (error)
                 *error = QStringLiteral("数据库文件已经存在：%1").arg(file);
             return false;
+        }
+        {
+            // Made owner-only before SQLite writes the first page into it.
+            QFile f(file);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+                if (error)
+                    *error = f.errorString();
+                return false;
+            }
         }
         bool ok = false;
         {

@@ -57,8 +57,16 @@ std::unique_ptr<TestDatabase> TestDatabase::make(const QString& engine, bool wit
         if (!db::createDatabase(p, &error))
             qFatal("cannot create test database: %s", qPrintable(error));
     } else if (p.isEmbedded()) {
-        QFile f(p.embeddedFile());
-        f.open(QIODevice::WriteOnly);
+        // An SQLite database without tables (a 0-byte file is refused as a missing database).
+        {
+            QSqlDatabase e = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("testempty"));
+            e.setDatabaseName(p.embeddedFile());
+            if (!e.open())
+                qFatal("cannot create an empty database file");
+            db::exec(e, QStringLiteral("PRAGMA journal_mode=WAL"));
+            e.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("testempty"));
     } else {
         db::ConnParams admin = p;
         admin.database = QStringLiteral("postgres");

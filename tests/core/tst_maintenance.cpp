@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +117,18 @@ QString findBackup(const QString& appDir)
     QDirIterator it(appDir + QStringLiteral("autobak"), {QStringLiteral("*.bak")}, QDir::Files,
                     QDirIterator::Subdirectories);
     return it.hasNext() ? it.next() : QString();
+}
+
+// The restore asks the operator's password first: typed into the prompt and confirmed.
+void answerPassword(ui::ScriptedAnswerer& ans, const QString& password)
+{
+    ans.onModal = [password](QDialog* d) {
+        if (auto* p = qobject_cast<TFhfyz*>(d)) {
+            p->RzEdit1->setText(password);
+            p->checkPassword();
+        }
+        return d->result();
+    };
 }
 
 void writeFile(const QString& path, const QByteArray& data)
@@ -280,6 +293,7 @@ private slots:
         QuitHook() = [&quits] { ++quits; };
         ui::ScopedAnswerer ans;
         ans->nextOpenFile = backup;
+        answerPassword(ans.get(), QString());  // Admin's password is still empty
         TFxtsjwh w;
         w.RzBitBtn4Click();
         QCOMPARE(ans->messages,
@@ -330,6 +344,7 @@ private slots:
         QuitHook() = [&quits] { ++quits; };
         ui::ScopedAnswerer ans;
         ans->nextOpenFile = text;
+        answerPassword(ans.get(), QString());
         TFxtsjwh w;
         w.RzBitBtn4Click();
         QCOMPARE(ans->messages, QStringList({QStringLiteral("数据恢复失败！所选文件不是本系统的数据库备份。")}));

@@ -1,0 +1,149 @@
+// A database that is not there is never replaced by an empty one: the program's start and
+// quvela-makedb (run by scripts/run) name the missing or empty file and stop; only the first
+// set-up of a fresh program folder (no settings, no database) creates one.
+
+#include "common/TestDb.h"
+#include "core/IniFile.h"
+#include "core/Pdm.h"
+#include "core/SettingsKeys.h"
+#include "platform/db/Sql.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+struct Run {
+    int code = -1;
+    QString err;
+};
+
+} // namespace
+
+class TestMissingDatabase : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_makedb;
+
+    // quvela-makedb as scripts/run starts it, from a copy in its own program folder.
+    Run makedb()
+    {
+        QProcess p;
+        p.start(m_makedb, {});
+        Run r;
+        if (!p.waitForFinished(60000))
+            return r;
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+    QString appDir() const { return m_dir.path() + QLatin1Char('/'); }
+    QString dbFile() const { return appDir() + QStringLiteral("Quvela.db"); }
+
+private slots:
+    void initTestCase()
+    {
+        const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/quvela-makedb");
+        QVERIFY2(QFile::exists(built), qPrintable(built));
+        m_makedb = appDir() + QStringLiteral("quvela-makedb");
+        QVERIFY(QFile::copy(built, m_makedb));
+        QVERIFY(QFile::setPermissions(m_makedb, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+
+    void makedbCreatesOnlyOnTheFirstSetUp()
+    {
+        // First set-up: no settings, no database.
+        Run r = makedb();
+        QCOMPARE(r.code, 0);
+        QVERIFY(QFileInfo(dbFile()).size() > 0);
+        QVERIFY(QFile::exists(appDir() + QStringLiteral("System.ini")));
+        {
+            TFdm fdm(appDir());
+            QVERIFY(fdm.DataModuleCreate());
+            db::exec(fdm.ADOCon, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('KEEP')"));
+        }
+        // Every later run leaves the database as it is.
+        r = makedb();
+        QCOMPARE(r.code, 0);
+        {
+            TFdm fdm(appDir());
+            QVERIFY(fdm.DataModuleCreate());
+            QCOMPARE(db::scalar(fdm.ADOCon, QStringLiteral("SELECT COUNT(*) FROM ygzl WHERE yggh='KEEP'")).toInt(), 1);
+        }
+
+        // The configured file missing, empty, or the settings damaged: named, nothing made.
+        const QString ini = appDir() + QStringLiteral("System.ini");
+        const QString kept = appDir() + QStringLiteral("kept.db");
+        QVERIFY(QFile::rename(dbFile(), kept));
+        for (const QString& f : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(dbFile() + f);
+        struct Case {
+            const char* label;
+            QByteArray dbBytes;  // empty: no file
+            bool zeroByteFile;
+            QByteArray iniText;  // empty: keep the settings written above
+        };
+        const Case cases[] = {
+            {"missing", {}, false, {}},
+            {"zero bytes", {}, true, {}},
+            {"settings damaged", {}, false, QByteArray("\xff\xfe garbage [[[", 15)},
+        };
+        const QByteArray goodIni = [&] {
+            QFile f(ini);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        for (const Case& c : cases) {
+            QFile::remove(dbFile());
+            if (c.zeroByteFile)
+                writeFile(dbFile(), QByteArray());
+            writeFile(ini, c.iniText.isEmpty() ? goodIni : c.iniText);
+            r = makedb();
+            QVERIFY2(r.code == 1, c.label);
+            QVERIFY2(r.err.contains(dbFile()), qPrintable(r.err));
+            QVERIFY2(QFileInfo::exists(dbFile()) == c.zeroByteFile, c.label);
+            if (c.zeroByteFile)
+                QCOMPARE(QFileInfo(dbFile()).size(), 0);
+        }
+        writeFile(ini, goodIni);
+        QFile::remove(dbFile());
+        QVERIFY(QFile::rename(kept, dbFile()));
+    }
+
+    // The program's start opens the configured database or names it; it never makes one.
+    void startNamesAMissingOrEmptyDatabase()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        const QString file = t->params().embeddedFile();
+        t->fdm().ADOCon.close();
+        for (const bool empty : {false, true}) {
+            QFile::remove(file);
+            for (const QString& f : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QFile::remove(file + f);
+            if (empty)
+                writeFile(file, QByteArray());
+            TFdm fdm(t->appDir());
+            QString told;
+            fdm.ConnectFailed = [&told](TFdm*, const db::ConnParams&, const QString& error) { told = error; };
+            QVERIFY(!fdm.DataModuleCreate());
+            QVERIFY2(told.contains(file), qPrintable(told));
+            QCOMPARE(QFileInfo::exists(file), empty);
+            if (empty)
+                QCOMPARE(QFileInfo(file).size(), 0);
+        }
+    }
+};
+
+QTEST_MAIN(TestMissingDatabase)
+#include "tst_missingdatabase.moc"

@@ -1,0 +1,206 @@
+// The restore from the maintenance window while another workstation works on the same
+// database: the restored data is what every connection sees afterwards, nothing another
+// program saves is reported done and then lost, and the restore asks the operator's password.
+
+#include "common/TestDb.h"
+#include "core/DataMaintenance.h"
+#include "core/Dictionaries.h"
+#include "core/Operators.h"
+#include "core/Pdm.h"
+#include "core/ProgramQuit.h"
+#include "core/Pxtsjwh.h"
+#include "core/Services.h"
+#include "core/Session.h"
+#include "platform/db/Failure.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+const QString kKind = QStringLiteral("JLDW");
+
+QString findBackup(const QString& appDir)
+{
+    QDirIterator it(appDir + QStringLiteral("autobak"), {QStringLiteral("*.bak")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+// Answers the restore's password prompt with `password`; counts the prompts.
+void answerPassword(ui::ScriptedAnswerer& ans, const QString& password, int* prompts)
+{
+    ans.onModal = [password, prompts](QDialog* d) {
+        if (auto* p = qobject_cast<TFhfyz*>(d)) {
+            ++*prompts;
+            p->RzEdit1->setText(password);
+            p->checkPassword();
+        }
+        return d->result();
+    };
+}
+
+void loginAdmin()
+{
+    Sess() = Session();
+    Sess().OperatorCode = QStringLiteral("Admin");
+    Sess().StationCode = QStringLiteral("000");
+    Sess().Rights.set(QStringLiteral("WH_SJ"), true);
+}
+
+} // namespace
+
+class TestRestoreInPlace : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        loginAdmin();
+        QuitHook() = [] {};
+    }
+
+    // Another program keeps its connection open through the restore (embedded engine: the
+    // same file; server: the same database) and goes on working on the restored data.
+    void secondConnectionWorksOnTheRestoredData_data() { testdb::addEngineRows(); }
+    void secondConnectionWorksOnTheRestoredData()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        QSqlDatabase other = t->second();
+        QVERIFY(other.isOpen());
+        QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份前")), dict::Result::Done);
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = findBackup(Fdm->AppDir);
+        QVERIFY(!backup.isEmpty());
+        // Work of the other program after the backup: the restore takes it back.
+        QCOMPARE(dict::add(other, kKind, QStringLiteral("备份后")), dict::Result::Done);
+        QCOMPARE(dict::names(other, kKind), QStringList({QStringLiteral("备份前"), QStringLiteral("备份后")}));
+
+        ui::ScopedAnswerer ans;
+        int prompts = 0;
+        answerPassword(ans.get(), QString(), &prompts);
+        ans->nextOpenFile = backup;
+        TFxtsjwh w;
+        w.RzBitBtn4Click();
+        QCOMPARE(prompts, 1);
+        QCOMPARE(ans->messages.value(0), QStringLiteral("数据恢复成功！"));
+
+        // The other program reads the restored data and what it saves now is kept: this program's
+        // connection sees it.
+        QCOMPARE(dict::names(other, kKind), QStringList({QStringLiteral("备份前")}));
+        QCOMPARE(dict::add(other, kKind, QStringLiteral("恢复后")), dict::Result::Done);
+        QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList({QStringLiteral("备份前"), QStringLiteral("恢复后")}));
+        if (!t->isPostgres()) {
+            // Restored in the live file: no file beside it was swapped in.
+            QCOMPARE(QDir(Fdm->AppDir).entryList({QStringLiteral("Quvela.db*")}, QDir::Files).first(),
+                     QStringLiteral("Quvela.db"));
+            QCOMPARE(QDir(Fdm->AppDir).entryList({QStringLiteral("*.old*"), QStringLiteral("*.restore*")}),
+                     QStringList());
+        }
+    }
+
+    // A save of the other program that began before the restore and commits after it is refused
+    // (the caller's failure message shows) instead of being reported done and lost.
+    void aSaveOpenDuringTheRestoreIsNotLost()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        Fdm = &t->fdm();
+        QSqlDatabase other = t->second();
+        QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份前")), dict::Result::Done);
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = findBackup(Fdm->AppDir);
+
+        // The other program has read inside its transaction and is about to write.
+        QVERIFY(other.transaction());
+        QCOMPARE(db::scalar(other, QStringLiteral("SELECT COUNT(*) FROM ver")).toInt(), 1);
+        QString detail;
+        QCOMPARE(maint::restore(*Fdm, backup, &detail), maint::RestoreResult::Restored);
+        bool saved = true;
+        try {
+            db::Sql q(other, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('LATE')"));
+            q.exec();
+            saved = other.commit();
+        } catch (const db::DbError&) {
+            saved = false;
+        }
+        if (!saved)
+            other.rollback();
+        const int rows = db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM ygzl WHERE yggh='LATE'")).toInt();
+        // Either it was refused, or it is there: never done and gone.
+        QCOMPARE(rows, saved ? 1 : 0);
+        QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList({QStringLiteral("备份前")}));
+    }
+
+    // Another program in the middle of a save past the wait: the restore is refused as busy and
+    // changes nothing; once the save is over it goes through.
+    void restoreWhileAnotherProgramWritesIsRefusedAsBusy()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        Fdm = &t->fdm();
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = findBackup(Fdm->AppDir);
+        QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份后")), dict::Result::Done);
+        db::exec(t->con(), QStringLiteral("PRAGMA busy_timeout = 200"));
+        QSqlDatabase other = t->second();
+        QVERIFY(other.transaction());
+        db::exec(other, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('BUSY')"));
+
+        ui::ScopedAnswerer ans;
+        int prompts = 0;
+        answerPassword(ans.get(), QString(), &prompts);
+        ans->nextOpenFile = backup;
+        TFxtsjwh w;
+        w.RzBitBtn4Click();
+        QCOMPARE(ans->messages, QStringList({QStringLiteral("数据恢复失败！\n")
+                                             + db::failureReason(db::FailureKind::Busy)}));
+        QVERIFY(other.commit());
+        QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList({QStringLiteral("备份后")}));
+        QCOMPARE(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM ygzl WHERE yggh='BUSY'")).toInt(), 1);
+
+        QString detail;
+        QCOMPARE(maint::restore(*Fdm, backup, &detail), maint::RestoreResult::Restored);
+        QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList());
+    }
+
+    // The restore replaces everything: only the operator's own password lets it go on.
+    void restoreAsksTheOperatorsPassword_data() { testdb::addEngineRows(); }
+    void restoreAsksTheOperatorsPassword()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        QCOMPARE(operators::changePassword(t->con(), QStringLiteral("Admin"), QString(), QStringLiteral("pw1"),
+                                           QStringLiteral("pw1")),
+                 operators::PasswordChange::Changed);
+        QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份前")), dict::Result::Done);
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = findBackup(Fdm->AppDir);
+        QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份后")), dict::Result::Done);
+        int quits = 0;
+        QuitHook() = [&quits] { ++quits; };
+
+        struct Case {
+            const char* typed;
+            bool restored;
+        };
+        for (const Case& c : {Case{"", false}, Case{"pw2", false}, Case{"pw1", true}}) {
+            ui::ScopedAnswerer ans;
+            int prompts = 0;
+            answerPassword(ans.get(), QString::fromUtf8(c.typed), &prompts);
+            ans->nextOpenFile = backup;
+            TFxtsjwh w;
+            w.RzBitBtn4Click();
+            QCOMPARE(prompts, 1);
+            if (!c.restored)
+                QCOMPARE(ans->messages, QStringList({QStringLiteral("用户密码错误！")}));
+            QCOMPARE(quits, c.restored ? 1 : 0);
+            QCOMPARE(dict::names(Fdm->ADOCon, kKind).size(), c.restored ? 1 : 2);
+        }
+    }
+};
+
+QTEST_MAIN(TestRestoreInPlace)
+#include "tst_restoreinplace.moc"
