@@ -364,6 +364,10 @@ void TFDMRep::FillSampleData(report::Report& r, const QString& name)
         r.setVariable(QStringLiteral("操作员"), QStringLiteral("Admin"));
         r.setVariable(QStringLiteral("充值实收"), QStringLiteral("2000.00"));
         r.setVariable(QStringLiteral("充值优惠"), QStringLiteral("200.00"));
+        r.setVariable(QStringLiteral("消费总计"), QStringLiteral("588.00"));
+        r.setVariable(QStringLiteral("优惠总计"), QStringLiteral("29.40"));
+        r.setVariable(QStringLiteral("抹零金额"), QStringLiteral("0.60"));
+        r.setVariable(QStringLiteral("应收总计"), QStringLiteral("558.00"));
         r.setVariable(QStringLiteral("打印时间"), QStringLiteral("25-05-18 18:00:05"));
         r.setVariable(QStringLiteral("本班起始"), QStringLiteral("2025-05-18 08:30:00"));
         r.setVariable(QStringLiteral("本班结束"), QStringLiteral("2025-05-18 18:00:00"));
