@@ -9,6 +9,8 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
+
+#include <exception>
 #include <QWidget>
 
 #include <algorithm>
@@ -122,9 +124,18 @@ bool TFDMRep::printBill(Kind kind, const ReceiptArgs& a)
     const Session& s = Sess();
     try {
         const Station st = readStation(con, s.StationCode);
-        // A station that prints nothing also leaves the drawer shut.
+        // A station that prints nothing also leaves the drawer shut; once printing is attempted
+        // the drawer opens whatever became of the receipt (a cancelled print dialog included).
         if (!st.found || !st.printOn)
             return false;
+        struct DrawerAfterAttempt {
+            bool open;
+            ~DrawerAfterAttempt()
+            {
+                if (open && std::uncaught_exceptions() == 0)
+                    OpenCashDrawer();
+            }
+        } drawer{st.drawer};
 
         report::Report::setTemplateDir(TemplateDir());
         frxReport1.clearData();
@@ -173,9 +184,6 @@ bool TFDMRep::printBill(Kind kind, const ReceiptArgs& a)
                 ui::ShowInfo(frxReport1.error());
             return false;
         }
-        // The drawer opens only for a receipt that went out (or was shown in the preview).
-        if (st.drawer)
-            OpenCashDrawer();
         return true;
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
