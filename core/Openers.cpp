@@ -51,6 +51,27 @@ bool OpenWindow(const QString& windowClass, QWidget* parent)
     return true;
 }
 
+static QHash<QString, RecordOpener>& recordOpeners()
+{
+    static QHash<QString, RecordOpener> o;
+    return o;
+}
+
+void RegisterRecordOpener(const QString& windowClass, RecordOpener opener)
+{
+    recordOpeners().insert(windowClass, std::move(opener));
+}
+
+bool OpenRecord(const QString& windowClass, const QString& key, QWidget* parent)
+{
+    const auto it = recordOpeners().constFind(windowClass);
+    if (it == recordOpeners().constEnd())
+        return false;
+    RecordOpener open = it.value();
+    open(parent, key);
+    return true;
+}
+
 void RegisterAllOpeners()
 {
     RegisterOpeners_items();

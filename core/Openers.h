@@ -16,3 +16,9 @@ bool HasOpener(const QString& windowClass);
 bool OpenWindow(const QString& windowClass, QWidget* parent = nullptr);
 // Registers every window of the program; called once at start-up (and by window tests).
 void RegisterAllOpeners();
+
+// Editors opened on one record, given its key (a name or a code).
+using RecordOpener = std::function<void(QWidget* parent, const QString& key)>;
+void RegisterRecordOpener(const QString& windowClass, RecordOpener opener);
+// Opens the editor on the record; false when none is registered.
+bool OpenRecord(const QString& windowClass, const QString& key, QWidget* parent = nullptr);

@@ -28,6 +28,15 @@ void RegisterOpeners_stays()
         TFjysfbz w(p);
         ui::ShowModal(&w);
     });
+    // The same editors on an existing standard, by its name (the name box disabled).
+    RegisterRecordOpener(QStringLiteral("TFzybzxx"), [](QWidget* p, const QString& name) {
+        TFzybzxx w(p, name);
+        ui::ShowModal(&w);
+    });
+    RegisterRecordOpener(QStringLiteral("TFjysfbz"), [](QWidget* p, const QString& name) {
+        TFjysfbz w(p, name);
+        ui::ShowModal(&w);
+    });
     RegisterOpener(QStringLiteral("TFxzmrgl"), [](QWidget* p) {
         TFxzmrgl w(p);
         ui::ShowModal(&w);
