@@ -542,22 +542,23 @@ void deleteFee(QTableView* view, QSqlQueryModel* model, const QString& column,
 
 } // namespace
 
+void TFxtcssz::editFee(QTableView* view, QSqlQueryModel* model, const QString& column, const QString& editor, int page)
+{
+    const QString name = currentText(view, model, column);
+    if (model->rowCount() == 0 || name.isEmpty())
+        return;
+    OpenRecord(editor, name, this);
+    LoadFeeStandards(page);
+}
+
 void TFxtcssz::RzBitBtn9Click()
 {
-    const QString name = currentText(DBGridEh1, StayStandards, QStringLiteral("bzmc"));
-    if (StayStandards->rowCount() == 0 || name.isEmpty())
-        return;
-    OpenRecord(QStringLiteral("TFzybzxx"), name, this);
-    LoadFeeStandards(StaysPage);
+    editFee(DBGridEh1, StayStandards, QStringLiteral("bzmc"), QStringLiteral("TFzybzxx"), StaysPage);
 }
 
 void TFxtcssz::RzBitBtn13Click()
 {
-    const QString name = currentText(DBGridEh2, BoardingStandards, QStringLiteral("jymc"));
-    if (BoardingStandards->rowCount() == 0 || name.isEmpty())
-        return;
-    OpenRecord(QStringLiteral("TFjysfbz"), name, this);
-    LoadFeeStandards(BoardingPage);
+    editFee(DBGridEh2, BoardingStandards, QStringLiteral("jymc"), QStringLiteral("TFjysfbz"), BoardingPage);
 }
 
 void TFxtcssz::RzBitBtn8Click()

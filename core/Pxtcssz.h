@@ -93,6 +93,8 @@ public slots:
 
 private:
     bool allowed();
+    // Opens the editor on the standard of the grid's current row, then reloads the grid.
+    void editFee(QTableView* view, QSqlQueryModel* model, const QString& column, const QString& editor, int page);
     QWidget* buildFrontDesk();
     QWidget* buildStays();
     QWidget* buildBoarding();

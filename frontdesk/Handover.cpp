@@ -31,6 +31,12 @@ QString quantityText(const QVariant& v)
     return t == QLatin1String("-0") ? QStringLiteral("0") : t;
 }
 
+void bindAll(db::Sql& q, const QVariantMap& params)
+{
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bind(it.key(), it.value());
+}
+
 QList<QVariantMap> itemRows(const QSqlDatabase& con, const QString& where, const QVariantMap& params)
 {
     // A line's discount is what the checkout took off its list amount: list price x quantity less
@@ -42,8 +48,7 @@ QList<QVariantMap> itemRows(const QSqlDatabase& con, const QString& where, const
                                   " ORDER BY lbbm, lbmc, xmbm")
                        .arg(where));
     q.bind(QStringLiteral(":count"), QStringLiteral("计次"));
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bind(it.key(), it.value());
+    bindAll(q, params);
     q.exec();
     QList<QVariantMap> rows;
     while (q.next()) {
@@ -63,8 +68,7 @@ QList<QVariantMap> itemRows(const QSqlDatabase& con, const QString& where, const
 QList<QVariantMap> paymentRows(const QSqlDatabase& con, const QString& where, const QVariantMap& params)
 {
     db::Sql q(con, QStringLiteral("SELECT SUM(fkje) AS ss, fkmc FROM Fkmx WHERE %1 GROUP BY fkmc ORDER BY fkmc").arg(where));
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bind(it.key(), it.value());
+    bindAll(q, params);
     q.exec();
     QList<QVariantMap> rows;
     while (q.next()) {
@@ -81,8 +85,7 @@ void billTotals(const QSqlDatabase& con, const QString& where, const QVariantMap
 {
     db::Sql q(con, QStringLiteral("SELECT SUM(xfje) AS xf, SUM(yhje) AS yh, SUM(mlje) AS ml, SUM(ysje) AS ys"
                                   " FROM Jzzd WHERE %1").arg(where));
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bind(it.key(), it.value());
+    bindAll(q, params);
     q.exec();
     if (q.next()) {
         out->billTotal = q.money(QStringLiteral("xf"));
@@ -95,8 +98,7 @@ void billTotals(const QSqlDatabase& con, const QString& where, const QVariantMap
 void topUps(const QSqlDatabase& con, const QString& where, const QVariantMap& params, ShiftTotals* out)
 {
     db::Sql q(con, QStringLiteral("SELECT SUM(Czssje) AS ss, SUM(Czczje-Czssje) AS yh FROM EMP_Cz WHERE %1").arg(where));
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bind(it.key(), it.value());
+    bindAll(q, params);
     q.exec();
     if (q.next()) {
         out->topUpReceived = q.money(QStringLiteral("ss"));
