@@ -15,8 +15,9 @@ bool HasOpener(const QString& windowClass);
 // Opens the window (each opener shows its window modally); false when none is registered.
 bool OpenWindow(const QString& windowClass, QWidget* parent = nullptr);
 // Editors that windows of another subsystem open on one record (the item catalogue opens the
-// drug editor): the key to edit, empty for a new record; the result is the key saved, empty
-// when nothing was saved or no editor is registered.
+// drug editor, the parameters window a fee standard): the key to edit (a code or a name), empty
+// for a new record. The result is the key saved where the editor tells it, empty when nothing was
+// saved or no editor is registered; callers that only reload may ignore it.
 using EditorOpener = std::function<QString(QWidget* parent, const QString& key)>;
 void RegisterEditor(const QString& windowClass, EditorOpener opener);
 QString OpenEditor(const QString& windowClass, QWidget* parent, const QString& key);

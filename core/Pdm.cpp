@@ -311,8 +311,11 @@ bool TFdm::WriteExport(QAbstractItemModel* model, int kind, const QString& fileN
         rows.reserve(model->rowCount());
         for (int r = 0; r < model->rowCount(); ++r) {
             QVariantList row;
-            for (int c = 0; c < cols; ++c)
-                row << model->data(model->index(r, c));
+            for (int c = 0; c < cols; ++c) {
+                const QModelIndex i = model->index(r, c);
+                const QVariant v = model->data(i, excel::kExportRole);
+                row << (v.isValid() ? v : model->data(i));
+            }
             rows << row;
         }
         return excel::writeXlsx(fileName, QStringLiteral("Sheet1"), headers, rows);

@@ -9,6 +9,8 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
+
+#include <exception>
 #include <QWidget>
 
 #include <algorithm>
@@ -122,9 +124,18 @@ bool TFDMRep::printBill(Kind kind, const ReceiptArgs& a)
     const Session& s = Sess();
     try {
         const Station st = readStation(con, s.StationCode);
-        // A station that prints nothing also leaves the drawer shut.
+        // A station that prints nothing also leaves the drawer shut; once printing is attempted
+        // the drawer opens whatever became of the receipt (a cancelled print dialog included).
         if (!st.found || !st.printOn)
             return false;
+        struct DrawerAfterAttempt {
+            bool open;
+            ~DrawerAfterAttempt()
+            {
+                if (open && std::uncaught_exceptions() == 0)
+                    OpenCashDrawer();
+            }
+        } drawer{st.drawer};
 
         report::Report::setTemplateDir(TemplateDir());
         frxReport1.clearData();
@@ -173,9 +184,6 @@ bool TFDMRep::printBill(Kind kind, const ReceiptArgs& a)
                 ui::ShowInfo(frxReport1.error());
             return false;
         }
-        // The drawer opens only for a receipt that went out (or was shown in the preview).
-        if (st.drawer)
-            OpenCashDrawer();
         return true;
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
@@ -364,6 +372,10 @@ void TFDMRep::FillSampleData(report::Report& r, const QString& name)
         r.setVariable(QStringLiteral("操作员"), QStringLiteral("Admin"));
         r.setVariable(QStringLiteral("充值实收"), QStringLiteral("2000.00"));
         r.setVariable(QStringLiteral("充值优惠"), QStringLiteral("200.00"));
+        r.setVariable(QStringLiteral("消费总计"), QStringLiteral("588.00"));
+        r.setVariable(QStringLiteral("优惠总计"), QStringLiteral("29.40"));
+        r.setVariable(QStringLiteral("抹零金额"), QStringLiteral("0.60"));
+        r.setVariable(QStringLiteral("应收总计"), QStringLiteral("558.00"));
         r.setVariable(QStringLiteral("打印时间"), QStringLiteral("25-05-18 18:00:05"));
         r.setVariable(QStringLiteral("本班起始"), QStringLiteral("2025-05-18 08:30:00"));
         r.setVariable(QStringLiteral("本班结束"), QStringLiteral("2025-05-18 18:00:00"));

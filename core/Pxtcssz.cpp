@@ -187,7 +187,10 @@ QWidget* TFxtcssz::buildStays()
     StayStandards = new QSqlQueryModel(this);
     DBGridEh1->setModel(StayStandards);
     RzBitBtn7 = button(page, "RzBitBtn7", QStringLiteral("增加收费标准"));
+    RzBitBtn9 = button(page, "RzBitBtn9", QStringLiteral("修改收费标准"));
     RzBitBtn8 = button(page, "RzBitBtn8", QStringLiteral("删除收费标准"));
+    connect(RzBitBtn9, &QPushButton::clicked, this, &TFxtcssz::RzBitBtn9Click);
+    connect(DBGridEh1, &QTableView::doubleClicked, this, &TFxtcssz::RzBitBtn9Click);
     connect(RzBitBtn7, &QPushButton::clicked, this, [this] {
         OpenWindow(QStringLiteral("TFzybzxx"), this);
         LoadFeeStandards(StaysPage);
@@ -201,7 +204,7 @@ QWidget* TFxtcssz::buildStays()
     p->addWidget(RzCheckBox21);
     auto* lay = new QVBoxLayout(page);
     lay->addWidget(DBGridEh1);
-    lay->addLayout(buttonRow(RzBitBtn7, RzBitBtn8));
+    lay->addLayout(buttonRow(RzBitBtn7, RzBitBtn9, RzBitBtn8));
     lay->addWidget(params);
     return page;
 }
@@ -217,7 +220,10 @@ QWidget* TFxtcssz::buildBoarding()
     BoardingStandards = new QSqlQueryModel(this);
     DBGridEh2->setModel(BoardingStandards);
     RzBitBtn10 = button(page, "RzBitBtn10", QStringLiteral("增加收费标准"));
+    RzBitBtn13 = button(page, "RzBitBtn13", QStringLiteral("修改收费标准"));
     RzBitBtn11 = button(page, "RzBitBtn11", QStringLiteral("删除收费标准"));
+    connect(RzBitBtn13, &QPushButton::clicked, this, &TFxtcssz::RzBitBtn13Click);
+    connect(DBGridEh2, &QTableView::doubleClicked, this, &TFxtcssz::RzBitBtn13Click);
     connect(RzBitBtn10, &QPushButton::clicked, this, [this] {
         OpenWindow(QStringLiteral("TFjysfbz"), this);
         LoadFeeStandards(BoardingPage);
@@ -228,7 +234,7 @@ QWidget* TFxtcssz::buildBoarding()
     connect(RzBitBtn6, &QPushButton::clicked, this, &TFxtcssz::RzBitBtn6Click);
     auto* lay = new QVBoxLayout(page);
     lay->addWidget(DBGridEh2);
-    lay->addLayout(buttonRow(RzBitBtn10, RzBitBtn11));
+    lay->addLayout(buttonRow(RzBitBtn10, RzBitBtn13, RzBitBtn11));
     lay->addWidget(RzCheckBox22);
     lay->addLayout(buttonRow(RzBitBtn6));
     return page;
@@ -535,6 +541,25 @@ void deleteFee(QTableView* view, QSqlQueryModel* model, const QString& column,
 }
 
 } // namespace
+
+void TFxtcssz::editFee(QTableView* view, QSqlQueryModel* model, const QString& column, const QString& editor, int page)
+{
+    const QString name = currentText(view, model, column);
+    if (model->rowCount() == 0 || name.isEmpty())
+        return;
+    OpenEditor(editor, this, name);
+    LoadFeeStandards(page);
+}
+
+void TFxtcssz::RzBitBtn9Click()
+{
+    editFee(DBGridEh1, StayStandards, QStringLiteral("bzmc"), QStringLiteral("TFzybzxx"), StaysPage);
+}
+
+void TFxtcssz::RzBitBtn13Click()
+{
+    editFee(DBGridEh2, BoardingStandards, QStringLiteral("jymc"), QStringLiteral("TFjysfbz"), BoardingPage);
+}
 
 void TFxtcssz::RzBitBtn8Click()
 {

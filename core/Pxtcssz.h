@@ -36,6 +36,7 @@ public:
     QTableView* DBGridEh1 = nullptr;
     QSqlQueryModel* StayStandards = nullptr;
     QPushButton* RzBitBtn7 = nullptr;    // 增加收费标准
+    QPushButton* RzBitBtn9 = nullptr;    // 修改收费标准
     QPushButton* RzBitBtn8 = nullptr;    // 删除收费标准
     QCheckBox* RzCheckBox20 = nullptr;   // 入院当天参与计费
     QCheckBox* RzCheckBox21 = nullptr;   // 出院当天参与计费
@@ -44,6 +45,7 @@ public:
     QTableView* DBGridEh2 = nullptr;
     QSqlQueryModel* BoardingStandards = nullptr;
     QPushButton* RzBitBtn10 = nullptr;   // 增加收费标准
+    QPushButton* RzBitBtn13 = nullptr;   // 修改收费标准
     QPushButton* RzBitBtn11 = nullptr;   // 删除收费标准
     QCheckBox* RzCheckBox22 = nullptr;   // 结账后不直接进行寄养结具操作
     QPushButton* RzBitBtn6 = nullptr;    // 保存
@@ -83,12 +85,16 @@ public slots:
     void RzBitBtn3Click();    // warehouse, then the program ends
     void RzBitBtn5Click();    // reminders, then the program ends
     void RzBitBtn6Click();    // boarding
+    void RzBitBtn9Click();    // change a stay standard (also a double click on its row)
     void RzBitBtn8Click();    // delete a stay standard
+    void RzBitBtn13Click();   // change a boarding standard (also a double click on its row)
     void RzBitBtn11Click();   // delete a boarding standard
     void RzPageControl1Change(int page);
 
 private:
     bool allowed();
+    // Opens the editor on the standard of the grid's current row, then reloads the grid.
+    void editFee(QTableView* view, QSqlQueryModel* model, const QString& column, const QString& editor, int page);
     QWidget* buildFrontDesk();
     QWidget* buildStays();
     QWidget* buildBoarding();

@@ -170,17 +170,18 @@ bool Checkout::open(const QString& clientId, const QString& clientName, const QS
 
         struct Line {
             QString pkid, item, kind;
-            double listPrice = 0, quantity = 0;
+            double listPrice = 0, quantity = 0, unitRatio = 1;
             Money amount;
         };
         QList<Line> lines;
         {
-            db::Sql q(m_con, QStringLiteral("SELECT Pkid, xmbm, xfjc, xsdj, xssl, xfje FROM %1 ORDER BY Pkid").arg(m_scratch));
+            db::Sql q(m_con, QStringLiteral("SELECT Pkid, xmbm, xfjc, xsdj, xssl, xfje, Hsbl FROM %1 ORDER BY Pkid").arg(m_scratch));
             q.exec();
             while (q.next())
                 lines.append({q.trimmed(QStringLiteral("Pkid")), q.trimmed(QStringLiteral("xmbm")),
                               q.trimmed(QStringLiteral("xfjc")), q.toDouble(QStringLiteral("xsdj")),
-                              q.toDouble(QStringLiteral("xssl")), q.money(QStringLiteral("xfje"))});
+                              q.toDouble(QStringLiteral("xssl")), q.toDouble(QStringLiteral("Hsbl")),
+                              q.money(QStringLiteral("xfje"))});
         }
 
         // The level's rules; count-package lines are paid by their uses and keep their price.
@@ -192,7 +193,7 @@ bool Checkout::open(const QString& clientId, const QString& clientName, const QS
             const levels::Rule rule = levels::ruleFor(m_con, level, l.item);
             if (rule.kind == levels::Rule::None)
                 continue;
-            const levels::Priced p = levels::applyRule(rule, l.listPrice, l.quantity);
+            const levels::Priced p = levels::applyRule(rule, l.listPrice, l.quantity, l.unitRatio);
             db::Sql(m_con, QStringLiteral("UPDATE %1 SET dzbl=:dzbl, dqdj=:dqdj, xfje=:xfje WHERE Pkid=:id").arg(m_scratch))
                 .bind(QStringLiteral(":dzbl"), p.ratio)
                 .bind(QStringLiteral(":dqdj"), p.unitPrice)

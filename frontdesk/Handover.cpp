@@ -31,14 +31,24 @@ QString quantityText(const QVariant& v)
     return t == QLatin1String("-0") ? QStringLiteral("0") : t;
 }
 
+void bindAll(db::Sql& q, const QVariantMap& params)
+{
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bind(it.key(), it.value());
+}
+
 QList<QVariantMap> itemRows(const QSqlDatabase& con, const QString& where, const QVariantMap& params)
 {
-    db::Sql q(con, QStringLiteral("SELECT xmbm, xmmc, lbbm, lbmc, SUM(xssl) AS sl, SUM(xssl*(1-dzbl)*xsdj) AS yh,"
+    // A line's discount is what the checkout took off its list amount: list price x quantity less
+    // the amount it was billed, whatever rule priced it. A count line is paid by its package's
+    // uses, so its list amount is no discount.
+    db::Sql q(con, QStringLiteral("SELECT xmbm, xmmc, lbbm, lbmc, SUM(xssl) AS sl,"
+                                  " SUM(CASE WHEN xfjc=:count THEN 0 ELSE ROUND(xssl*xsdj,2)-xfje END) AS yh,"
                                   " SUM(xfje) AS sf FROM lbxf WHERE %1 GROUP BY xmbm, xmmc, lbbm, lbmc"
                                   " ORDER BY lbbm, lbmc, xmbm")
                        .arg(where));
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bind(it.key(), it.value());
+    q.bind(QStringLiteral(":count"), QStringLiteral("计次"));
+    bindAll(q, params);
     q.exec();
     QList<QVariantMap> rows;
     while (q.next()) {
@@ -58,8 +68,7 @@ QList<QVariantMap> itemRows(const QSqlDatabase& con, const QString& where, const
 QList<QVariantMap> paymentRows(const QSqlDatabase& con, const QString& where, const QVariantMap& params)
 {
     db::Sql q(con, QStringLiteral("SELECT SUM(fkje) AS ss, fkmc FROM Fkmx WHERE %1 GROUP BY fkmc ORDER BY fkmc").arg(where));
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bind(it.key(), it.value());
+    bindAll(q, params);
     q.exec();
     QList<QVariantMap> rows;
     while (q.next()) {
@@ -71,11 +80,25 @@ QList<QVariantMap> paymentRows(const QSqlDatabase& con, const QString& where, co
     return rows;
 }
 
+// The bills' own figures, as the checkout stored them.
+void billTotals(const QSqlDatabase& con, const QString& where, const QVariantMap& params, ShiftTotals* out)
+{
+    db::Sql q(con, QStringLiteral("SELECT SUM(xfje) AS xf, SUM(yhje) AS yh, SUM(mlje) AS ml, SUM(ysje) AS ys"
+                                  " FROM Jzzd WHERE %1").arg(where));
+    bindAll(q, params);
+    q.exec();
+    if (q.next()) {
+        out->billTotal = q.money(QStringLiteral("xf"));
+        out->billDiscount = q.money(QStringLiteral("yh"));
+        out->billRounding = q.money(QStringLiteral("ml"));
+        out->billDue = q.money(QStringLiteral("ys"));
+    }
+}
+
 void topUps(const QSqlDatabase& con, const QString& where, const QVariantMap& params, ShiftTotals* out)
 {
     db::Sql q(con, QStringLiteral("SELECT SUM(Czssje) AS ss, SUM(Czczje-Czssje) AS yh FROM EMP_Cz WHERE %1").arg(where));
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bind(it.key(), it.value());
+    bindAll(q, params);
     q.exec();
     if (q.next()) {
         out->topUpReceived = q.money(QStringLiteral("ss"));
@@ -139,6 +162,7 @@ ShiftTotals totalsOf(const QSqlDatabase& con, const QString& handoverId)
     const QVariantMap p{{QStringLiteral(":id"), handoverId.trimmed()}};
     topUps(con, QStringLiteral("Czjbbc=:id"), p, &t);
     t.items = itemRows(con, QStringLiteral("jbbc=:id"), p);
+    billTotals(con, QStringLiteral("jbbc=:id"), p, &t);
     t.payments = paymentRows(con, QStringLiteral("jbbc=:id"), p);
     return t;
 }
@@ -153,10 +177,9 @@ ShiftTotals openTotals(const QSqlDatabase& con, const QString& operatorCode, con
                         {QStringLiteral(":op"), operatorCode.trimmed()}};
     topUps(con, QStringLiteral("CzCreated<=:aa AND CzCreated>:ab AND Czjbbc=:bc AND CzUser=:op"), p, &t);
     // The lines of exactly the bills the handover would stamp.
-    t.items = itemRows(con,
-                       QStringLiteral("JZdh IN (SELECT Zdh FROM Jzzd WHERE jzsj<=:aa AND jzsj>:ab AND jbbc=:bc"
-                                      " AND Users=:op)"),
-                       p);
+    const QString bills = QStringLiteral("jzsj<=:aa AND jzsj>:ab AND jbbc=:bc AND Users=:op");
+    t.items = itemRows(con, QStringLiteral("JZdh IN (SELECT Zdh FROM Jzzd WHERE %1)").arg(bills), p);
+    billTotals(con, bills, p, &t);
     t.payments = paymentRows(con, QStringLiteral("Created<=:aa AND Created>:ab AND jbbc=:bc AND Users=:op"), p);
     return t;
 }
@@ -230,6 +253,10 @@ void fillSlip(report::Report& r, const QSqlDatabase& con, const QString& kind, c
     r.setVariable(QStringLiteral("操作员"), operatorCode.trimmed());
     r.setVariable(QStringLiteral("充值实收"), t.topUpReceived.toString());
     r.setVariable(QStringLiteral("充值优惠"), t.topUpBonus.toString());
+    r.setVariable(QStringLiteral("消费总计"), t.billTotal.toString());
+    r.setVariable(QStringLiteral("优惠总计"), t.billDiscount.toString());
+    r.setVariable(QStringLiteral("抹零金额"), t.billRounding.toString());
+    r.setVariable(QStringLiteral("应收总计"), t.billDue.toString());
     r.setDataSet(QStringLiteral("frxDBDtt4"), t.items);
     r.setDataSet(QStringLiteral("frxDBDtt1"), t.payments);
     r.setVariable(QStringLiteral("打印时间"), printedAt.toString(kTimeText));

@@ -58,6 +58,8 @@ LastHandover lastHandover(const QSqlDatabase& con, const QString& operatorCode);
 struct ShiftTotals {
     Money topUpReceived;
     Money topUpBonus;
+    // Summed over the shift's bills as stored: list total, discount, rounding, amount due.
+    Money billTotal, billDiscount, billRounding, billDue;
     QList<QVariantMap> items;
     QList<QVariantMap> payments;
 };

@@ -28,6 +28,17 @@ void RegisterOpeners_stays()
         TFjysfbz w(p);
         ui::ShowModal(&w);
     });
+    // The same editors on an existing standard, by its name (the name box disabled).
+    RegisterEditor(QStringLiteral("TFzybzxx"), [](QWidget* p, const QString& name) {
+        TFzybzxx w(p, name);
+        ui::ShowModal(&w);
+        return QString();
+    });
+    RegisterEditor(QStringLiteral("TFjysfbz"), [](QWidget* p, const QString& name) {
+        TFjysfbz w(p, name);
+        ui::ShowModal(&w);
+        return QString();
+    });
     RegisterOpener(QStringLiteral("TFxzmrgl"), [](QWidget* p) {
         TFxzmrgl w(p);
         ui::ShowModal(&w);

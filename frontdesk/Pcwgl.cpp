@@ -9,6 +9,7 @@
 #include "frontdesk/Pfyxm.h"
 #include "frontdesk/Psrxm.h"
 #include "frontdesk/QueryGrid.h"
+#include "platform/excel/ExcelWriter.h"
 #include "platform/db/Money.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -354,8 +355,10 @@ void TFcwgl::RzBitBtn2Click()
             else
                 text = v.toString();
             auto* item = new QStandardItem(text);
-            if (c->decimals >= 0)
+            if (c->decimals >= 0) {
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                item->setData(c->decimals == 2 ? v.value<Money>().toDouble() : v.toDouble(), excel::kExportRole);
+            }
             items << item;
         }
         m_stat->appendRow(items);

@@ -170,7 +170,8 @@ void TFjzdtj::DBGridEh1CellClick(int row)
     labLines->setText(QStringLiteral("合计：    金额：") + m_lines->sum(QStringLiteral("xfje")).toString());
 }
 
+// 导出 writes the bills listed (the window's own list), not the payments of the clicked bill.
 void TFjzdtj::RzBitBtn2Click()
 {
-    exportGrid(queries::kRightBills, m_payments, 1);
+    exportGrid(queries::kRightBills, m_bills, 1);
 }

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -49,14 +50,18 @@ TFryxxdj::TFryxxdj(QWidget* parent, int editId, stays::Kind kind) : QDialog(pare
     const QDateTime now = QDateTime::currentDateTime();
     RzDateTimePicker1 = new QDateTimeEdit(now, this);
     RzDateTimePicker1->setObjectName(QStringLiteral("RzDateTimePicker1"));
-    RzDateTimePicker2 = new QDateTimeEdit(now.addDays(-1), this);
+    // A new stay starts as leaving on the day it comes: one day.
+    RzDateTimePicker2 = new QDateTimeEdit(now, this);
     RzDateTimePicker2->setObjectName(QStringLiteral("RzDateTimePicker2"));
     for (QDateTimeEdit* p : {RzDateTimePicker1, RzDateTimePicker2}) {
         p->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         p->setCalendarPopup(true);
     }
     RzEdit2 = edit("RzEdit2");
-    RzEdit2->setReadOnly(true);
+    // A stay's days follow its dates; a boarding's days are typed, whole days from one.
+    RzEdit2->setReadOnly(stay);
+    if (!stay)
+        RzEdit2->setValidator(new QIntValidator(1, 9999, RzEdit2));
     RzEdit2->setText(QStringLiteral("1"));
     RzComboBox1 = new QComboBox(this);
     RzComboBox1->setObjectName(QStringLiteral("RzComboBox1"));
@@ -215,7 +220,8 @@ void TFryxxdj::UpdateDays()
 {
     if (m_kind != stays::Kind::Stay)
         return;
-    RzEdit2->setText(QString::number(stays::daysBetween(RzDateTimePicker1->dateTime(), RzDateTimePicker2->dateTime())));
+    RzEdit2->setText(QString::number(
+        stays::chargedDays(m_kind, RzDateTimePicker1->date(), RzDateTimePicker2->date(), 0)));
 }
 
 void TFryxxdj::RzBitBtn1Click()

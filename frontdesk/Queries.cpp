@@ -174,9 +174,9 @@ querygrid::Query paymentQuery(const QSqlDatabase& con, const PaymentFilter& f)
     const QString column = f.timeType == kHandoverTime ? QStringLiteral("jbsj")
                          : f.timeType == kDayEndTime   ? QStringLiteral("fkrj")
                                                        : QStringLiteral("Created");
-    // Each payment once, when its method name is a payment method.
-    q.sql = QStringLiteral("SELECT * FROM Fkmx WHERE EXISTS (SELECT 1 FROM Fkfs WHERE Fkfs.Fkfsmc=Fkmx.fkmc) AND ")
-          + window(column);
+    // Every payment once, also one whose method has since been renamed or removed: the slip
+    // and the bills count it, so the list does too.
+    q.sql = QStringLiteral("SELECT * FROM Fkmx WHERE ") + window(column);
     bindWindow(q, f.start, f.end);
     addEquals(q, QStringLiteral("fkmc"), QStringLiteral(":fkmc"), f.method);
     addEquals(q, QStringLiteral("Users"), QStringLiteral(":users"), f.operatorCode);
@@ -246,7 +246,7 @@ querygrid::Query topUpQuery(const QSqlDatabase& con, const TopUpFilter& f)
     addEquals(q, QStringLiteral("CZfs"), QStringLiteral(":czfs"), f.method);
     addTextFilter(con, q, f.cardText,
                   {QStringLiteral("Empcode"), QStringLiteral("Empname"), QStringLiteral("EmpPhone"),
-                   QStringLiteral("Emppym"), QStringLiteral("EmpCard")},
+                   QStringLiteral("Emptel"), QStringLiteral("Emppym"), QStringLiteral("EmpCard")},
                   QStringLiteral("kh"), true);
     q.sql += QStringLiteral(" ORDER BY CzCreated, Czdh");
     return q;

@@ -4,6 +4,7 @@
 #include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/excel/ExcelWriter.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -163,7 +164,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     const Column& c = m_columns.at(index.column());
     if (role == Qt::TextAlignmentRole && (c.format == Format::Money || c.format == Format::Number))
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole)
+    if (role != Qt::DisplayRole && role != excel::kExportRole)
         return QVariant();
     const int col = m_map.value(index.column(), -1);
     if (col < 0)
@@ -171,6 +172,13 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     const QVariant v = m_source->data(m_source->index(index.row(), col));
     if (v.isNull())
         return QString();
+    if (role == excel::kExportRole && (c.format == Format::Money || c.format == Format::Number)) {
+        // Amounts and quantities go out as numbers (an exact amount first rounded to its cents).
+        bool ok = false;
+        const double d = c.format == Format::Money ? Money::fromVariant(v).toDouble() : v.toDouble(&ok);
+        if (c.format == Format::Money || ok)
+            return d;
+    }
     switch (c.format) {
     case Format::Money:
         return Money::fromVariant(v).toString();

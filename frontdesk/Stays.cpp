@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 
+#include <algorithm>
 #include <cmath>
 
 namespace stays {
@@ -181,6 +182,15 @@ int daysBetween(const QDateTime& start, const QDateTime& end)
     return int(std::llround(DaysBetween(start, end)));
 }
 
+int chargedDays(Kind kind, const QDate& start, const QDate& leave, int days)
+{
+    if (kind == Kind::Boarding)
+        return std::max(days, 1);
+    if (!start.isValid() || !leave.isValid() || leave < start)
+        return -1;
+    return std::max(daysBetween(start.startOfDay(), leave.startOfDay()), 1);
+}
+
 SaveResult saveStay(TFdm& dm, Kind kind, const StayInput& in, bool adding)
 {
     SaveResult r;
@@ -199,12 +209,13 @@ SaveResult saveStay(TFdm& dm, Kind kind, const StayInput& in, bool adding)
         r.field = Field::Standard;
         return r;
     }
-    if (in.days < 0) {
+    const int days = chargedDays(kind, in.start, in.leave, in.days);
+    if (days < 0) {
         r.message = msgBadDays();
         r.field = Field::Dates;
         return r;
     }
-    const QDate leave = kind == Kind::Stay ? in.leave : in.start.addDays(in.days);
+    const QDate leave = kind == Kind::Stay ? in.leave : in.start.addDays(days);
     try {
         db::transact(con, [&] {
             r.lineId.clear();
@@ -270,7 +281,7 @@ SaveResult saveStay(TFdm& dm, Kind kind, const StayInput& in, bool adding)
                     .bind(QStringLiteral(":fee"), standard)
                     .bind(QStringLiteral(":lksj"), leave)
                     .bind(QStringLiteral(":remark"), in.remark.trimmed())
-                    .bind(QStringLiteral(":ts"), in.days)
+                    .bind(QStringLiteral(":ts"), days)
                     .exec();
             } else {
                 db::Sql upd(con, QStringLiteral("UPDATE %1 SET %2=:khid,%3=:mc,%4=:zt,%5=:sj,%6=:czy,%7=:fee,%8=:lksj,"
@@ -285,7 +296,7 @@ SaveResult saveStay(TFdm& dm, Kind kind, const StayInput& in, bool adding)
                     .bind(QStringLiteral(":fee"), standard)
                     .bind(QStringLiteral(":lksj"), leave)
                     .bind(QStringLiteral(":remark"), in.remark.trimmed())
-                    .bind(QStringLiteral(":ts"), in.days)
+                    .bind(QStringLiteral(":ts"), days)
                     .bind(QStringLiteral(":dh"), number)
                     .exec();
                 if (upd.rowsAffected() != 1)
@@ -300,7 +311,7 @@ SaveResult saveStay(TFdm& dm, Kind kind, const StayInput& in, bool adding)
             // The line: the days that settled lines do not cover yet, at the standard's price.
             const QString key = QString::number(r.id);
             servicelines::deletePending(con, n.link, key);
-            const double open = double(in.days) - servicelines::settledQuantity(con, n.link, key);
+            const double open = double(days) - servicelines::settledQuantity(con, n.link, key);
             if (open > 1e-9) {
                 servicelines::Line l;
                 l.link = n.link;

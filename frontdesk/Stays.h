@@ -92,11 +92,15 @@ struct StayInput {
     QString operatorCode;
     QDate start;
     QDate leave;               // stays only; a boarding leaves start + days
-    int days = 0;
+    int days = 0;              // boarding only; a stay's days come from its dates
 };
 
 // The days box of the admission form: DaysBetween(start, end) rounded as format "0" does.
 int daysBetween(const QDateTime& start, const QDateTime& end);
+// The days a record is charged: a stay from its admission to its leaving date (a stay that
+// leaves on the day it came counts one day; -1 when it would leave before it came); a boarding
+// its days as entered, at least one.
+int chargedDays(Kind kind, const QDate& start, const QDate& leave, int days);
 
 // Saves a new record (adding) or the record with the input's number, with its pending line, in
 // one transaction. A refusal or a failure writes nothing.

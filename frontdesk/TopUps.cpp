@@ -2,6 +2,7 @@
 
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "frontdesk/Checkout.h"
 #include "platform/db/Sql.h"
 
 #include <QSqlQueryModel>
@@ -280,6 +281,10 @@ Result savePrepaid(TFdm& dm, const Session& s, const PrepaidInput& in)
 
 // ---- count top-up ----
 
+bool paidByCard(const CountInput& in) { return in.method.trimmed() == checkout::kCardName; }
+
+QString msgCardShort() { return QStringLiteral("储值卡余额不足，充值失败！"); }
+
 Result checkCount(const QSqlDatabase& con, const CountInput& in)
 {
     Result r;
@@ -291,6 +296,8 @@ Result checkCount(const QSqlDatabase& con, const CountInput& in)
         return refuse(QStringLiteral("卡内充次不能为零！"), Field::Uses);
     if (in.itemCode.trimmed().isEmpty())
         return refuse(QStringLiteral("请选择充值项目！"), Field::Item);
+    if (paidByCard(in) && r.received < Money())
+        return refuse(QStringLiteral("实收金额有误！"), Field::Received);
     r.ok = true;
     return r;
 }
@@ -303,6 +310,15 @@ Result saveCount(TFdm& dm, const Session& s, const CountInput& in)
     return saveTopUp(dm, checkCount(con, in), [&](const Result& r) {
         if (!clientExists(con, id))
             throw Refusal{QStringLiteral("客户信息不存在,充值失败！"), Field::Card};
+        if (paidByCard(in)) {
+            // Paid from the stored-value balance: the check and the debit are one statement.
+            db::Sql debit(con, QStringLiteral("UPDATE Emp_jbzl SET Empje=ROUND(Empje-:a,2)"
+                                              " WHERE Empid=:id AND COALESCE(Empje,0)>=:b"));
+            debit.bind(QStringLiteral(":a"), r.received).bind(QStringLiteral(":id"), id)
+                .bind(QStringLiteral(":b"), r.received).exec();
+            if (debit.rowsAffected() != 1)
+                throw Refusal{msgCardShort(), Field::Received};
+        }
         const QVariant row = db::scalar(con, QStringLiteral("SELECT MIN(JcXmid) FROM Emp_JcXm WHERE Jckhid=:id AND JcXmbm=:bm"),
                                         {{QStringLiteral(":id"), id}, {QStringLiteral(":bm"), item}});
         if (!row.isValid() || row.isNull()) {

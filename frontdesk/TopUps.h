@@ -96,8 +96,12 @@ struct CountInput {
     QString staff;
 };
 Result checkCount(const QSqlDatabase& con, const CountInput& in);
-// Adds the uses to the client's package for the item (creating it) with its EMP_Cz row.
+// Adds the uses to the client's package for the item (creating it) with its EMP_Cz row. Paid
+// with "储值卡", the amount received comes off the client's balance in the same transaction;
+// a balance short of it refuses the whole top-up (msgCardShort).
 Result saveCount(TFdm& dm, const Session& session, const CountInput& in);
+bool paidByCard(const CountInput& in);
+QString msgCardShort();   // "储值卡余额不足，充值失败！"
 
 struct PointsInput {
     QString cardText;      // "会员卡号："

@@ -3,7 +3,6 @@
 #include "platform/db/Sql.h"
 #include "core/Services.h"
 #include "model/ChargeLines.h"
-#include "platform/db/Sql.h"
 
 #include <QSqlQueryModel>
 
@@ -285,8 +284,10 @@ Rule ruleForClient(const QSqlDatabase& con, const QString& clientId, const QStri
     return ruleFor(con, clientLevel(con, clientId), itemCode, categoryCode);
 }
 
-Priced applyRule(const Rule& rule, double listPrice, double quantity)
+Priced applyRule(const Rule& rule, double listPrice, double quantity, double unitRatio)
 {
+    // The member price is per base unit; a sale unit holds 1 / unitRatio of them.
+    const double baseUnits = unitRatio > 0 ? 1.0 / unitRatio : 1.0;
     Priced p;
     switch (rule.kind) {
     case Rule::Ratio:
@@ -296,8 +297,8 @@ Priced applyRule(const Rule& rule, double listPrice, double quantity)
         break;
     case Rule::MemberPrice:
         p.ratio = 1;
-        p.unitPrice = rule.memberPrice;
-        p.amount = Money::fromDouble(quantity * rule.memberPrice);
+        p.unitPrice = std::round(rule.memberPrice * baseUnits * 10000.0) / 10000.0;
+        p.amount = Money::fromDouble(quantity * rule.memberPrice * baseUnits);
         break;
     case Rule::None:
         p.ratio = 1;

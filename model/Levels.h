@@ -79,13 +79,14 @@ Rule ruleForClient(const QSqlDatabase& con, const QString& clientId, const QStri
                    const QString& categoryCode = QString());
 
 // A line priced by a rule: "折" sets the ratio and ratio x list price; "价" keeps the ratio 1 and
-// takes the member price; no rule keeps the list price.
+// takes the member price, which is per base unit: a line sold in a unit of which unitRatio go to
+// one base unit (Hsbl) pays the member price / unitRatio per unit sold; no rule keeps the list price.
 struct Priced {
     double ratio = 1;
     double unitPrice = 0;
     Money amount;
 };
-Priced applyRule(const Rule& rule, double listPrice, double quantity);
+Priced applyRule(const Rule& rule, double listPrice, double quantity, double unitRatio = 1);
 
 // The rule list of the level window: the rules of a level (every level when levelCode is
 // empty), filtered by code, bar code, initials or name. Columns: Proid, name, xsj, kindname,

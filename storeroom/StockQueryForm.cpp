@@ -3,6 +3,7 @@
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "core/SettingsKeys.h"
+#include "platform/excel/ExcelWriter.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/FormKeys.h"
 #include "core/StoreLook.h"
@@ -128,9 +129,11 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid() || role != Qt::DisplayRole)
+        if (!index.isValid() || (role != Qt::DisplayRole && role != excel::kExportRole))
             return QVariant();
         const QModelIndex src = m_model->index(index.row(), m_columns[size_t(index.column())]);
+        if (role == excel::kExportRole && excel::isNumber(src.data()))
+            return src.data();
         // Dates and numbers as the grid shows them.
         if (QAbstractItemDelegate* d = m_grid->itemDelegateForColumn(src.column()))
             if (auto* sd = qobject_cast<QStyledItemDelegate*>(d))

@@ -18,6 +18,8 @@ bool writeXlsx(const QString& fileName, const QString& sheetName, const QStringL
     lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.constData());
     lxw_format* bold = workbook_add_format(wb);
     format_set_bold(bold);
+    lxw_format* twoDecimals = workbook_add_format(wb);
+    format_set_num_format(twoDecimals, "0.00");
     for (int c = 0; c < headers.size(); ++c)
         worksheet_write_string(ws, 0, lxw_col_t(c), headers[c].toUtf8().constData(), bold);
     for (int r = 0; r < rows.size(); ++r) {
@@ -28,18 +30,10 @@ bool writeXlsx(const QString& fileName, const QString& sheetName, const QStringL
             const lxw_col_t xc = lxw_col_t(c);
             if (v.isNull())
                 continue;
-            switch (v.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::UInt:
-            case QMetaType::ULongLong:
-            case QMetaType::Double:
-            case QMetaType::Float:
-                worksheet_write_number(ws, xr, xc, v.toDouble(), nullptr);
-                break;
-            default:
+            if (isNumber(v))
+                worksheet_write_number(ws, xr, xc, v.toDouble(), twoDecimals);
+            else
                 worksheet_write_string(ws, xr, xc, v.toString().toUtf8().constData(), nullptr);
-            }
         }
     }
     const lxw_error rc = workbook_close(wb);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QRegularExpression>
@@ -251,24 +252,46 @@ private slots:
             QCOMPARE(cap.previewDialogs, 1);
             QCOMPARE(cap.raw.size(), 1);
         }
-        // The printer refuses: the operator is told and the drawer stays shut.
+        // Printing was attempted, whatever became of the receipt: the drawer opens for the cash.
+        // The printer refuses (the operator is told); a station with no receipt printer set gets
+        // the print dialog, which is cancelled; a missing template prints nothing (not the
+        // template of the last receipt).
+        const QByteArray kick("\x1B\x70\x00\x3C\xFF", 5);
         {
             Capture cap;
             cap.printerWorks = false;
             setStation(t->con(), true, "76", 1, false, true);
             QVERIFY(!printBill(rep));
             QCOMPARE(cap.jobs.size(), 1);
-            QVERIFY(cap.raw.isEmpty());
+            QCOMPARE(cap.raw.size(), 1);
+            QCOMPARE(cap.raw.first().second, kick);
             QCOMPARE(cap.messages().size(), 1);
         }
-        // A missing template prints nothing (not the template of the last receipt) and keeps the drawer shut.
+        {
+            Capture cap;
+            report::Report::setPrintSink(nullptr);   // the real print path, up to its dialog
+            Fdm->SettingsFile->writeString(cfg::sydPrint, QString());
+            int dialogs = 0;
+            cap.ans->onModal = [&](QDialog* d) {
+                dialogs += qobject_cast<QPrintDialog*>(d) ? 1 : 0;
+                return int(QDialog::Rejected);
+            };
+            setStation(t->con(), true, "76", 1, false, true);
+            QVERIFY(!printBill(rep));
+            QCOMPARE(dialogs, 1);
+            QCOMPARE(cap.raw.size(), 1);
+            QCOMPARE(cap.raw.first().first, QStringLiteral("DRAWER-Q"));
+            QCOMPARE(cap.raw.first().second, kick);
+            QVERIFY(cap.messages().isEmpty());
+            Fdm->SettingsFile->writeString(cfg::sydPrint, QStringLiteral(" POS-58 "));
+        }
         {
             Capture cap;
             QVERIFY(QFile::remove(t->appDir() + QStringLiteral("Report/结帐单76.html")));
             setStation(t->con(), true, "76", 1, false, true);
             QVERIFY(!printBill(rep));
             QVERIFY(cap.jobs.isEmpty());
-            QVERIFY(cap.raw.isEmpty());
+            QCOMPARE(cap.raw.size(), 1);
             QCOMPARE(cap.messages().size(), 1);
             QVERIFY(cap.messages().first().contains(QStringLiteral("结帐单76")));
         }

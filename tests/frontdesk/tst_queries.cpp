@@ -252,8 +252,8 @@ private slots:
         QCOMPARE(column(con, queries::billPaymentsQuery(b1), QStringLiteral("fkmc")), list({"储值卡", "旧方式", "现金"}));
     }
 
-    // Payments: only known methods, inclusive bounds, the exact total per method, operator and
-    // client text.
+    // Payments: every method (one no longer a payment method included), inclusive bounds, the
+    // exact total per method, operator and client text.
     void paymentQuery_data() { testdb::addEngineRows(); }
     void paymentQuery()
     {
@@ -271,11 +271,11 @@ private slots:
             const char* total;
         };
         const Case cases[] = {
-            {"", "", "", 4, "150.50"},
+            {"", "", "", 5, "155.50"},
             {"现金", "", "", 2, "100.25"},
             {"储值卡", "", "", 1, "40.00"},
             {"银行卡", "", "", 1, "10.25"},
-            {"旧方式", "", "", 0, "0.00"},
+            {"旧方式", "", "", 1, "5.00"},
             {"", "002", "", 2, "50.50"},
             {"", "", "'", 2, "50.50"},
             {"现金", "", "%", 1, "40.25"},
@@ -351,6 +351,8 @@ private slots:
         Fdm = &t->fdm();
         const QSqlDatabase con = t->con();
         seed(con);
+        // A landline only the second client has.
+        db::exec(con, "UPDATE Emp_jbzl SET Emptel='0571-8888' WHERE Empid='E2'");
         struct Case {
             queries::TopUpTab tab;
             const char* staff;
@@ -366,6 +368,7 @@ private slots:
             {queries::TopUpTab::All, "", "银行卡", "", list({"CZ2"})},
             {queries::TopUpTab::All, "", "", " ' ", list({"CZ2"})},
             {queries::TopUpTab::All, "", "", "k1", list({"CZ1", "CZ3"})},
+            {queries::TopUpTab::All, "", "", "8888", list({"CZ2"})},
         };
         for (const Case& c : cases) {
             queries::TopUpFilter f;
@@ -381,7 +384,7 @@ private slots:
     }
 
     // The bill window: the right is checked when the query runs; a clicked bill shows its lines
-    // and payments, which 导出 writes as tab-separated text with amounts in "0.00".
+    // and payments; 导出 writes the bills listed as tab-separated text with amounts in "0.00".
     void billWindowExport_data() { testdb::addEngineRows(); }
     void billWindowExport()
     {
@@ -411,15 +414,21 @@ private slots:
         QCOMPARE(w.RzLabel8->text(), QStringLiteral("以下显示 [2403050001] 账单的付款明细"));
 
         QTemporaryDir dir;
-        ans->nextSaveFile = dir.filePath(QStringLiteral("账单付款"));
+        ans->nextSaveFile = dir.filePath(QStringLiteral("账单"));
         w.RzBitBtn2Click();
         QCOMPARE(ans->last(), QStringLiteral("导出成功！"));
-        QFile f(dir.filePath(QStringLiteral("账单付款.txt")));
+        QFile f(dir.filePath(QStringLiteral("账单.txt")));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines.at(0), QStringLiteral("付款方式\t付款金额\t付款时间\t操作员\t收银点\t交班时间\t交班班次\t日结时间"));
-        QCOMPARE(lines.at(1), QStringLiteral("现金\t60.00\t2024-03-05 00:00:00\t001\t000\t\t\t"));
+        QCOMPARE(lines.size(), 1 + w.bills()->rowCount());
+        QStringList headers, first;
+        for (int c = 0; c < w.bills()->columnCount(); ++c) {
+            headers << w.bills()->headerData(c, Qt::Horizontal).toString();
+            first << w.bills()->data(w.bills()->index(0, c)).toString();
+        }
+        QCOMPARE(lines.at(0), headers.join(QLatin1Char('\t')));
+        QCOMPARE(lines.at(1), first.join(QLatin1Char('\t')));
+        QVERIFY(lines.at(1).contains(QStringLiteral("2403050001")));
     }
 
     // The top-up window runs nothing by itself and fills only the open tab.
