@@ -9,6 +9,7 @@
 #include "core/Plogin.h"
 #include "core/Pmain.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/QtTranslations.h"
 
 #include <QDialog>
 #include <QDir>
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     QuvelaApplication app(argc, argv);
+    ui::loadQtTranslations();
 
     // One copy of the program at a time; the lock is held until the process ends and a lock
     // left by a process that died is taken over.
