@@ -14,6 +14,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -131,6 +133,39 @@ private slots:
         }
         QVERIFY(walked);
         Fdm = nullptr;
+    }
+
+    // A window opened by its opener: the hourglass while it is made, the normal cursor while it
+    // is open; a modal window made without a parent opens over the window in front.
+    void openersHourglassAndParents()
+    {
+        QWidget front;
+        front.show();
+        QApplication::setActiveWindow(&front);
+        QVERIFY(QTest::qWaitForWindowActive(&front));
+        ui::ScopedAnswerer answers;
+        QWidget* parentWhileOpen = nullptr;
+        bool hourglassWhileOpen = true;
+        answers->onModal = [&](QDialog* d) {
+            parentWhileOpen = d->parentWidget();
+            hourglassWhileOpen = QGuiApplication::overrideCursor() != nullptr;
+            return 0;
+        };
+        Qt::CursorShape whileMade = Qt::ArrowCursor;
+        QWidget* parentAfter = &front;
+        RegisterOpener(QStringLiteral("TestParentless"), [&](QWidget*) {
+            if (const QCursor* c = QGuiApplication::overrideCursor())
+                whileMade = c->shape();
+            QDialog d;
+            ui::ShowModal(&d);
+            parentAfter = d.parentWidget();
+        });
+        QVERIFY(OpenWindow(QStringLiteral("TestParentless")));
+        QCOMPARE(whileMade, Qt::WaitCursor);
+        QCOMPARE(parentWhileOpen, &front);
+        QVERIFY(!hourglassWhileOpen);
+        QCOMPARE(parentAfter, nullptr);
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 
     // Questions and messages: the information icon, the caption, and the first button "是" the
