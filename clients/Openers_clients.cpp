@@ -7,18 +7,9 @@
 #include "core/Session.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QApplication>
 #include <QSqlQueryModel>
 
-#include <memory>
-
 namespace {
-
-// Hourglass while the window is made; back to normal also when it throws.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 void openClientList(QWidget* parent, TFkhjbxxgl::Mode mode)
 {
@@ -28,12 +19,8 @@ void openClientList(QWidget* parent, TFkhjbxxgl::Mode mode)
         if (Fdm->ADOQcxfx1)
             Fdm->ADOQcxfx1->clear();
     }
-    std::unique_ptr<TFkhjbxxgl> w;
-    {
-        WaitCursor wait;
-        w = std::make_unique<TFkhjbxxgl>(parent, mode);
-    }
-    ui::ShowModal(w.get());
+    TFkhjbxxgl w(parent, mode);
+    ui::ShowModal(&w);
 }
 
 } // namespace
@@ -49,11 +36,7 @@ void RegisterOpeners_clients()
     // The client editor for a new client.
     RegisterOpener(QStringLiteral("TFkhjbxx"), [](QWidget* p) {
         Sess().CurrentPatient.ClientId.clear();
-        std::unique_ptr<TFkhjbxx> w;
-        {
-            WaitCursor wait;
-            w = std::make_unique<TFkhjbxx>(p);
-        }
-        ui::ShowModal(w.get());
+        TFkhjbxx w(p);
+        ui::ShowModal(&w);
     });
 }

@@ -10,27 +10,16 @@
 #include "core/Session.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QApplication>
 #include <QLabel>
 
-#include <memory>
 
 namespace {
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 template <class Window>
 void openModal(QWidget* parent)
 {
-    std::unique_ptr<Window> w;
-    {
-        WaitCursor wait;
-        w = std::make_unique<Window>(parent);
-    }
-    ui::ShowModal(w.get());
+    Window w(parent);
+    ui::ShowModal(&w);
 }
 
 } // namespace

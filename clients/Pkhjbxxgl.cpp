@@ -250,6 +250,8 @@ void TFkhjbxxgl::buildForm()
     RzSplitter1->setStretchFactor(0, 3);
     RzSplitter1->setStretchFactor(1, 1);
     RzSplitter1->setStretchFactor(2, 3);
+    // The history starts wide enough for its buttons and a record's date and title.
+    RzSplitter1->setSizes({450, 300, 350});
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

@@ -1,5 +1,7 @@
 #include "core/Openers.h"
 
+#include <QGuiApplication>
+#include <QCursor>
 #include <QHash>
 
 // Each group of windows has a registration function of its own file (RegisterOpeners_<topic>),
@@ -47,6 +49,12 @@ bool OpenWindow(const QString& windowClass, QWidget* parent)
     if (it == openers().constEnd())
         return false;
     WindowOpener open = it.value();
+    // Hourglass while the window is made (the modal window itself shows the normal cursor),
+    // back to normal also when the window ends by an error.
+    struct Hourglass {
+        Hourglass() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~Hourglass() { QGuiApplication::restoreOverrideCursor(); }
+    } hourglass;
     open(parent);
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,7 @@
 #include <QToolButton>
 
 #include <cstdio>
+#include <optional>
 
 TFmain* Fmain = nullptr;
 
@@ -383,6 +385,11 @@ TFmain::TFmain(QWidget* parent) : QMainWindow(parent)
     RzTrayIcon1->setObjectName(QStringLiteral("RzTrayIcon1"));
     RzTrayIcon1->setIcon(drawnIcon(QColor(0xe0, 0x8a, 0x1e), QStringLiteral("提")));
     RzTrayIcon1->setContextMenu(PopupMenu1);
+    // The tray menu opens on a left click too.
+    connect(RzTrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+        if (why == QSystemTrayIcon::Trigger && PopupMenu1->isEnabled())
+            PopupMenu1->popup(QCursor::pos());
+    });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -542,6 +549,12 @@ void TFmain::buildStatusBar()
     RzStatusPane2 = pane(QStringLiteral("RzStatusPane2"), 1);
     RzStatusPane4 = pane(QStringLiteral("RzStatusPane4"), 1);
     RzStatusPane4->installEventFilter(this);
+    RemindPane = new QLabel(this);
+    RemindPane->setObjectName(QStringLiteral("RemindPane"));
+    RemindPane->setCursor(Qt::PointingHandCursor);
+    RemindPane->hide();
+    RemindPane->installEventFilter(this);
+    sb->addWidget(RemindPane);
     RzClockStatus1 = new QLabel(this);
     RzClockStatus1->setObjectName(QStringLiteral("RzClockStatus1"));
     sb->addPermanentWidget(RzClockStatus1);
@@ -624,18 +637,17 @@ void TFmain::StopTimers()
 }
 
 // The tray icon's blinking (reminder poll).
-void TFmain::Timer1Timer() { ReminderPoll(RzTrayIcon1, N39, Timer1).Blink(); }
+void TFmain::Timer1Timer() { ReminderPoll(RzTrayIcon1, N39, Timer1, RemindPane).Blink(); }
 
 // The appointment reminder poll, every minute from the show on. A poll that fails is dropped
-// and leaves the poll stopped until the next start of the program.
+// and the next tick tries again; only the end of the program (a lost connection) stops it.
 void TFmain::Timer2Timer()
 {
     if (!Fdm || !Fdm->ADOCon.isOpen())
         return;
     Timer2->stop();
-    bool again = false;
-    GuardedCall([this] { return ReminderPoll(RzTrayIcon1, N39, Timer1).CheckReminders(Fdm->ADOCon); }, &again);
-    if (again)
+    GuardedCall([this] { return ReminderPoll(RzTrayIcon1, N39, Timer1, RemindPane).CheckReminders(Fdm->ADOCon); });
+    if (!ProgramEndRequested())
         Timer2->start();
 }
 
@@ -669,6 +681,16 @@ void TFmain::OpenControl(const QString& name)
     }
     if (name == QLatin1String("RzToolButton2"))
         Sess().PricingClientPreset = false;
+    // While the screen is locked the tray menu (which the lock's modality does not cover)
+    // takes no click; it comes back with the unlock, also when the lock ends by an error.
+    struct TrayMenuOff {
+        QMenu* menu;
+        explicit TrayMenuOff(QMenu* m) : menu(m) { menu->setEnabled(false); }
+        ~TrayMenuOff() { menu->setEnabled(true); }
+    };
+    std::optional<TrayMenuOff> locked;
+    if (rule->windowClass == QLatin1String("TFxtsp"))
+        locked.emplace(PopupMenu1);
     OpenWindow(rule->windowClass, this);
 }
 
@@ -696,6 +718,10 @@ void TFmain::RzStatusPane4DblClick()
 
 bool TFmain::eventFilter(QObject* obj, QEvent* ev)
 {
+    if (obj == RemindPane && ev->type() == QEvent::MouseButtonRelease) {
+        N39Click();
+        return true;
+    }
     if (obj == RzStatusPane4 && ev->type() == QEvent::MouseButtonDblClick) {
         RzStatusPane4DblClick();
         return true;

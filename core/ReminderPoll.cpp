@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -32,10 +33,12 @@ QDateTime ServerClock(const QSqlDatabase& con)
         db::scalar(con, QStringLiteral("SELECT %1 FROM ver").arg(db::dialectFor(con).nowExpr())));
 }
 
-ReminderPoll::ReminderPoll(QSystemTrayIcon* tray, QAction* menuItem, QTimer* blinkTimer)
-    : m_tray(tray), m_item(menuItem), m_blink(blinkTimer)
+ReminderPoll::ReminderPoll(QSystemTrayIcon* tray, QAction* menuItem, QTimer* blinkTimer, QLabel* pane)
+    : m_tray(tray), m_item(menuItem), m_blink(blinkTimer), m_pane(pane)
 {
 }
+
+QString ReminderPoll::PaneText() { return kHint + QStringLiteral(",点击查看"); }
 
 QString ReminderPoll::PendingAppointments(const QSqlDatabase& con, const QDateTime& now)
 {
@@ -59,6 +62,8 @@ bool ReminderPoll::CheckReminders(const QSqlDatabase& con, const QDateTime& now)
         }
         if (m_blink)
             m_blink->stop();
+        if (m_pane)
+            m_pane->hide();
         return true;
     }
     if (m_blink)
@@ -70,6 +75,10 @@ bool ReminderPoll::CheckReminders(const QSqlDatabase& con, const QDateTime& now)
             m_tray->show();
             m_tray->showMessage(kBalloonTitle, kHint, QSystemTrayIcon::Information, kBalloonMs);
         }
+    }
+    if (m_pane && !trayShown) {
+        m_pane->setText(PaneText());
+        m_pane->show();
     }
     return true;
 }
@@ -83,6 +92,12 @@ void ReminderPoll::Blink()
         index = (index + 1) % 3;
         m_tray->setProperty(kImageIndexProperty, index);
         m_tray->setIcon(TrayImage(index));
+    }
+    if (m_pane && !m_pane->isHidden()) {
+        // Bright, light, plain: the pane pulses with the tray's images.
+        static const char* const looks[] = {"background:#e07b39;color:white;", "background:#f3b07a;color:white;",
+                                            "color:#a05020;"};
+        m_pane->setStyleSheet(QLatin1String(looks[qBound(0, index, 2)]));
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The appointment reminder poll of the main window: every minute it looks for open
 // appointments whose reminder time has come; while there is one the tray icon shows and
-// blinks, a balloon says so and the tray menu offers the appointment register.
+// blinks, a balloon says so and the tray menu offers the appointment register. A desktop
+// without a system tray shows the reminder on a pane of the main window that blinks instead.
 
 #include <QDateTime>
 #include <QIcon>
@@ -9,6 +10,7 @@
 #include <QString>
 
 class QAction;
+class QLabel;
 class QSystemTrayIcon;
 class QTimer;
 
@@ -21,21 +23,24 @@ bool AppointmentReminderDue(const QSqlDatabase& con, const QDateTime& now);
 // The database server's clock, to the second.
 QDateTime ServerClock(const QSqlDatabase& con);
 
-// Works on the main window's tray icon, its tray menu item "预约提醒" and its blink timer
-// (any of them may be null). Holds no state of its own: the blink image index is kept on
-// the tray icon, so a poll object can be made for each timer event.
+// Works on the main window's tray icon, its tray menu item "预约提醒", its blink timer and its
+// reminder pane (any of them may be null). Holds no state of its own: the blink image index
+// is kept on the tray icon, so a poll object can be made for each timer event.
 class ReminderPoll {
 public:
-    ReminderPoll(QSystemTrayIcon* tray, QAction* menuItem, QTimer* blinkTimer);
+    ReminderPoll(QSystemTrayIcon* tray, QAction* menuItem, QTimer* blinkTimer, QLabel* pane = nullptr);
 
     // "01-" when a reminder is due (the menu item shows), "00-" when none (it hides).
     // `now` invalid: the server's clock. A database error goes to the caller.
     QString PendingAppointments(const QSqlDatabase& con, const QDateTime& now = QDateTime());
     // Runs the poll and sets the tray: reminding (icon shown and blinking, hint and balloon
-    // "有提醒事件") or quiet (icon hidden and still, hint cleared). True when it finishes.
+    // "有提醒事件") or quiet (icon hidden and still, hint cleared). Without a system tray the
+    // pane shows the reminder (and hides when there is none). True when it finishes.
     bool CheckReminders(const QSqlDatabase& con, const QDateTime& now = QDateTime());
-    // One blink step: image 0 -> 1 -> 2 -> 0.
+    // One blink step: image 0 -> 1 -> 2 -> 0, on the tray icon and the pane alike.
     void Blink();
+    // The pane's text while a reminder is due.
+    static QString PaneText();
 
     static int ImageIndex(const QSystemTrayIcon* tray);
     // The three tray images.
@@ -45,4 +50,5 @@ private:
     QSystemTrayIcon* m_tray;
     QAction* m_item;
     QTimer* m_blink;
+    QLabel* m_pane;
 };

@@ -5,12 +5,14 @@
 #include "dbsetup/Pmain.h"
 #include "dbsetup/Setup.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    ui::loadQtTranslations();
     const QString appDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     if (!kelvary::Setup(appDir).UpdaterPresent()) {
         ui::ShowInfo(kelvary::kUpdaterMissing, QStringLiteral("提示信息"));

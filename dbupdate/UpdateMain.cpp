@@ -3,6 +3,7 @@
 
 #include "dbupdate/Updater.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    ui::loadQtTranslations();
     const QString appDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     QString detail;
     const QString message = updater::RunUpdate(appDir, &detail);

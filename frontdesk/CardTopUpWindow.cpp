@@ -101,11 +101,9 @@ void CardTopUpWindow::finish(const QList<QWidget*>& enterChain)
             [this] { Fdm->SettingsFile->writeBool(cfg::Czclose, RzCheckBox2->isChecked()); });
     connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
+    ui::setEnterOrder(enterChain);
     ui::installFormKeys(this);
-    m_enterChain = enterChain;
     hybh_ed->installEventFilter(this);
-    for (int i = 0; i + 1 < m_enterChain.size(); ++i)
-        m_enterChain.at(i)->installEventFilter(this);
     hybh_ed->setFocus();
 }
 
@@ -179,12 +177,6 @@ bool CardTopUpWindow::eventFilter(QObject* obj, QEvent* ev)
     if (obj == hybh_ed) {
         LookUpCardClient();
         return true;
-    }
-    for (int i = 0; i + 1 < m_enterChain.size(); ++i) {
-        if (obj == m_enterChain.at(i)) {
-            m_enterChain.at(i + 1)->setFocus();
-            return true;
-        }
     }
     return QDialog::eventFilter(obj, ev);
 }

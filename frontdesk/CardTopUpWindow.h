@@ -76,7 +76,4 @@ protected:
     QWidget* m_itemBox = nullptr;      // the field of a refusal about the item, when there is one
     QString m_clientId;
     QString m_clientName;
-
-private:
-    QList<QWidget*> m_enterChain;
 };

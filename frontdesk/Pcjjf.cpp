@@ -78,9 +78,9 @@ TFcjjf::TFcjjf(QWidget* parent) : QDialog(parent)
     connect(RzBitBtn1, &QPushButton::clicked, this, [this] { SavePointsAdjustment(); });
     connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
+    ui::setEnterOrder({RzEdit1, RzEdit4, Memo1, RzBitBtn1});
     ui::installFormKeys(this);
-    for (QWidget* w : {static_cast<QWidget*>(RzEdit1), static_cast<QWidget*>(RzEdit4), static_cast<QWidget*>(Memo1)})
-        w->installEventFilter(this);
+    RzEdit1->installEventFilter(this);
     RzEdit1->setFocus();
 }
 
@@ -170,10 +170,6 @@ bool TFcjjf::eventFilter(QObject* obj, QEvent* ev)
             RzEdit4->setFocus();
             RzEdit4->selectAll();
         }
-    } else if (obj == RzEdit4) {
-        Memo1->setFocus();
-    } else if (obj == Memo1) {
-        RzBitBtn1->setFocus();
     } else {
         return QDialog::eventFilter(obj, ev);
     }

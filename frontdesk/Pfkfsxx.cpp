@@ -74,9 +74,7 @@ TFfkfsxx::TFfkfsxx(QWidget* parent, const QString& code) : QDialog(parent)
     lay->addLayout(buttons);
 
     // Enter walks code, name, state and "确认".
-    setTabOrder(RzEdit1, RzEdit2);
-    setTabOrder(RzEdit2, RzComboBox1);
-    setTabOrder(RzComboBox1, RzBitBtn1);
+    ui::setEnterOrder({RzEdit1, RzEdit2, RzComboBox1, RzBitBtn1});
 
     connect(RzCheckBox1, &QCheckBox::clicked, this, &TFfkfsxx::RzCheckBox1Click);
     connect(RzCheckBox2, &QCheckBox::clicked, this, &TFfkfsxx::RzCheckBox2Click);

@@ -179,7 +179,9 @@ TFdqkc::TFdqkc(QWidget* parent) : QDialog(parent)
     connect(RzBitBtn3, &QPushButton::clicked, this, &TFdqkc::RzBitBtn3Click);
     connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TFdqkc::DBGridEh1CellClick);
     connect(DBGridEh3, &QTableView::doubleClicked, this, &TFdqkc::DBGridEh3DblClick);
-    connect(cptree, &QTreeWidget::currentItemChanged, this, &TFdqkc::cptreeChange);
+    // A node chosen searches; the tree taking the focus (which makes its first node current
+    // without selecting it) lists nothing.
+    connect(cptree, &QTreeWidget::itemSelectionChanged, this, &TFdqkc::cptreeChange);
     connect(RzMenuButton1, &QPushButton::clicked, this, &TFdqkc::RzMenuButton1Click);
     connect(RzMenuButton2, &QPushButton::clicked, this, &TFdqkc::RzMenuButton2Click);
 

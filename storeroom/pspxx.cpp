@@ -161,6 +161,8 @@ TFspxx::TFspxx(QWidget* parent, const QString& editCode) : QDialog(parent)
                                 RzCheckBox1, RzCheckBox2, RzBitBtn1, RzBitBtn2};
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
+    // Enter walks the memo boxes too, up to "注意事项".
+    ui::setEnterOrder({bzsm_me, dxgxrich, userich, zysx});
 
     connect(spmc_ed, &QLineEdit::textChanged, this,
             [this](const QString& name) { RzEdit1->setText(ItemStore::shortCode(name)); });

@@ -1,9 +1,13 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QList>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace ui {
 
@@ -12,35 +16,97 @@ static Answerer* g_answerer = nullptr;
 void setAnswerer(Answerer* a) { g_answerer = a; }
 Answerer* answerer() { return g_answerer; }
 
+// The window a message belongs to: the modal window in front, else the active window. A box
+// without its parent can open behind it or never paint under a window manager.
 static QWidget* topWindow()
 {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
     return QApplication::activeWindow();
+}
+
+// Every box of the program: the information icon unless told otherwise, the first button the
+// default (Enter answers it, as the desk expects), waiting for the answer.
+static QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                                       QMessageBox::StandardButtons buttons, QMessageBox::StandardButton first)
+{
+    QMessageBox box(icon, caption, text, buttons, topWindow());
+    box.setDefaultButton(first);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 void ShowInfo(const QString& text, const QString& caption)
 {
     if (g_answerer)
         return g_answerer->info(caption, text);
-    QMessageBox::information(topWindow(), caption, text, QMessageBox::Ok);
+    ask(QMessageBox::Information, caption, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void ShowWarning(const QString& text, const QString& caption)
 {
     if (g_answerer)
         return g_answerer->info(caption, text);
-    QMessageBox::warning(topWindow(), caption, text, QMessageBox::Ok);
+    ask(QMessageBox::Warning, caption, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool Confirm(const QString& text, const QString& caption)
 {
     if (g_answerer)
         return g_answerer->confirm(caption, text);
-    return QMessageBox::question(topWindow(), caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    return ask(QMessageBox::Information, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         == QMessageBox::Yes;
 }
 
+namespace {
+// A modal window shows the normal cursor while it is open, whatever hourglass its opener set
+// while making it; the hourglass comes back when it closes.
+class CursorLifted {
+public:
+    CursorLifted()
+    {
+        while (const QCursor* c = QGuiApplication::overrideCursor()) {
+            m_lifted.prepend(*c);
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    ~CursorLifted()
+    {
+        for (const QCursor& c : std::as_const(m_lifted))
+            QGuiApplication::setOverrideCursor(c);
+    }
+
+private:
+    QList<QCursor> m_lifted;
+};
+
+// A window made without a parent opens over the window in front for as long as it is shown.
+class ParentFor {
+public:
+    explicit ParentFor(QDialog* dialog)
+    {
+        if (dialog->parentWidget())
+            return;
+        QWidget* top = topWindow();
+        if (!top || top == dialog || dialog->isAncestorOf(top))
+            return;
+        m_dialog = dialog;
+        dialog->setParent(top, dialog->windowFlags());
+    }
+    ~ParentFor()
+    {
+        if (m_dialog)
+            m_dialog->setParent(nullptr, m_dialog->windowFlags());
+    }
+
+private:
+    QPointer<QDialog> m_dialog;
+};
+} // namespace
+
 int ShowModal(QDialog* dialog)
 {
+    const ParentFor parent(dialog);
+    const CursorLifted normal;
     if (g_answerer)
         return g_answerer->modal(dialog);
     return dialog->exec();

@@ -1,12 +1,20 @@
 #pragma once
 // Enter moves to the next field and Esc closes the window, for every form of the program.
 
+#include <QList>
+
 class QWidget;
 
 namespace ui {
 
 // Installs the shared key filter on a window and every field in it (call after the fields exist).
-// Enter in a multi-line text box still makes a new line; Enter on a button clicks it.
+// Enter on a field moves to the next one in the window's tab order; Enter in an editable combo
+// box moves on too. Enter on a push button presses it. Enter in a multi-line text box makes a
+// new line unless the box is on an Enter order (below) with a field after it.
 void installFormKeys(QWidget* window);
+
+// The order Enter walks through these fields: sets it as the tab order, and lets Enter leave
+// every multi-line text box in the list but the last.
+void setEnterOrder(const QList<QWidget*>& order);
 
 } // namespace ui

@@ -1,0 +1,214 @@
+// The desk as the keyboard works it: Enter walks each window's own field order (through an
+// editable combo box and the memo boxes the order names) and presses the button it ends on;
+// message boxes carry the information icon, the caption and "是" first; Qt's standard texts
+// are Chinese.
+
+#include "common/TestDb.h"
+#include "core/Openers.h"
+#include "core/Pdm.h"
+#include "core/Plogin.h"
+#include "core/Session.h"
+#include "frontdesk/Pfkfsxx.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/QtTranslations.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// The field that has the focus, by the name of the control it belongs to (the line edit of an
+// editable combo box belongs to the box).
+QString focusedField(QWidget* window)
+{
+    for (QWidget* w = QApplication::focusWidget(); w && w != window; w = w->parentWidget())
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+            return w->objectName();
+    return QString();
+}
+
+void enter() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }
+
+// Walks `order` with Enter from its first field; a push button at the end must be pressed by
+// the last Enter, a memo box at the end must keep the Enter as a new line.
+void walk(QDialog* window, const QStringList& order)
+{
+    window->show();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget* first = window->findChild<QWidget*>(order.first());
+    QVERIFY2(first, qPrintable(order.first()));
+    first->setFocus();
+    QCOMPARE(focusedField(window), order.first());
+    for (int i = 1; i < order.size(); ++i) {
+        enter();
+        QCOMPARE(focusedField(window), order.at(i));
+    }
+    QWidget* last = window->findChild<QWidget*>(order.last());
+    if (auto* button = qobject_cast<QPushButton*>(last)) {
+        // The window's own handler may refuse (nothing typed): the press is what counts.
+        button->disconnect(window);
+        QSignalSpy pressed(button, &QAbstractButton::clicked);
+        enter();
+        QCOMPARE(pressed.count(), 1);
+    } else if (auto* memo = qobject_cast<QTextEdit*>(last)) {
+        enter();
+        QCOMPARE(focusedField(window), order.last());
+        QCOMPARE(memo->toPlainText(), QStringLiteral("\n"));
+    }
+}
+
+} // namespace
+
+class TestDeskKeys : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        RegisterAllOpeners();
+        ui::loadQtTranslations();
+    }
+    void init()
+    {
+        Session s;
+        s.OperatorCode = QStringLiteral("Admin");
+        s.StationCode = QStringLiteral("000");
+        Sess() = s;
+    }
+
+    void enterWalksTheWindowsOrder_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("order");
+        // Prepaid top-up: received, credited, staff, 确定.
+        QTest::newRow("TFhycz") << "TFhycz" << QStringList{"RzEdit1", "RzEdit2", "RzComboBox1", "RzBitBtn1"};
+        // Count top-up: item, received, uses, payment, staff, 确定.
+        QTest::newRow("TFjccz") << "TFjccz"
+                                << QStringList{"RzComboBox2", "RzEdit1", "RzEdit2", "RzComboBox3", "RzComboBox1",
+                                               "RzBitBtn1"};
+        // Points: deduction, memo, 保存.
+        QTest::newRow("TFcjjf") << "TFcjjf" << QStringList{"RzEdit4", "Memo1", "RzBitBtn1"};
+        // Payment method editor: code, name, state, 确认.
+        QTest::newRow("TFfkfsxx") << "TFfkfsxx" << QStringList{"RzEdit1", "RzEdit2", "RzComboBox1", "RzBitBtn1"};
+        // Login: the code box (an editable combo box) to the password.
+        QTest::newRow("TFlogin") << "TFlogin" << QStringList{"RzComboBox1", "RzEdit1"};
+        // Drug editor: manufacturer and the four memo boxes; Enter in the last makes a new line.
+        QTest::newRow("TFspxx") << "TFspxx" << QStringList{"sccj", "bzsm_me", "dxgxrich", "userich", "zysx"};
+    }
+    void enterWalksTheWindowsOrder()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, order);
+        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        QVERIFY(t);
+        Fdm = &t->fdm();
+        ui::ScopedAnswerer answers;
+        bool walked = false;
+        answers->onModal = [&](QDialog* d) {
+            if (walked)
+                return 0;   // a window the walk itself opened (none expected)
+            walked = true;
+            walk(d, order);
+            return 0;
+        };
+        if (window == QLatin1String("TFfkfsxx")) {
+            TFfkfsxx w;
+            ui::ShowModal(&w);
+        } else if (window == QLatin1String("TFlogin")) {
+            TFlogin w;
+            ui::ShowModal(&w);
+        } else {
+            QVERIFY(OpenWindow(window));
+        }
+        QVERIFY(walked);
+        Fdm = nullptr;
+    }
+
+    // A window opened by its opener: the hourglass while it is made, the normal cursor while it
+    // is open; a modal window made without a parent opens over the window in front.
+    void openersHourglassAndParents()
+    {
+        QWidget front;
+        front.show();
+        QApplication::setActiveWindow(&front);
+        QVERIFY(QTest::qWaitForWindowActive(&front));
+        ui::ScopedAnswerer answers;
+        QWidget* parentWhileOpen = nullptr;
+        bool hourglassWhileOpen = true;
+        answers->onModal = [&](QDialog* d) {
+            parentWhileOpen = d->parentWidget();
+            hourglassWhileOpen = QGuiApplication::overrideCursor() != nullptr;
+            return 0;
+        };
+        Qt::CursorShape whileMade = Qt::ArrowCursor;
+        QWidget* parentAfter = &front;
+        RegisterOpener(QStringLiteral("TestParentless"), [&](QWidget*) {
+            if (const QCursor* c = QGuiApplication::overrideCursor())
+                whileMade = c->shape();
+            QDialog d;
+            ui::ShowModal(&d);
+            parentAfter = d.parentWidget();
+        });
+        QVERIFY(OpenWindow(QStringLiteral("TestParentless")));
+        QCOMPARE(whileMade, Qt::WaitCursor);
+        QCOMPARE(parentWhileOpen, &front);
+        QVERIFY(!hourglassWhileOpen);
+        QCOMPARE(parentAfter, nullptr);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // Questions and messages: the information icon, the caption, and the first button "是" the
+    // default; Qt's own texts read Chinese.
+    void messageBoxes_data()
+    {
+        QTest::addColumn<bool>("question");
+        QTest::newRow("Confirm") << true;
+        QTest::newRow("ShowInfo") << false;
+    }
+    void messageBoxes()
+    {
+        QFETCH(bool, question);
+        QMessageBox* seen = nullptr;
+        QString defaultText;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString caption;
+        QTimer::singleShot(0, this, [&] {
+            seen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!seen)
+                return;
+            icon = seen->icon();
+            caption = seen->windowTitle();
+            defaultText = seen->defaultButton() ? seen->defaultButton()->text() : QString();
+            // Enter answers with the default button.
+            QTest::keyClick(seen, Qt::Key_Return);
+        });
+        bool answer = false;
+        if (question)
+            answer = ui::Confirm(QStringLiteral("真的要删除吗？"));
+        else
+            ui::ShowInfo(QStringLiteral("保存成功！"));
+        QVERIFY(seen);
+        QCOMPARE(icon, QMessageBox::Information);
+        QCOMPARE(caption, QStringLiteral("系统提示"));
+        if (question) {
+            QVERIFY2(defaultText.startsWith(QStringLiteral("是")), qPrintable(defaultText));
+            QVERIFY(answer);
+        } else {
+            QVERIFY2(defaultText.contains(QStringLiteral("确定")), qPrintable(defaultText));
+        }
+    }
+};
+
+QTEST_MAIN(TestDeskKeys)
+#include "tst_deskkeys.moc"
