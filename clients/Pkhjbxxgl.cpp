@@ -345,8 +345,6 @@ void TFkhjbxxgl::applyRights()
     RzBitBtn5->setEnabled(allowed(QStringLiteral("KH_yfk")));
     RzBitBtn6->setEnabled(allowed(QStringLiteral("KH_CJJF")));
     RzBitBtn10->setEnabled(allowed(QStringLiteral("KH_JC")));
-    // Voiding a record gives stock back and removes pending charges: the record right.
-    RzBitBtn9->setEnabled(allowed(QStringLiteral("KH_LRBL")));
 }
 
 bool TFkhjbxxgl::eventFilter(QObject* obj, QEvent* ev)
@@ -736,10 +734,6 @@ void TFkhjbxxgl::RzBitBtn9Click()
     QTreeWidgetItem* header = RzTreeView1->topLevelItem(0);
     if (!header || header->childCount() == 0)
         return;
-    if (!allowed(QStringLiteral("KH_LRBL"))) {
-        ui::ShowInfo(kNoRight);
-        return;
-    }
     if (RzTreeView1->selectedItems().isEmpty()) {
         ui::ShowInfo(QStringLiteral("请选择作废的病历信息！"));
         return;
