@@ -89,6 +89,15 @@ QList<PetRow> ownerPets(const QSqlDatabase& con, const QString& clientId)
     return out;
 }
 
+void chooseClient(CurrentPatientState& patient, const QString& clientId, const QString& ownerName)
+{
+    const QString doctor = patient.DoctorCode;
+    patient = CurrentPatientState{};
+    patient.ClientId = clientId.trimmed();
+    patient.OwnerName = ownerName;
+    patient.DoctorCode = doctor;
+}
+
 void chooseOwner(CurrentPatientState& patient, const QString& clientId, const QList<PetRow>& pets)
 {
     patient = CurrentPatientState{};

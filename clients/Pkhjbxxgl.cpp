@@ -3,6 +3,7 @@
 #include "clients/ClientList.h"
 #include "clients/FormParts.h"
 #include "clients/Pkhjbxx.h"
+#include "clients/PetOwners.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -645,7 +646,7 @@ void TFkhjbxxgl::RzBitBtn2Click()
     if (rowCount() == 0)
         return;
     const QString id = currentClientId();
-    Sess().CurrentPatient.ClientId = id;
+    petowners::chooseClient(Sess().CurrentPatient, id, currentClientName());
     {
         std::unique_ptr<TFkhjbxx> w;
         {
@@ -709,9 +710,8 @@ void TFkhjbxxgl::RzBitBtn7Click()
         return;
     }
     const QString id = currentClientId();
-    // The record editor takes its client from the session: id and owner name.
-    Sess().CurrentPatient.ClientId = id;
-    Sess().CurrentPatient.OwnerName = currentClientName();
+    // The record editor takes its client from the session: id and owner name, and no pet.
+    petowners::chooseClient(Sess().CurrentPatient, id, currentClientName());
     OpenWindow(QStringLiteral("TFkhblzj"), this);
     // The editor may have gone on to the pricing screen; the list and the tree are read again.
     search(id);
