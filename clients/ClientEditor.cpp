@@ -51,7 +51,9 @@ void writeMouth(const QSqlDatabase& db, const QString& clientId, const QMap<QStr
 
 QString diseaseText(const QStringList& tickedNames)
 {
-    QString out;
+    // Empty text, not NULL, when nothing is ticked: the client list's search of the group
+    // with an empty keyword still finds the client.
+    QString out = QStringLiteral("");
     for (const QString& n : tickedNames)
         out += n.trimmed() + QLatin1Char('-');
     return out;
@@ -59,14 +61,12 @@ QString diseaseText(const QStringList& tickedNames)
 
 bool diseaseTicked(const QString& stored, const QString& name)
 {
+    // The name followed by its "-" anywhere in the text: a name that itself holds a "-"
+    // ("乙肝-大三阳") is found whole.
     const QString wanted = name.trimmed();
     if (wanted.isEmpty())
         return false;
-    const QStringList parts = stored.split(QLatin1Char('-'), Qt::SkipEmptyParts);
-    for (const QString& p : parts)
-        if (p.trimmed() == wanted)
-            return true;
-    return false;
+    return stored.contains(wanted + QLatin1Char('-'));
 }
 
 QStringList dictionaryNames(const QSqlDatabase& db, const QString& kind)

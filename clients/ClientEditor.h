@@ -59,9 +59,10 @@ struct ClientSaveResult {
 
 namespace ClientEditor {
 
-// Ticked names as stored: each trimmed name followed by "-", in list order.
+// Ticked names as stored: each trimmed name followed by "-", in list order; empty text (never
+// NULL) when none is ticked.
 QString diseaseText(const QStringList& tickedNames);
-// Whether a stored disease text holds the name as one of its whole entries.
+// Whether the name followed by "-" occurs in a stored disease text.
 bool diseaseTicked(const QString& stored, const QString& name);
 
 // The trimmed entry names of a dictionary kind ("KHLY", "QSXZB" ...), in entry order.

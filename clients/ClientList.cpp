@@ -173,6 +173,9 @@ QString deleteRefusal(const QSqlDatabase& db, const QString& clientId)
         return QStringLiteral("对不起，该客户有消费账单，不允许被删除！");
     if (exists(db, QStringLiteral("SELECT jfid FROM jfmx WHERE Hyid=:k LIMIT 1"), id))
         return QStringLiteral("对不起，该客户有积分信息，不允许被删除！");
+    // Pending charge lines would be left with no client to settle them.
+    if (exists(db, QStringLiteral("SELECT Pkid FROM Tlbxf WHERE khbh=:k LIMIT 1"), id))
+        return QStringLiteral("对不起，该客户还有未结账的收费项目，不允许被删除！");
     return QString();
 }
 

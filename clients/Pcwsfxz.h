@@ -3,7 +3,7 @@
 // and address (the hidden labels labdh, labzr, labdz) and shows it modally; "选择" puts the
 // chosen pet and those owner fields into the session's CurrentPatient.
 
-#include "clients/PetOwners.h"
+#include "model/PetOwners.h"
 
 #include <QDialog>
 #include <QList>

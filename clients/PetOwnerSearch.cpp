@@ -3,7 +3,7 @@
 #include "clients/FormParts.h"
 #include "platform/ui/ListGrid.h"
 #include "clients/Pcwsfxz.h"
-#include "clients/PetOwners.h"
+#include "model/PetOwners.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "platform/ui/Dialogs.h"

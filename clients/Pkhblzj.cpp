@@ -1,8 +1,8 @@
 #include "clients/Pkhblzj.h"
 
-#include "clients/Pblmbgl.h"
-#include "clients/Pblmbsz.h"
 #include "clients/Pcfyfwh.h"
+#include "clients/TemplatePanel.h"
+#include "clients/Templates.h"
 #include "clients/Usages.h"
 #include "core/InputMethod.h"
 #include "core/Openers.h"
@@ -40,7 +40,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
@@ -264,24 +263,8 @@ QWidget* TFkhblzj::buildComplaintTab()
     left->addLayout(vitals);
     outer->addLayout(left, 1);
 
-    // The template side panel with its hot spot.
-    RzSizePanelHotSpot = new QToolButton(page);
-    RzSizePanelHotSpot->setObjectName(QStringLiteral("RzSizePanelHotSpot"));
-    RzSizePanelHotSpot->setAutoRaise(true);
-    outer->addWidget(RzSizePanelHotSpot);
-    RzSizePanel1 = new QWidget(page);
-    RzSizePanel1->setObjectName(QStringLiteral("RzSizePanel1"));
-    auto* side = new QVBoxLayout(RzSizePanel1);
-    RzBitBtnMbgl = new QPushButton(QStringLiteral("整体模板管理"), RzSizePanel1);
-    RzBitBtnMbgl->setObjectName(QStringLiteral("RzBitBtnMbgl"));
-    RzBitBtnZsmb = new QPushButton(QStringLiteral("新建主诉模板"), RzSizePanel1);
-    RzBitBtnZsmb->setObjectName(QStringLiteral("RzBitBtnZsmb"));
-    RzBitBtnJcmb = new QPushButton(QStringLiteral("新建临床检查及诊断模板"), RzSizePanel1);
-    RzBitBtnJcmb->setObjectName(QStringLiteral("RzBitBtnJcmb"));
-    side->addWidget(RzBitBtnMbgl);
-    side->addWidget(RzBitBtnZsmb);
-    side->addWidget(RzBitBtnJcmb);
-    side->addStretch(1);
+    // The template side panel with its hot spot; it starts collapsed or open as last left.
+    RzSizePanel1 = new TemplatePanel(page);
     outer->addWidget(RzSizePanel1);
 
     zsmb = new QWidget(page);
@@ -292,11 +275,14 @@ QWidget* TFkhblzj::buildComplaintTab()
     SetChineseInput(RzMemo2);
     SetChineseInput(RzEdit7);
 
-    connect(RzBitBtnMbgl, &QPushButton::clicked, this, [this] { OpenTemplateManager(); });
-    connect(RzBitBtnZsmb, &QPushButton::clicked, this, [this] { NewShortTemplate(0); });
-    connect(RzBitBtnJcmb, &QPushButton::clicked, this, [this] { NewShortTemplate(1); });
-    connect(RzSizePanelHotSpot, &QToolButton::clicked, this,
-            [this] { setSidePanelCollapsed(RzSizePanel1->isVisible(), true); });
+    connect(RzSizePanel1, &TemplatePanel::templateKindChanged, this, [this](int kind) { TemplateKind = kind; });
+    connect(RzSizePanel1, &TemplatePanel::templateCalled, this,
+            [this](const QString& complaint, const QString& examination, const QString& diagnosis) {
+                RzMemo1->setPlainText(complaint);
+                RzMemo2->setPlainText(examination);
+                RzEdit7->setText(diagnosis);
+                zsmb->hide();
+            });
     connect(RzMemo1, &QPlainTextEdit::textChanged, this, [this] { TemplateKind = 0; });
     connect(RzMemo2, &QPlainTextEdit::textChanged, this, [this] { TemplateKind = 1; });
     return page;
@@ -662,7 +648,6 @@ void TFkhblzj::FormShow()
     RzEdit5->setText(QStringLiteral("20"));
     RzEdit6->setText(QStringLiteral("175"));
 
-    setSidePanelCollapsed(Fdm->SettingsFile->readBool(cfg::NOtezt, false), false);
     RzPageControl1->setCurrentIndex(0);
     if (m_editMode)
         loadExisting();
@@ -713,14 +698,6 @@ void TFkhblzj::loadExisting()
     for (QWidget* w : std::initializer_list<QWidget*>{RzBitBtnAdd, RzBitBtnClear, RzBitBtnDelRows, RzBitBtn3,
                                                       RzBitBtnYfCall, RzEdit8})
         w->setEnabled(false);
-}
-
-void TFkhblzj::setSidePanelCollapsed(bool collapsed, bool remember)
-{
-    RzSizePanel1->setVisible(!collapsed);
-    RzSizePanelHotSpot->setArrowType(collapsed ? Qt::LeftArrow : Qt::RightArrow);
-    if (remember)
-        Fdm->SettingsFile->writeBool(cfg::NOtezt, collapsed);
 }
 
 // ---- keys ----
@@ -929,12 +906,14 @@ void TFkhblzj::AddCurrentItem()
     int row = DBGridEh1->currentIndex().isValid() ? DBGridEh1->currentIndex().row() : 0;
     if (row < 0 || row >= m_items->rowCount())
         row = 0;
+    // The selected row takes the item only while it has none: a filled line is never
+    // overwritten, the first row without an item takes it instead.
+    auto rowFree = [this](int r) { return Cell(r, ColCode).trimmed().isEmpty() && Cell(r, ColName).isEmpty(); };
     int target = InsertRow;
-    if (target < 1 || target > records::kPrescriptionRows) {
-        // Past the last row: the first row without an item takes the line.
+    if (target < 1 || target > records::kPrescriptionRows || !rowFree(target)) {
         target = 0;
         for (int r = 1; r <= records::kPrescriptionRows && target == 0; ++r)
-            if (Cell(r, ColCode).trimmed().isEmpty())
+            if (rowFree(r))
                 target = r;
         if (target == 0)
             return;
@@ -1414,22 +1393,12 @@ void TFkhblzj::CallUsage()
 
 // ---- templates ----
 
-void TFkhblzj::OpenTemplateManager()
-{
-    TFblmbgl::ClearLastCalled();
-    OpenWindow(QStringLiteral("TFblmbgl"), this);
-    const TFblmbgl::CalledTemplate t = TFblmbgl::LastCalled();
-    if (!t.called)
-        return;
-    RzMemo1->setPlainText(t.complaint);
-    RzMemo2->setPlainText(t.examination);
-    RzEdit7->setText(t.diagnosis);
-    zsmb->hide();
-}
+void TFkhblzj::OpenTemplateManager() { RzSizePanel1->OpenTemplateManager(); }
 
 void TFkhblzj::NewShortTemplate(int kind)
 {
-    TemplateKind = kind;
-    TFblmbsz::Prepare(kind);
-    OpenWindow(QStringLiteral("TFblmbsz"), this);
+    if (kind == templates::kExaminationKind)
+        RzSizePanel1->NewExaminationTemplate();
+    else
+        RzSizePanel1->NewComplaintTemplate();
 }

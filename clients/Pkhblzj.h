@@ -31,7 +31,7 @@ class QTableView;
 class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QToolButton;
+class TemplatePanel;
 
 class TFkhblzj : public QDialog {
     Q_OBJECT
@@ -66,11 +66,8 @@ public:
     QLineEdit* RzEdit4 = nullptr;             // 心率
     QLineEdit* RzEdit5 = nullptr;             // 呼吸
     QLineEdit* RzEdit6 = nullptr;             // 血压
-    QWidget* RzSizePanel1 = nullptr;          // template side panel
-    QToolButton* RzSizePanelHotSpot = nullptr;
-    QPushButton* RzBitBtnMbgl = nullptr;      // 整体模板管理
-    QPushButton* RzBitBtnZsmb = nullptr;      // 新建主诉模板
-    QPushButton* RzBitBtnJcmb = nullptr;      // 新建临床检查及诊断模板
+    TemplatePanel* RzSizePanel1 = nullptr;    // template side panel: hot spot, 整体模板管理,
+                                              // 新建主诉模板, 新建临床检查及诊断模板
     QWidget* zsmb = nullptr;                  // short-template panel (never shown)
     // Tooth-position grids: 检查, X光检查, 诊断, 治疗计划, 治疗.
     QTableWidget* ToothGrid[records::kToothGrids] = {};
@@ -115,7 +112,8 @@ public:
     void SearchItems(const QString& text, const QString& categoryCode);
     int ItemCount() const;
     void SelectItem(int row);
-    // "添加": the current item into row InsertRow.
+    // "添加": the current item into row InsertRow when that row has no item, else into the
+    // first row without one.
     void AddCurrentItem();
     // The total of the grid times the dose count into "处方合计".
     void RecalcTotal();
@@ -171,7 +169,6 @@ private:
     QList<records::PrescriptionLine> gridRows() const;
     void cellChanged(int row, int col);
     void doseCountEdited();
-    void setSidePanelCollapsed(bool collapsed, bool remember);
     void usageNodeRenamed(QTreeWidgetItem* item, int column);
     QTreeWidgetItem* selectedUsageNode() const;
     bool usageTreeEmpty() const;

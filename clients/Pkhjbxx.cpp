@@ -3,6 +3,7 @@
 #include "clients/ClientEditor.h"
 #include "clients/ClientList.h"
 #include "clients/OralChartView.h"
+#include "model/PetOwners.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -266,7 +267,8 @@ void TFkhjbxx::FormShow()
         RzComboBox2->setCurrentIndex(found ? qMax(0, int(m_levelCodes.indexOf(rec.Empdj))) : 0);
     if (!isEditMode())
         return;
-    Sess().CurrentPatient.ClientId = m_clientId;
+    if (Sess().CurrentPatient.ClientId != m_clientId)
+        petowners::chooseClient(Sess().CurrentPatient, m_clientId, rec.Empname);
     if (!found)
         return;
     RzEdit2->setText(rec.Empcode);
@@ -425,7 +427,8 @@ void TFkhjbxx::RzBitBtn2Click()
         }
         return;
     }
-    Sess().CurrentPatient.ClientId = r.clientId;
+    if (Sess().CurrentPatient.ClientId != r.clientId)
+        petowners::chooseClient(Sess().CurrentPatient, r.clientId, RzEdit3->text().trimmed());
     ui::ShowInfo(r.message);
     emit saved(r.clientId);
     if (isEditMode()) {

@@ -3,6 +3,7 @@
 #include "clients/ClientList.h"
 #include "clients/FormParts.h"
 #include "clients/Pkhjbxx.h"
+#include "model/PetOwners.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -347,8 +348,6 @@ void TFkhjbxxgl::applyRights()
     RzBitBtn5->setEnabled(allowed(QStringLiteral("KH_yfk")));
     RzBitBtn6->setEnabled(allowed(QStringLiteral("KH_CJJF")));
     RzBitBtn10->setEnabled(allowed(QStringLiteral("KH_JC")));
-    // Voiding a record gives stock back and removes pending charges: the record right.
-    RzBitBtn9->setEnabled(allowed(QStringLiteral("KH_LRBL")));
 }
 
 bool TFkhjbxxgl::eventFilter(QObject* obj, QEvent* ev)
@@ -649,7 +648,7 @@ void TFkhjbxxgl::RzBitBtn2Click()
     if (rowCount() == 0)
         return;
     const QString id = currentClientId();
-    Sess().CurrentPatient.ClientId = id;
+    petowners::chooseClient(Sess().CurrentPatient, id, currentClientName());
     {
         std::unique_ptr<TFkhjbxx> w;
         {
@@ -713,9 +712,8 @@ void TFkhjbxxgl::RzBitBtn7Click()
         return;
     }
     const QString id = currentClientId();
-    // The record editor takes its client from the session: id and owner name.
-    Sess().CurrentPatient.ClientId = id;
-    Sess().CurrentPatient.OwnerName = currentClientName();
+    // The record editor takes its client from the session: id and owner name, and no pet.
+    petowners::chooseClient(Sess().CurrentPatient, id, currentClientName());
     OpenWindow(QStringLiteral("TFkhblzj"), this);
     // The editor may have gone on to the pricing screen; the list and the tree are read again.
     search(id);
@@ -738,10 +736,6 @@ void TFkhjbxxgl::RzBitBtn9Click()
     QTreeWidgetItem* header = RzTreeView1->topLevelItem(0);
     if (!header || header->childCount() == 0)
         return;
-    if (!allowed(QStringLiteral("KH_LRBL"))) {
-        ui::ShowInfo(kNoRight);
-        return;
-    }
     if (RzTreeView1->selectedItems().isEmpty()) {
         ui::ShowInfo(QStringLiteral("请选择作废的病历信息！"));
         return;

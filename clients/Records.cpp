@@ -136,12 +136,10 @@ QString recalcTotal(const QList<PrescriptionLine>& rows, double doses)
     for (const PrescriptionLine& r : rows) {
         if (r.clerk.isEmpty() || r.quantity.isEmpty() || r.price.isEmpty())
             continue;
+        // A row that is not a number adds nothing; the rows before it still count.
         double q = 0, p = 0;
-        if (!parseNumber(r.quantity, &q) || !parseNumber(r.price, &p)) {
-            sum = 0;
-            continue;
-        }
-        sum += q * p;
+        if (parseNumber(r.quantity, &q) && parseNumber(r.price, &p))
+            sum += q * p;
     }
     return Money::fromDouble(sum * doses).toString();
 }
@@ -306,12 +304,14 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
         if (l.code.trimmed().isEmpty())
             continue;
         CheckedLine c{l, 0, 0};
+        // The refusal names the prescription row at fault.
+        const QString row = QStringLiteral("第%1行：").arg(l.order);
         if (!parseNumber(l.quantity, &c.quantity) || round5(c.quantity) <= 0) {
-            out.message = kBadQuantity;
+            out.message = row + kBadQuantity;
             return out;
         }
         if (!parseNumber(l.price, &c.price) || c.price < 0) {
-            out.message = kBadPrice;
+            out.message = row + kBadPrice;
             return out;
         }
         c.quantity = round5(c.quantity);

@@ -163,7 +163,7 @@ QString numberText(double value);
 // FormatFloat("0.00") of quantity x price, "0.00" when either is not a number.
 QString lineAmount(const QString& quantity, const QString& price);
 // The total of the grid: over the rows whose clerk, quantity and price are filled, the sum of
-// quantity x price (a row with a quantity or price that is not a number starts the sum again),
+// quantity x price (a row with a quantity or price that is not a number adds nothing),
 // times the dose count, as "0.00".
 QString recalcTotal(const QList<PrescriptionLine>& rows, double doses);
 

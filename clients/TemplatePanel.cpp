@@ -14,9 +14,9 @@
 
 TemplatePanel::TemplatePanel(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("TemplatePanel"));
+    setObjectName(QStringLiteral("RzSizePanel1"));
     HotSpot = new QToolButton(this);
-    HotSpot->setObjectName(QStringLiteral("HotSpot"));
+    HotSpot->setObjectName(QStringLiteral("RzSizePanelHotSpot"));
     HotSpot->setAutoRaise(true);
     Body = new QWidget(this);
     Body->setObjectName(QStringLiteral("Body"));
@@ -26,9 +26,9 @@ TemplatePanel::TemplatePanel(QWidget* parent) : QWidget(parent)
         b->setAutoDefault(false);
         return b;
     };
-    ManagerButton = button("ManagerButton", QStringLiteral("整体模板管理"));
-    ComplaintButton = button("ComplaintButton", QStringLiteral("新建主诉模板"));
-    ExaminationButton = button("ExaminationButton", QStringLiteral("新建临床检查及诊断模板"));
+    ManagerButton = button("RzBitBtnMbgl", QStringLiteral("整体模板管理"));
+    ComplaintButton = button("RzBitBtnZsmb", QStringLiteral("新建主诉模板"));
+    ExaminationButton = button("RzBitBtnJcmb", QStringLiteral("新建临床检查及诊断模板"));
 
     auto* bl = new QVBoxLayout(Body);
     bl->setContentsMargins(0, 0, 0, 0);

@@ -369,18 +369,21 @@ Result saveShortTemplate(const QSqlDatabase& con, const QString& operatorCode, c
 {
     if (text.trimmed().isEmpty())
         return Result{false, kMsgShortEmpty, QString()};
-    Result r;
+    Result r{false, kMsgSaveFailed, QString()};
     try {
         if (!id.trimmed().isEmpty()) {
             bool numeric = false;
             const qlonglong key = id.trimmed().toLongLong(&numeric);
             if (!numeric)
                 return r;
-            db::Sql(con, QStringLiteral("UPDATE Emp_BLMB SET BLMBNr=:nr,BLMBUser=:user WHERE BLMBid=:id"))
-                .bind(QStringLiteral(":nr"), text)
+            db::Sql upd(con, QStringLiteral("UPDATE Emp_BLMB SET BLMBNr=:nr,BLMBUser=:user WHERE BLMBid=:id"));
+            upd.bind(QStringLiteral(":nr"), text)
                 .bind(QStringLiteral(":user"), operatorCode)
                 .bind(QStringLiteral(":id"), key)
                 .exec();
+            // Another station deleted it meanwhile: nothing was saved.
+            if (upd.rowsAffected() == 0)
+                return Result{false, kMsgShortGone, QString()};
             r.code = id.trimmed();
         } else {
             db::Sql(con, QStringLiteral("INSERT INTO Emp_BLMB(BLMBNr,BLMBUser,BLMBlb) VALUES(:nr,:user,:kind)"))
@@ -390,7 +393,10 @@ Result saveShortTemplate(const QSqlDatabase& con, const QString& operatorCode, c
                 .exec();
         }
         r.ok = true;
-    } catch (const db::DbError&) {
+        r.message.clear();
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
         r.ok = false;
     }
     return r;

@@ -120,7 +120,8 @@ struct ShortTemplate {
 };
 QList<ShortTemplate> shortTemplates(const QSqlDatabase& con, int kind);
 // Saves a short template: id empty = a new one of `kind`, else the change of row `id`.
-// Refuses an empty text ("模版内容不能为空！"); a database failure gives ok=false with no message.
+// Refuses an empty text ("模版内容不能为空！"); a template no longer there gives kMsgShortGone,
+// a database failure kMsgSaveFailed.
 Result saveShortTemplate(const QSqlDatabase& con, const QString& operatorCode, const QString& id, int kind,
                          const QString& text);
 // Deletes one short template; whether a row went.
@@ -134,6 +135,7 @@ inline const QString kMsgConfirmDeleteCategory = QStringLiteral("真的要删除
 inline const QString kMsgConfirmDeleteTemplate = QStringLiteral("真的要删除此病历模板吗？");
 inline const QString kMsgDeleteFailed = QStringLiteral("删除失败！");
 inline const QString kMsgSaveFailed = QStringLiteral("保存失败！");
+inline const QString kMsgShortGone = QStringLiteral("该模版已被删除，保存失败！");
 inline const QString kMsgChooseTemplate = QStringLiteral("请选择具体的病历名称后再进行此操作！");
 inline const QString kMsgNothingToCall = QStringLiteral("没有可调用的模版信息！");
 inline const QString kMsgNameEmpty = QStringLiteral("显示名称不能为空！");

@@ -216,12 +216,10 @@ void TFygzlxx::RzBitBtn1Click()
 
 void TFygzlxx::ChooseAddress()
 {
-    {
-        TFdzlbxz picker(this);
-        ui::ShowModal(&picker);
-    }
-    // However the picker closed: the last path picked during this run.
-    RzEdit3->setText(Sess().PickedAddressPath);
+    TFdzlbxz picker(this);
+    // Only a choice fills the address: closing the picker without one changes nothing.
+    if (ui::ShowModal(&picker) == QDialog::Accepted)
+        RzEdit3->setText(Sess().PickedAddressPath);
 }
 
 void TFygzlxx::MoreEducation()

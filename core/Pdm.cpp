@@ -231,7 +231,9 @@ QString TFdm::AmountInWords(double value)
 bool TFdm::OpenQuery(QSqlQueryModel* model, const QString& sql, const QVariantMap& params, const QString& keyField,
                      const QString& keyValue, int* keyRow)
 {
-    db::fillModel(ADOCon, model, sql, params, false);
+    // Every row is read into the model now: a list left reading as it scrolls would hold its
+    // statement open on the connection, and with it the embedded engine's read snapshot.
+    db::fillModel(ADOCon, model, sql, params, true);
     if (keyRow) {
         *keyRow = -1;
         const QString key = keyValue.trimmed();
@@ -241,8 +243,6 @@ bool TFdm::OpenQuery(QSqlQueryModel* model, const QString& sql, const QVariantMa
             for (int i = 0; i < rec.count(); ++i)
                 if (rec.fieldName(i).compare(keyField, Qt::CaseInsensitive) == 0)
                     col = i;
-            while (model->canFetchMore())
-                model->fetchMore();
             for (int r = 0; col >= 0 && r < model->rowCount(); ++r) {
                 if (model->data(model->index(r, col)).toString() == keyValue) {
                     *keyRow = r;
@@ -264,7 +264,11 @@ bool TFdm::RecordExists(const QString& sql, const QVariantMap& params)
     if (!ADOQpub.exec())
         throw db::DbError(ADOQpub.lastError().text(), ADOQpub.lastError(), false,
                           db::dialectFor(ADOCon).isConnectionLost(ADOQpub.lastError()));
-    return ADOQpub.next();
+    // Read to the end, so that the statement is finished and holds no read open on the
+    // connection; the rows stay with the query, which goes back to the first one for the caller.
+    if (!ADOQpub.last())
+        return false;
+    return ADOQpub.first();
 }
 
 bool TFdm::ExecSql(const QString& sql, const QVariantMap& params)

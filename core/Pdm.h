@@ -45,7 +45,7 @@ public:
     QString AppDir;                      // with a trailing separator
     std::unique_ptr<IniFile> SettingsFile;
 
-    // Shared work query of RecordExists and FillCombo; left open on its result.
+    // Shared work query of RecordExists, holding the rows it read.
     QSqlQuery ADOQpub;
     // Shared list models that several windows bind their grids to.
     QSqlQueryModel* ADOQcxfx = nullptr;
@@ -80,7 +80,8 @@ public:
     bool OpenQuery(QSqlQueryModel* model, const QString& sql, const QVariantMap& params = {},
                    const QString& keyField = QString(), const QString& keyValue = QString(),
                    int* keyRow = nullptr);
-    // Runs bound SQL on ADOQpub; true when it returned rows. ADOQpub stays on the first row.
+    // Runs bound SQL on ADOQpub; true when it returned rows. Every row is read at once (no read
+    // stays open), and ADOQpub stays on the first row, the others after it.
     bool RecordExists(const QString& sql, const QVariantMap& params = {});
     // Runs a statement; false on any error, without a message.
     bool ExecSql(const QString& sql, const QVariantMap& params = {});

@@ -9,11 +9,13 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
-void WriteLog(const QString& text, const QString& kind)
+void WriteLog(const QString& text, const QString& kind) { WriteLog(Fdm->ADOCon, Sess().OperatorCode, text, kind); }
+
+void WriteLog(const QSqlDatabase& con, const QString& operatorCode, const QString& text, const QString& kind)
 {
-    db::Sql q(Fdm->ADOCon, QStringLiteral("INSERT INTO xtrz(xtrz_Czy,xtrz_sj,xtrz_nr,xtrz_lb) VALUES(:czy,%1,:nr,:lb)")
-                               .arg(db::dialectFor(Fdm->ADOCon).nowExpr()));
-    q.bind(QStringLiteral(":czy"), Sess().OperatorCode)
+    db::Sql q(con, QStringLiteral("INSERT INTO xtrz(xtrz_Czy,xtrz_sj,xtrz_nr,xtrz_lb) VALUES(:czy,%1,:nr,:lb)")
+                       .arg(db::dialectFor(con).nowExpr()));
+    q.bind(QStringLiteral(":czy"), operatorCode)
         .bind(QStringLiteral(":nr"), text)
         .bind(QStringLiteral(":lb"), kind)
         .exec();

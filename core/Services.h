@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QSqlDatabase;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -19,11 +20,14 @@ inline const QString Delete = QStringLiteral("XGSC");
 inline const QString PaymentRename = QStringLiteral("xgsc");
 inline const QString Void = QStringLiteral("SC");
 inline const QString Boarding = QStringLiteral("GG");
+inline const QString Reminder = QStringLiteral("TX");
 }
 
 // One row of the operation log with the operator, the server's time, the text and the kind.
 // A database error goes to the caller.
 void WriteLog(const QString& text, const QString& kind);
+// The same on a given connection for a given operator, inside the caller's transaction.
+void WriteLog(const QSqlDatabase& con, const QString& operatorCode, const QString& text, const QString& kind);
 
 // The record a category tree node carries (Qt::UserRole, a QStringList): code, name, sign.
 QStringList NodeData(const QTreeWidgetItem* item);

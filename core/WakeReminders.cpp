@@ -1,5 +1,6 @@
 #include "core/WakeReminders.h"
 
+#include "core/Services.h"
 #include "platform/db/Sql.h"
 
 #include <QTime>
@@ -41,14 +42,16 @@ int end(const QSqlDatabase& con, const QList<int>& ids, const QString& note, con
     int n = 0;
     db::Transaction t(con);
     for (int id : ids) {
-        db::Sql q(con, QStringLiteral("UPDATE EMP_Wake SET Wakezt=:aa, Wakejssj=:ab, wakemr=:note, wakezs=:czy"
-                                      " WHERE Wakeid=:id"));
+        // wakezs keeps the vaccination or grooming job the reminder belongs to; who ended it
+        // goes to the operation log.
+        db::Sql q(con, QStringLiteral("UPDATE EMP_Wake SET Wakezt=:aa, Wakejssj=:ab, wakemr=:note WHERE Wakeid=:id"));
         q.bind(QStringLiteral(":aa"), false)
             .bind(QStringLiteral(":ab"), toSecond(at))
             .bind(QStringLiteral(":note"), note.trimmed())
-            .bind(QStringLiteral(":czy"), operatorCode)
             .bind(QStringLiteral(":id"), id)
             .exec();
+        if (q.rowsAffected() > 0)
+            WriteLog(con, operatorCode, QStringLiteral("结束提醒[%1]：%2").arg(id).arg(note.trimmed()), LogKind::Reminder);
         n += q.rowsAffected();
     }
     t.commit();
@@ -57,13 +60,16 @@ int end(const QSqlDatabase& con, const QList<int>& ids, const QString& note, con
 
 bool postpone(const QSqlDatabase& con, int id, const QDateTime& at, const QString& operatorCode)
 {
-    db::Sql q(con, QStringLiteral("UPDATE EMP_Wake SET Wakesj=:ab, wakemr=:note, wakezs=:czy WHERE Wakeid=:id"));
-    q.bind(QStringLiteral(":ab"), toSecond(at))
-        .bind(QStringLiteral(":note"), kPostponedNote)
-        .bind(QStringLiteral(":czy"), operatorCode)
-        .bind(QStringLiteral(":id"), id)
-        .exec();
-    return q.rowsAffected() == 1;
+    db::Transaction t(con);
+    db::Sql q(con, QStringLiteral("UPDATE EMP_Wake SET Wakesj=:ab, wakemr=:note WHERE Wakeid=:id"));
+    q.bind(QStringLiteral(":ab"), toSecond(at)).bind(QStringLiteral(":note"), kPostponedNote).bind(QStringLiteral(":id"), id).exec();
+    if (q.rowsAffected() != 1)
+        return false;
+    WriteLog(con, operatorCode,
+             QStringLiteral("%1[%2]：%3").arg(kPostponedNote).arg(id).arg(toSecond(at).toString(QLatin1String(db::kDateTimeFormat))),
+             LogKind::Reminder);
+    t.commit();
+    return true;
 }
 
 } // namespace wake

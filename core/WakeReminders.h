@@ -26,12 +26,14 @@ struct Reminder {
 // Active reminders of a kind whose time is not later than the server's clock, oldest first.
 QList<Reminder> due(const QSqlDatabase& con, int kind);
 
-// Ends the reminders with one note, one time and the operator, in one transaction. Nothing
-// happens for a blank note; the number of reminders ended.
+// Ends the reminders with one note and one time, in one transaction; each keeps its link to
+// its vaccination or grooming job (wakezs), and the operator goes to the operation log.
+// Nothing happens for a blank note; the number of reminders ended.
 int end(const QSqlDatabase& con, const QList<int>& ids, const QString& note, const QString& operatorCode,
         const QDateTime& at);
 
-// Moves a reminder to a new time (to the second), noting "暂不提醒" and the operator.
+// Moves a reminder to a new time (to the second), noting "暂不提醒"; the link stays, and the
+// operator goes to the operation log.
 bool postpone(const QSqlDatabase& con, int id, const QDateTime& at, const QString& operatorCode);
 
 } // namespace wake

@@ -1,6 +1,7 @@
 #include "frontdesk/Pryxxdj.h"
 
 #include "platform/ui/ListGrid.h"
+#include "model/PetOwners.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "frontdesk/ServiceKeys.h"
@@ -167,7 +168,7 @@ TFryxxdj::TFryxxdj(QWidget* parent, int editId, stays::Kind kind) : QDialog(pare
         stays::StayRow r;
         if (stays::loadStay(Fdm->ADOCon, kind, editId, &r)) {
             m_clientId = r.clientId;
-            Sess().CurrentPatient.ClientId = r.clientId;
+            petowners::chooseClient(Sess().CurrentPatient, r.clientId, r.ownerName);
             RzEdit1->setText(r.number);
             RzEdit3->setText(r.ownerName);
             RzEdit5->setText(r.mobile);
@@ -259,7 +260,7 @@ bool TFryxxdj::PickClient()
     if (row < 0)
         row = 0;
     m_clientId = m_clientsProxy->text(row, QStringLiteral("Empid"));
-    Sess().CurrentPatient.ClientId = m_clientId;
+    petowners::chooseClient(Sess().CurrentPatient, m_clientId, m_clientsProxy->text(row, QStringLiteral("Empname")));
     RzEdit3->setText(m_clientsProxy->text(row, QStringLiteral("Empname")));
     RzEdit5->setText(m_clientsProxy->text(row, QStringLiteral("EmpPhone")));
     PanEmp->setVisible(false);

@@ -1,5 +1,6 @@
 #include "frontdesk/Psfjz.h"
 
+#include "model/PetOwners.h"
 #include "core/Pdm.h"
 #include "core/PdmRep.h"
 #include "core/Session.h"
@@ -406,7 +407,7 @@ void TFsfjz::resetPricingScreen()
         pricing->ResetToWalkIn();
         pricing->LoadPendingLines(chargeline::kWalkInId, QString(), chargeline::kWalkInName);
     } else {
-        Sess().CurrentPatient.ClientId = chargeline::kWalkInId;
+        petowners::chooseClient(Sess().CurrentPatient, chargeline::kWalkInId, chargeline::kWalkInName);
     }
 }
 

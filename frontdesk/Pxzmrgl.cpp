@@ -252,10 +252,8 @@ void TFxzmrgl::ChooseClient(const QString& clientId)
         cur.OwnerName = first.ownerName;
         cur.OwnerPhone = first.ownerPhone;
         cur.OwnerAddress = first.ownerAddress;
-        Fdm->ADOQpub = QSqlQuery(Fdm->ADOCon);
-        Fdm->ADOQpub.prepare(QStringLiteral("SELECT Petname,PetXB,PetMs,PetTz,PetXX,Petbz FROM Emp_Pet WHERE Petkey=:id"));
-        Fdm->ADOQpub.bindValue(QStringLiteral(":id"), cp.ClientId);
-        Fdm->ADOQpub.exec();
+        Fdm->RecordExists(QStringLiteral("SELECT Petname,PetXB,PetMs,PetTz,PetXX,Petbz FROM Emp_Pet WHERE Petkey=:id"),
+                          {{QStringLiteral(":id"), cp.ClientId}});
         OpenWindow(QStringLiteral("TFcwsfxz"), this);
         if (Sess().CurrentPatient.OwnerName.isEmpty())
             Sess().CurrentPatient.OwnerName = first.ownerName;

@@ -33,7 +33,8 @@ void addLevelsAndDictionaries(const QSqlDatabase& con)
     for (const char* n : {"心脏病", "先天性心脏病", "冠心病"})
         db::Sql(con, "INSERT INTO Info_ZD(ZD_Kind,ZD_name) VALUES('QSXZB',:n)").bind(":n", n).exec();
     db::Sql(con, "INSERT INTO Info_ZD(ZD_Kind,ZD_name) VALUES('QSXYB',:n)").bind(":n", "贫血").exec();
-    db::Sql(con, "INSERT INTO Info_ZD(ZD_Kind,ZD_name) VALUES('QSCRB',:n)").bind(":n", "肝炎").exec();
+    for (const char* n : {"肝炎", "乙肝-大三阳"})
+        db::Sql(con, "INSERT INTO Info_ZD(ZD_Kind,ZD_name) VALUES('QSCRB',:n)").bind(":n", n).exec();
     db::Sql(con, "INSERT INTO Info_ZD(ZD_Kind,ZD_name) VALUES('KHLY',:n)").bind(":n", "朋友介绍").exec();
 }
 
@@ -255,14 +256,16 @@ private slots:
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM EmpMouth WHERE MEid='9901010000'").toInt(), 0);
     }
 
-    void diseaseTicksCompareWholeNames()
+    void diseaseTicksAreNamesFollowedByDash()
     {
         QCOMPARE(ClientEditor::diseaseText({QStringLiteral(" 心脏病 "), QStringLiteral("冠心病")}),
                  QStringLiteral("心脏病-冠心病-"));
-        QCOMPARE(ClientEditor::diseaseText({}), QString());
+        QVERIFY(!ClientEditor::diseaseText({}).isNull());
+        QVERIFY(ClientEditor::diseaseText({}).isEmpty());
         const QString stored = QStringLiteral("先天性心脏病-冠心病-");
-        QVERIFY(!ClientEditor::diseaseTicked(stored, QStringLiteral("心脏病")));   // a tail is not a name
-        QVERIFY(!ClientEditor::diseaseTicked(stored, QStringLiteral("心病")));
+        QVERIFY(ClientEditor::diseaseTicked(stored, QStringLiteral("心脏病")));    // the tail of another name
+        QVERIFY(ClientEditor::diseaseTicked(QStringLiteral("乙肝-大三阳-"), QStringLiteral("乙肝-大三阳")));
+        QVERIFY(!ClientEditor::diseaseTicked(stored, QStringLiteral("先天性")));
         QVERIFY(ClientEditor::diseaseTicked(stored, QStringLiteral("先天性心脏病")));
         QVERIFY(ClientEditor::diseaseTicked(stored, QStringLiteral("冠心病")));
         QVERIFY(!ClientEditor::diseaseTicked(QString(), QStringLiteral("冠心病")));
@@ -287,7 +290,8 @@ private slots:
         addLevelsAndDictionaries(con);
         ClientRecord stored = fullClient("C001");
         stored.Empcode = "OWN-7";
-        stored.Empxzb = QStringLiteral("先天性心脏病-冠心病-");
+        stored.Empxzb = QStringLiteral("心脏病-冠心病-");
+        stored.Empcrb = QStringLiteral("乙肝-大三阳-");
         const ClientSaveResult saved = ClientEditor::save(con, stored, "OP1");
         QVERIFY(saved.ok);
         ui::ScopedAnswerer ans;
@@ -299,8 +303,10 @@ private slots:
             QCOMPARE(w.RzEdit1->text(), QStringLiteral("C001"));
             QCOMPARE(w.RzEdit2->text(), QStringLiteral("OWN-7"));
             QCOMPARE(w.RzComboBox2->currentText(), QStringLiteral("银卡"));
-            QCOMPARE(w.tickedNames(0), (QStringList{QStringLiteral("先天性心脏病"), QStringLiteral("冠心病")}));
+            QCOMPARE(w.tickedNames(0), (QStringList{QStringLiteral("心脏病"), QStringLiteral("冠心病")}));
             QCOMPARE(w.tickedNames(1), QStringList{QStringLiteral("贫血")});
+            // A name holding a "-" is ticked again, and so kept by the save below.
+            QCOMPARE(w.tickedNames(2), QStringList{QStringLiteral("乙肝-大三阳")});
             QCOMPARE(w.birthDate(), QDate(1990, 6, 1));
             QCOMPARE(w.firstVisit(), stored.Empczsj);
             for (const QString& c : oralchart::columns()) {
@@ -344,6 +350,12 @@ private slots:
         QCOMPARE(added.Empcode, QStringLiteral("C100"));
         QCOMPARE(added.Empdj, QStringLiteral("VIP1"));
         QCOMPARE(added.Empxzb, QStringLiteral("冠心病-"));
+        // The groups with nothing ticked hold empty text, not NULL, so that searching the group
+        // with an empty keyword lists the client.
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_jbzl WHERE Empid=:id AND Empxyb='' AND Empcrb=''",
+                            {{":id", newId}})
+                     .toInt(),
+                 1);
         QCOMPARE(added.Mouth.value("MYSD_RB3"), QStringLiteral("48"));
         QCOMPARE(added.EmpBirthText, QStringLiteral("*"));
         // A second save without a new card number is refused.

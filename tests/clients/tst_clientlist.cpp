@@ -187,6 +187,8 @@ private slots:
         db::exec(con, "INSERT INTO Jzzd(Zdh,zdkhbh) VALUES('2503100001','A')");
         db::exec(con, "INSERT INTO jfmx(jfzdh,Hyid,zdjf) VALUES('2503100002','B',5)");
         addRecord(con, "R1", "C", kDay, QStringLiteral("有效"));
+        // A pending charge line would be left with no client to settle it.
+        db::exec(con, "INSERT INTO Tlbxf(Pkid,khbh,xmbm,xmmc) VALUES('26121400001','D','P1','洁牙')");
 
         QCOMPARE(ClientList::deleteRefusal(con, "A"), QStringLiteral("对不起，该客户有消费账单，不允许被删除！"));
         QCOMPARE(ClientList::deleteRefusal(con, "B"), QStringLiteral("对不起，该客户有积分信息，不允许被删除！"));
@@ -195,6 +197,15 @@ private slots:
         QCOMPARE(ClientList::deleteClient(con, "A"), QStringLiteral("对不起，该客户有消费账单，不允许被删除！"));
         QCOMPARE(ClientList::deleteClient(con, "C"), QString());
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_jbzl WHERE Empid IN ('A','B','C')").toInt(), 2);
+        // Through the window's button, as the operator deletes.
+        Sess().Rights.grantAll();
+        ui::ScopedAnswerer ans;
+        ans->confirmAnswers << true;
+        TFkhjbxxgl w;
+        QVERIFY(w.selectClient("D"));
+        w.RzBitBtn3Click();
+        QCOMPARE(ans->last(), QStringLiteral("对不起，该客户还有未结账的收费项目，不允许被删除！"));
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_jbzl WHERE Empid='D'").toInt(), 1);
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM EMpBLJB WHERE BL_Empid='C'").toInt(), 1);  // records stay
     }
 
@@ -287,7 +298,7 @@ private slots:
             QCOMPARE(w.labCount->text(), QStringLiteral("共5人"));
             QVERIFY(w.RzBitBtn1->isEnabled() && w.RzBitBtn2->isEnabled() && w.RzBitBtn10->isEnabled());
             QVERIFY(!w.RzBitBtn3->isEnabled());
-            QVERIFY(!w.RzBitBtn9->isEnabled());
+            QVERIFY(w.RzBitBtn9->isEnabled());   // voiding a record asks for no right of its own
             QVERIFY(!w.RzBitBtn8->isVisibleTo(&w));
             w.RzBitBtn3Click();  // also refused where the action runs
             QCOMPARE(ans->last(), QStringLiteral("对不起，您没有该操作权限！"));

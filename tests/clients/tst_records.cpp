@@ -1,9 +1,12 @@
 #include "clients/Pkhblzj.h"
+#include "clients/Pkhjbxxgl.h"
 #include "clients/Records.h"
 #include "common/TestDb.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "model/ChargeLine.h"
+#include "frontdesk/Phjsf.h"
 #include "platform/db/Sql.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -183,8 +187,8 @@ private slots:
         Fdm = nullptr;
     }
 
-    // Widths in GBK bytes, never cut; the clinical quantity replaces quantity + unit; the total
-    // starts again after a row that is not a number.
+    // Widths in GBK bytes, never cut; the clinical quantity replaces quantity + unit; a row that
+    // is not a number adds nothing to the total, and the rows around it still count.
     void prescriptionTextAndTotal()
     {
         records::PrescriptionLine l = line(1, "P1", QStringLiteral("阿莫西林"), "2", "3.50");
@@ -200,11 +204,98 @@ private slots:
 
         QList<records::PrescriptionLine> rows{line(1, "P1", "a", "2", "3.50"), line(2, "P2", "b", "x", "1"),
                                               line(3, "P3", "c", "1", "10")};
-        QCOMPARE(records::recalcTotal(rows, 2), QStringLiteral("20.00"));
-        rows[1].quantity = "3";
+        QCOMPARE(records::recalcTotal(rows, 2), QStringLiteral("34.00"));
+        rows[1].price = "bad";
+        rows[0].quantity = "20";
+        rows[0].price = "1";
+        rows[2].quantity = "5";
+        rows[2].price = "1";
+        QCOMPARE(records::recalcTotal(rows, 1), QStringLiteral("25.00"));
+        rows = {line(1, "P1", "a", "2", "3.50"), line(2, "P2", "b", "3", "1"), line(3, "P3", "c", "1", "10")};
         QCOMPARE(records::recalcTotal(rows, 1), QStringLiteral("20.00"));
         rows[1].clerk.clear();   // a row without a clerk does not count
         QCOMPARE(records::recalcTotal(rows, 1), QStringLiteral("17.00"));
+    }
+
+    // "添加" fills the selected row only while it has no item: after a quantity edit in row 1
+    // the next item goes to the first free row, never over row 1. The on-screen total skips a
+    // row that is not a number and counts the others.
+    void addNeverOverwritesAFilledRow_data() { testdb::addEngineRows(); }
+    void addNeverOverwritesAFilledRow()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        addFixture(t->con());
+        setSession("C1", QStringLiteral("张三"));
+        TFkhblzj w;
+        auto add = [&](const QString& search) {
+            w.RzEdit1->setText(search);
+            QCOMPARE(w.ItemCount(), 1);
+            w.AddCurrentItem();
+        };
+        add(QStringLiteral("阿莫"));
+        // The operator edits row 1's quantity: row 1 is selected.
+        w.AdvStringGrid1->setCurrentCell(0, 4);
+        w.AdvStringGrid1->item(0, 4)->setText("20");
+        QCOMPARE(w.InsertRow, 1);
+        add(QStringLiteral("洁牙"));
+        QCOMPARE(w.Cell(1, 12), QStringLiteral("P1"));
+        QCOMPARE(w.Cell(1, 4), QStringLiteral("20"));
+        QCOMPARE(w.Cell(2, 12), QStringLiteral("P2"));
+        // An empty row that is selected takes the next item.
+        w.AdvStringGrid1->setCurrentCell(4, 2);
+        add(QStringLiteral("甲硝"));
+        QCOMPARE(w.Cell(5, 12), QStringLiteral("P3"));
+        QCOMPARE(w.Cell(3, 12), QString());
+        // 20 x 3.50 + 120 + 2: a bad quantity in row 2 drops only that row.
+        QCOMPARE(w.RzEdit9->text(), QStringLiteral("192.00"));
+        w.AdvStringGrid1->item(1, 4)->setText("x");
+        QCOMPARE(w.RzEdit9->text(), QStringLiteral("72.00"));
+        // The save's refusal names the row.
+        ui::ScopedAnswerer ans;
+        w.RzBitBtn1Click();
+        QCOMPARE(ans->last(), QStringLiteral("第2行：项目数量有误！"));
+    }
+
+    // The client window's record opener sets the client without a pet: a pet left in the session
+    // by the pricing screen ("无") never reaches the record or its pending charge lines.
+    void recordFromClientWindowCarriesNoStalePet_data() { testdb::addEngineRows(); }
+    void recordFromClientWindowCarriesNoStalePet()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        addFixture(con);
+        setParam(con, "CF_HJSF", true, 0);
+        setParam(con, "CF_PRINT", false, 0);
+        setSession(chargeline::kWalkInId, QString());
+        Sess().Rights.grantAll();
+        ui::ScopedAnswerer ans;
+        {
+            TFhjsf pricing;
+            QCOMPARE(Sess().CurrentPatient.PetName, QStringLiteral("无"));
+        }
+        RegisterOpeners_records();
+        QString petShown = QStringLiteral("?");
+        ans->onModal = [&](QDialog* d) {
+            auto* e = qobject_cast<TFkhblzj*>(d);
+            if (!e)
+                return 0;
+            petShown = e->labmc->text();
+            e->RzEdit1->setText(QStringLiteral("洁牙"));
+            e->AddCurrentItem();
+            e->RzBitBtn1Click();
+            return e->result();
+        };
+        TFkhjbxxgl clients;
+        QVERIFY(clients.selectClient("C1"));
+        clients.RzBitBtn7Click();
+        QCOMPARE(ans->last(), QStringLiteral("保存成功！"));
+        QCOMPARE(petShown, QString());
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM EMpBLJB").toInt(), 1);
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM EMpBLJB WHERE BL_mc='无'").toInt(), 0);
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Tlbxf WHERE khbh='C1'").toInt(), 1);
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Tlbxf WHERE Cwmc='无'").toInt(), 0);
     }
 
     // A record with a prescription: header, body, tooth rows, lines, stock by batch with a note
@@ -324,10 +415,10 @@ private slots:
         const QList<std::tuple<const char*, QString, QString, QString, QString, QString>> cases{
             {"shortfall", "P1", "9", "1", "", QStringLiteral("编码P1的库存不足！")},
             {"no batch here", "P4", "1", "1", "", QStringLiteral("编码P4的库存不足！")},
-            {"zero quantity", "P1", "0", "1", "", QStringLiteral("项目数量有误！")},
-            {"negative quantity", "P2", "-1", "1", "", QStringLiteral("项目数量有误！")},
-            {"text quantity", "P2", "1e3", "1", "", QStringLiteral("项目数量有误！")},
-            {"negative price", "P2", "1", "-5", "", QStringLiteral("项目单价有误！")},
+            {"zero quantity", "P1", "0", "1", "", QStringLiteral("第2行：项目数量有误！")},
+            {"negative quantity", "P2", "-1", "1", "", QStringLiteral("第2行：项目数量有误！")},
+            {"text quantity", "P2", "1e3", "1", "", QStringLiteral("第2行：项目数量有误！")},
+            {"negative price", "P2", "1", "-5", "", QStringLiteral("第2行：项目单价有误！")},
             {"failure after stock", "P1", "7", "1", "line", QStringLiteral("保存失败！")},
             {"failing statement", "P1", "7", "1", "drop", QStringLiteral("保存失败！")},
         };

@@ -393,10 +393,15 @@ private slots:
         QCOMPARE(Sess().PickedAddressPath, QStringLiteral("东城区和平路"));
         QCOMPARE(w.result(), int(QDialog::Accepted));
 
-        // The staff editor's "选择" takes the last picked path however the picker was closed.
+        // The staff editor's "选择" takes the path chosen; closing the picker without a choice
+        // leaves the address as it was, whatever was picked before.
         Answers closedAnswers;
-        closedAnswers.onWindow = [](QDialog*) { return 0; };
+        closedAnswers.onWindow = [](QDialog*) { return int(QDialog::Rejected); };
         TFygzlxx editor;
+        editor.RzEdit3->setText(QStringLiteral("西城区"));
+        editor.ChooseAddress();
+        QCOMPARE(editor.RzEdit3->text(), QStringLiteral("西城区"));
+        closedAnswers.onWindow = [](QDialog*) { return int(QDialog::Accepted); };
         editor.ChooseAddress();
         QCOMPARE(editor.RzEdit3->text(), QStringLiteral("东城区和平路"));
     }

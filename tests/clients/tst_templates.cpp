@@ -1,6 +1,7 @@
 #include "clients/Pblmbgl.h"
 #include "clients/Pblmbsz.h"
 #include "clients/Pcfyfwh.h"
+#include "clients/Pkhblzj.h"
 #include "clients/PnoteTemp.h"
 #include "clients/Pnotekind.h"
 #include "clients/TemplatePanel.h"
@@ -385,23 +386,38 @@ private slots:
         QCOMPARE(t->fdm().ADOQjldw->rowCount(), 2);
         QCOMPARE(t->fdm().ADOQjldw->record(1).value("BLMBNr").toString(), QStringLiteral("叩诊浊音"));
 
-        // The side panel's buttons: the kind goes to the editor and to the window.
-        TemplatePanel panel;
-        QSignalSpy kinds(&panel, &TemplatePanel::templateKindChanged);
+        // The record editor's side panel buttons: the kind goes to the editor and to the window.
+        TFkhblzj editor;
+        TemplatePanel& panel = *editor.RzSizePanel1;
         ans->onModal = [&](QDialog* d) {
             auto* e = qobject_cast<TFblmbsz*>(d);
             kindSeen = e ? e->Kind() : -1;
             return 0;
         };
-        panel.ComplaintButton->click();
-        QCOMPARE(kindSeen, 0);
         panel.ExaminationButton->click();
         QCOMPARE(kindSeen, 1);
-        QCOMPARE(kinds.size(), 2);
-        QCOMPARE(kinds[0].value(0).toInt(), 0);
-        QCOMPARE(kinds[1].value(0).toInt(), 1);
+        QCOMPARE(editor.TemplateKind, 1);
+        panel.ComplaintButton->click();
+        QCOMPARE(kindSeen, 0);
+        QCOMPARE(editor.TemplateKind, 0);
         QVERIFY(templates::deleteShortTemplate(con, zs[0].id));
         QCOMPARE(templates::shortTemplates(con, 0).size(), 0);
+
+        // A change of a template another station deleted is not a success, and says so.
+        QCOMPARE(templates::saveShortTemplate(con, "001", QString::number(zs[0].id), 0, "x").message,
+                 templates::kMsgShortGone);
+        ans->messages.clear();
+        TFblmbsz gone(nullptr, 0, QString::number(zs[0].id));
+        gone.RzMemo1->setPlainText("食欲好转");
+        QVERIFY(!gone.Save());
+        QCOMPARE(ans->messages, QStringList{templates::kMsgShortGone});
+        QCOMPARE(templates::shortTemplates(con, 0).size(), 0);
+        // A failed save says so too.
+        db::exec(con, "DROP TABLE Emp_BLMB");
+        TFblmbsz failing(nullptr, 0);
+        failing.RzMemo1->setPlainText("食欲好转");
+        QVERIFY(!failing.Save());
+        QCOMPARE(ans->last(), templates::kMsgSaveFailed);
     }
 
     // The side panel's collapsed state lives in [NOtezt]; its manager hands a call on.
@@ -414,15 +430,18 @@ private slots:
         const QString t1 = newTemplate(t->fdm(), "胃炎", a);
         t->fdm().SettingsFile->writeBool(cfg::NOtezt, true);
         {
-            TemplatePanel p;
+            TFkhblzj editor;
+            TemplatePanel& p = *editor.RzSizePanel1;
             QVERIFY(p.IsCollapsed());
+            QVERIFY(p.Body->isHidden());
             p.HotSpot->click();
             QVERIFY(!p.IsCollapsed());
             QVERIFY(!t->fdm().SettingsFile->readBool(cfg::NOtezt, true));
         }
-        TemplatePanel p;
+        // The manager opened from the record editor's panel fills the editor's texts.
+        TFkhblzj editor;
+        TemplatePanel& p = *editor.RzSizePanel1;
         QVERIFY(!p.IsCollapsed());
-        QSignalSpy called(&p, &TemplatePanel::templateCalled);
         ui::ScopedAnswerer ans;
         ans->onModal = [&](QDialog* d) {
             auto* m = qobject_cast<TFblmbgl*>(d);
@@ -433,8 +452,9 @@ private slots:
             return m->result();
         };
         p.ManagerButton->click();
-        QCOMPARE(called.size(), 1);
-        QCOMPARE(called[0].value(2).toString(), QStringLiteral("胃炎诊断"));
+        QCOMPARE(editor.RzEdit7->text(), QStringLiteral("胃炎诊断"));
+        QCOMPARE(editor.RzMemo1->toPlainText(), QStringLiteral("胃炎主诉"));
+        QCOMPARE(editor.RzMemo2->toPlainText(), QStringLiteral("胃炎检查"));
     }
 
     // Usage texts: folders, renames with their codes, saves with refusals, deletes, calls.

@@ -1,6 +1,6 @@
 #include "clients/Pcwsfxz.h"
 #include "clients/PetOwnerSearch.h"
-#include "clients/PetOwners.h"
+#include "model/PetOwners.h"
 #include "clients/Pjktjgl.h"
 #include "clients/Pymzsgl.h"
 #include "clients/Pymzsxx.h"
@@ -9,6 +9,7 @@
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "core/WakeReminders.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
@@ -94,6 +95,15 @@ vaccines::Draft draft(const QString& quantity = QStringLiteral("2"))
     return d;
 }
 
+// The catalogue, client K001 and its first vaccination (the draft above), saved by `store`.
+vaccines::Outcome firstVaccination(testdb::TestDatabase& t, vaccines::VaccinationStore& store)
+{
+    Fdm = &t.fdm();
+    addCatalogue(t.con());
+    addClient(t.con(), "K001", QStringLiteral("王五"), "C1");
+    return store.save(draft());
+}
+
 void resetSession()
 {
     Sess().CurrentPatient = CurrentPatientState{};
@@ -117,17 +127,48 @@ class TestVaccines : public QObject {
 private slots:
     void init() { resetSession(); }
 
+    // The reminder viewer's postpone and end keep the reminder on its vaccination: the editor
+    // still shows the postponed reminder, and saving the vaccination again leaves one reminder.
+    void viewerKeepsReminderOnItsVaccination_data() { testdb::addEngineRows(); }
+    void viewerKeepsReminderOnItsVaccination()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        vaccines::VaccinationStore store(t->fdm());
+        const vaccines::Outcome first = firstVaccination(*t, store);
+        QVERIFY2(first.ok, qPrintable(first.message));
+        const int wakeId = db::scalar(con, "SELECT Wakeid FROM EMP_Wake").toInt();
+        const auto active = [&] { return db::scalar(con, "SELECT COUNT(*) FROM EMP_Wake WHERE Wakezt=TRUE").toInt(); };
+
+        const QDateTime later(QDate(2031, 6, 1), QTime(8, 0, 0));
+        QVERIFY(wake::postpone(con, wakeId, later, "OP9"));
+        vaccines::Vaccination v;
+        QVERIFY(vaccines::loadVaccination(con, first.id, &v));
+        QVERIFY(v.hasReminder);
+        QCOMPARE(v.remindAt, later);
+        vaccines::Draft again = draft();
+        again.id = first.id;
+        QVERIFY(store.save(again).ok);
+        QCOMPARE(active(), 1);
+
+        const int renewed = db::scalar(con, "SELECT Wakeid FROM EMP_Wake WHERE Wakezt=TRUE").toInt();
+        QCOMPARE(wake::end(con, {renewed}, QStringLiteral("已打"), "OP9", later), 1);
+        QCOMPARE(db::scalar(con, "SELECT wakezs FROM EMP_Wake WHERE Wakeid=:id", {{":id", renewed}}).toString().trimmed(),
+                 first.id);
+        QVERIFY(store.save(again).ok);
+        QCOMPARE(active(), 1);
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM EMP_Wake").toInt(), 1);
+        // Who postponed and ended it is in the operation log.
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM xtrz WHERE xtrz_Czy='OP9'").toInt(), 2);
+    }
+
     void savedWithReminderAndLine_resaveReplaces_data() { testdb::addEngineRows(); }
     void savedWithReminderAndLine_resaveReplaces()
     {
         QUVELA_TEST_DB(t);
-        Fdm = &t->fdm();
         const QSqlDatabase con = t->con();
-        addCatalogue(con);
-        addClient(con, "K001", QStringLiteral("王五"), "C1");
-
         vaccines::VaccinationStore store(t->fdm());
-        const vaccines::Outcome first = store.save(draft());
+        const vaccines::Outcome first = firstVaccination(*t, store);
         QVERIFY2(first.ok, qPrintable(first.message));
         const QString today = QDate::currentDate().toString("yyyyMMdd");
         QCOMPARE(first.id, today + "0000");

@@ -25,6 +25,9 @@ private slots:
         QTest::newRow("negative flags") << u"宠物"_qs << -1 << 255 << QString();
         QTest::newRow("fixed readings") << u"中国猫狗行长乐重单曾区解"_qs << 1 << 255
                                         << u"ZHONGGUOMAOGOUHANGZHANGLEZHONGDANCENGQUJIE"_qs;
+        // ü is written v, whatever tone mark the reading carries.
+        QTest::newRow("u with diaeresis, whole syllables") << u"绿女吕"_qs << 1 << 255 << u"LVNVLV"_qs;
+        QTest::newRow("u with diaeresis, initials") << u"绿女"_qs << 2 << 255 << u"LN"_qs;
         QTest::newRow("letters and digits upper-cased") << u"张三a1"_qs << 2 << 255 << u"ZSA1"_qs;
         QTest::newRow("other single bytes dropped") << u"张三-A"_qs << 2 << 255 << u"ZSA"_qs;
         QTest::newRow("other single bytes kept") << u"张三-a b"_qs << 4 << 255 << u"ZS-A B"_qs;

@@ -91,7 +91,8 @@ private slots:
         QCOMPARE(wake::end(con, {a, b}, QStringLiteral(" 已联系 "), "002", at), 2);
         for (int id : {a, b}) {
             QCOMPARE(text(con, "SELECT wakemr FROM EMP_Wake WHERE Wakeid=:id", id), QStringLiteral("已联系"));
-            QCOMPARE(text(con, "SELECT wakezs FROM EMP_Wake WHERE Wakeid=:id", id), QStringLiteral("002"));
+            // The link to the job stays; the operator is in the log.
+            QCOMPARE(text(con, "SELECT wakezs FROM EMP_Wake WHERE Wakeid=:id", id), QStringLiteral("J1"));
             QCOMPARE(db::dateTimeFrom(db::scalar(con, "SELECT Wakejssj FROM EMP_Wake WHERE Wakeid=:id", {{":id", id}})),
                      QDateTime(at.date(), QTime(4, 5, 6)));
         }
@@ -103,6 +104,9 @@ private slots:
         QVERIFY(wake::postpone(con, c, now.addDays(1), "003"));
         QVERIFY(wake::due(con, wake::Grooming).isEmpty());
         QVERIFY(!wake::postpone(con, 99999, now, "003"));
+        QCOMPARE(text(con, "SELECT wakezs FROM EMP_Wake WHERE Wakeid=:id", c), QStringLiteral("J1"));
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM xtrz WHERE xtrz_Czy='002' AND xtrz_lb='TX'").toInt(), 2);
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM xtrz WHERE xtrz_Czy='003' AND xtrz_lb='TX'").toInt(), 2);
     }
 
     // The viewer: the tray's key opens it on the grooming entry; nothing checked asks for a
@@ -166,7 +170,7 @@ private slots:
         v.RzBitBtn1Click();
         QCOMPARE(v.Note, QStringLiteral("已通知"));
         QCOMPARE(v.RzListView1->topLevelItemCount(), 0);
-        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM EMP_Wake WHERE wakemr='已通知' AND wakezs='001'").toInt(), 2);
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM EMP_Wake WHERE wakemr='已通知' AND wakezs='J1'").toInt(), 2);
 
         v.RzComboBox1->setCurrentIndex(wake::Vaccination);
         QCOMPARE(v.RzListView1->topLevelItemCount(), 1);

@@ -205,7 +205,7 @@ private slots:
         // The picker finds the owner's pets in the shared query and fills the session.
         QStringList offered;
         RegisterOpener(QStringLiteral("TFcwsfxz"), [&](QWidget*) {
-            while (Fdm->ADOQpub.next())
+            for (bool on = Fdm->ADOQpub.isValid(); on; on = Fdm->ADOQpub.next())
                 offered << Fdm->ADOQpub.value(QStringLiteral("Petname")).toString();
             Sess().CurrentPatient.PetName = QStringLiteral("豆豆");
         });

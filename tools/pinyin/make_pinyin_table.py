@@ -113,10 +113,11 @@ def gbk_decoder():
 
 
 def plain(reading):
-    """zhōng -> zhong, lǜ -> lv"""
-    reading = reading.replace('ü', 'v').replace('Ü', 'v')
-    reading = unicodedata.normalize('NFD', reading)
-    return ''.join(ch for ch in reading if not unicodedata.combining(ch)).lower()
+    """zhōng -> zhong, lǜ -> lv, nǚ -> nv"""
+    # Decomposed first, so that every tone-marked ü (ǖ ǘ ǚ ǜ) shows its diaeresis as a mark
+    # after a plain u, like the bare ü does.
+    reading = unicodedata.normalize('NFD', reading).lower().replace('u\u0308', 'v')
+    return ''.join(ch for ch in reading if not unicodedata.combining(ch))
 
 
 def load_unihan(path):

@@ -1,4 +1,4 @@
-#include "clients/PetOwners.h"
+#include "model/PetOwners.h"
 
 #include "core/Session.h"
 #include "platform/db/Sql.h"
@@ -87,6 +87,15 @@ QList<PetRow> ownerPets(const QSqlDatabase& con, const QString& clientId)
         out << r;
     }
     return out;
+}
+
+void chooseClient(CurrentPatientState& patient, const QString& clientId, const QString& ownerName)
+{
+    const QString doctor = patient.DoctorCode;
+    patient = CurrentPatientState{};
+    patient.ClientId = clientId.trimmed();
+    patient.OwnerName = ownerName;
+    patient.DoctorCode = doctor;
 }
 
 void chooseOwner(CurrentPatientState& patient, const QString& clientId, const QList<PetRow>& pets)

@@ -46,6 +46,10 @@ QList<PetRow> ownerPets(const QSqlDatabase& con, const QString& clientId);
 // the owner's name and the pet's data are filled in. Several pets leave the choice to the pet
 // picker (choosePet).
 void chooseOwner(CurrentPatientState& patient, const QString& clientId, const QList<PetRow>& pets);
+// A client was chosen without a pet (client window, client editor, checkout, stays): the
+// client id and owner name are set, the doctor kept, and the pet and the other owner fields
+// emptied, so that no earlier client's pet reaches the next record or charge line.
+void chooseClient(CurrentPatientState& patient, const QString& clientId, const QString& ownerName);
 // The pet picker's choice: the pet's data, no age, and the owner's phone, name and address as
 // the picker was given them.
 void choosePet(CurrentPatientState& patient, const PetRow& pet, const QString& ownerPhone, const QString& ownerName,
