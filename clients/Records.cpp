@@ -368,11 +368,11 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
         m_dm.Transact([&] {
             out.recordId.clear();
             // Locks in the one order (platform/db/Locks.h): the record counter, the line
-            // counter, then the batches of the record's items.
+            // counter, then the record's items and their batches.
             const QString id = m_dm.NextCode(QStringLiteral("BL_id"), QStringLiteral("EMpBLJB"), prefix,
                                              QStringLiteral("0000"));
             db::lockCounter(m_con, chargeline::kLineCounter);
-            db::lockItemBatches(m_con, codes, d.storeCode);
+            db::lockItemsAndBatches(m_con, codes, d.storeCode);
             db::Sql(m_con, QStringLiteral("INSERT INTO EMpBLJB(BL_id,BL_date,BL_Empid,BL_Czy,BL_Doc,BL_HS,BL_KS,BL_mc,"
                                           "BL_CZ,BL_lrsj,BL_CR,BL_ZD,BL_Lx) VALUES(:id,:date,:emp,:czy,:doc,:hs,:ks,"
                                           ":mc,:cz,:lrsj,:cr,:zd,:lx)"))

@@ -27,20 +27,24 @@ void lockCounter(const QSqlDatabase& con, const QString& key)
     lock();
 }
 
-void lockItemBatches(const QSqlDatabase& con, const QStringList& itemCodes, const QString& storeCode)
+void lockItemsAndBatches(const QSqlDatabase& con, const QStringList& itemCodes, const QString& storeCode)
 {
     if (engineOf(con) != Engine::Postgres || itemCodes.isEmpty())
         return;
     QStringList marks;
     for (int i = 0; i < itemCodes.size(); ++i)
         marks << QStringLiteral(":c%1").arg(i);
-    Sql q(con, QStringLiteral("SELECT kcid FROM kcmx WHERE CkNum=:ck AND bh IN (%1) ORDER BY kcid FOR UPDATE")
-                   .arg(marks.join(QLatin1Char(','))));
-    q.bind(QStringLiteral(":ck"), storeCode);
-    for (int i = 0; i < itemCodes.size(); ++i)
-        q.bind(marks[i], itemCodes[i]);
-    q.exec();
-    while (q.next()) {
+    const QString in = marks.join(QLatin1Char(','));
+    for (const QString& sql : {QStringLiteral("SELECT Proid FROM product WHERE Proid IN (%1) ORDER BY Proid FOR UPDATE"),
+                               QStringLiteral("SELECT kcid FROM kcmx WHERE CkNum=:ck AND bh IN (%1) ORDER BY kcid FOR UPDATE")}) {
+        Sql q(con, sql.arg(in));
+        if (sql.contains(QLatin1String(":ck")))
+            q.bind(QStringLiteral(":ck"), storeCode);
+        for (int i = 0; i < itemCodes.size(); ++i)
+            q.bind(marks[i], itemCodes[i]);
+        q.exec();
+        while (q.next()) {
+        }
     }
 }
 

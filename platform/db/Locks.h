@@ -5,7 +5,8 @@
 //   1. number counters (rows of LbOrder): the document counters the save draws from, then the
 //      charge-line counter ("ZJXF") last of all counters;
 //   2. client balances and count packages (Emp_jbzl, Emp_JcXm rows of the client);
-//   3. stock batches (kcmx), several of them in ascending kcid.
+//   3. items (product rows, by code) and then their stock batches (kcmx), several of them in
+//      ascending kcid.
 // Pending lines a save writes or deletes are its own rows and wait on nobody. A check and the
 // change it guards are one statement or rest on a row locked before the check.
 //
@@ -25,8 +26,9 @@ QString forUpdate(const QSqlDatabase& con);
 // missing. Outside a transaction nothing is locked.
 void lockCounter(const QSqlDatabase& con, const QString& key);
 
-// Locks the batches of these items in a warehouse in ascending kcid (level 3), so that a save that
-// takes from several batches cannot lock them in an order another save crosses.
-void lockItemBatches(const QSqlDatabase& con, const QStringList& itemCodes, const QString& storeCode);
+// Locks these items and their batches in a warehouse (level 3: items by code, then batches in
+// ascending kcid), so that a save that takes from several batches and counts the items' uses
+// cannot lock them in an order another save crosses.
+void lockItemsAndBatches(const QSqlDatabase& con, const QStringList& itemCodes, const QString& storeCode);
 
 } // namespace db
