@@ -2,6 +2,7 @@
 
 #include "core/Pdm.h"
 #include "platform/db/Failure.h"
+#include "platform/db/Locks.h"
 #include "platform/db/Sql.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
@@ -194,11 +195,12 @@ bool RecordStore::stockShortfall(const QString& itemCode, double quantity, const
     item.bind(QStringLiteral(":c"), itemCode).exec();
     if (!item.next() || !item.toBool(QStringLiteral("xmkc")))
         return false;
-    const double held = db::scalar(m_con,
-                                   QStringLiteral("SELECT COALESCE(SUM(kc),0) FROM kcmx WHERE CkNum=:ck AND bh=:c"),
-                                   {{QStringLiteral(":ck"), storeCode}, {QStringLiteral(":c"), itemCode}})
-                            .toDouble();
-    return round5(held) + kEps < round5(quantity);
+    // No batch in this warehouse is no shortfall: the line is written without taking stock.
+    const QVariant held = db::scalar(m_con, QStringLiteral("SELECT SUM(kc) FROM kcmx WHERE CkNum=:ck AND bh=:c"),
+                                     {{QStringLiteral(":ck"), storeCode}, {QStringLiteral(":c"), itemCode}});
+    if (held.isNull() || !held.isValid())
+        return false;
+    return round5(held.toDouble()) + kEps < round5(quantity);
 }
 
 void RecordStore::writeToothRows(const QString& recordId, const RecordDraft& d)
@@ -228,15 +230,11 @@ void RecordStore::writeToothRows(const QString& recordId, const RecordDraft& d)
 void RecordStore::recordTake(const QString& recordId, const RecordDraft& d, const PrescriptionLine& line, int batchId,
                              double quantity, const QDateTime& at)
 {
-    // Relative update that never takes a batch below zero: another workstation may have taken
-    // from it since it was read.
-    db::Sql upd(m_con, QStringLiteral("UPDATE kcmx SET kc=ROUND(kc-:q,5) WHERE kcid=:id AND ROUND(kc,5)>=:q2"));
-    upd.bind(QStringLiteral(":q"), quantity)
-        .bind(QStringLiteral(":id"), batchId)
-        .bind(QStringLiteral(":q2"), quantity)
-        .exec();
+    // Relative update; the batches were locked and read inside this save.
+    db::Sql upd(m_con, QStringLiteral("UPDATE kcmx SET kc=ROUND(kc-:q,5) WHERE kcid=:id"));
+    upd.bind(QStringLiteral(":q"), quantity).bind(QStringLiteral(":id"), batchId).exec();
     if (upd.rowsAffected() != 1)
-        throw Refusal{shortfallMessage(line.code.trimmed())};
+        throw Refusal{kSaveFailed};
     db::Sql(m_con, QStringLiteral("INSERT INTO Emp_CF_KC(CFKCid,CFDh,CFsl,Cfxmdw,Cfxmbm,Cfxmmc,Cfkhid,cfkhxm,CFUser,"
                                   "CFzt,CFzdh,CFSJ) VALUES(:kc,:dh,:sl,:dw,:bm,:mc,:kh,:xm,:user,0,'*',:sj)"))
         .bind(QStringLiteral(":kc"), batchId)
@@ -291,8 +289,10 @@ void RecordStore::takeStock(const QString& recordId, const RecordDraft& d, const
         recordTake(recordId, d, line, b.id, take, at);
         remaining = round5(remaining - take);
     }
-    if (remaining > kEps)
-        throw Refusal{shortfallMessage(code)};
+    // Past the last batch the rest comes from that batch, which goes below zero; with no batch
+    // of the item in this warehouse nothing is taken.
+    if (remaining > kEps && !batches.isEmpty())
+        recordTake(recordId, d, line, batches.last().id, remaining, at);
 }
 
 SaveOutcome RecordStore::saveNew(const RecordDraft& d)
@@ -316,6 +316,12 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
         }
         c.quantity = round5(c.quantity);
         c.price = round4(c.price);
+        bool fits = true;
+        Money::fromDouble(c.quantity * c.price, &fits);
+        if (!fits) {
+            out.message = row + kBadQuantity;
+            return out;
+        }
         lines << c;
     }
     double doses = 0;
@@ -349,15 +355,24 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
     double sum = 0;
     for (const CheckedLine& c : lines)
         sum += c.quantity * c.price;
-    const Money total = Money::fromDouble(sum * doses);
+    bool totalFits = true;
+    const Money total = Money::fromDouble(sum * doses, &totalFits);
+    if (!totalFits) {
+        out.message = kBadQuantity;
+        return out;
+    }
 
     try {
         const QDateTime started = m_dm.ServerNow();
         const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
         m_dm.Transact([&] {
             out.recordId.clear();
+            // Locks in the one order (platform/db/Locks.h): the record counter, the line
+            // counter, then the record's items and their batches.
             const QString id = m_dm.NextCode(QStringLiteral("BL_id"), QStringLiteral("EMpBLJB"), prefix,
                                              QStringLiteral("0000"));
+            db::lockCounter(m_con, chargeline::kLineCounter);
+            db::lockItemsAndBatches(m_con, codes, d.storeCode);
             db::Sql(m_con, QStringLiteral("INSERT INTO EMpBLJB(BL_id,BL_date,BL_Empid,BL_Czy,BL_Doc,BL_HS,BL_KS,BL_mc,"
                                           "BL_CZ,BL_lrsj,BL_CR,BL_ZD,BL_Lx) VALUES(:id,:date,:emp,:czy,:doc,:hs,:ks,"
                                           ":mc,:cz,:lrsj,:cr,:zd,:lx)"))

@@ -109,14 +109,15 @@ class RecordStore {
 public:
     explicit RecordStore(TFdm& dm);
 
-    // True when a stock-kept item is not covered by the batches of the warehouse (also when the
-    // warehouse holds no batch of it); items not kept in stock never fall short.
+    // True when a stock-kept item is not covered by the batches of the warehouse; a warehouse
+    // holding no batch of it and items not kept in stock never fall short.
     bool stockShortfall(const QString& itemCode, double quantity, const QString& storeCode) const;
 
     // Writes a new record. Refusals (nothing written): a quantity that is not a positive number,
     // a price that is not a number of zero or more, a dose count that is not a positive number,
-    // an item no longer in the catalogue, a stock-kept item this warehouse cannot cover
-    // ("编码" + code + "的库存不足！"). Any database failure rolls the whole save back ("保存失败！").
+    // an item no longer in the catalogue, a stock-kept item this warehouse cannot cover when the
+    // save begins ("编码" + code + "的库存不足！"). Inside the save a batch may go below zero (the
+    // last batch gives what the others lack). Any database failure rolls the whole save back ("保存失败！").
     SaveOutcome saveNew(const RecordDraft& draft);
 
     // Changes the texts, vital signs, flags, onset date, advice and tooth-position rows of a

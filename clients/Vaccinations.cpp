@@ -206,6 +206,10 @@ Outcome VaccinationStore::save(const Draft& d)
 
             // The vaccination's one pending line, at the list price.
             db::Sql(m_con, QStringLiteral("DELETE FROM Tlbxf WHERE ZSid=:id")).bind(QStringLiteral(":id"), id).exec();
+            bool amountOk = true;
+            const Money amount = Money::fromDouble(quantity * price, &amountOk);
+            if (!amountOk)
+                throw Refusal{msgBadQuantity(), Field::Quantity};
             const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
             const QString pkid = chargeline::freeLineId(
                 m_con, [&] { return m_dm.NextLineId(prefix, chargeline::kLineCounter); });
@@ -228,7 +232,7 @@ Outcome VaccinationStore::save(const Draft& d)
                 .bind(QStringLiteral(":dqdj"), price)
                 .bind(QStringLiteral(":xsdw"), unit)
                 .bind(QStringLiteral(":xssl"), quantity)
-                .bind(QStringLiteral(":xfje"), Money::fromDouble(quantity * price))
+                .bind(QStringLiteral(":xfje"), amount)
                 .bind(QStringLiteral(":users"), d.operatorCode)
                 .bind(QStringLiteral(":ysgh"), d.doctorCode.trimmed())
                 .bind(QStringLiteral(":khbh"), clientId)

@@ -1,6 +1,7 @@
 #include "core/Pdm.h"
 
 #include "core/SettingsKeys.h"
+#include "platform/db/Locks.h"
 #include "platform/excel/ExcelWriter.h"
 #include "platform/ui/Dialogs.h"
 
@@ -144,6 +145,9 @@ QString TFdm::NextCode(const QString& field, const QString& table, const QString
 {
     checkIdentifier(field);
     checkIdentifier(table);
+    // Inside a save the table's counter row is held until the save ends, so that the next
+    // workstation reads the maximum only after this number is written (or given up).
+    db::lockCounter(ADOCon, table.toLower());
     const QVariant max = maxCodeWithPrefix(ADOCon, field, table, prefix);
     if (!max.isValid() || max.isNull())
         return prefix + pattern;
@@ -155,12 +159,7 @@ QString TFdm::NextLineId(const QString& prefix, const QString& kind)
     QString result;
     db::Transaction t(ADOCon);
     // Lock the counter row first so that two workstations draw one after the other.
-    db::Sql lock(ADOCon, QStringLiteral("UPDATE LbOrder SET code=code WHERE lb=:kind"));
-    lock.bind(QStringLiteral(":kind"), kind).exec();
-    if (lock.rowsAffected() <= 0) {
-        db::Sql ins(ADOCon, QStringLiteral("INSERT INTO LbOrder(lb, code) VALUES(:kind, '')"));
-        ins.bind(QStringLiteral(":kind"), kind).exec();
-    }
+    db::lockCounter(ADOCon, kind);
     const QVariant max = maxCodeWithPrefix(ADOCon, QStringLiteral("code"), QStringLiteral("LbOrder"), prefix);
     if (!max.isValid() || max.isNull())
         result = prefix + QStringLiteral("00000");
@@ -207,9 +206,10 @@ QString TFdm::AmountInWords(double value)
         out = QStringLiteral("负");
         value = -value;
     }
-    const QString fen = QString::number(Money::fromDouble(value).cents());
+    bool inRange = true;
+    const QString fen = QString::number(Money::fromDouble(value, &inRange).cents());
     const int n = int(fen.size());
-    if (n > units.size())
+    if (!inRange || n > units.size())
         return QString(); // beyond 9,999,999,999,999.99 there is no unit to write
     for (int i = 0; i < n; ++i) {
         out += digits[fen[i].digitValue()];

@@ -2,6 +2,7 @@
 
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "platform/db/ScratchName.h"
 #include "platform/db/Sql.h"
 
 #include <QSqlQuery>
@@ -117,7 +118,7 @@ void SearchProducts(const QString& text, const QString& kind)
 bool LoadRights(const QString& operatorCode)
 {
     Session& s = Sess();
-    s.ScratchTable = QStringLiteral("LS") + s.OperatorCode;
+    s.ScratchTable = db::scratchTableName(s.OperatorCode);
     s.LoggedIn = true;
 
     s.Rights.clear();

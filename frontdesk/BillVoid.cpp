@@ -2,6 +2,7 @@
 
 #include "core/Pdm.h"
 #include "core/PdmRep.h"
+#include "core/RightNames.h"
 #include "core/Services.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
@@ -105,7 +106,8 @@ QString msgHandedOver() { return QStringLiteral("该账单已经交班,不能撤
 QString msgNoSuchBill() { return QStringLiteral("账单不存在！"); }
 
 BillVoid::BillVoid(TFdm& dm, const Session& session)
-    : m_dm(dm), m_con(dm.ADOCon), m_operator(session.OperatorCode.trimmed()), m_station(session.StationCode.trimmed())
+    : m_dm(dm), m_con(dm.ADOCon), m_operator(session.OperatorCode.trimmed()), m_station(session.StationCode.trimmed()),
+      m_mayVoid(session.Rights.has(rights::kCheckout))
 {
 }
 
@@ -121,6 +123,11 @@ BillVoid::Outcome BillVoid::voidBill(const QString& billNo)
 {
     const QString z = billNo.trimmed();
     Outcome o;
+    if (!m_mayVoid) {
+        o.status = Outcome::Refused;
+        o.message = rights::kMsgNoRight;
+        return o;
+    }
     try {
         db::Transaction t(m_con);
         const QDateTime now = m_dm.ServerNow(kTimeText);

@@ -75,13 +75,14 @@ public:
         bool ok() const { return status == Ok; }
     };
 
-    // Works on dm's connection and clock; operator and station from the session.
+    // Works on dm's connection and clock; operator, station and rights from the session.
     BillVoid(TFdm& dm, const Session& session);
 
     // Whether a bill carries a void already (checked again inside the void).
     bool isVoided(const QString& billNo) const;
 
     // Voids a bill in one transaction and, after the commit, writes the log row of kind "SC".
+    // Refused ("没有该操作的权限！") for an operator without the checkout right.
     Outcome voidBill(const QString& billNo);
 
 private:
@@ -89,6 +90,7 @@ private:
     QSqlDatabase m_con;
     QString m_operator;
     QString m_station;
+    bool m_mayVoid = false;
 };
 
 // The reprint of a bill's receipt ("补打单"): the bill's settled lines (with their reversals)

@@ -3,6 +3,7 @@
 #include "model/Levels.h"
 #include "core/IMCode.h"
 #include "core/Pdm.h"
+#include "core/RightNames.h"
 #include "core/Session.h"
 #include "model/ChargeLine.h"
 #include "platform/db/Failure.h"
@@ -143,7 +144,7 @@ ClientRow readClient(const QSqlDatabase& con, const QString& clientId)
 
 Checkout::Checkout(TFdm& dm, const Session& session)
     : m_dm(dm), m_con(dm.ADOCon), m_operator(session.OperatorCode), m_station(session.StationCode),
-      m_pointsOn(session.PointsOn), m_pointsRate(session.PointsRate)
+      m_maySettle(session.Rights.has(rights::kCheckout)), m_pointsOn(session.PointsOn), m_pointsRate(session.PointsRate)
 {
     m_scratch = session.ScratchTable.trimmed();
     if (m_scratch.isEmpty())
@@ -293,6 +294,12 @@ Checkout::Outcome Checkout::validate(const CheckoutPayments& p) const
 
 Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConfirmed)
 {
+    if (!m_maySettle) {
+        Outcome refused;
+        refused.status = Outcome::Refused;
+        refused.message = rights::kMsgNoRight;
+        return refused;
+    }
     Outcome o = validate(p);
     if (o.status == Outcome::Refused || (o.status == Outcome::NeedsOverdraftConfirm && !overdraftConfirmed))
         return o;

@@ -116,7 +116,8 @@ public:
     Outcome validate(const CheckoutPayments& p) const;
     // Writes the bill in one transaction. A card payment beyond the balance needs
     // overdraftConfirmed (else the outcome asks for it). When any copied line was settled,
-    // deleted or changed meanwhile nothing is written.
+    // deleted or changed meanwhile nothing is written. Refused ("没有该操作的权限！") when the
+    // session's operator lacks the checkout right.
     Outcome settle(const CheckoutPayments& p, bool overdraftConfirmed);
 
     static QString msgPaymentShort();     // "付款金额不足！"
@@ -137,6 +138,7 @@ private:
     QString m_operator;
     QString m_station;
     QString m_scratch;
+    bool m_maySettle = false;
     bool m_pointsOn = false;
     int m_pointsRate = 0;
     checkout::Rounding m_rounding;

@@ -2,6 +2,7 @@
 
 #include "core/Openers.h"
 #include "core/Pdm.h"
+#include "core/RightNames.h"
 #include "core/Services.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
@@ -33,9 +34,9 @@
 
 namespace {
 
-const QString kRightAdd = QStringLiteral("QT_TJYP");
-const QString kRightDelete = QStringLiteral("QT_SCYP");
-const QString kRightCheckout = QStringLiteral("QT_SFJZ");
+const QString kRightAdd = rights::kAddLine;
+const QString kRightDelete = rights::kDeleteLine;
+const QString kRightCheckout = rights::kCheckout;
 
 void setHeaders(QSqlQueryModel* m, const QStringList& titles)
 {

@@ -60,6 +60,10 @@ QString writePending(TFdm& dm, const Line& l)
     price = roundTo(price, 4);
     const double quantity = roundTo(l.quantity, 5);
 
+    bool amountOk = true;
+    const Money amount = Money::fromDouble(quantity * price, &amountOk);
+    if (!amountOk)
+        throw db::DbError(QStringLiteral("amount out of range"), QSqlError(), false, false);
     const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
     const QString id = chargeline::freeLineId(con, [&] { return dm.NextLineId(prefix, chargeline::kLineCounter); });
     if (id.isEmpty())
@@ -81,7 +85,7 @@ QString writePending(TFdm& dm, const Line& l)
         .bind(QStringLiteral(":dqdj"), price)
         .bind(QStringLiteral(":xsdw"), text(unit))
         .bind(QStringLiteral(":xssl"), quantity)
-        .bind(QStringLiteral(":xfje"), Money::fromDouble(quantity * price))
+        .bind(QStringLiteral(":xfje"), amount)
         .bind(QStringLiteral(":users"), text(l.operatorCode))
         .bind(QStringLiteral(":ysgh"), text(l.doctorCode))
         .bind(QStringLiteral(":khbh"), text(l.clientId))

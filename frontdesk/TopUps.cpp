@@ -1,6 +1,7 @@
 #include "frontdesk/TopUps.h"
 
 #include "core/Pdm.h"
+#include "core/RightNames.h"
 #include "core/Session.h"
 #include "frontdesk/Checkout.h"
 #include "platform/db/Sql.h"
@@ -268,6 +269,8 @@ Result checkPrepaid(const QSqlDatabase& con, const PrepaidInput& in)
 
 Result savePrepaid(TFdm& dm, const Session& s, const PrepaidInput& in)
 {
+    if (!s.Rights.has(rights::kPrepaidTopUp))
+        return refuse(rights::kMsgNoRight, Field::None);
     const QSqlDatabase con = dm.ADOCon;
     const QString id = in.clientId.trimmed();
     return saveTopUp(dm, checkPrepaid(con, in), [&](const Result& r) {
@@ -304,6 +307,8 @@ Result checkCount(const QSqlDatabase& con, const CountInput& in)
 
 Result saveCount(TFdm& dm, const Session& s, const CountInput& in)
 {
+    if (!s.Rights.has(rights::kCountTopUp))
+        return refuse(rights::kMsgNoRight, Field::None);
     const QSqlDatabase con = dm.ADOCon;
     const QString id = in.clientId.trimmed();
     const QString item = in.itemCode.trimmed();
@@ -359,6 +364,8 @@ Result checkPoints(const QSqlDatabase&, const PointsInput& in)
 
 Result savePoints(TFdm& dm, const Session& s, const PointsInput& in)
 {
+    if (!s.Rights.has(rights::kPoints))
+        return refuse(rights::kMsgNoRight, Field::None);
     const QSqlDatabase con = dm.ADOCon;
     const QString id = in.clientId.trimmed();
     return saveChecked(dm, checkPoints(con, in), QStringLiteral("jfzdh"), QStringLiteral("jfmx"), QStringLiteral("CJ"),

@@ -3,6 +3,8 @@
 // top-up (uses of a counted service onto the client's count package) and the points
 // adjustment. Each save checks its input, draws its number inside its transaction and changes
 // the balance, the package or the points by a relative update together with its record row.
+// Each save is refused ("没有该操作的权限！") when the session's operator lacks its right
+// (KH_yfk, KH_JC, KH_CJJF).
 //
 // The windows (TFhycz, TFjccz, TFcjjf) ask their yes/no question between check and save.
 

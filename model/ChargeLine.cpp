@@ -1,5 +1,6 @@
 #include "model/ChargeLine.h"
 
+#include "platform/db/ScratchName.h"
 #include "platform/db/Sql.h"
 
 namespace chargeline {
@@ -30,11 +31,7 @@ QString selectList(const QHash<QString, QString>& overrides)
     return out.join(QLatin1Char(','));
 }
 
-QString scratchTableName(const QString& operatorCode)
-{
-    const QString name = QStringLiteral("LS") + operatorCode.trimmed();
-    return db::isSafeIdentifier(name) ? name : QString();
-}
+QString scratchTableName(const QString& operatorCode) { return db::scratchTableName(operatorCode); }
 
 static void checkName(const QString& name)
 {

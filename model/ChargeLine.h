@@ -32,7 +32,7 @@ inline const QString kCount = QStringLiteral("计次");
 // Counter kind of the line ids in LbOrder.
 inline const QString kLineCounter = QStringLiteral("ZJXF");
 
-// "LS" + operator code; empty when the operator code cannot make a safe table name.
+// "LS" + operator code, or a name derived from any other code (db::scratchTableName).
 QString scratchTableName(const QString& operatorCode);
 
 // Drops the scratch table of this connection when there is one and creates it empty with the

@@ -1,9 +1,11 @@
 #include "model/ChargeLines.h"
 
 #include "core/Pdm.h"
+#include "core/RightNames.h"
 #include "core/Services.h"
 #include "model/ChargeLine.h"
 #include "platform/db/Failure.h"
+#include "platform/db/Locks.h"
 #include "platform/db/Sql.h"
 
 #include <QDate>
@@ -55,16 +57,21 @@ const QString kLineFields = QStringLiteral(
 
 } // namespace
 
-ChargeLines::ChargeLines(const QSqlDatabase& con, LineIdSource ids) : m_con(con), m_ids(std::move(ids)) {}
+ChargeLines::ChargeLines(const QSqlDatabase& con, LineIdSource ids, const Rights& rights)
+    : m_con(con), m_ids(std::move(ids)), m_rights(rights)
+{
+}
 
-ChargeLines::ChargeLines(TFdm& dm)
-    : m_con(dm.ADOCon), m_ids([&dm](const QString& prefix) { return dm.NextLineId(prefix, chargeline::kLineCounter); })
+ChargeLines::ChargeLines(TFdm& dm) : ChargeLines(dm, Sess().Rights) {}
+
+ChargeLines::ChargeLines(TFdm& dm, const Rights& rights)
+    : ChargeLines(dm.ADOCon, [&dm](const QString& prefix) { return dm.NextLineId(prefix, chargeline::kLineCounter); },
+                  rights)
 {
 }
 
 QString ChargeLines::msgAddFailed() { return QStringLiteral("添加失败！"); }
 QString ChargeLines::msgNoStock() { return QStringLiteral("无库存信息，不能进行销售！"); }
-QString ChargeLines::msgStockShort() { return QStringLiteral("库存不足，不能进行销售！"); }
 QString ChargeLines::msgCountShort(double left)
 {
     return QStringLiteral("计次项目可用次数不足，当前可用次数：%1").arg(QString::number(std::max(0.0, left), 'g', 10));
@@ -82,7 +89,8 @@ bool ChargeLines::parseNumber(const QString& text, double* value)
         return false;
     bool ok = false;
     const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    // Beyond the largest amount no quantity or price is meant: the columns cannot hold it.
+    if (!ok || !std::isfinite(v) || std::fabs(v) > double(Money::kMaxCents) / 100.0)
         return false;
     *value = v;
     return true;
@@ -93,13 +101,16 @@ double ChargeLines::baseQuantity(double quantity, double unitRatio)
     return unitRatio > 0 ? roundTo(quantity / unitRatio, 5) : 0;
 }
 
-double ChargeLines::countUsesLeft(const QString& clientId, const QString& itemCode) const
+double ChargeLines::countUsesLeft(const QString& clientId, const QString& itemCode, bool lockPackages) const
 {
-    const double left = db::scalar(m_con,
-                                   QStringLiteral("SELECT COALESCE(SUM(JcXmcm),0) FROM Emp_JcXm"
-                                                  " WHERE Jckhid=:k AND JcXmbm=:i"),
-                                   {{QStringLiteral(":k"), clientId}, {QStringLiteral(":i"), itemCode}})
-                            .toDouble();
+    double left = 0;
+    {
+        db::Sql q(m_con, QStringLiteral("SELECT JcXmcm FROM Emp_JcXm WHERE Jckhid=:k AND JcXmbm=:i ORDER BY JcXmid")
+                             + (lockPackages ? db::forUpdate(m_con) : QString()));
+        q.bind(QStringLiteral(":k"), clientId).bind(QStringLiteral(":i"), itemCode).exec();
+        while (q.next())
+            left += q.toDouble(QStringLiteral("JcXmcm"));
+    }
     const double pending = db::scalar(m_con,
                                       QStringLiteral("SELECT COALESCE(SUM(xssl),0) FROM Tlbxf"
                                                      " WHERE khbh=:k AND xmbm=:i AND xfjc=:kind"),
@@ -113,6 +124,10 @@ double ChargeLines::countUsesLeft(const QString& clientId, const QString& itemCo
 ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
 {
     ChargeLineResult r;
+    if (!m_rights.has(rights::kAddLine)) {
+        r.message = rights::kMsgNoRight;
+        return r;
+    }
     const bool count = in.kind == chargeline::kCount;
     double quantity = 0, price = 0, ratio = 1, baseQty = 0;
     if (!parseNumber(in.quantity, &quantity) || quantity <= 0) {
@@ -149,7 +164,12 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
         return r;
     }
     const QString itemCode = in.itemCode.trimmed();
-    const Money amount = count ? Money() : Money::fromDouble(quantity * price);
+    bool amountOk = true;
+    const Money amount = count ? Money() : Money::fromDouble(quantity * price, &amountOk);
+    if (!amountOk) {
+        r.message = msgBadQuantity();
+        return r;
+    }
     const QString now = db::dialectFor(m_con).nowExpr();
     const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
 
@@ -161,13 +181,15 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
             item.bind(QStringLiteral(":p"), itemCode).exec();
             if (!item.next())
                 throw Refusal{msgAddFailed()};
-            // Drawing the id locks the line counter until this transaction ends, so the count
-            // check below cannot interleave with another workstation's line.
+            // The line counter first, then the client's count package, then the batch: the one
+            // lock order of every save (platform/db/Locks.h).
             const QString id = chargeline::freeLineId(m_con, [&] { return m_ids(prefix); });
             if (id.isEmpty())
                 throw Refusal{msgAddFailed()};
             if (count) {
-                const double left = countUsesLeft(in.clientId, itemCode);
+                // The package rows stay locked until the line is written, so a checkout taking
+                // uses meanwhile is waited for and its lines are no longer counted as pending.
+                const double left = countUsesLeft(in.clientId, itemCode, true);
                 if (left + 1e-9 < quantity)
                     throw Refusal{msgCountShort(left)};
             }
@@ -208,20 +230,15 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
                 .bind(QStringLiteral(":p"), itemCode)
                 .exec();
             if (batch != -1) {
-                // Relative update that never takes a batch below zero.
-                db::Sql upd(m_con, QStringLiteral("UPDATE kcmx SET kc=ROUND(kc-:q,5)"
-                                                  " WHERE kcid=:id AND bh=:p AND ROUND(kc,5)>=:q2"));
+                // Relative update; the batch may go below zero (what is on the shelf is sold
+                // before its receipt is keyed in), but it must be a batch of this item.
+                db::Sql upd(m_con, QStringLiteral("UPDATE kcmx SET kc=ROUND(kc-:q,5) WHERE kcid=:id AND bh=:p"));
                 upd.bind(QStringLiteral(":q"), baseQty)
                     .bind(QStringLiteral(":id"), batch)
                     .bind(QStringLiteral(":p"), itemCode)
-                    .bind(QStringLiteral(":q2"), baseQty)
                     .exec();
-                if (upd.rowsAffected() != 1) {
-                    const bool exists = db::scalar(m_con, QStringLiteral("SELECT kcid FROM kcmx WHERE kcid=:id AND bh=:p"),
-                                                   {{QStringLiteral(":id"), batch}, {QStringLiteral(":p"), itemCode}})
-                                            .isValid();
-                    throw Refusal{exists ? msgStockShort() : msgNoStock()};
-                }
+                if (upd.rowsAffected() != 1)
+                    throw Refusal{msgNoStock()};
             }
             r.pkid = id;
         });
@@ -243,6 +260,10 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
 ChargeLineResult ChargeLines::deleteLine(const QString& pkid)
 {
     ChargeLineResult r;
+    if (!m_rights.has(rights::kDeleteLine)) {
+        r.message = rights::kMsgNoRight;
+        return r;
+    }
     try {
         db::Transaction t(m_con);
         db::Sql q(m_con, QStringLiteral("SELECT %1 FROM Tlbxf WHERE Pkid=:p").arg(kLineFields));

@@ -4,6 +4,7 @@
 // back to its batch), the client's open lines, count packages, and the lists the pricing
 // screen picks from (items, clients, doctors, batches, sale units).
 
+#include "core/Session.h"
 #include "platform/db/Money.h"
 
 #include <QDateTime>
@@ -69,17 +70,20 @@ public:
     // Draws a line id for a "yymmdd" prefix on the connection (inside the caller's transaction).
     using LineIdSource = std::function<QString(const QString& prefix)>;
 
-    ChargeLines(const QSqlDatabase& con, LineIdSource ids);
+    // Adding and deleting lines need the operator's rights (QT_TJYP, QT_SCYP) in `rights`;
+    // without a rights argument those of the logged-in operator (Sess()) count.
+    ChargeLines(const QSqlDatabase& con, LineIdSource ids, const Rights& rights);
     // On a data module's connection and line counter.
     explicit ChargeLines(TFdm& dm);
+    ChargeLines(TFdm& dm, const Rights& rights);
 
     // Adds one pending line: the line, the item's use count and, for a batch, the stock, in one
-    // transaction. Refused (nothing written) when a number is not valid, when a count line is not
-    // covered by the uses left, or when the batch does not hold the base quantity.
+    // transaction. Refused (nothing written) without the right, when a number is not valid, when a count line is not
+    // covered by the uses left, or when the batch is not one of the item's. A batch may go below zero.
     ChargeLineResult addLine(const NewChargeLine& line);
 
     // Deletes one pending line and gives its base quantity back to its batch, in one transaction.
-    // Lines from a clinical record are refused. When the batch no longer exists the line goes all
+    // Lines from a clinical record are refused, and so is an operator without the right. When the batch no longer exists the line goes all
     // the same and a "XGSC" log row records the quantity that could not go back.
     ChargeLineResult deleteLine(const QString& pkid);
 
@@ -91,10 +95,12 @@ public:
     void loadPendingModel(QSqlQueryModel* model, const QString& clientId) const;
 
     // Uses of an item the client's count packages still cover: the uses left less the quantity
-    // already on the client's pending count lines.
-    double countUsesLeft(const QString& clientId, const QString& itemCode) const;
+    // already on the client's pending count lines. With lockPackages (inside a save) the package
+    // rows are locked first, so the figure holds until the save ends.
+    double countUsesLeft(const QString& clientId, const QString& itemCode, bool lockPackages = false) const;
 
-    // Parses a number typed by the operator: plain decimal text only.
+    // Parses a number typed by the operator: plain decimal text only, no larger than the largest
+    // amount (Money::kMaxCents).
     static bool parseNumber(const QString& text, double* value);
     // Quantity in base units of a quantity in a sale unit, to five places.
     static double baseQuantity(double quantity, double unitRatio);
@@ -102,7 +108,6 @@ public:
     // Messages of the refusals.
     static QString msgAddFailed();       // "添加失败！"
     static QString msgNoStock();         // "无库存信息，不能进行销售！"
-    static QString msgStockShort();
     static QString msgCountShort(double left);
     static QString msgBadQuantity();     // "项目数量有误！"
     static QString msgBadPrice();        // "项目单价有误！"
@@ -112,6 +117,7 @@ public:
 private:
     QSqlDatabase m_con;
     LineIdSource m_ids;
+    Rights m_rights;
 };
 
 // The lists the pricing screen picks from.

@@ -1,6 +1,7 @@
 #include "storeroom/StockImport.h"
 
 #include "core/Pdm.h"
+#include "platform/db/Locks.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
 #include "storeroom/GoodsReceipt.h"
@@ -284,6 +285,8 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
             good = errors = empty = 0;
             amount = Money();
             number = stock::NextDocumentNumber(dm, MovementKind::Purchase, now.date());
+            // The batch-code counter with the other counters, before any item or batch.
+            db::lockCounter(con, QStringLiteral("kcmx"));
 
             db::Sql rule(con, QStringLiteral("SELECT content FROM xtsz WHERE code=:code"));
             rule.bind(QStringLiteral(":code"), QStringLiteral("CBHS")).exec();

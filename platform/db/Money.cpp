@@ -16,7 +16,7 @@ Money Money::fromString(const QString& text, bool* ok)
     int wholeDigits = 0;
     for (; good && i < t.size() && t[i].isDigit(); ++i, ++wholeDigits) {
         whole = whole * 10 + t[i].digitValue();
-        if (whole > 90'000'000'000'000'000LL / 100)
+        if (whole > kMaxCents / 100)
             good = false;
     }
     std::int64_t frac = 0;
@@ -34,20 +34,25 @@ Money Money::fromString(const QString& text, bool* ok)
         frac *= 10;
     if (i != t.size() || (wholeDigits == 0 && fracDigits == 0))
         good = false;
+    const std::int64_t cents = good ? whole * 100 + frac + (roundUp ? 1 : 0) : 0;
+    if (cents > kMaxCents)
+        good = false;
     if (ok)
         *ok = good;
     if (!good)
         return Money();
-    std::int64_t cents = whole * 100 + frac + (roundUp ? 1 : 0);
     return fromCents(negative ? -cents : cents);
 }
 
-Money Money::fromDouble(double value)
+Money Money::fromDouble(double value, bool* ok)
 {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value) || std::fabs(value) > double(kMaxCents) / 100.0 + 0.005) {
+        if (ok)
+            *ok = false;
         return Money();
+    }
     // Nine decimals are enough to undo binary representation error for any amount a clinic handles.
-    return fromString(QString::number(value, 'f', 9));
+    return fromString(QString::number(value, 'f', 9), ok);
 }
 
 Money Money::fromVariant(const QVariant& v)
@@ -82,19 +87,9 @@ QString Money::toString() const
 
 Money Money::times(double factor) const
 {
-    // Scale in long double and round the cents half away from zero, again through text so that
-    // 0.1 * 3 style products land on the cent they are written as.
+    // Scale in long double, settle the binary noise at a millionth of a cent so that 0.1 * 3
+    // style products land on the cent they are written as, then round halves away from zero.
     const long double product = static_cast<long double>(m_cents) * static_cast<long double>(factor);
-    const QString txt = QString::number(double(product), 'f', 6);
-    bool ok = false;
-    const Money asCents = fromString(txt, &ok); // value is in cents; reuse the parser for rounding
-    // asCents holds product cents * 100 (two decimals of a cent); round to whole cents.
-    std::int64_t hundredths = asCents.cents();
-    std::int64_t q = hundredths / 100;
-    std::int64_t r = hundredths % 100;
-    if (r >= 50)
-        ++q;
-    else if (r <= -50)
-        --q;
-    return fromCents(q);
+    const long double settled = std::round(product * 1e6L) / 1e6L;
+    return fromCents(static_cast<std::int64_t>(std::llround(settled)));
 }

@@ -10,11 +10,17 @@ public:
     constexpr Money() = default;
     static constexpr Money fromCents(std::int64_t cents) { Money m; m.m_cents = cents; return m; }
     // Parses decimal text such as "12.35", "-0.5" or " 7 "; more than two decimals round half away from zero.
-    // Returns false in *ok (when given) and zero for anything that is not a plain decimal number.
+    // Returns false in *ok (when given) and zero for anything that is not a plain decimal number
+    // or lies beyond kMaxCents.
     static Money fromString(const QString& text, bool* ok = nullptr);
+    // The largest amount held anywhere: 9,999,999,999,999.99, what the quantity and amount
+    // columns and the capital figures of a receipt can all carry.
+    static constexpr std::int64_t kMaxCents = 999'999'999'999'999;
     // Rounds a floating value to the nearest cent, halves away from zero, through its decimal text
     // so that values such as 1.005 stored as 1.00499999... still round the way they are written.
-    static Money fromDouble(double value);
+    // Beyond kMaxCents (or not finite) the value is no amount: false in *ok and zero, which a
+    // writer must refuse rather than book.
+    static Money fromDouble(double value, bool* ok = nullptr);
     // Reads a database value: numbers, decimal text or NULL (zero).
     static Money fromVariant(const QVariant& v);
 

@@ -414,7 +414,8 @@ private slots:
         QTest::addColumn<QString>("message");
         const QList<std::tuple<const char*, QString, QString, QString, QString, QString>> cases{
             {"shortfall", "P1", "9", "1", "", QStringLiteral("编码P1的库存不足！")},
-            {"no batch here", "P4", "1", "1", "", QStringLiteral("编码P4的库存不足！")},
+            {"amount beyond range", "P2", "1000000000000", "10.01", "", QStringLiteral("第2行：项目数量有误！")},
+            {"quantity beyond range", "P2", "100000000000000000000", "0", "", QStringLiteral("第2行：项目数量有误！")},
             {"zero quantity", "P1", "0", "1", "", QStringLiteral("第2行：项目数量有误！")},
             {"negative quantity", "P2", "-1", "1", "", QStringLiteral("第2行：项目数量有误！")},
             {"text quantity", "P2", "1e3", "1", "", QStringLiteral("第2行：项目数量有误！")},
@@ -465,6 +466,32 @@ private slots:
         QCOMPARE(stock(con, f.p1b), 5.0);
         QCOMPARE(stock(con, f.p3a), 3.0);
         QCOMPARE(db::scalar(con, "SELECT SUM(Usesl) FROM product").toInt(), 0);
+    }
+
+    // Inside the save the batches give what they hold in expiry order and the last one the rest,
+    // going below zero (here one was emptied after the check); an item with no batch in this
+    // warehouse is written and charged without taking stock.
+    void batchMayGoBelowZeroInsideTheSave_data() { testdb::addEngineRows(); }
+    void batchMayGoBelowZeroInsideTheSave()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        const Fixture f = addFixture(con);
+        records::RecordDraft d = baseDraft();
+        d.lines << line(1, "P3", QStringLiteral("甲硝唑"), "4", "2") << line(2, "P4", QStringLiteral("洗必泰"), "1", "24");
+        records::RecordStore store(t->fdm());
+        store.stepHook = [&](const QString& step) {
+            if (step == "tooth")
+                db::Sql(con, "UPDATE kcmx SET kc=0 WHERE kcid=:id").bind(":id", f.p3b).exec();
+        };
+        const records::SaveOutcome out = store.saveNew(d);
+        QVERIFY2(out.ok, qPrintable(out.message));
+        QCOMPARE(stock(con, f.p3a), 0.0);
+        QCOMPARE(stock(con, f.p3b), -1.0);
+        QCOMPARE(count(con, "Emp_CF_KC"), 2);
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_CF_KC WHERE Cfxmbm='P4'").toInt(), 0);
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Tlbxf WHERE xmbm='P4'").toInt(), 1);
     }
 
     // After the save: "CF_HJSF" set says "保存成功！" and closes; otherwise the charge question,

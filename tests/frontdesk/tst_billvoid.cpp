@@ -74,6 +74,7 @@ QString addLine(TFdm& dm, const QString& item, const QString& qty, const QString
 Session session()
 {
     Session s;
+    s.Rights.grantAll();
     s.OperatorCode = "001";
     s.StationCode = "000";
     s.ScratchTable = "LS001";

@@ -119,6 +119,7 @@ private slots:
     void init()
     {
         Sess() = Session();
+        Sess().Rights.grantAll();
         Sess().OperatorCode = "001";
         Sess().StoreCode = kStore;
     }
@@ -163,7 +164,7 @@ private slots:
         QCOMPARE(count(con, "SELECT COUNT(*) FROM lbxf WHERE xfjc='正常' AND jbbc='*'"), 4);
 
         // Names from data are checked before they reach SQL.
-        QVERIFY(chargeline::scratchTableName("0 1;drop").isEmpty());
+        QVERIFY(db::isSafeIdentifier(chargeline::scratchTableName("0 1;drop")));
         QVERIFY_THROWS_EXCEPTION(db::DbError, chargeline::recreateScratch(con, "LS1;DROP TABLE ver"));
         QVERIFY_THROWS_EXCEPTION(db::DbError, chargeline::copyLines(con, "Tlbxf", "lbxf x", QString()));
     }
@@ -268,7 +269,6 @@ private slots:
             {badKind, ChargeLines::msgAddFailed()},
             {line("D1", "1", "20", "1 OR 1=1"), ChargeLines::msgAddFailed()},
             {line("NOPE", "1", "20"), ChargeLines::msgAddFailed()},
-            {line("D1", "3", "20", b), ChargeLines::msgStockShort()},          // batch holds 2
             {line("D1", "1", "20", "99999"), ChargeLines::msgNoStock()},        // batch gone
             {line("D1", "1", "20", QString::number(other)), ChargeLines::msgNoStock()}, // not this item's
         };
@@ -283,10 +283,11 @@ private slots:
         QCOMPARE(stockOf(con, kc), 2.0);
         QCOMPARE(stockOf(con, other), 9.0);
         QCOMPARE(db::scalar(con, "SELECT code FROM LbOrder WHERE lb='ZJXF'").toString(), counter);
-        // The whole batch may go, never more.
+        // What is on the shelf is sold before its receipt is keyed in: the batch goes below zero.
         QVERIFY(cl.addLine(line("D1", "2", "20", b)).ok);
         QCOMPARE(stockOf(con, kc), 0.0);
-        QCOMPARE(cl.addLine(line("D1", "0.001", "20", b)).message, ChargeLines::msgStockShort());
+        QVERIFY(cl.addLine(line("D1", "1.5", "20", b)).ok);
+        QCOMPARE(stockOf(con, kc), -1.5);
     }
 
     // A database failure at the stock step rolls the line and the use count back with it.

@@ -87,6 +87,7 @@ QString addLine(TFdm& dm, const QString& client, const QString& item, const QStr
 Session session(const QString& station = "000")
 {
     Session s;
+    s.Rights.grantAll();
     s.OperatorCode = "001";
     s.StationCode = station;
     s.ScratchTable = "LS001";

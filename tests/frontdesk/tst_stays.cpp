@@ -88,6 +88,7 @@ StayInput stay(const QString& number, const QString& client, const QString& pet,
 QString checkOut(TFdm& dm, const QString& client)
 {
     Session s;
+    s.Rights.grantAll();
     s.OperatorCode = QStringLiteral("001");
     s.StationCode = QStringLiteral("000");
     s.ScratchTable = QStringLiteral("LS001");
@@ -114,6 +115,7 @@ private slots:
     void init()
     {
         Sess().OperatorCode = QStringLiteral("001");
+        Sess().Rights.grantAll();
         Sess().CurrentPatient = CurrentPatientState();
     }
 

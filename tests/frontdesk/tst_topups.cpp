@@ -44,6 +44,7 @@ void seed(const QSqlDatabase& con)
 Session session()
 {
     Session s;
+    s.Rights.grantAll();
     s.OperatorCode = "001";
     s.StationCode = "000";
     return s;

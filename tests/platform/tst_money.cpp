@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 class TestMoney : public QObject {
     Q_OBJECT
 private slots:
@@ -20,6 +22,9 @@ private slots:
         QTest::newRow("letters") << "12a" << false << "0.00";
         QTest::newRow("empty") << "" << false << "0.00";
         QTest::newRow("sql comment") << "1--" << false << "0.00";
+        QTest::newRow("largest") << "9999999999999.99" << true << "9999999999999.99";
+        QTest::newRow("beyond the largest") << "10000000000000" << false << "0.00";
+        QTest::newRow("far beyond") << "-100000000000000000000" << false << "0.00";
     }
     void parsesAndFormats()
     {
@@ -39,6 +44,19 @@ private slots:
         QCOMPARE(Money::fromDouble(-2.675).cents(), -268);
         QCOMPARE(Money::fromVariant(QVariant(QStringLiteral("3.10"))).cents(), 310);
         QCOMPARE(Money::fromVariant(QVariant()).cents(), 0);
+    }
+
+    // An amount no column can hold is no amount: never a silent zero.
+    void doublesBeyondRangeAreFlagged()
+    {
+        for (double v : {1e20 * 10.01, 1e13, -1e13, std::numeric_limits<double>::infinity()}) {
+            bool ok = true;
+            QCOMPARE(Money::fromDouble(v, &ok).cents(), 0);
+            QVERIFY(!ok);
+        }
+        bool ok = false;
+        QCOMPARE(Money::fromDouble(9999999999999.99, &ok).cents(), Money::kMaxCents);
+        QVERIFY(ok);
     }
 
     void timesRoundsToCent()

@@ -1,0 +1,34 @@
+#pragma once
+// The one lock order of every save that several workstations run at once on the server engine.
+//
+// A save takes its row locks in this order and never goes back to an earlier level:
+//   1. number counters (rows of LbOrder): the document counters the save draws from, then the
+//      charge-line counter ("ZJXF") last of all counters;
+//   2. client balances and count packages (Emp_jbzl, Emp_JcXm rows of the client);
+//   3. items (product rows, by code) and then their stock batches (kcmx), several of them in
+//      ascending kcid.
+// Pending lines a save writes or deletes are its own rows and wait on nobody. A check and the
+// change it guards are one statement or rest on a row locked before the check.
+//
+// The embedded engine opens every save with the write lock held (BEGIN IMMEDIATE), so saves
+// there run one after another and the row locks below cost nothing.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+
+// " FOR UPDATE" where the engine locks rows read by a SELECT (server engine), else empty.
+QString forUpdate(const QSqlDatabase& con);
+
+// Locks the counter row `key` of LbOrder until the caller's transaction ends, creating it when
+// missing. Outside a transaction nothing is locked.
+void lockCounter(const QSqlDatabase& con, const QString& key);
+
+// Locks these items and their batches in a warehouse (level 3: items by code, then batches in
+// ascending kcid), so that a save that takes from several batches and counts the items' uses
+// cannot lock them in an order another save crosses.
+void lockItemsAndBatches(const QSqlDatabase& con, const QStringList& itemCodes, const QString& storeCode);
+
+} // namespace db
