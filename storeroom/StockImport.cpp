@@ -7,6 +7,7 @@
 #include "storeroom/ImportFiles.h"
 #include "storeroom/StockModel.h"
 #include "storeroom/StockCommon.h"
+#include "storeroom/StockQuantity.h"
 
 #include <QFileInfo>
 #include <QVariant>
@@ -17,7 +18,7 @@ using stockcommon::nonNull;
 using stockcommon::parseDateCell;
 
 const QString kWarehouse = QStringLiteral("000");
-constexpr qint64 kQtyScale = 100000;   // GoodsReceipt's quantities: hundred-thousandths
+constexpr qint64 kQtyScale = stock::kQuantityScale;
 
 // A decimal read back from the database (a number, decimal text or NULL) in units of
 // 10^-places, rounded half away from zero.
@@ -234,7 +235,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
             if (row.batch.size() > 50)   // kcmx.ph
                 unreadable << where + QStringLiteral("批号超过50个字符");
             const QString qty = cell("数量");
-            if (!GoodsReceipt::ParseQuantity(qty, &row.quantity) || row.quantity <= 0)
+            if (!stock::parseQuantity(qty, &row.quantity) || row.quantity <= 0)
                 unreadable << where + QStringLiteral("数量 %1 必须是大于0的数字").arg(qty);
             const QString price = cell("进价");
             bool priceOk = true;
@@ -334,9 +335,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                     find.exec();
                     if (find.next()) {
                         const qlonglong kcid = find.value(0).toLongLong();
-                        db::Sql add(con, QStringLiteral("UPDATE kcmx SET kc=kc+:aa WHERE kcid=:id"));
-                        bindScaled(add, QStringLiteral(":aa"), row.quantity, 5, con);
-                        add.bind(QStringLiteral(":id"), kcid).exec();
+                        stock::addToBatch(con, kcid, row.quantity);
                     } else {
                         const QString batchCode = dm.NextCode(QStringLiteral("pkcode"), QStringLiteral("kcmx"), QString(),
                                                               now.date().toString(QStringLiteral("yyMMdd")));
@@ -346,7 +345,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                         ins.bind(QStringLiteral(":aa"), batchCode)
                             .bind(QStringLiteral(":a1"), row.item)
                             .bind(QStringLiteral(":a2"), name);
-                        bindScaled(ins, QStringLiteral(":a3"), row.quantity, 5, con);
+                        stock::bindQuantity(con, ins, QStringLiteral(":a3"), row.quantity);
                         ins.bind(QStringLiteral(":a4"), unit)
                             .bind(QStringLiteral(":a5"), row.expiry)
                             .bind(QStringLiteral(":a6"), row.produced)
@@ -368,7 +367,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                         .bind(QStringLiteral(":djh"), number)
                         .bind(QStringLiteral(":code"), row.item)
                         .bind(QStringLiteral(":name"), name);
-                    bindScaled(line, QStringLiteral(":sl"), row.quantity, 5, con);
+                    stock::bindQuantity(con, line, QStringLiteral(":sl"), row.quantity);
                     line.bind(QStringLiteral(":jhj"), row.price)
                         .bind(QStringLiteral(":je"), lineAmount)
                         .bind(QStringLiteral(":rq"), now.date())
@@ -395,7 +394,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                             const Money old = c.next() ? c.money(QStringLiteral("cxj")) : Money();
                             db::Sql s(con, QStringLiteral("SELECT SUM(kc) AS kcl FROM kcmx WHERE bh=:a1 AND CkNum=:ck"));
                             s.bind(QStringLiteral(":a1"), row.item).bind(QStringLiteral(":ck"), kWarehouse).exec();
-                            const qint64 before = (s.next() ? scaledOf(s.value(0), 5) : 0) - row.quantity;
+                            const qint64 before = (s.next() ? stock::quantityOf(s.value(0)) : 0) - row.quantity;
                             change = before + row.quantity > 0;
                             cost = GoodsReceipt::AverageCost(row.quantity, row.price, before, old);
                         }
@@ -457,7 +456,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                 .bind(QStringLiteral(":ssje"), Money())
                 .bind(QStringLiteral(":yfje"), amount)
                 .bind(QStringLiteral(":sfje"), amount)
-                .bind(QStringLiteral(":jsr"), QStringLiteral("Admin"))
+                .bind(QStringLiteral(":jsr"), nonNull(o.operatorCode.trimmed()))
                 .bind(QStringLiteral(":ghsmc"), QStringLiteral("默认供货商"))
                 .bind(QStringLiteral(":ghsbh"), QStringLiteral("000"))
                 .bind(QStringLiteral(":ckbh"), kWarehouse)

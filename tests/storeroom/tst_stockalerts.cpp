@@ -229,6 +229,7 @@ private slots:
         QUVELA_TEST_DB(t);
         Fdm = &t->fdm();
         Sess().OperatorCode = "0007";
+        Sess().Rights.set("KF_BS", true);
         const QSqlDatabase con = t->con();
         addItem(con, "K1", "", "", "阿莫西林");
         const qlonglong b = addBatch(con, "K1", "000", 4);
