@@ -28,34 +28,10 @@ qint64 scaledOf(const QVariant& v, int places)
         return 0;
     const bool floating = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
     const QString t = floating ? QString::number(v.toDouble(), 'f', places + 3) : v.toString().trimmed();
-    int i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
-        negative = t[i++] == QLatin1Char('-');
-    __int128 whole = 0;
-    int digits = 0;
-    for (; i < t.size() && t[i].isDigit(); ++i, ++digits)
-        whole = whole * 10 + t[i].digitValue();
-    __int128 frac = 0;
-    int fracDigits = 0;
-    bool up = false;
-    if (i < t.size() && t[i] == QLatin1Char('.')) {
-        for (++i; i < t.size() && t[i].isDigit(); ++i, ++fracDigits) {
-            if (fracDigits < places)
-                frac = frac * 10 + t[i].digitValue();
-            else if (fracDigits == places)
-                up = t[i].digitValue() >= 5;
-        }
-    }
-    if (i != t.size() || (digits == 0 && fracDigits == 0))
+    qint64 units = 0;
+    if (!stock::parseDecimal(t, places, &units, true))
         throw db::DbError(QStringLiteral("number not readable: %1").arg(t), QSqlError(), false, false);
-    for (int k = std::min(fracDigits, places); k < places; ++k)
-        frac *= 10;
-    __int128 scale = 1;
-    for (int k = 0; k < places; ++k)
-        scale *= 10;
-    const __int128 value = whole * scale + frac + (up ? 1 : 0);
-    return qint64(negative ? -value : value);
+    return units;
 }
 
 QString scaledText(qint64 units, int places)

@@ -4,15 +4,12 @@
 #include "platform/db/Sql.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 
 namespace stock {
 
-namespace {
-
-// A plain decimal. More than five decimals: refused, or rounded half away from zero when
-// `round` (values read back from the database).
-bool parseDecimal(const QString& text, qint64* units, bool round)
+bool parseDecimal(const QString& text, int places, qint64* units, bool round)
 {
     const QString t = text.trimmed();
     int i = 0;
@@ -21,6 +18,9 @@ bool parseDecimal(const QString& text, qint64* units, bool round)
         negative = t[0] == QLatin1Char('-');
         i = 1;
     }
+    qint64 scale = 1;
+    for (int k = 0; k < places; ++k)
+        scale *= 10;
     qint64 whole = 0;
     int wholeDigits = 0;
     for (; i < t.size() && t[i].isDigit(); ++i, ++wholeDigits) {
@@ -33,29 +33,27 @@ bool parseDecimal(const QString& text, qint64* units, bool round)
     bool up = false;
     if (i < t.size() && t[i] == QLatin1Char('.')) {
         for (++i; i < t.size() && t[i].isDigit(); ++i, ++fracDigits) {
-            if (fracDigits < kQuantityPlaces)
+            if (fracDigits < places)
                 frac = frac * 10 + t[i].digitValue();
             else if (!round)
                 return false;
-            else if (fracDigits == kQuantityPlaces)
+            else if (fracDigits == places)
                 up = t[i].digitValue() >= 5;
         }
     }
     if (i != t.size() || (wholeDigits == 0 && fracDigits == 0))
         return false;
-    for (int k = std::min(fracDigits, kQuantityPlaces); k < kQuantityPlaces; ++k)
+    for (int k = std::min(fracDigits, places); k < places; ++k)
         frac *= 10;
-    const qint64 v = whole * kQuantityScale + frac + (up ? 1 : 0);
+    const qint64 v = whole * scale + frac + (up ? 1 : 0);
     *units = negative ? -v : v;
     return true;
 }
 
-} // namespace
-
 bool parseQuantity(const QString& text, qint64* units)
 {
     qint64 v = 0;
-    if (!parseDecimal(text, &v, false))
+    if (!parseDecimal(text, kQuantityPlaces, &v, false))
         return false;
     *units = v;
     return true;
@@ -71,7 +69,7 @@ bool quantityFrom(const QVariant& v, qint64* units)
     const QString text = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float
         ? QString::number(v.toDouble(), 'f', kQuantityPlaces + 3)
         : v.toString().trimmed();
-    return parseDecimal(text, units, true);
+    return parseDecimal(text, kQuantityPlaces, units, true);
 }
 
 qint64 quantityOf(const QVariant& v)

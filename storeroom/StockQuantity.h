@@ -21,6 +21,10 @@ inline constexpr qint64 kQuantityScale = 100000;
 // A batch's stock as every statement compares it.
 inline const QString kBatchStock = QStringLiteral("ROUND(kc,5)");
 
+// A plain decimal ("12", "-2.5", "+0.125") in units of 10^-places. More decimals than that:
+// refused, or rounded half away from zero when `round` (values read back from the database).
+bool parseDecimal(const QString& text, int places, qint64* units, bool round);
+
 // A quantity typed or read from a sheet: a plain decimal ("12", "-2.5", "+0.125") with at most
 // five decimals. False for anything else.
 bool parseQuantity(const QString& text, qint64* units);
