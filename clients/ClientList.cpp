@@ -221,7 +221,7 @@ QString voidRecord(const QSqlDatabase& db, const QString& recordId)
             throw Refusal{QStringLiteral("操作失败！")};
         // Each batch gets back the sum of every take the record noted for it.
         db::Sql back(db, QStringLiteral(
-            "UPDATE kcmx SET kc=COALESCE(kc,0)+(SELECT SUM(CFsl) FROM Emp_CF_KC WHERE CFDh=:r1 AND CFKCid=kcmx.kcid)"
+            "UPDATE kcmx SET kc=ROUND(COALESCE(kc,0)+(SELECT SUM(CFsl) FROM Emp_CF_KC WHERE CFDh=:r1 AND CFKCid=kcmx.kcid),5)"
             " WHERE kcid IN (SELECT CFKCid FROM Emp_CF_KC WHERE CFDh=:r2)"));
         back.bind(QStringLiteral(":r1"), r).bind(QStringLiteral(":r2"), r).exec();
         db::Sql lines(db, QStringLiteral("DELETE FROM Tlbxf WHERE cfid=:r"));

@@ -7,6 +7,7 @@
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
 #include "platform/report/Report.h"
+#include "storeroom/StockQuantity.h"
 
 #include <QHash>
 #include <QSqlQueryModel>
@@ -32,7 +33,7 @@ struct Refusal {
 
 QString shortfallMessage(const QString& code) { return QStringLiteral("编码") + code + QStringLiteral("的库存不足！"); }
 
-double round5(double v) { return std::round(v * 100000.0) / 100000.0; }
+double round5(double v) { return stock::roundQuantity(v); }
 double round4(double v) { return std::round(v * 10000.0) / 10000.0; }
 
 QString yesNo(bool on) { return on ? kYes : kNo; }

@@ -7,6 +7,7 @@
 #include "platform/db/Failure.h"
 #include "platform/db/Locks.h"
 #include "platform/db/Sql.h"
+#include "storeroom/StockQuantity.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -98,7 +99,7 @@ bool ChargeLines::parseNumber(const QString& text, double* value)
 
 double ChargeLines::baseQuantity(double quantity, double unitRatio)
 {
-    return unitRatio > 0 ? roundTo(quantity / unitRatio, 5) : 0;
+    return unitRatio > 0 ? stock::roundQuantity(quantity / unitRatio) : 0;
 }
 
 double ChargeLines::countUsesLeft(const QString& clientId, const QString& itemCode, bool lockPackages) const
@@ -148,7 +149,7 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
         r.message = msgBadQuantity();
         return r;
     }
-    baseQty = roundTo(baseQty, 5);
+    baseQty = stock::roundQuantity(baseQty);
     int batch = -1;
     const QString batchText = in.batchId.trimmed();
     if (!batchText.isEmpty()) {

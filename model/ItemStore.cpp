@@ -211,7 +211,7 @@ bool ItemStore::update(const QSqlDatabase& con, const Item& item)
 QString ItemStore::deleteRefusal(const QSqlDatabase& con, const QString& code)
 {
     {
-        db::Sql q(con, QStringLiteral("SELECT 1 FROM kcmx WHERE bh=:code AND kc>0 LIMIT 1"));
+        db::Sql q(con, QStringLiteral("SELECT 1 FROM kcmx WHERE bh=:code AND ROUND(kc,5)>0 LIMIT 1"));
         q.bind(QStringLiteral(":code"), code).exec();
         if (q.next())
             return QStringLiteral("当前项目还有库存,不能删除！");

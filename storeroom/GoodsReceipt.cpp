@@ -6,6 +6,7 @@
 #include "platform/excel/ExcelReader.h"
 #include "storeroom/StockModel.h"
 #include "storeroom/StockCommon.h"
+#include "storeroom/StockQuantity.h"
 
 #include <QVariant>
 
@@ -16,73 +17,7 @@ namespace {
 using stockcommon::nonNull;
 using stockcommon::Refusal;
 
-constexpr int kQtyPlaces = 5;
-constexpr qint64 kQtyScale = 100000;   // hundred-thousandths: the scale of kcmx.kc and Hdmx.hdmxsl
-
-// Parses a plain decimal ("12", "-2.5", "+0.125"). More than five decimals: refused, or rounded
-// half away from zero when `round` (values read back from the database).
-bool parseDecimal(const QString& text, qint64* units, bool round)
-{
-    const QString t = text.trimmed();
-    int i = 0;
-    bool negative = false;
-    if (!t.isEmpty() && (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+'))) {
-        negative = t[0] == QLatin1Char('-');
-        i = 1;
-    }
-    qint64 whole = 0;
-    int wholeDigits = 0;
-    for (; i < t.size() && t[i].isDigit(); ++i, ++wholeDigits) {
-        whole = whole * 10 + t[i].digitValue();
-        if (whole > 9'000'000'000'000LL) // far beyond NUMERIC(18,5)
-            return false;
-    }
-    qint64 frac = 0;
-    int fracDigits = 0;
-    bool up = false;
-    if (i < t.size() && t[i] == QLatin1Char('.')) {
-        for (++i; i < t.size() && t[i].isDigit(); ++i, ++fracDigits) {
-            if (fracDigits < kQtyPlaces)
-                frac = frac * 10 + t[i].digitValue();
-            else if (!round)
-                return false;
-            else if (fracDigits == kQtyPlaces)
-                up = t[i].digitValue() >= 5;
-        }
-    }
-    if (i != t.size() || (wholeDigits == 0 && fracDigits == 0))
-        return false;
-    for (int k = std::min(fracDigits, kQtyPlaces); k < kQtyPlaces; ++k)
-        frac *= 10;
-    const qint64 v = whole * kQtyScale + frac + (up ? 1 : 0);
-    *units = negative ? -v : v;
-    return true;
-}
-
-// A quantity column as read back: a double on the embedded engine, decimal text or a double on
-// the server; NULL is 0.
-qint64 quantityFrom(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return 0;
-    const QString text = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float
-        ? QString::number(v.toDouble(), 'f', kQtyPlaces)
-        : v.toString();
-    qint64 units = 0;
-    if (!parseDecimal(text, &units, true))
-        throw db::DbError(QStringLiteral("quantity not readable: %1").arg(text), QSqlError(), false, false);
-    return units;
-}
-
-// Binds a quantity exactly: decimal text for the server engine, a number for the embedded one
-// (whose NUMERIC columns hold numbers either way), as money is bound.
-void bindQuantity(db::Sql& q, const QString& name, qint64 units, const QSqlDatabase& con)
-{
-    if (db::engineOf(con) == db::Engine::Postgres)
-        q.bind(name, GoodsReceipt::QuantityText(units));
-    else
-        q.bind(name, double(units) / double(kQtyScale));
-}
+constexpr qint64 kQtyScale = stock::kQuantityScale;
 
 // Rounds n / d to the nearest integer, halves away from zero (d > 0).
 qint64 divRound(__int128 n, __int128 d)
@@ -94,27 +29,6 @@ qint64 divRound(__int128 n, __int128 d)
     if ((n % d) * 2 >= d)
         ++q;
     return qint64(negative ? -q : q);
-}
-
-// A date cell of the sheet: eight digits "yyyymmdd" as the window takes them, or the
-// "yyyy-MM-dd" of a cell formatted as a date (with or without a time of day).
-bool sheetDate(const QString& text, QString* out)
-{
-    const QString t = text.trimmed();
-    out->clear();
-    if (t.isEmpty())
-        return true;
-    QDate d;
-    if (t.size() == 8)
-        d = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
-    else if (t.size() == 10)
-        d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    else if (t.size() == 19)
-        d = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss")).date();
-    if (!d.isValid())
-        return false;
-    *out = d.toString(QStringLiteral("yyyy-MM-dd"));
-    return true;
 }
 
 // A date cell of a line: empty or a valid "yyyy-MM-dd".
@@ -158,29 +72,6 @@ GoodsReceipt::Line GoodsReceipt::LineForItem(const QString& code, const QString&
     return l;
 }
 
-bool GoodsReceipt::ParseQuantity(const QString& text, qint64* units)
-{
-    qint64 v = 0;
-    if (!parseDecimal(text, &v, false))
-        return false;
-    *units = v;
-    return true;
-}
-
-QString GoodsReceipt::QuantityText(qint64 units)
-{
-    const qint64 a = std::llabs(units);
-    QString s = QString::number(a / kQtyScale);
-    qint64 frac = a % kQtyScale;
-    if (frac) {
-        QString f = QStringLiteral("%1").arg(frac, kQtyPlaces, 10, QLatin1Char('0'));
-        while (f.endsWith(QLatin1Char('0')))
-            f.chop(1);
-        s += QLatin1Char('.') + f;
-    }
-    return units < 0 ? QLatin1Char('-') + s : s;
-}
-
 Money GoodsReceipt::LineAmount(qint64 quantityUnits, Money price)
 {
     return Money::fromCents(divRound(__int128(quantityUnits) * price.cents(), kQtyScale));
@@ -191,7 +82,7 @@ QString GoodsReceipt::AmountText(const QString& quantity, const QString& price)
     qint64 q = 0;
     bool priceOk = false;
     const Money p = Money::fromString(price, &priceOk);
-    if (!ParseQuantity(quantity, &q) || !priceOk)
+    if (!stock::parseQuantity(quantity, &q) || !priceOk)
         return price;
     return LineAmount(q, p).toString();
 }
@@ -267,10 +158,11 @@ GoodsReceipt::Result GoodsReceipt::ReadSheet(const QString& fileName, QList<Line
             r.message = QStringLiteral("Excel第%1行缺少编码！").arg(sheetRow);
             return r;
         }
+        // A quantity of 0 is taken; the save passes such a line over.
         qint64 q = 0;
         const QString qtyText = cell("数量");
-        if (!ParseQuantity(qtyText, &q) || q <= 0) {
-            r.message = QStringLiteral("Excel第%1行的数量 %2 必须是大于0的数字！").arg(sheetRow).arg(qtyText);
+        if (!stock::parseQuantity(qtyText, &q) || q < 0) {
+            r.message = QStringLiteral("Excel第%1行的数量 %2 必须是不小于0的数字！").arg(sheetRow).arg(qtyText);
             return r;
         }
         Money p;
@@ -281,15 +173,19 @@ GoodsReceipt::Result GoodsReceipt::ReadSheet(const QString& fileName, QList<Line
         }
         for (const auto& [header, target] : {std::pair<const char*, QString*>{"有效期至", &l.expiry},
                                              std::pair<const char*, QString*>{"生产日期", &l.produced}}) {
+            // A date the reader cannot make out leaves the cell empty; only eight characters
+            // that are no date stop the import, as the window's date boxes would refuse them.
             const QString text = cell(header);
-            if (!sheetDate(text, target)) {
+            QDate d;
+            if (!stockcommon::parseDateCell(text, &d) && text.size() == 8) {
                 r.message = QStringLiteral("Excel第%1行的%2 %3 不是合法的日期！")
                                 .arg(sheetRow)
                                 .arg(QString::fromUtf8(header), text);
                 return r;
             }
+            *target = d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
         }
-        l.quantity = QuantityText(q);
+        l.quantity = stock::quantityText(q);
         l.price = p.toString();
         l.amount = LineAmount(q, p).toString();
         read << l;
@@ -354,8 +250,8 @@ QString GoodsReceipt::Check(const Receipt& receipt)
         const int n = i + 1;
         const QString code = l.code.trimmed();
         qint64 q = 0;
-        if (!ParseQuantity(l.quantity, &q) || q <= 0)
-            return QStringLiteral("第%1行 %2 的数量必须是大于0的数字！").arg(n).arg(code);
+        if (!stock::parseQuantity(l.quantity, &q) || q < 0)
+            return QStringLiteral("第%1行 %2 的数量必须是不小于0的数字！").arg(n).arg(code);
         Money p;
         if (!parsePrice(l.price, &p))
             return QStringLiteral("第%1行 %2 的进价必须是不小于0的数字！").arg(n).arg(code);
@@ -398,7 +294,10 @@ GoodsReceipt::Result GoodsReceipt::Save(TFdm& dm, const Receipt& receipt, const 
         if (l.code.trimmed().isEmpty())
             continue;
         Parsed p{i + 1, l, 0, Money(), Money(), QDate(), QDate()};
-        ParseQuantity(l.quantity, &p.quantity);
+        stock::parseQuantity(l.quantity, &p.quantity);
+        // A line of quantity 0 writes nothing.
+        if (p.quantity == 0)
+            continue;
         parsePrice(l.price, &p.price);
         lineDate(l.expiry, &p.expiry);
         lineDate(l.produced, &p.produced);
@@ -438,7 +337,7 @@ GoodsReceipt::Result GoodsReceipt::Save(TFdm& dm, const Receipt& receipt, const 
                 // Stock over every warehouse before this line: the cost is one per item.
                 db::Sql stockQ(con, QStringLiteral("SELECT SUM(kc) AS zsl FROM kcmx WHERE bh=:bh"));
                 stockQ.bind(QStringLiteral(":bh"), code).exec();
-                const qint64 onHand = stockQ.next() ? quantityFrom(stockQ.value(0)) : 0;
+                const qint64 onHand = stockQ.next() ? stock::quantityOf(stockQ.value(0)) : 0;
 
                 const Money newCost = AverageCost(p.quantity, p.price, onHand, cost);
                 db::Sql upd(con, QStringLiteral("UPDATE product SET xmjhj=jhj, cxj=:ad, jhj=:ab, xmtj=:ac WHERE Proid=:id"));
@@ -453,7 +352,7 @@ GoodsReceipt::Result GoodsReceipt::Save(TFdm& dm, const Receipt& receipt, const 
                 line.hdmxbm = code;
                 line.hdmxmc = name;
                 line.hdmxjp = PinyinCode(name, 2, 255);
-                line.hdmxsl = double(p.quantity) / double(kQtyScale);
+                line.hdmxsl = stock::quantityValue(p.quantity);
                 line.hdmxdj = p.price.toDouble();
                 line.hdmxje = p.amount;
                 line.hdmxghbm = supplier;
@@ -483,15 +382,13 @@ GoodsReceipt::Result GoodsReceipt::Save(TFdm& dm, const Receipt& receipt, const 
                 find.exec();
                 if (find.next()) {
                     const qlonglong kcid = find.value(0).toLongLong();
-                    db::Sql add(con, QStringLiteral("UPDATE kcmx SET kc=kc+:aa WHERE kcid=:id"));
-                    bindQuantity(add, QStringLiteral(":aa"), p.quantity, con);
-                    add.bind(QStringLiteral(":id"), kcid).exec();
+                    stock::addToBatch(con, kcid, p.quantity);
                 } else {
                     db::Sql ins(con, QStringLiteral(
                                          "INSERT INTO kcmx(bh,kc,dw,yxq,scrq,ph,created,CkNum,Kcbszt)"
                                          " VALUES(:bh,:kc,:dw,:yxq,:scrq,:ph,:created,:ck,:zt)"));
                     ins.bind(QStringLiteral(":bh"), code);
-                    bindQuantity(ins, QStringLiteral(":kc"), p.quantity, con);
+                    stock::bindQuantity(con, ins, QStringLiteral(":kc"), p.quantity);
                     ins.bind(QStringLiteral(":dw"), unit)
                         .bind(QStringLiteral(":yxq"), p.expiry)
                         .bind(QStringLiteral(":scrq"), p.produced)

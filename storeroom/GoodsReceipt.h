@@ -41,10 +41,6 @@ public:
     // A new line for an item picked from the item list: quantity 1 at the last purchase price.
     static Line LineForItem(const QString& code, const QString& name, const QString& unit, Money purchasePrice);
 
-    // Quantities are exact decimals with up to five places (the stock columns' scale), held as
-    // hundred-thousandths. False for anything that is not such a number.
-    static bool ParseQuantity(const QString& text, qint64* units);
-    static QString QuantityText(qint64 units);
     // Quantity x price rounded to the cent.
     static Money LineAmount(qint64 quantityUnits, Money price);
     // The amount cell of a line: "0.00" text of quantity x price; the price text itself when

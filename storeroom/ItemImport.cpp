@@ -26,13 +26,13 @@ const std::pair<QString, int> kTextWidths[] = {
     {QStringLiteral("条形码"), 100},
 };
 
-// A price cell: empty is 0; otherwise a number not below 0.
+// A price cell: its number, 0 when it is not one (empty included); a price below 0 is refused.
 std::optional<double> priceCell(const QString& text)
 {
-    if (text.isEmpty())
-        return 0.0;
     const auto v = ItemStore::number(text);
-    if (!v || *v < 0)
+    if (!v)
+        return 0.0;
+    if (*v < 0)
         return std::nullopt;
     return v;
 }
@@ -145,11 +145,10 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
             return refuse(Field::Sheet, MissingHeaderMessage(h));
     }
 
+    // Every row up to the last one with content counts; a wholly blank row is an empty record.
     QList<int> rows;
-    for (int i = 0; i < t.rowCount(); ++i) {
-        if (!t.isBlankRow(i))
-            rows << i;
-    }
+    for (int i = 0; i < t.rowCount(); ++i)
+        rows << i;
     r.total = int(rows.size());
     auto cell = [&](int row, const QString& header) { return nonNull(t.value(row, header).trimmed()); };
     const QString hCode = QStringLiteral("编号"), hName = QStringLiteral("名称");

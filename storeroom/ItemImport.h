@@ -48,7 +48,7 @@ public:
         Outcome outcome = Outcome::Refused;
         Field field = Field::None;
         QString message;       // what to tell the operator
-        int total = 0;         // rows read (blank rows not counted)
+        int total = 0;         // rows read, blank ones within the sheet included
         int good = 0;
         int errors = 0;
         int empty = 0;         // rows without a code

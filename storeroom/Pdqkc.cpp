@@ -1,5 +1,6 @@
 #include "storeroom/Pdqkc.h"
 
+#include "core/Operators.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "platform/ui/Dialogs.h"
@@ -230,6 +231,11 @@ void TFdqkc::DBGridEh3DblClick()
     const qlonglong kcid = storelook::fieldText(m_batches, row, QStringLiteral("kcid")).toLongLong(&idOk);
     if (!idOk)
         return;
+    // The write-off is a loss report: it takes the loss right.
+    if (!Sess().Rights.has(QStringLiteral("KF_BS"))) {
+        ui::ShowInfo(operators::noRightText());
+        return;
+    }
     if (!ui::Confirm(QStringLiteral("确认要报损 ") + name + QStringLiteral(" 吗？")))
         return;
     TFbsslInput input(this);

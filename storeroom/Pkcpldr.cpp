@@ -1,6 +1,7 @@
 #include "storeroom/Pkcpldr.h"
 
 #include "core/Pdm.h"
+#include "core/Session.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 #include "storeroom/ImportFiles.h"
@@ -55,6 +56,7 @@ void TFkcpldr::RzBitBtn1Click()
     o.fileName = excel->text();
     o.sheet = RzEdit2->currentText();
     o.match = RzRadioButton2->isChecked() ? StockImport::MatchBy::Name : StockImport::MatchBy::Code;
+    o.operatorCode = Sess().OperatorCode;
 
     StockImport::Result r;
     runWithProgress(QStringLiteral("正在导入......"),

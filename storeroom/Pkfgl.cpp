@@ -5,8 +5,11 @@
 #include "core/Session.h"
 #include "platform/ui/FormKeys.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPalette>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSqlQueryModel>
 
@@ -74,6 +77,17 @@ TFkfgl::TFkfgl(QWidget* parent) : QDialog(parent)
     setWindowFlags((windowFlags() & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint))
                    | Qt::WindowCloseButtonHint);
     setFixedSize(720, 473);
+
+    // The buttons lie over the storeroom's picture, from the program folder; without it the
+    // window keeps its plain colour.
+    const QPixmap picture((Fdm ? Fdm->AppDir : QCoreApplication::applicationDirPath() + QLatin1Char('/'))
+                          + QStringLiteral("image/kfgl.jpg"));
+    if (!picture.isNull()) {
+        QPalette pal = palette();
+        pal.setBrush(QPalette::Window, QBrush(picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        setPalette(pal);
+        setAutoFillBackground(true);
+    }
 
     auto* grid = new QGridLayout(this);
     grid->setHorizontalSpacing(24);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -39,6 +40,8 @@ TFkfpd::TFkfpd(QWidget* parent)
     RzComboBox1->setEnabled(false);
     m_remarkLabel->setText(QStringLiteral("采购备注："));
     RzEdit3->setReadOnly(true);
+    // The batch id goes with each line but is not shown.
+    AdvStringGrid1->setColumnHidden(Stocktake::ColBatchId, true);
 
     RzBitBtn4 = new QPushButton(QStringLiteral("导入盘点表格"), this);
     RzBitBtn4->setObjectName(QStringLiteral("RzBitBtn4"));
@@ -125,12 +128,16 @@ void TFkfpd::RzBitBtn4Click()
     QList<Stocktake::Line> lines = Lines();
     Stocktake::PlaceRows(&lines, rows);
     SetLines(lines);
+    // Rows beyond the grid's last line: say how many were left out.
+    if (!r.message.isEmpty())
+        ui::ShowInfo(r.message);
 }
 
 void TFkfpd::RzBitBtn5Click()
 {
     commitEditing();
-    QString file = ui::GetSaveFileName(this, QStringLiteral("选择导入导出目录"), QStringLiteral("文件(*.xlsx)"));
+    QString file = ui::GetSaveFileName(this, QStringLiteral("选择导入导出目录"), QStringLiteral("文件(*.xlsx)"),
+                                       Stocktake::SheetFileName());
     if (file.isEmpty())
         return;
     if (!file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))

@@ -4,6 +4,9 @@
 #include "core/Services.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
+#include "storeroom/StockCommon.h"
+#include "storeroom/StockDocs.h"
+#include "storeroom/StockQuantity.h"
 
 #include <QStringList>
 
@@ -11,40 +14,6 @@
 #include <cmath>
 
 namespace {
-
-// Quantities carry five decimals (kcmx.kc); a write-off is held exactly in hundred-thousandths.
-constexpr qint64 kScale = 100000;
-
-QString unitsText(qint64 units)
-{
-    QString s = QString::number(units / kScale);
-    if (const qint64 frac = units % kScale) {
-        QString f = QStringLiteral("%1").arg(frac, 5, 10, QLatin1Char('0'));
-        while (f.endsWith(QLatin1Char('0')))
-            f.chop(1);
-        s += QLatin1Char('.') + f;
-    }
-    return s;
-}
-
-// A number above 0, rounded to five decimals; false for anything else.
-bool parseQuantity(const QString& text, qint64* units)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v <= 0 || v > 1e12)
-        return false;
-    *units = std::llround(v * double(kScale));
-    return *units > 0;
-}
-
-void bindQuantity(const QSqlDatabase& con, db::Sql& q, const QString& name, qint64 units)
-{
-    if (db::engineOf(con) == db::Engine::Postgres)
-        q.bind(name, unitsText(units));       // exact decimal for NUMERIC
-    else
-        q.bind(name, double(units) / double(kScale));
-}
 
 bool isRootCategory(const QString& code)
 {
@@ -78,18 +47,15 @@ const QString kBatchColumns = QStringLiteral(
     " COALESCE(NULLIF(k.pzwh,''), p.pzwh) AS pzwh, COALESCE(NULLIF(k.sccj,''), p.sccj) AS sccj,"
     " k.kcid, k.CkNum, k.Kcbszt, p.xsj");
 
-bool number(const QVariant& v, double* out)
+// A stock figure or limit, rounded as stock is compared; false for NULL, blank or no number.
+bool number(const QVariant& v, qint64* out)
 {
     if (!v.isValid() || v.isNull())
         return false;
     if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
         return false;
-    bool ok = false;
-    *out = v.toDouble(&ok);
-    return ok;
+    return stock::quantityFrom(v, out);
 }
-
-bool same(double a, double b) { return std::fabs(a - b) < 1e-7; }
 
 } // namespace
 
@@ -147,7 +113,7 @@ SqlStatement StockAlerts::LevelAlert(const QSqlDatabase& con, const QString& war
     SqlStatement s;
     // One pass over the batches (an index on kcmx(CkNum, bh, kc) answers it for a warehouse
     // without reading the table), joined to the items.
-    QString sums = QStringLiteral("SELECT bh, SUM(kc) AS dqkc FROM kcmx");
+    QString sums = QStringLiteral("SELECT bh, ROUND(SUM(kc),5) AS dqkc FROM kcmx");
     if (!warehouseCode.trimmed().isEmpty()) {
         sums += QStringLiteral(" WHERE CkNum=:ck");
         s.params.insert(QStringLiteral(":ck"), warehouseCode.trimmed());
@@ -173,17 +139,17 @@ SqlStatement StockAlerts::LevelAlert(const QSqlDatabase& con, const QString& war
 
 StockAlerts::Mark StockAlerts::LevelMark(const QVariant& stock, const QVariant& upper, const QVariant& lower)
 {
-    double kc = 0, up = 0, down = 0;
+    qint64 kc = 0, up = 0, down = 0;
     if (!number(stock, &kc))
         return Mark::None;
     const bool hasUp = number(upper, &up);
     const bool hasDown = number(lower, &down);
     Mark m = Mark::None;
-    if (hasUp && kc > up && !same(kc, up))
+    if (hasUp && kc > up)
         m = Mark::AboveUpper;
-    if (hasDown && same(kc, down))
+    if (hasDown && kc == down)
         m = Mark::AtLower;
-    if (hasUp && same(kc, up))
+    if (hasUp && kc == up)
         m = Mark::AtUpper;
     return m;
 }
@@ -218,54 +184,65 @@ StockAlerts::WriteOff StockAlerts::WriteOffBatch(TFdm& dm, qlonglong kcid, const
                                                  const QString& operatorCode, const QDate& day)
 {
     qint64 units = 0;
-    if (!parseQuantity(quantityText, &units))
+    if (!stock::parseQuantity(quantityText, &units) || units <= 0)
         return WriteOff::BadQuantity;
     const QSqlDatabase& con = dm.ADOCon;
-    try {
-        db::Transaction t(con);
-        // The stock as stored decides, so another workstation's take in between cannot drive
-        // the batch below zero.
-        db::Sql take(con, QStringLiteral("UPDATE kcmx SET kc=ROUND(kc-:aa,5) WHERE kcid=:id AND kc>=:ab"));
-        bindQuantity(con, take, QStringLiteral(":aa"), units);
-        bindQuantity(con, take, QStringLiteral(":ab"), units);
-        take.bind(QStringLiteral(":id"), kcid).exec();
-        if (take.rowsAffected() != 1)
-            return WriteOff::OverStock;
 
-        // The batch and its item as they stand now; the record copies them.
-        db::Sql b(con, QStringLiteral("SELECT k.bh, k.yxq, k.scrq, k.ph, COALESCE(NULLIF(k.sccj,''), p.sccj) AS sccj,"
-                                      " COALESCE(NULLIF(k.pzwh,''), p.pzwh) AS pzwh, k.CkNum, p.cxj"
-                                      " FROM kcmx k LEFT JOIN product p ON p.Proid=k.bh WHERE k.kcid=:id"));
-        b.bind(QStringLiteral(":id"), kcid).exec();
-        if (!b.next())
-            return WriteOff::OverStock;
+    // The batch, its item and its warehouse as they stand now; the document and the record
+    // copy them.
+    db::Sql b(con, QStringLiteral("SELECT k.bh, p.name, k.yxq, k.scrq, k.ph, COALESCE(NULLIF(k.sccj,''), p.sccj) AS sccj,"
+                                  " COALESCE(NULLIF(k.pzwh,''), p.pzwh) AS pzwh, k.CkNum, p.cxj, w.mc"
+                                  " FROM kcmx k LEFT JOIN product p ON p.Proid=k.bh LEFT JOIN Base w ON w.code=k.CkNum"
+                                  " WHERE k.kcid=:id"));
+    b.bind(QStringLiteral(":id"), kcid).exec();
+    if (!b.next())
+        return WriteOff::OverStock;
+
+    // A loss report of one line: the take is checked against the batch as stored when it runs,
+    // so another workstation's take in between cannot drive the batch below zero.
+    StockDocs::Document doc;
+    doc.kind = MovementKind::Loss;
+    doc.warehouseCode = b.trimmed(QStringLiteral("CkNum"));
+    doc.warehouseName = b.trimmed(QStringLiteral("mc"));
+    doc.operatorCode = operatorCode;
+    const QVariant bm = b.value(QStringLiteral("bh")), ph = b.value(QStringLiteral("ph")),
+                   sccj = b.value(QStringLiteral("sccj")), pzwh = b.value(QStringLiteral("pzwh")),
+                   ck = b.value(QStringLiteral("CkNum")), cbj = b.value(QStringLiteral("cxj"));
+    const QDateTime yxq = b.dateTime(QStringLiteral("yxq")), scrq = b.dateTime(QStringLiteral("scrq"));
+    StockDocs::Line line;
+    line.code = b.trimmed(QStringLiteral("bh"));
+    line.name = b.trimmed(QStringLiteral("name"));
+    line.batch = b.trimmed(QStringLiteral("ph"));
+    line.quantity = stock::quantityText(units);
+    line.batchId = QString::number(kcid);
+    doc.lines << line;
+    doc.alsoWrite = [&](const QString& number, const QDateTime&) {
         db::Sql rec(con, QStringLiteral(
                              "INSERT INTO kcbs(Kcbs_bm,Kcbs_sl,Kcbs_yxq,Kcbs_scrq,Kcbs_ph,Kcbs_sccj,Kcbs_pzwh,Kcbs_kcid,"
                              "Kcbs_ck,Kcbs_cbj,Kcbs_date,Kcbs_czy)"
                              " VALUES(:bm,:sl,:yxq,:scrq,:ph,:sccj,:pzwh,:kcid,:ck,:cbj,:rq,:czy)"));
-        rec.bind(QStringLiteral(":bm"), b.value(QStringLiteral("bh")));
-        bindQuantity(con, rec, QStringLiteral(":sl"), units);
-        rec.bind(QStringLiteral(":yxq"), b.dateTime(QStringLiteral("yxq")))
-            .bind(QStringLiteral(":scrq"), b.dateTime(QStringLiteral("scrq")))
-            .bind(QStringLiteral(":ph"), b.value(QStringLiteral("ph")))
-            .bind(QStringLiteral(":sccj"), b.value(QStringLiteral("sccj")))
-            .bind(QStringLiteral(":pzwh"), b.value(QStringLiteral("pzwh")))
+        rec.bind(QStringLiteral(":bm"), bm);
+        stock::bindQuantity(con, rec, QStringLiteral(":sl"), units);
+        rec.bind(QStringLiteral(":yxq"), yxq)
+            .bind(QStringLiteral(":scrq"), scrq)
+            .bind(QStringLiteral(":ph"), ph)
+            .bind(QStringLiteral(":sccj"), sccj)
+            .bind(QStringLiteral(":pzwh"), pzwh)
             .bind(QStringLiteral(":kcid"), kcid)
-            .bind(QStringLiteral(":ck"), b.value(QStringLiteral("CkNum")))
-            .bind(QStringLiteral(":cbj"), b.value(QStringLiteral("cxj")))
+            .bind(QStringLiteral(":ck"), ck)
+            .bind(QStringLiteral(":cbj"), cbj)
             .bind(QStringLiteral(":rq"), day)
             .bind(QStringLiteral(":czy"), operatorCode)
             .exec();
-        WriteLog(QStringLiteral("批次报损：%1 批号%2 数量%3")
-                     .arg(b.trimmed(QStringLiteral("bh")), b.trimmed(QStringLiteral("ph")), unitsText(units)),
+        WriteLog(QStringLiteral("批次报损：%1 %2 批号%3 数量%4")
+                     .arg(number, line.code, line.batch, stock::quantityText(units)),
                  QStringLiteral("BS"));
-        t.commit();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        return WriteOff::Failed;
-    }
-    return WriteOff::Done;
+    };
+    b.query().finish();
+    const StockDocs::Result saved = StockDocs::Save(dm, doc, day);
+    if (saved.ok)
+        return WriteOff::Done;
+    return saved.message == stockcommon::kSaveFailed ? WriteOff::Failed : WriteOff::OverStock;
 }
 
 QString StockAlerts::Message(WriteOff result)

@@ -3,20 +3,26 @@
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
 
+#include <QRegularExpression>
+
 namespace stockcommon {
 
 bool parseDateCell(const QString& text, QDate* out)
 {
-    const QString t = text.trimmed();
+    QString t = text.trimmed();
     *out = QDate();
     if (t.isEmpty())
         return true;
-    if (t.size() == 8)
-        *out = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
-    else if (t.size() == 10)
-        *out = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    else if (t.size() == 19)
-        *out = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss")).date();
+    // A date cell that carries a time of day: the day counts.
+    static const QRegularExpression withTime(QStringLiteral("^(\\S+)\\s+\\d{1,2}:\\d{2}(:\\d{2})?$"));
+    if (const QRegularExpressionMatch m = withTime.match(t); m.hasMatch())
+        t = m.captured(1);
+    static const QRegularExpression digits(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
+    static const QRegularExpression separated(QStringLiteral("^(\\d{4})([-/])(\\d{1,2})\\2(\\d{1,2})$"));
+    if (const QRegularExpressionMatch m = digits.match(t); m.hasMatch())
+        *out = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    else if (const QRegularExpressionMatch m = separated.match(t); m.hasMatch())
+        *out = QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
     return out->isValid();
 }
 
@@ -43,7 +49,7 @@ SaveOutcome saveDocument(TFdm& dm, MovementKind kind, const QDate& numberDay, St
         // A lost connection shows here as a failed save too; the next statement of the program
         // meets it again and the application ends with its message.
         result.number.clear();
-        result.message = QStringLiteral("保存失败！");
+        result.message = kSaveFailed;
         return result;
     }
     result.ok = true;

@@ -42,9 +42,14 @@ Line lineOf(const QStringList& cells, const std::array<QString Line::*, N>& fiel
     return line;
 }
 
-// A date cell: "yyyy-MM-dd" (with or without a time of day "HH:mm:ss") or eight digits
-// "yyyymmdd"; empty is no date (true, invalid date). False for anything else.
+// The date reader of every import and sheet: a real date cell (read as "yyyy-MM-dd", with or
+// without a time of day "HH:mm:ss"), or a date typed as text: "yyyy-MM-dd", "yyyy/M/d",
+// "yyyy-M-d" or eight digits "yyyyMMdd". Empty is no date (true, invalid date). False for
+// anything else; each import decides what an unreadable date means for its row.
 bool parseDateCell(const QString& text, QDate* out);
+
+// What a save that the database refused tells the operator.
+inline const QString kSaveFailed = QStringLiteral("保存失败！");
 
 // A refusal found inside a save's transaction: rolls it back and is shown as it is.
 struct Refusal {

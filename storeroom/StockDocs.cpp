@@ -3,39 +3,11 @@
 #include "core/IMCode.h"
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
-#include "storeroom/GoodsReceipt.h"
 #include "storeroom/StockCommon.h"
+#include "storeroom/StockQuantity.h"
 
 #include <QSqlQueryModel>
 #include <QSqlRecord>
-
-namespace stockdocs {
-
-bool parseQuantity(const QString& text, qint64* units) { return GoodsReceipt::ParseQuantity(text, units); }
-
-QString quantityText(qint64 units) { return GoodsReceipt::QuantityText(units); }
-
-bool quantityFrom(const QVariant& v, qint64* units)
-{
-    *units = 0;
-    if (!v.isValid() || v.isNull())
-        return true;
-    // The embedded engine hands back doubles; the column holds five decimals at most.
-    const QString text = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float
-        ? QString::number(v.toDouble(), 'f', 5)
-        : v.toString().trimmed();
-    return GoodsReceipt::ParseQuantity(text, units);
-}
-
-void bindQuantity(const QSqlDatabase& con, db::Sql& q, const QString& name, qint64 units)
-{
-    if (db::engineOf(con) == db::Engine::Postgres)
-        q.bind(name, quantityText(units));
-    else
-        q.bind(name, double(units) / double(kQuantityScale));
-}
-
-} // namespace stockdocs
 
 namespace {
 
@@ -75,8 +47,7 @@ std::optional<StoredBatch> loadBatch(const QSqlDatabase& con, qlonglong kcid)
     b.gg = q.str(QStringLiteral("gg"));
     b.sccj = q.str(QStringLiteral("sccj"));
     b.pzwh = q.str(QStringLiteral("pzwh"));
-    if (!stockdocs::quantityFrom(q.value(QStringLiteral("kc")), &b.kc))
-        throw db::DbError(QStringLiteral("kcmx.kc not readable"), QSqlError(), false, false);
+    b.kc = stock::quantityOf(q.value(QStringLiteral("kc")));
     return b;
 }
 
@@ -96,9 +67,9 @@ void bindOptional(db::Sql& q, const QString& name, const QDateTime& value)
 QString StockDocs::QuantityText(const QVariant& value)
 {
     qint64 units = 0;
-    if (!value.isValid() || value.isNull() || !stockdocs::quantityFrom(value, &units))
+    if (!value.isValid() || value.isNull() || !stock::quantityFrom(value, &units))
         return QString();
-    return stockdocs::quantityText(units);
+    return stock::quantityText(units);
 }
 
 QString StockDocs::DateText(const QVariant& value)
@@ -115,7 +86,7 @@ void StockDocs::SearchBatches(TFdm& dm, QSqlQueryModel* model, const BatchFilter
         " k.kcid, k.CkNum, k.dw FROM product p JOIN kcmx k ON k.bh=p.Proid WHERE k.CkNum=:ck");
     QVariantMap params{{QStringLiteral(":ck"), f.warehouse.trimmed()}};
     if (f.withStockOnly)
-        sql += QStringLiteral(" AND k.kc>0");
+        sql += QStringLiteral(" AND ROUND(k.kc,5)>0");
     const QString kind = f.kind.trimmed();
     if (!kind.isEmpty() && kind != QLatin1String("YPFL")) {
         sql += QStringLiteral(" AND ") + db::likeCi(c, QStringLiteral("p.Skinid"), QStringLiteral(":kind"));
@@ -263,7 +234,7 @@ QString StockDocs::Check(const Document& d)
             continue;
         const QString code = l.code.trimmed();
         qint64 q = 0;
-        if (!stockdocs::parseQuantity(l.quantity, &q) || q <= 0)
+        if (!stock::parseQuantity(l.quantity, &q) || q <= 0)
             return QStringLiteral("第%1行 %2 的数量必须是大于0的数字！").arg(i + 1).arg(code);
         bool idOk = false;
         l.batchId.trimmed().toLongLong(&idOk);
@@ -309,7 +280,7 @@ StockDocs::Result StockDocs::Save(TFdm& dm, const Document& d, const QDate& numb
                 const int row = i + 1;
                 const QString code = l.code.trimmed();
                 qint64 qty = 0;
-                stockdocs::parseQuantity(l.quantity, &qty);
+                stock::parseQuantity(l.quantity, &qty);
                 const qlonglong kcid = l.batchId.trimmed().toLongLong();
 
                 // The batch as stored decides: it must be this item's batch in the source warehouse.
@@ -319,16 +290,12 @@ StockDocs::Result StockDocs::Save(TFdm& dm, const Document& d, const QDate& numb
 
                 // Take the quantity; the condition keeps the batch from going below zero even
                 // when another workstation took from it meanwhile.
-                db::Sql take(con, QStringLiteral("UPDATE kcmx SET kc=ROUND(kc-:aa,5) WHERE kcid=:id AND kc>=:ab"));
-                stockdocs::bindQuantity(con, take, QStringLiteral(":aa"), qty);
-                stockdocs::bindQuantity(con, take, QStringLiteral(":ab"), qty);
-                take.bind(QStringLiteral(":id"), kcid).exec();
-                if (take.rowsAffected() != 1) {
+                if (!stock::takeFromBatch(con, kcid, qty)) {
                     const std::optional<StoredBatch> left = loadBatch(con, kcid);
                     throw Refusal{QStringLiteral("第%1行 %2 批号%3 的库存只有 %4，不能出库 %5！")
                                       .arg(row)
-                                      .arg(code, b->ph, stockdocs::quantityText(left ? left->kc : 0),
-                                           stockdocs::quantityText(qty))};
+                                      .arg(code, b->ph, stock::quantityText(left ? left->kc : 0),
+                                           stock::quantityText(qty))};
                 }
 
                 StockDocumentLine line;
@@ -337,7 +304,7 @@ StockDocs::Result StockDocs::Save(TFdm& dm, const Document& d, const QDate& numb
                 line.hdmxbm = code;
                 line.hdmxmc = nonNull(l.name.trimmed());
                 line.hdmxjp = PinyinCode(l.name.trimmed(), 2, 255);
-                line.hdmxsl = double(qty) / double(stockdocs::kQuantityScale);
+                line.hdmxsl = stock::quantityValue(qty);
                 line.hdmxje = Money();
                 line.hdmxghbm = source;
                 line.hdmxbz = nonNull(d.remark);
@@ -367,9 +334,7 @@ StockDocs::Result StockDocs::Save(TFdm& dm, const Document& d, const QDate& numb
                     find.bind(QStringLiteral(":yxq"), b->yxq);
                 find.exec();
                 if (find.next()) {
-                    db::Sql add(con, QStringLiteral("UPDATE kcmx SET kc=ROUND(kc+:aa,5) WHERE kcid=:id"));
-                    stockdocs::bindQuantity(con, add, QStringLiteral(":aa"), qty);
-                    add.bind(QStringLiteral(":id"), find.value(0).toLongLong()).exec();
+                    stock::addToBatch(con, find.value(0).toLongLong(), qty);
                 } else {
                     db::Sql ins(con, QStringLiteral(
                                          "INSERT INTO kcmx(bh,ph,yxq,scrq,CkNum,kc,dw,created,Kcbszt,pkcode,mc,gg,sccj,pzwh)"
@@ -378,7 +343,7 @@ StockDocs::Result StockDocs::Save(TFdm& dm, const Document& d, const QDate& numb
                     bindOptional(ins, QStringLiteral(":yxq"), b->yxq);
                     bindOptional(ins, QStringLiteral(":scrq"), b->scrq);
                     ins.bind(QStringLiteral(":ck"), target);
-                    stockdocs::bindQuantity(con, ins, QStringLiteral(":kc"), qty);
+                    stock::bindQuantity(con, ins, QStringLiteral(":kc"), qty);
                     ins.bind(QStringLiteral(":dw"), b->dw)
                         .bind(QStringLiteral(":created"), now)
                         .bind(QStringLiteral(":zt"), false)
@@ -390,6 +355,8 @@ StockDocs::Result StockDocs::Save(TFdm& dm, const Document& d, const QDate& numb
                         .exec();
                 }
             }
+            if (d.alsoWrite)
+                d.alsoWrite(number, now);
         });
     return stockcommon::resultOf<Result>(saved);
 }

@@ -8,11 +8,13 @@
 #include "storeroom/StockModel.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class QSqlQueryModel;
@@ -92,6 +94,8 @@ public:
         QString remark;
         QString operatorCode;
         QList<Line> lines;        // grid lines in order; lines not in use are passed over
+        // Written after the lines, inside the save's transaction (a record of its own kind).
+        std::function<void(const QString& number, const QDateTime& now)> alsoWrite;
     };
 
     struct Result {
@@ -113,18 +117,3 @@ public:
     static Result saveTransfer(TFdm& dm, Document doc, const QDate& numberDay = QDate::currentDate());
     static Result saveRequisition(TFdm& dm, Document doc, const QDate& numberDay = QDate::currentDate());
 };
-
-namespace stockdocs {
-
-// Exact quantities with up to five decimals (the scale of kcmx.kc), in hundred-thousandths.
-inline constexpr qint64 kQuantityScale = 100000;
-// Parses a plain decimal ("12", "2.5"); false for anything else or more than five decimals.
-bool parseQuantity(const QString& text, qint64* units);
-QString quantityText(qint64 units);
-// A quantity column as read back (a double on the embedded engine, decimal text on the server).
-// False when it cannot be read; NULL reads as 0.
-bool quantityFrom(const QVariant& value, qint64* units);
-// Binds a quantity exactly (decimal text on the server, a number on the embedded engine).
-void bindQuantity(const QSqlDatabase& con, db::Sql& q, const QString& name, qint64 units);
-
-} // namespace stockdocs

@@ -8,6 +8,7 @@
 #include "storeroom/ImportFiles.h"
 #include "storeroom/StockModel.h"
 #include "storeroom/StockCommon.h"
+#include "storeroom/StockQuantity.h"
 
 #include <QFileInfo>
 #include <QVariant>
@@ -18,7 +19,7 @@ using stockcommon::nonNull;
 using stockcommon::parseDateCell;
 
 const QString kWarehouse = QStringLiteral("000");
-constexpr qint64 kQtyScale = 100000;   // GoodsReceipt's quantities: hundred-thousandths
+constexpr qint64 kQtyScale = stock::kQuantityScale;
 
 // A decimal read back from the database (a number, decimal text or NULL) in units of
 // 10^-places, rounded half away from zero.
@@ -28,34 +29,10 @@ qint64 scaledOf(const QVariant& v, int places)
         return 0;
     const bool floating = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
     const QString t = floating ? QString::number(v.toDouble(), 'f', places + 3) : v.toString().trimmed();
-    int i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
-        negative = t[i++] == QLatin1Char('-');
-    __int128 whole = 0;
-    int digits = 0;
-    for (; i < t.size() && t[i].isDigit(); ++i, ++digits)
-        whole = whole * 10 + t[i].digitValue();
-    __int128 frac = 0;
-    int fracDigits = 0;
-    bool up = false;
-    if (i < t.size() && t[i] == QLatin1Char('.')) {
-        for (++i; i < t.size() && t[i].isDigit(); ++i, ++fracDigits) {
-            if (fracDigits < places)
-                frac = frac * 10 + t[i].digitValue();
-            else if (fracDigits == places)
-                up = t[i].digitValue() >= 5;
-        }
-    }
-    if (i != t.size() || (digits == 0 && fracDigits == 0))
+    qint64 units = 0;
+    if (!stock::parseDecimal(t, places, &units, true))
         throw db::DbError(QStringLiteral("number not readable: %1").arg(t), QSqlError(), false, false);
-    for (int k = std::min(fracDigits, places); k < places; ++k)
-        frac *= 10;
-    __int128 scale = 1;
-    for (int k = 0; k < places; ++k)
-        scale *= 10;
-    const __int128 value = whole * scale + frac + (up ? 1 : 0);
-    return qint64(negative ? -value : value);
+    return units;
 }
 
 QString scaledText(qint64 units, int places)
@@ -235,7 +212,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
             if (row.batch.size() > 50)   // kcmx.ph
                 unreadable << where + QStringLiteral("批号超过50个字符");
             const QString qty = cell("数量");
-            if (!GoodsReceipt::ParseQuantity(qty, &row.quantity) || row.quantity <= 0)
+            if (!stock::parseQuantity(qty, &row.quantity) || row.quantity <= 0)
                 unreadable << where + QStringLiteral("数量 %1 必须是大于0的数字").arg(qty);
             const QString price = cell("进价");
             bool priceOk = true;
@@ -337,9 +314,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                     find.exec();
                     if (find.next()) {
                         const qlonglong kcid = find.value(0).toLongLong();
-                        db::Sql add(con, QStringLiteral("UPDATE kcmx SET kc=kc+:aa WHERE kcid=:id"));
-                        bindScaled(add, QStringLiteral(":aa"), row.quantity, 5, con);
-                        add.bind(QStringLiteral(":id"), kcid).exec();
+                        stock::addToBatch(con, kcid, row.quantity);
                     } else {
                         const QString batchCode = dm.NextCode(QStringLiteral("pkcode"), QStringLiteral("kcmx"), QString(),
                                                               now.date().toString(QStringLiteral("yyMMdd")));
@@ -349,7 +324,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                         ins.bind(QStringLiteral(":aa"), batchCode)
                             .bind(QStringLiteral(":a1"), row.item)
                             .bind(QStringLiteral(":a2"), name);
-                        bindScaled(ins, QStringLiteral(":a3"), row.quantity, 5, con);
+                        stock::bindQuantity(con, ins, QStringLiteral(":a3"), row.quantity);
                         ins.bind(QStringLiteral(":a4"), unit)
                             .bind(QStringLiteral(":a5"), row.expiry)
                             .bind(QStringLiteral(":a6"), row.produced)
@@ -371,7 +346,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                         .bind(QStringLiteral(":djh"), number)
                         .bind(QStringLiteral(":code"), row.item)
                         .bind(QStringLiteral(":name"), name);
-                    bindScaled(line, QStringLiteral(":sl"), row.quantity, 5, con);
+                    stock::bindQuantity(con, line, QStringLiteral(":sl"), row.quantity);
                     line.bind(QStringLiteral(":jhj"), row.price)
                         .bind(QStringLiteral(":je"), lineAmount)
                         .bind(QStringLiteral(":rq"), now.date())
@@ -398,7 +373,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                             const Money old = c.next() ? c.money(QStringLiteral("cxj")) : Money();
                             db::Sql s(con, QStringLiteral("SELECT SUM(kc) AS kcl FROM kcmx WHERE bh=:a1 AND CkNum=:ck"));
                             s.bind(QStringLiteral(":a1"), row.item).bind(QStringLiteral(":ck"), kWarehouse).exec();
-                            const qint64 before = (s.next() ? scaledOf(s.value(0), 5) : 0) - row.quantity;
+                            const qint64 before = (s.next() ? stock::quantityOf(s.value(0)) : 0) - row.quantity;
                             change = before + row.quantity > 0;
                             cost = GoodsReceipt::AverageCost(row.quantity, row.price, before, old);
                         }
@@ -460,7 +435,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                 .bind(QStringLiteral(":ssje"), Money())
                 .bind(QStringLiteral(":yfje"), amount)
                 .bind(QStringLiteral(":sfje"), amount)
-                .bind(QStringLiteral(":jsr"), QStringLiteral("Admin"))
+                .bind(QStringLiteral(":jsr"), nonNull(o.operatorCode.trimmed()))
                 .bind(QStringLiteral(":ghsmc"), QStringLiteral("默认供货商"))
                 .bind(QStringLiteral(":ghsbh"), QStringLiteral("000"))
                 .bind(QStringLiteral(":ckbh"), kWarehouse)

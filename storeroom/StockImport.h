@@ -26,6 +26,8 @@ public:
         QString fileName;
         QString sheet;
         MatchBy match = MatchBy::Code;
+        // The logged-in operator, recorded on the document.
+        QString operatorCode;
         // The workstation's clock for the number, the batch codes and the document's times;
         // invalid: now.
         QDateTime now;

@@ -5,6 +5,7 @@
 #include "core/SettingsKeys.h"
 #include "platform/excel/ExcelWriter.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 #include "core/StoreLook.h"
 #include "storeroom/StoreWindow.h"
@@ -435,16 +436,24 @@ void StockQueryForm::RzBitBtn1Click()
 {
     const StockQueries::Filter f = filter();
     storewin::WaitCursor wait;
-    if (linesOnly()) {
-        const SqlStatement s = StockQueries::Lines(Fdm->ADOCon, f);
-        Fdm->OpenQuery(m_lines, s.sql, s.params);
-        storequery::applySpec(cxGrid1, m_lines, lineSpec());
-    } else {
-        const SqlStatement s = StockQueries::Documents(Fdm->ADOCon, f);
-        Fdm->OpenQuery(m_documents, s.sql, s.params);
-        storequery::fetchAll(m_documents);
-        storequery::applySpec(cxGrid2, m_documents, documentSpec());
-        showHeader();
+    try {
+        if (linesOnly()) {
+            const SqlStatement s = StockQueries::Lines(Fdm->ADOCon, f);
+            Fdm->OpenQuery(m_lines, s.sql, s.params);
+            storequery::applySpec(cxGrid1, m_lines, lineSpec());
+        } else {
+            // The lines shown belong to the documents of the last query: they go with it.
+            m_lines->clear();
+            const SqlStatement s = StockQueries::Documents(Fdm->ADOCon, f);
+            Fdm->OpenQuery(m_documents, s.sql, s.params);
+            storequery::fetchAll(m_documents);
+            storequery::applySpec(cxGrid2, m_documents, documentSpec());
+            showHeader();
+            if (m_documents->rowCount() > 0)
+                cxGrid2->selectRow(0);
+        }
+    } catch (const db::DbError& e) {
+        queryFailed(e);
     }
     updateFooters();
 }
@@ -455,10 +464,26 @@ void StockQueryForm::cxGrid2CellClick()
     const QString number = CurrentDocument();
     if (m_documents->rowCount() == 0 || number.isEmpty())
         return;
-    const SqlStatement s = StockQueries::LinesOf(number);
-    Fdm->OpenQuery(m_lines, s.sql, s.params);
-    storequery::applySpec(cxGrid1, m_lines, lineSpec());
+    try {
+        const SqlStatement s = StockQueries::LinesOf(number);
+        Fdm->OpenQuery(m_lines, s.sql, s.params);
+        storequery::applySpec(cxGrid1, m_lines, lineSpec());
+    } catch (const db::DbError& e) {
+        queryFailed(e);
+    }
     updateFooters();
+}
+
+void StockQueryForm::queryFailed(const db::DbError& e)
+{
+    if (e.isConnectionLost())
+        throw e;
+    // Rows of an earlier query would pass for the answer: the grids are emptied.
+    m_lines->clear();
+    if (!linesOnly())
+        m_documents->clear();
+    showHeader();
+    ui::ShowInfo(QStringLiteral("查询失败！"));
 }
 
 void StockQueryForm::RzBitBtn2Click() { storequery::exportShown(cxGrid1, m_lines); }

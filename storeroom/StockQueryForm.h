@@ -12,6 +12,10 @@
 
 #include <vector>
 
+namespace db {
+class DbError;
+}
+
 class QComboBox;
 class QDateEdit;
 class QGridLayout;
@@ -140,6 +144,8 @@ protected:
     StockQueries::Filter baseFilter() const;
 
 private:
+    // A query the database refused: the grids are emptied and the operator told.
+    void queryFailed(const db::DbError& e);
     void showHeader();
     void updateFooters();
 

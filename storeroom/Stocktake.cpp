@@ -6,14 +6,19 @@
 #include "platform/excel/ExcelReader.h"
 #include "platform/excel/ExcelWriter.h"
 #include "storeroom/StockCommon.h"
+#include "storeroom/StockQuantity.h"
 
 #include <QVariant>
+
+#include <QHash>
 
 #include <functional>
 
 namespace {
 
 using stockcommon::nonNull;
+
+const QString kBatchIdHeader = QStringLiteral("位置");
 using stockcommon::parseDateCell;
 using stockcommon::Refusal;
 
@@ -21,7 +26,7 @@ QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLitera
 
 bool countedOk(const QString& text, qint64* units)
 {
-    return stockdocs::parseQuantity(text, units) && *units >= 0;
+    return stock::parseQuantity(text, units) && *units >= 0;
 }
 
 // Row numbers (from 1) of the lines failing a test, each followed by ",".
@@ -57,7 +62,7 @@ namespace {
 constexpr std::array<QString Stocktake::Line::*, Stocktake::ColCount> kLineFields{
     &Stocktake::Line::code, &Stocktake::Line::name, &Stocktake::Line::standard,
     &Stocktake::Line::counted, &Stocktake::Line::system, &Stocktake::Line::unit,
-    &Stocktake::Line::batch, &Stocktake::Line::expiry, &Stocktake::Line::produced};
+    &Stocktake::Line::batch, &Stocktake::Line::expiry, &Stocktake::Line::produced, &Stocktake::Line::batchId};
 
 } // namespace
 
@@ -69,7 +74,8 @@ const QStringList& Stocktake::GridHeaders()
 {
     static const QStringList h = {QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("规格"),
                                   QStringLiteral("实际数量"), QStringLiteral("软件数量"), QStringLiteral("单位"),
-                                  QStringLiteral("批号"), QStringLiteral("有效期"), QStringLiteral("生产日期")};
+                                  QStringLiteral("批号"), QStringLiteral("有效期"), QStringLiteral("生产日期"),
+                                  kBatchIdHeader};
     return h;
 }
 
@@ -92,6 +98,7 @@ Stocktake::Line Stocktake::LineFor(const StockDocs::Batch& b)
     l.batch = b.batch.trimmed();
     l.expiry = b.expiry.trimmed();
     l.produced = b.produced.trimmed();
+    l.batchId = b.batchId.trimmed();
     return l;
 }
 
@@ -102,8 +109,11 @@ int Stocktake::CopyBatch(QList<Line>* grid, const StockDocs::Batch& batch)
     const Line fresh = LineFor(batch);
     for (int i = 0; i < MaxLines; ++i) {
         Line& l = (*grid)[i];
-        if (l.inUse() && l.code.trimmed() == fresh.code && l.batch.trimmed() == fresh.batch
-            && l.expiry.trimmed() == fresh.expiry) {
+        // Two batches of one item may share batch number and expiry: the id tells them apart.
+        const bool same = !l.batchId.trimmed().isEmpty()
+            ? l.batchId.trimmed() == fresh.batchId
+            : l.code.trimmed() == fresh.code && l.batch.trimmed() == fresh.batch && l.expiry.trimmed() == fresh.expiry;
+        if (l.inUse() && same) {
             l.counted.clear();
             return i;
         }
@@ -134,6 +144,7 @@ Stocktake::Result Stocktake::ReadSheet(const QString& fileName, QList<Line>* row
         return r;
     }
     QList<Line> read;
+    int leftOut = 0;
     for (int i = 0; i < t.rowCount(); ++i) {
         auto cell = [&](const char* header) { return t.value(i, QString::fromUtf8(header)).trimmed(); };
         Line l;
@@ -146,8 +157,13 @@ Stocktake::Result Stocktake::ReadSheet(const QString& fileName, QList<Line>* row
         l.batch = cell("批号");
         l.expiry = cell("有效期至");
         l.produced = cell("生产日期");
+        l.batchId = cell("位置");
         if (l.isBlank())
             continue;
+        if (read.size() == MaxLines) {
+            ++leftOut;
+            continue;
+        }
         const int sheetRow = t.headerRow + i + 2;
         if (!l.inUse()) {
             r.message = QStringLiteral("Excel第%1行缺少编码！").arg(sheetRow);
@@ -159,14 +175,22 @@ Stocktake::Result Stocktake::ReadSheet(const QString& fileName, QList<Line>* row
                 r.message = QStringLiteral("Excel第%1行的实际数量 %2 不合法！").arg(sheetRow).arg(l.counted);
                 return r;
             }
-            l.counted = stockdocs::quantityText(units);
+            l.counted = stock::quantityText(units);
+        }
+        if (!l.batchId.isEmpty()) {
+            bool idOk = false;
+            l.batchId.toLongLong(&idOk);
+            if (!idOk) {
+                r.message = QStringLiteral("Excel第%1行的位置 %2 不合法！").arg(sheetRow).arg(l.batchId);
+                return r;
+            }
         }
         if (!l.system.isEmpty()) {
-            if (!stockdocs::parseQuantity(l.system, &units)) {
+            if (!stock::parseQuantity(l.system, &units)) {
                 r.message = QStringLiteral("Excel第%1行的软件数量 %2 不合法！").arg(sheetRow).arg(l.system);
                 return r;
             }
-            l.system = stockdocs::quantityText(units);
+            l.system = stock::quantityText(units);
         }
         for (const auto& [header, target] : {std::pair<const char*, QString*>{"有效期至", &l.expiry},
                                              std::pair<const char*, QString*>{"生产日期", &l.produced}}) {
@@ -181,12 +205,10 @@ Stocktake::Result Stocktake::ReadSheet(const QString& fileName, QList<Line>* row
         }
         read << l;
     }
-    if (read.size() > MaxLines) {
-        r.message = QStringLiteral("Excel表格最多只能导入%1行！").arg(MaxLines);
-        return r;
-    }
     *rows = read;
     r.ok = true;
+    if (leftOut > 0)
+        r.message = QStringLiteral("盘点单最多%1行，Excel表格后面的%2行没有导入！").arg(MaxLines).arg(leftOut);
     return r;
 }
 
@@ -219,8 +241,8 @@ Stocktake::Result Stocktake::WriteSheet(const QString& fileName, const QList<Lin
             const QString text = cells[c].trimmed();
             qint64 units = 0;
             // Quantities as numbers; codes and batch numbers stay text ("001").
-            if ((c == ColCounted || c == ColSystem) && stockdocs::parseQuantity(text, &units))
-                row << QVariant(double(units) / double(stockdocs::kQuantityScale));
+            if ((c == ColCounted || c == ColSystem) && stock::parseQuantity(text, &units))
+                row << QVariant(stock::quantityValue(units));
             else
                 row << QVariant(text);
         }
@@ -273,7 +295,7 @@ QString Stocktake::Check(const QSqlDatabase& con, const Count& count)
     list = failingRows(lines, [](const Line& l) {
         const QString t = l.system.trimmed();
         qint64 u = 0;
-        return l.inUse() && !t.isEmpty() && !stockdocs::parseQuantity(t, &u);
+        return l.inUse() && !t.isEmpty() && !stock::parseQuantity(t, &u);
     });
     if (!list.isEmpty())
         return QStringLiteral("第") + list + QStringLiteral("行软件数量不合法！");
@@ -294,6 +316,46 @@ QString Stocktake::Check(const QSqlDatabase& con, const Count& count)
     return QString();
 }
 
+namespace {
+
+// The batch a counted line stands for, in its warehouse: by its batch id, or for a typed line by
+// item, batch number and expiry (none matches none). 0 when there is none yet.
+qlonglong batchOf(const QSqlDatabase& con, const Stocktake::Line& l, int row, const QString& warehouse,
+                  const QDate& expiry)
+{
+    const QString code = l.code.trimmed();
+    if (!l.batchId.trimmed().isEmpty()) {
+        db::Sql q(con, QStringLiteral("SELECT kcid FROM kcmx WHERE kcid=:id AND bh=:bh AND CkNum=:ck"));
+        q.bind(QStringLiteral(":id"), l.batchId.trimmed().toLongLong())
+            .bind(QStringLiteral(":bh"), code)
+            .bind(QStringLiteral(":ck"), warehouse)
+            .exec();
+        if (!q.next())
+            throw Refusal{QStringLiteral("第%1行 %2 的批次不存在！").arg(row).arg(code)};
+        return q.value(0).toLongLong();
+    }
+    QString sql = QStringLiteral("SELECT kcid FROM kcmx WHERE bh=:bh AND CkNum=:ck AND COALESCE(ph,'')=:ph AND ");
+    sql += expiry.isValid() ? QStringLiteral("yxq=:yxq") : QStringLiteral("yxq IS NULL");
+    sql += QStringLiteral(" ORDER BY kcid LIMIT 2");
+    db::Sql find(con, sql);
+    find.bind(QStringLiteral(":bh"), code)
+        .bind(QStringLiteral(":ck"), warehouse)
+        .bind(QStringLiteral(":ph"), nonNull(l.batch.trimmed()));
+    if (expiry.isValid())
+        find.bind(QStringLiteral(":yxq"), expiry);
+    find.exec();
+    if (!find.next())
+        return 0;
+    const qlonglong kcid = find.value(0).toLongLong();
+    if (find.next())
+        throw Refusal{QStringLiteral("第%1行 %2 批号%3 有多个批次，请从批次列表导出后再盘点！")
+                          .arg(row)
+                          .arg(code, l.batch.trimmed())};
+    return kcid;
+}
+
+} // namespace
+
 Stocktake::Result Stocktake::Save(TFdm& dm, const Count& count, const QDate& numberDay)
 {
     Result result;
@@ -312,32 +374,70 @@ Stocktake::Result Stocktake::Save(TFdm& dm, const Count& count, const QDate& num
     doc.hdbz = nonNull(count.remark.trimmed());
     const stockcommon::SaveOutcome saved = stockcommon::saveDocument(
         dm, MovementKind::Stocktake, numberDay, doc, [&](const QString& number, const QDateTime& now) {
-            for (const Line& l : count.lines) {
+            QHash<qlonglong, int> taken;   // batch -> the line that counted it
+            for (int i = 0; i < count.lines.size(); ++i) {
+                const Line& l = count.lines[i];
                 if (!l.inUse())
                     continue;
+                const int row = i + 1;
                 const QString code = l.code.trimmed();
                 const QString name = l.name.trimmed();
                 const QString batch = nonNull(l.batch.trimmed());
-                qint64 counted = 0;
+                qint64 figure = 0;
                 qint64 system = 0;
                 QDate expiry;
                 QDate produced;
                 // Check has vouched for each of these.
-                if (!countedOk(l.counted, &counted) || !parseDateCell(l.expiry, &expiry)
+                if (!countedOk(l.counted, &figure) || !parseDateCell(l.expiry, &expiry)
                     || !parseDateCell(l.produced, &produced))
-                    throw Refusal{QStringLiteral("保存失败！")};
-                if (!l.system.trimmed().isEmpty())
-                    stockdocs::parseQuantity(l.system, &system);
+                    throw Refusal{stockcommon::kSaveFailed};
+                const bool hasSystem = !l.system.trimmed().isEmpty();
+                if (hasSystem)
+                    stock::parseQuantity(l.system, &system);
+
+                qlonglong kcid = batchOf(con, l, row, warehouse, expiry);
+                if (kcid != 0) {
+                    if (const auto seen = taken.constFind(kcid); seen != taken.cend())
+                        throw Refusal{QStringLiteral("第%1行和第%2行是同一批次 %3，不能重复盘点！")
+                                          .arg(*seen)
+                                          .arg(row)
+                                          .arg(code)};
+                    if (hasSystem) {
+                        // The difference the count found; what moved since the sheet was made stays.
+                        if (figure != system)
+                            stock::addToBatch(con, kcid, figure - system);
+                    } else {
+                        db::Sql set(con, QStringLiteral("UPDATE kcmx SET kc=:aa WHERE kcid=:id"));
+                        stock::bindQuantity(con, set, QStringLiteral(":aa"), figure);
+                        set.bind(QStringLiteral(":id"), kcid).exec();
+                    }
+                } else {
+                    db::Sql ins(con, QStringLiteral("INSERT INTO kcmx(bh,ph,yxq,scrq,CkNum,kc,dw,created,Kcbszt)"
+                                                    " VALUES(:bh,:ph,:yxq,:scrq,:ck,:kc,:dw,:created,:zt)"));
+                    ins.bind(QStringLiteral(":bh"), code)
+                        .bind(QStringLiteral(":ph"), batch)
+                        .bind(QStringLiteral(":yxq"), expiry)
+                        .bind(QStringLiteral(":scrq"), produced)
+                        .bind(QStringLiteral(":ck"), warehouse);
+                    stock::bindQuantity(con, ins, QStringLiteral(":kc"), figure);
+                    ins.bind(QStringLiteral(":dw"), nonNull(l.unit.trimmed()))
+                        .bind(QStringLiteral(":created"), now)
+                        .bind(QStringLiteral(":zt"), false)
+                        .exec();
+                    kcid = batchOf(con, l, row, warehouse, expiry);
+                }
+                taken.insert(kcid, row);
 
                 // The line keeps both figures: the count in the quantity, the system quantity
                 // beside it in the price column.
                 StockDocumentLine line;
                 line.Hdmxdh = number;
+                line.hdmxlsh = QString::number(kcid);
                 line.hdmxbm = code;
                 line.hdmxmc = nonNull(name);
                 line.hdmxjp = PinyinCode(name, 2, 255);
-                line.hdmxsl = double(counted) / double(stockdocs::kQuantityScale);
-                line.hdmxdj = double(system) / double(stockdocs::kQuantityScale);
+                line.hdmxsl = stock::quantityValue(figure);
+                line.hdmxdj = stock::quantityValue(system);
                 line.hdmxje = Money();
                 line.hdmxghbm = warehouse;
                 line.hdmxbz = nonNull(count.remark);
@@ -349,37 +449,6 @@ Stocktake::Result Stocktake::Save(TFdm& dm, const Count& count, const QDate& num
                 line.hdmxscrq = produced;
                 line.hdmxck = warehouseName;
                 stock::insertLine(con, line);
-
-                // The batch: item, batch number and expiry (none matches none) in this warehouse.
-                QString sql = QStringLiteral(
-                    "SELECT kcid FROM kcmx WHERE bh=:bh AND CkNum=:ck AND COALESCE(ph,'')=:ph AND ");
-                sql += expiry.isValid() ? QStringLiteral("yxq=:yxq") : QStringLiteral("yxq IS NULL");
-                sql += QStringLiteral(" ORDER BY kcid LIMIT 1");
-                db::Sql find(con, sql);
-                find.bind(QStringLiteral(":bh"), code).bind(QStringLiteral(":ck"), warehouse).bind(QStringLiteral(":ph"),
-                                                                                                     batch);
-                if (expiry.isValid())
-                    find.bind(QStringLiteral(":yxq"), expiry);
-                find.exec();
-                if (find.next()) {
-                    // The one place where stock is set rather than moved: the counted figure.
-                    db::Sql set(con, QStringLiteral("UPDATE kcmx SET kc=:aa WHERE kcid=:id"));
-                    stockdocs::bindQuantity(con, set, QStringLiteral(":aa"), counted);
-                    set.bind(QStringLiteral(":id"), find.value(0).toLongLong()).exec();
-                } else {
-                    db::Sql ins(con, QStringLiteral("INSERT INTO kcmx(bh,ph,yxq,scrq,CkNum,kc,dw,created,Kcbszt)"
-                                                    " VALUES(:bh,:ph,:yxq,:scrq,:ck,:kc,:dw,:created,:zt)"));
-                    ins.bind(QStringLiteral(":bh"), code)
-                        .bind(QStringLiteral(":ph"), batch)
-                        .bind(QStringLiteral(":yxq"), expiry)
-                        .bind(QStringLiteral(":scrq"), produced)
-                        .bind(QStringLiteral(":ck"), warehouse);
-                    stockdocs::bindQuantity(con, ins, QStringLiteral(":kc"), counted);
-                    ins.bind(QStringLiteral(":dw"), nonNull(l.unit.trimmed()))
-                        .bind(QStringLiteral(":created"), now)
-                        .bind(QStringLiteral(":zt"), false)
-                        .exec();
-                }
             }
         });
     return stockcommon::resultOf<Result>(saved);

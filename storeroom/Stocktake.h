@@ -29,11 +29,12 @@ public:
         QString batch;      // 6 批号
         QString expiry;     // 7 有效期 ("yyyy-MM-dd" or empty)
         QString produced;   // 8 生产日期
+        QString batchId;    // 9 位置 (kcmx.kcid) of a line copied from the batch list; empty for a typed line
         bool inUse() const { return !code.trimmed().isEmpty(); }
         bool isBlank() const;
     };
     enum GridColumn { ColCode, ColName, ColStandard, ColCounted, ColSystem, ColUnit, ColBatch, ColExpiry, ColProduced,
-                      ColCount };
+                      ColBatchId, ColCount };
     static QStringList Cells(const Line& line);
     static Line FromCells(const QStringList& cells);
 
@@ -44,8 +45,9 @@ public:
 
     // The line a batch gives: no count yet, the system quantity its stock.
     static Line LineFor(const StockDocs::Batch& batch);
-    // Copies one batch: a line that already holds it (same code, batch number and expiry) gets
-    // its count emptied, otherwise the first free line takes it. The row used, -1 when full.
+    // Copies one batch: a line that already holds it (the same batch id; for a line without one,
+    // the same code, batch number and expiry) gets its count emptied, otherwise the first free
+    // line takes it. The row used, -1 when full.
     static int CopyBatch(QList<Line>* grid, const StockDocs::Batch& batch);
     // Copies every listed batch: batch k into line k, whatever that line held; later lines stay.
     static void CopyAll(QList<Line>* grid, const QList<StockDocs::Batch>& batches);
@@ -57,16 +59,17 @@ public:
     };
 
     // Reads the counts of a sheet ("Sheet1") of an .xls or .xlsx workbook; blank rows are passed
-    // over. All or nothing: a missing file, sheet or header, or a row that cannot be read, gives a
-    // message naming it and no rows.
+    // over, the batch id comes from a column "位置" when the sheet has one. All or nothing: a
+    // missing file, sheet or header, or a row that cannot be read, gives a message naming it and
+    // no rows. Rows after the 999th are left out; the message then says how many.
     static Result ReadSheet(const QString& fileName, QList<Line>* rows, const QString& sheet = QStringLiteral("Sheet1"));
     // Puts sheet row k into line k; lines after the last row keep their content.
     static void PlaceRows(QList<Line>* grid, const QList<Line>& rows);
 
     // "库房盘点表" + the local time as yyMMddHHmm + ".xlsx".
     static QString SheetFileName(const QDateTime& localTime = QDateTime::currentDateTime());
-    // Writes the grid as a workbook (sheet "Sheet1", the import's headers, lines up to the last
-    // one with content) that ReadSheet reads back.
+    // Writes the grid as a workbook (sheet "Sheet1", the import's headers and the batch ids,
+    // lines up to the last one with content) that ReadSheet reads back.
     static Result WriteSheet(const QString& fileName, const QList<Line>& grid);
 
     struct Count {
@@ -82,7 +85,11 @@ public:
     // 不存在！"); empty when the stocktake may be saved.
     static QString Check(const QSqlDatabase& con, const Count& count);
     // Saves in one transaction, numbered "PD" + yymmdd of `numberDay` + eight digits: one line per
-    // line in use with the counted and the system quantity, and each batch (item, batch number,
-    // expiry, warehouse) set to the counted quantity, or made with it. Nothing remains on failure.
+    // line in use with the counted and the system quantity. Each line finds its batch by its
+    // batch id (a typed line by item, batch number and expiry in the warehouse, which must then
+    // name one batch or none) and moves it by the count less the system quantity, so that what
+    // was sold or received since the sheet was made stays in the books; a line without a system
+    // quantity sets the batch to the count, and a batch that does not exist is made with it. Two
+    // lines for one batch are refused. Nothing remains on failure.
     static Result Save(TFdm& dm, const Count& count, const QDate& numberDay = QDate::currentDate());
 };

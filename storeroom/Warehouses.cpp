@@ -91,7 +91,7 @@ QString Warehouses::deleteRefusal(const QSqlDatabase& con, const QString& code)
 {
     if (code.trimmed() == DefaultCode)
         return QStringLiteral("系统默认不能被删除！");
-    if (exists(con, QStringLiteral("SELECT 1 FROM kcmx WHERE CkNum=:v AND kc>0 LIMIT 1"), code.trimmed()))
+    if (exists(con, QStringLiteral("SELECT 1 FROM kcmx WHERE CkNum=:v AND ROUND(kc,5)>0 LIMIT 1"), code.trimmed()))
         return QStringLiteral("当前库房还有库存,不能删除！");
     return QString();
 }

@@ -112,11 +112,11 @@ int ShowModal(QDialog* dialog)
     return dialog->exec();
 }
 
-QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& filter)
+QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& filter, const QString& proposed)
 {
     if (g_answerer)
-        return g_answerer->saveFileName(caption, filter);
-    return QFileDialog::getSaveFileName(parent, caption, QString(), filter);
+        return g_answerer->saveFileName(caption, filter, proposed);
+    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
 }
 
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& filter)

@@ -22,8 +22,8 @@ public:
     virtual bool confirm(const QString& caption, const QString& text) = 0;
     // Modal window: return the result the window would have closed with.
     virtual int modal(QDialog* dialog) = 0;
-    // Empty: the operator cancelled.
-    virtual QString saveFileName(const QString& caption, const QString& filter) = 0;
+    // Empty: the operator cancelled. `proposed` is the file name the dialog offers.
+    virtual QString saveFileName(const QString& caption, const QString& filter, const QString& proposed) = 0;
     virtual QString openFileName(const QString& caption, const QString& filter) = 0;
 };
 
@@ -36,7 +36,8 @@ void ShowWarning(const QString& text, const QString& caption = kCaption);
 // Yes/no question; true on yes.
 bool Confirm(const QString& text, const QString& caption = kCaption);
 int ShowModal(QDialog* dialog);
-QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& filter);
+QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
+                        const QString& proposed = QString());
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& filter);
 
 // An answerer for tests: records every message, answers confirmations from a queue
@@ -47,6 +48,7 @@ public:
     QStringList captions;
     QList<bool> confirmAnswers;     // consumed front first; empty: yes
     QString nextSaveFile;
+    QString proposedSaveFile;       // what the last save dialog offered
     QString nextOpenFile;
     int modalResult = 0;
     std::function<int(QDialog*)> onModal;
@@ -54,7 +56,11 @@ public:
     void info(const QString& caption, const QString& text) override;
     bool confirm(const QString& caption, const QString& text) override;
     int modal(QDialog* dialog) override;
-    QString saveFileName(const QString&, const QString&) override { return nextSaveFile; }
+    QString saveFileName(const QString&, const QString&, const QString& proposed) override
+    {
+        proposedSaveFile = proposed;
+        return nextSaveFile;
+    }
     QString openFileName(const QString&, const QString&) override { return nextOpenFile; }
     QString last() const { return messages.isEmpty() ? QString() : messages.last(); }
 };

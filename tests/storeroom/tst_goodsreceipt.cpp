@@ -4,6 +4,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "storeroom/GoodsReceipt.h"
+#include "storeroom/StockQuantity.h"
 #include "storeroom/Pkfjh.h"
 #include "storeroom/StockFixtures.h"
 
@@ -110,7 +111,7 @@ private slots:
     {
         auto qty = [](const char* t) {
             qint64 u = 0;
-            if (!GoodsReceipt::ParseQuantity(QString::fromLatin1(t), &u))
+            if (!stock::parseQuantity(QString::fromLatin1(t), &u))
                 qFatal("bad quantity %s", t);
             return u;
         };
@@ -134,10 +135,10 @@ private slots:
         QCOMPARE(GoodsReceipt::LineAmount(qty("2.5"), m("3.25")).toString(), QStringLiteral("8.13"));
         QCOMPARE(GoodsReceipt::LineAmount(qty("0.00001"), m("99999.99")).toString(), QStringLiteral("1.00"));
         QCOMPARE(GoodsReceipt::AmountText("3", "x"), QStringLiteral("x"));
-        QCOMPARE(GoodsReceipt::QuantityText(qty("0012.50000")), QStringLiteral("12.5"));
+        QCOMPARE(stock::quantityText(qty("0012.50000")), QStringLiteral("12.5"));
         for (const char* bad : {"", "-", ".", "1e3", "1,5", "0.000001", "2..5"}) {
             qint64 u = 0;
-            QVERIFY2(!GoodsReceipt::ParseQuantity(QString::fromLatin1(bad), &u), bad);
+            QVERIFY2(!stock::parseQuantity(QString::fromLatin1(bad), &u), bad);
         }
         QString cell = QStringLiteral("2027-01-01");
         QCOMPARE(GoodsReceipt::EnterDate("20270230", &cell), GoodsReceipt::DateEntry::Invalid);
@@ -239,9 +240,8 @@ private slots:
             const char* message;
         } cases[] = {
             {"no lines", {}, "没有要保存的进货信息！"},
-            {"zero", {line("001", "盒", "0", "6")}, "第1行 001 的数量必须是大于0的数字！"},
-            {"negative", {line("001", "盒", "5", "6"), line("001", "盒", "-3", "6")}, "第2行 001 的数量必须是大于0的数字！"},
-            {"not a number", {line("001", "盒", "-", "6")}, "第1行 001 的数量必须是大于0的数字！"},
+            {"negative", {line("001", "盒", "5", "6"), line("001", "盒", "-3", "6")}, "第2行 001 的数量必须是不小于0的数字！"},
+            {"not a number", {line("001", "盒", "-", "6")}, "第1行 001 的数量必须是不小于0的数字！"},
             {"negative price", {line("001", "盒", "1", "-1")}, "第1行 001 的进价必须是不小于0的数字！"},
             {"bad expiry", {line("001", "盒", "1", "1", "2027-02-30")}, "第1行 001 的有效期至不是合法的日期！"},
             // Found inside the transaction, after the document row and a first line were written.
@@ -300,13 +300,12 @@ private slots:
         const QSqlDatabase con = t->con();
         const QString path = fixture(file);
 
-        // A sheet without 批号, a line with quantity 0 and a missing sheet: a message, no lines.
+        // A sheet without 批号 and a missing sheet: a message, no lines.
         const struct {
             const char* sheet;
             const char* message;
         } refused[] = {
             {"缺列", "Execl文件缺少表头 批号 ,请到Excel文件增加该表头！"},
-            {"坏行", "Excel第3行的数量 0 必须是大于0的数字！"},
             {"Sheet2", "Excel文件中没有名为 Sheet2 的工作表！"},
         };
         for (const auto& c : refused) {

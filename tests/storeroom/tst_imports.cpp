@@ -133,16 +133,15 @@ private slots:
             QCOMPARE(r.message, QStringLiteral("恭喜你，导入完成！"));
             QCOMPARE(r.outcome, ItemImport::Outcome::Imported);
             QCOMPARE(r.total, 7);
-            QCOMPARE(r.good, 2);
-            QCOMPARE(r.errors, 4);
+            QCOMPARE(r.good, 3);
+            QCOMPARE(r.errors, 3);
             QCOMPARE(r.empty, 1);
-            QCOMPARE(r.label, QStringLiteral("共7条,正确导入2条,错误4条,空纪录1条,点此查看错误的信息！"));
+            QCOMPARE(r.label, QStringLiteral("共7条,正确导入3条,错误3条,空纪录1条,点此查看错误的信息！"));
             QCOMPARE(r.errorFile, errorsFile);
-            // The nameless row, the price that is not a number, the code repeated in the sheet and
-            // the name longer than its column.
+            // The nameless row, the code repeated in the sheet and the name longer than its column;
+            // a price that is not a number stores 0.
             QCOMPARE(fileLines(errorsFile),
                      QStringList({QStringLiteral("编号---003；名称---  错误原因： 名称为空"),
-                                  QStringLiteral("编号---004；名称---碘伏消毒液  错误原因： 进货价必须是不小于0的数字"),
                                   QStringLiteral("编号---001；名称---阿莫西林胶囊  错误原因： 该药品编号在表格中重复"),
                                   QStringLiteral("编号---005；名称---") + QString(201, QChar(0x957F))
                                       + QStringLiteral("  错误原因： 名称超过200个字符")}));
@@ -175,7 +174,7 @@ private slots:
             QCOMPARE(q.toDouble("Upweight"), 0.0);
             QCOMPARE(q.toDouble("downweight"), 0.0);
         }
-        QCOMPARE(count(con, "SELECT COUNT(*) FROM product"), 4);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM product"), 6);
 
         // The same sheet again: every code is refused before anything is stored.
         const ItemImport::Result again
@@ -185,8 +184,9 @@ private slots:
         QCOMPARE(again.errorFile, t->appDir() + QStringLiteral("错误的药品编号.txt"));
         const QString amx = QStringLiteral("编号---001；名称---阿莫西林胶囊  错误原因： 该药品编号数据库已经存在");
         QCOMPARE(fileLines(again.errorFile),
-                 QStringList({amx, QStringLiteral("编号---002；名称---医用纱布  错误原因： 该药品编号数据库已经存在"), amx}));
-        QCOMPARE(count(con, "SELECT COUNT(*) FROM product"), 4);
+                 QStringList({amx, QStringLiteral("编号---002；名称---医用纱布  错误原因： 该药品编号数据库已经存在"),
+                              QStringLiteral("编号---004；名称---碘伏消毒液  错误原因： 该药品编号数据库已经存在"), amx}));
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM product"), 6);
     }
 
     void itemImportRefusals_data() { testdb::addEngineRows(); }
@@ -239,6 +239,7 @@ private slots:
             o.fileName = fixture(QStringLiteral("import_stock.") + QLatin1String(ext));
             o.sheet = QStringLiteral("库存");
             o.now = kNow;
+            o.operatorCode = QStringLiteral("0007");
             const StockImport::Result r = StockImport::Run(t->fdm(), o);
             QCOMPARE(r.outcome, StockImport::Outcome::Imported);
             QCOMPARE(r.message, QStringLiteral("批量导入成功！"));
@@ -296,7 +297,8 @@ private slots:
             QCOMPARE(h.money("yfje").toString(), QStringLiteral("78.13"));
             QCOMPARE(h.money("sfje").toString(), QStringLiteral("78.13"));
             QCOMPARE(h.money("ysje").toString(), QStringLiteral("0.00"));
-            QCOMPARE(h.trimmed("jsr"), QStringLiteral("Admin"));
+            // The operator who ran the import.
+            QCOMPARE(h.trimmed("jsr"), QStringLiteral("0007"));
             QCOMPARE(h.trimmed("ghsmc"), QStringLiteral("默认供货商"));
             QCOMPARE(h.trimmed("ckbh"), QStringLiteral("000"));
             QCOMPARE(h.trimmed("remark"), QStringLiteral("批量导入"));
@@ -410,7 +412,7 @@ private slots:
         QCOMPARE(ans->last(), QStringLiteral("恭喜你，导入完成！"));
         QCOMPARE(g_opened, QStringList{t->appDir() + QStringLiteral("导入错误的药品资料信息.txt")});
         QCOMPARE(w.result(), int(QDialog::Accepted));
-        QCOMPARE(count(t->con(), "SELECT COUNT(*) FROM product WHERE Proid LIKE 'C%' AND Skinid='0000XHP'"), 2);
+        QCOMPARE(count(t->con(), "SELECT COUNT(*) FROM product WHERE Proid LIKE 'C%' AND Skinid='0000XHP'"), 3);
         // The template's help files open from the program folder.
         w.OpenTemplateHelp();
         w.OpenTemplateSample();

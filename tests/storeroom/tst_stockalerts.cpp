@@ -125,6 +125,8 @@ private slots:
             {12.0, 10.0, QVariant(), M::AboveUpper}, {5.0, 20.0, 5.0, M::AtLower},  {0.0, 0.0, 0.0, M::AtUpper},
             {"10.00000", "10.00000", QVariant(), M::AtUpper}, {3.0, QVariant(), 5.0, M::None},
             {3.0, QVariant(), QVariant(), M::None},  {25.0, QVariant(), 5.0, M::None},
+            // Stock summed in binary: 0.7 + 0.1 is the lower limit 0.8, not below it.
+            {0.7 + 0.1, QVariant(), 0.8, M::AtLower}, {0.7 + 0.1, 0.8, QVariant(), M::AtUpper},
         };
         for (const MarkCase& m : marks)
             QCOMPARE(StockAlerts::LevelMark(m.kc, m.up, m.down), m.mark);
@@ -229,6 +231,7 @@ private slots:
         QUVELA_TEST_DB(t);
         Fdm = &t->fdm();
         Sess().OperatorCode = "0007";
+        Sess().Rights.set("KF_BS", true);
         const QSqlDatabase con = t->con();
         addItem(con, "K1", "", "", "阿莫西林");
         const qlonglong b = addBatch(con, "K1", "000", 4);

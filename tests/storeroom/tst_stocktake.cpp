@@ -9,6 +9,7 @@
 #include "storeroom/StockFixtures.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -96,9 +97,9 @@ private slots:
         Sess().StoreCode = "000";
     }
 
-    // The counted figure replaces the stock of the batch (item, batch number, expiry, warehouse);
-    // each line records the count and the system quantity; a batch not found is made with the
-    // count; of two lines for one batch the later count stands.
+    // Each batch (item, batch number, expiry, warehouse) moves by the count less the system
+    // quantity; each line records the count and the system quantity; a batch not found is made
+    // with the count.
     void countsReplaceQuantities_data() { testdb::addEngineRows(); }
     void countsReplaceQuantities()
     {
@@ -113,14 +114,13 @@ private slots:
         const auto r = Stocktake::Save(t->fdm(),
                                        stocktake({line("001", "阿莫西林胶囊", "28", "30", "B1", "2027-06-30"),
                                                   line("002", "医用纱布", "3.5", "7.5", "0012"), Line(),
-                                                  line("001", "阿莫西林胶囊", "0", "", "N1", "2028-12-31"),
-                                                  line("001", "", "27", "30", "B1", "2027-06-30")}),
+                                                  line("001", "阿莫西林胶囊", "0", "", "N1", "2028-12-31")}),
                                        kDay);
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.message, QStringLiteral("保存成功！"));
         QCOMPARE(r.number, QStringLiteral("PD26121400000000"));
 
-        QCOMPARE(stockOf(con, a), 27.0);
+        QCOMPARE(stockOf(con, a), 28.0);
         QCOMPARE(stockOf(con, aElsewhere), 30.0);
         QCOMPARE(stockOf(con, b), 3.5);
         db::Sql made(con, "SELECT * FROM kcmx WHERE ph='N1'");
@@ -139,7 +139,7 @@ private slots:
         const struct {
             const char* batch;
             double counted, system;
-        } lines[] = {{"B1", 28, 30}, {"0012", 3.5, 7.5}, {"N1", 0, 0}, {"B1", 27, 30}};
+        } lines[] = {{"B1", 28, 30}, {"0012", 3.5, 7.5}, {"N1", 0, 0}};
         db::Sql mx(con, "SELECT * FROM Hdmx WHERE Hdmxdh='PD26121400000000' ORDER BY hdmxsl DESC");
         mx.exec();
         QList<std::tuple<QString, double, double>> stored;
@@ -150,7 +150,7 @@ private slots:
             QCOMPARE(mx.money("hdmxje").toString(), QStringLiteral("0.00"));
             stored << std::tuple{mx.trimmed("hdmxph"), mx.toDouble("hdmxsl"), mx.toDouble("hdmxdj")};
         }
-        QCOMPARE(stored.size(), 4);
+        QCOMPARE(stored.size(), 3);
         for (const auto& l : lines)
             QVERIFY2(stored.contains(std::tuple{QString::fromLatin1(l.batch), l.counted, l.system}), l.batch);
     }
@@ -237,9 +237,9 @@ private slots:
         const auto read = Stocktake::ReadSheet(path, &rows);
         QVERIFY2(read.ok, qPrintable(read.message));
         const QList<QStringList> expected = {
-            {"001", "阿莫西林胶囊", "0.25g*24", "28", "30", "盒", "B1", "2027-06-30", "2025-01-01"},
-            {"002", "医用纱布", "", "3.5", "7.5", "卷", "0012", "", ""},
-            {"001", "阿莫西林胶囊", "0.25g*24", "0", "", "盒", "N1", "2028-12-31", ""},
+            {"001", "阿莫西林胶囊", "0.25g*24", "28", "30", "盒", "B1", "2027-06-30", "2025-01-01", ""},
+            {"002", "医用纱布", "", "3.5", "7.5", "卷", "0012", "", "", ""},
+            {"001", "阿莫西林胶囊", "0.25g*24", "0", "", "盒", "N1", "2028-12-31", "", ""},
         };
         QCOMPARE(rows.size(), expected.size());
         for (int i = 0; i < rows.size(); ++i)
@@ -285,7 +285,8 @@ private slots:
         QCOMPARE(x.sheetNames(), QStringList{"Sheet1"});
         excel::SheetTable t;
         QVERIFY(x.readSheet("Sheet1", &t));
-        QCOMPARE(t.headers, QStringList({"编码", "名称", "规格", "实际数量", "软件数量", "单位", "批号", "有效期至", "生产日期"}));
+        QCOMPARE(t.headers,
+                 QStringList({"编码", "名称", "规格", "实际数量", "软件数量", "单位", "批号", "有效期至", "生产日期", "位置"}));
         QCOMPARE(t.rowCount(), 2);
 
         QList<Line> back;
@@ -316,7 +317,8 @@ private slots:
         QCOMPARE(w.DBGridEh7->model()->rowCount(), 2);
 
         w.RzBitBtn2->click();
-        QCOMPARE(w.RowCells(0), QStringList({"001", "阿莫西林胶囊", "10ml", "", "30", "盒", "B1", "2027-06-30", ""}));
+        QCOMPARE(w.RowCells(0), QStringList({"001", "阿莫西林胶囊", "10ml", "", "30", "盒", "B1", "2027-06-30", "", a}));
+        QVERIFY(w.AdvStringGrid1->isColumnHidden(Stocktake::ColBatchId));
         QCOMPARE(w.RowCells(1).value(Stocktake::ColSystem), QStringLiteral("0"));
         w.AdvStringGrid1->item(0, Stocktake::ColCounted)->setText("29");
         w.DBGridEh7->selectRow(0);
@@ -329,6 +331,8 @@ private slots:
         ans->nextSaveFile = dir.filePath("counts");
         w.RzBitBtn5->click();
         QVERIFY(QFile::exists(dir.filePath("counts.xlsx")));
+        QVERIFY2(QRegularExpression("^库房盘点表\\d{10}\\.xlsx$").match(ans->proposedSaveFile).hasMatch(),
+                 qPrintable(ans->proposedSaveFile));
         w.ClearGrid();
         ans->nextOpenFile = dir.filePath("counts.xlsx");
         w.RzBitBtn4->click();

@@ -132,3 +132,45 @@ write("import_template_sample.fods", [
          "兽药字(2018)040004", "示例动物药业有限公司", None],
     ]),
 ])
+
+# Dates as clinics type them, rows as they leave them (made into .xls and .xlsx like the others:
+# import_dates, receipt_dates, stocktake_long).
+RECEIPT_HEADERS = ["编码", "名称", "数量", "单位", "有效期至", "进价", "批号", "生产日期"]
+write("receipt_dates.fods", [
+    ("Sheet1", [
+        RECEIPT_HEADERS,
+        ["001", "阿莫西林胶囊", 10, "盒", "2028/01/31", 6, "R1", "2025/1/5"],
+        ["001", "阿莫西林胶囊", 2, "盒", "2027-1-5", 6, "R2", "20250105"],
+        ["002", "医用纱布", 0, "卷", "@2027-06-30", 3.25, "R3", None],
+        ["002", "医用纱布", 4, "卷", "明年", 3.25, "R4", "2025年1月"],
+    ]),
+])
+
+write("import_dates.fods", [
+    ("库存日期", [
+        STOCK_HEADERS,
+        ["001", "阿莫西林胶囊", 10, 6, "2027/12/31", "D1", "2025/1/5"],
+        ["002", "医用纱布", 2.5, 3.25, "2027-1-5", "D2", "20250105"],
+        ["001", "阿莫西林胶囊", 1, 6, "@2027-06-30", "D3", None],
+    ]),
+    ("库存坏日期", [
+        STOCK_HEADERS,
+        ["001", "阿莫西林胶囊", 10, 6, "2027/12/31", "D1", None],
+        ["002", "医用纱布", 2.5, 3.25, "明年", "D2", None],
+    ]),
+    ("价格和空行", [
+        ITEM_HEADERS,
+        item("101", "碘伏消毒液", "瓶", "500ml", "八元", "十二", None, None),
+        [None] * len(ITEM_HEADERS),
+        item("102", "医用棉签", "包", "100支", 1.5, 3, None, None),
+        [None] * len(ITEM_HEADERS),
+        item("103", "医用胶带", "卷", "1.25cm", 2, 4, None, None),
+    ]),
+])
+
+# A stocktake sheet longer than the grid's 999 lines (its .fods is large and not kept; run the script to make it).
+STOCKTAKE_HEADERS = ["编码", "名称", "规格", "实际数量", "软件数量", "单位", "批号", "生产日期", "有效期至"]
+write("stocktake_long.fods", [
+    ("Sheet1", [STOCKTAKE_HEADERS] + [["001", "阿莫西林胶囊", None, n % 7, None, "盒", "L%04d" % n, None, None]
+                                      for n in range(1, 1003)]),
+])
