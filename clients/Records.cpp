@@ -7,7 +7,7 @@
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
 #include "platform/report/Report.h"
-#include "storeroom/StockQuantity.h"
+#include "model/StockQuantity.h"
 
 #include <QHash>
 #include <QSqlQueryModel>

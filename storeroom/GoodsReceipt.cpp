@@ -6,7 +6,7 @@
 #include "platform/excel/ExcelReader.h"
 #include "storeroom/StockModel.h"
 #include "storeroom/StockCommon.h"
-#include "storeroom/StockQuantity.h"
+#include "model/StockQuantity.h"
 
 #include <QVariant>
 

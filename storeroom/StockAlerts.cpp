@@ -6,7 +6,7 @@
 #include "platform/db/Sql.h"
 #include "storeroom/StockCommon.h"
 #include "storeroom/StockDocs.h"
-#include "storeroom/StockQuantity.h"
+#include "model/StockQuantity.h"
 
 #include <QStringList>
 

@@ -4,7 +4,7 @@
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
 #include "storeroom/StockCommon.h"
-#include "storeroom/StockQuantity.h"
+#include "model/StockQuantity.h"
 
 #include <QSqlQueryModel>
 #include <QSqlRecord>

@@ -8,7 +8,7 @@
 #include "storeroom/ImportFiles.h"
 #include "storeroom/StockModel.h"
 #include "storeroom/StockCommon.h"
-#include "storeroom/StockQuantity.h"
+#include "model/StockQuantity.h"
 
 #include <QFileInfo>
 #include <QVariant>

@@ -4,7 +4,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "storeroom/GoodsReceipt.h"
-#include "storeroom/StockQuantity.h"
+#include "model/StockQuantity.h"
 #include "storeroom/Pkfjh.h"
 #include "storeroom/StockFixtures.h"
 

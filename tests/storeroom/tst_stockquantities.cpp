@@ -1,15 +1,15 @@
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
-#include "frontdesk/ChargeLine.h"
-#include "frontdesk/ChargeLines.h"
+#include "model/ChargeLine.h"
+#include "model/ChargeLines.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "storeroom/GoodsReceipt.h"
 #include "storeroom/Pdqkc.h"
 #include "storeroom/StockAlerts.h"
 #include "storeroom/StockDocs.h"
-#include "storeroom/StockQuantity.h"
+#include "model/StockQuantity.h"
 #include "storeroom/Stocktake.h"
 
 #include <QLineEdit>

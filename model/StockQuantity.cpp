@@ -1,4 +1,4 @@
-#include "storeroom/StockQuantity.h"
+#include "model/StockQuantity.h"
 
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
