@@ -151,6 +151,7 @@ void releaseConnection(TFdm& fdm)
         if (m)
             m->clear();
     fdm.ADOQpub = QSqlQuery();
+    db::forgetStatements(fdm.ADOCon);
     fdm.ADOCon.close();
 }
 
