@@ -2,9 +2,12 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+
+#include <cstring>
 
 namespace db {
 
@@ -96,9 +99,11 @@ void keepStatement(const QSqlDatabase& db, const QString& sql, QSqlQuery& q)
     if (!db.isOpen())
         return;
     q.finish();
-    const int bound = int(q.boundValues().size());
-    for (int i = 0; i < bound; ++i)
-        q.bindValue(i, QVariant());
+    // Values are cleared by name: binding by position would switch the statement to positional
+    // binding, which a text naming one placeholder twice cannot take.
+    static const QRegularExpression placeholder(QStringLiteral(":[A-Za-z_][A-Za-z0-9_]*"));
+    for (auto it = placeholder.globalMatch(sql); it.hasNext();)
+        q.bindValue(it.next().captured(0), QVariant());
     KeptStatements& k = keptStatements()[db.connectionName()];
     const void* handle = nativeHandle(db);
     if (k.driver != db.driver() || k.handle != handle) {
@@ -133,8 +138,20 @@ Sql::Sql(const QSqlDatabase& db, const QString& sql) : m_db(db), m_q(takeStateme
         throw makeError(m_db, m_q.lastError(), sql);
 }
 
+// A caller may have moved the statement out (into a model, which now owns its rows): a
+// moved-from QSqlQuery holds nothing and must not be touched.
+static bool movedFrom(const QSqlQuery& q)
+{
+    static_assert(sizeof(QSqlQuery) == sizeof(void*), "QSqlQuery is one pointer to its shared data");
+    const void* d = nullptr;
+    std::memcpy(&d, static_cast<const void*>(&q), sizeof d);
+    return d == nullptr;
+}
+
 Sql::~Sql()
 {
+    if (movedFrom(m_q))
+        return;
     if (m_q.lastQuery() == m_sql && !m_sql.isEmpty() && m_q.driver() == m_db.driver())
         keepStatement(m_db, m_sql, m_q);
 }
