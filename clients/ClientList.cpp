@@ -70,7 +70,7 @@ namespace {
 QString searchSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
 {
     const QString keyword = f.keyword.trimmed();
-    const db::SearchNarrowing n = db::clientNarrowing(db, keyword, db::SearchOrder::Key);
+    const db::SearchNarrowing n = db::clientNarrowing(db, keyword);
     const QStringList cols = fieldGroupColumns(f.fieldGroup);
     QStringList ors;
     if (keyword.isEmpty()) {

@@ -419,7 +419,7 @@ QString clientSearchSql(const QSqlDatabase& con, const QString& text, QVariantMa
     }
     // The clients' search text narrows the clients first; the columns' own test decides.
     const QString match = QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    const db::SearchNarrowing n = db::clientNarrowing(con, t, db::SearchOrder::Entered);
+    const db::SearchNarrowing n = db::clientNarrowing(con, t);
     if (n == db::SearchNarrowing::None)
         return QStringLiteral("SELECT %1 FROM Emp_jbzl e WHERE %2 ORDER BY e.Empcjsj ASC, e.Empid LIMIT 100").arg(cols, match);
     // The search text keeps each client's Empcjsj: read in that order, it stops at a hundred.

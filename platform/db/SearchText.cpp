@@ -102,6 +102,14 @@ bool hasPieces(const QSqlDatabase& db)
 
 int characters(const QString& s) { return int(s.toUcs4().size()); }
 
+// Asked on every keystroke: the server's catalog directly, not its information schema views.
+bool searchTextExists(const QSqlDatabase& db)
+{
+    if (engineOf(db) == Engine::Sqlite)
+        return tableExists(db, QStringLiteral("Emp_search"));
+    return scalar(db, QStringLiteral("SELECT 1 WHERE to_regclass('emp_search') IS NOT NULL")).isValid();
+}
+
 } // namespace
 
 void ensureClientSearch(const QSqlDatabase& db)
@@ -135,16 +143,12 @@ void ensureClientSearch(const QSqlDatabase& db)
     t.commit();
 }
 
-SearchNarrowing clientNarrowing(const QSqlDatabase& db, const QString& keyword, SearchOrder order)
+SearchNarrowing clientNarrowing(const QSqlDatabase& db, const QString& keyword)
 {
-    if (keyword.isEmpty() || !tableExists(db, QStringLiteral("Emp_search")))
+    if (keyword.isEmpty() || !searchTextExists(db))
         return SearchNarrowing::None;
-    const bool sqlite = engineOf(db) == Engine::Sqlite;
-    if (characters(keyword) < 3 || (sqlite && !tableExists(db, QStringLiteral("Emp_sstri")))) {
-        // In key order the embedded engine walks its key and stops at the rows shown; the server
-        // would test every client's columns.
-        return sqlite && order == SearchOrder::Key ? SearchNarrowing::None : SearchNarrowing::Scan;
-    }
+    if (characters(keyword) < 3 || (engineOf(db) == Engine::Sqlite && !tableExists(db, QStringLiteral("Emp_sstri"))))
+        return SearchNarrowing::Scan;
     return SearchNarrowing::Pieces;
 }
 

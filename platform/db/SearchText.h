@@ -20,12 +20,7 @@ enum class SearchNarrowing {
     Pieces,   // 3 characters or more: the index of pieces answers
     Scan,     // 1-2 characters: the search text is read, without an index
 };
-// The order a search lists its clients in.
-enum class SearchOrder {
-    Entered,  // Empcjsj, Empid: the search text is read in that order until the rows shown are found
-    Key,      // Empid
-};
-SearchNarrowing clientNarrowing(const QSqlDatabase& db, const QString& keyword, SearchOrder order);
+SearchNarrowing clientNarrowing(const QSqlDatabase& db, const QString& keyword);
 
 // For Pieces and Scan: "Emp_search s CROSS JOIN Emp_jbzl e WHERE e.Empid=s.Empid AND <the
 // keyword may be in s's text>", its values added to params. The search text comes first: on

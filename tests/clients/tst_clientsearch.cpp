@@ -138,8 +138,8 @@ private slots:
         QUVELA_TEST_DB(t);
         const QSqlDatabase con = t->con();
         addClients(con);
-        QVERIFY(db::clientNarrowing(con, "abc", db::SearchOrder::Entered) == db::SearchNarrowing::Pieces);
-        QVERIFY(db::clientNarrowing(con, QStringLiteral("张三"), db::SearchOrder::Entered) == db::SearchNarrowing::Scan);
+        QVERIFY(db::clientNarrowing(con, "abc") == db::SearchNarrowing::Pieces);
+        QVERIFY(db::clientNarrowing(con, QStringLiteral("张三")) == db::SearchNarrowing::Scan);
         compareAll(con);
 
         // Saves change the clients: the search text follows.
@@ -159,7 +159,7 @@ private slots:
         compareAll(con);
         // Without the search text at all the columns are searched.
         db::exec(con, "DROP TABLE Emp_search");
-        QVERIFY(db::clientNarrowing(con, "abc", db::SearchOrder::Entered) == db::SearchNarrowing::None);
+        QVERIFY(db::clientNarrowing(con, "abc") == db::SearchNarrowing::None);
         compareAll(con);
     }
 
@@ -187,7 +187,7 @@ private slots:
         }
         QVERIFY(db::upgradeSchema(con).ok);
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_search").toInt(), 10);
-        QVERIFY(db::clientNarrowing(con, "abc", db::SearchOrder::Entered) == db::SearchNarrowing::Pieces);
+        QVERIFY(db::clientNarrowing(con, "abc") == db::SearchNarrowing::Pieces);
         compareAll(con);
     }
 
