@@ -111,7 +111,10 @@ int run(int argc, char** argv)
                                   QStringLiteral("file"));
     const QCommandLineOption slow(QStringLiteral("slow-ms"), QStringLiteral("Print every bare statement that takes at least this long."),
                                   QStringLiteral("ms"));
-    cl.addOptions({small, pg, dir, keep, reuse, reps, only, json, slow});
+    const QCommandLineOption both(QStringLiteral("both"),
+                                  QStringLiteral("Both engines in one run, the embedded engine first, then PostgreSQL (--pg, else"
+                                                 " QUVELA_TEST_PG), and a table of both with a PG / embedded column."));
+    cl.addOptions({small, pg, dir, keep, reuse, reps, only, json, slow, both});
     Sizes sizes;
     struct SizeOption {
         QCommandLineOption option;
@@ -137,172 +140,194 @@ int run(int argc, char** argv)
             *o.value = std::max(1, cl.value(o.option).toInt());
     sizes.bills = std::min(sizes.bills, sizes.lines);
 
-    // Where the database lives.
-    std::unique_ptr<QTemporaryDir> temp;
-    QString appDir;
-    if (cl.isSet(dir)) {
-        appDir = QDir(cl.value(dir)).absolutePath();
-        QDir().mkpath(appDir);
-    } else {
-        temp = std::make_unique<QTemporaryDir>();
-        appDir = temp->path();
-    }
-    if (!appDir.endsWith(QLatin1Char('/')))
-        appDir += QLatin1Char('/');
-    db::ConnParams p;
-    p.appDir = appDir;
-    if (cl.isSet(pg)) {
-        const auto s = pgSettings(cl.value(pg));
-        p.server = s.value(QStringLiteral("host"), QStringLiteral("127.0.0.1")) + QLatin1Char(',')
-            + s.value(QStringLiteral("port"), QStringLiteral("5432"));
-        p.user = s.value(QStringLiteral("user"), QStringLiteral("clinic"));
-        p.password = s.value(QStringLiteral("password"));
-        p.database = s.value(QStringLiteral("dbname"), QStringLiteral("quvela_bench"));
-        if (!db::isSafeIdentifier(p.database))
-            throw db::DbError(QStringLiteral("dbname must be letters, digits and _"), QSqlError(), false, false);
-    } else {
-        p.server = QStringLiteral(".");
-        p.database = QStringLiteral("Quvela");
-    }
-    const QString engine = p.isEmbedded() ? QStringLiteral("sqlite") : QStringLiteral("postgres");
-    const bool keepDb = cl.isSet(keep) || cl.isSet(dir) || cl.isSet(reuse);
+    // One engine's run: generate (or reuse) its database, time every case, print its table and
+    // write its JSON. pgText empty: the embedded engine.
+    auto runOne = [&](const QString& pgText) -> std::vector<Result> {
+        // Where the database lives.
+        std::unique_ptr<QTemporaryDir> temp;
+        QString appDir;
+        if (cl.isSet(dir)) {
+            appDir = QDir(cl.value(dir)).absolutePath();
+            QDir().mkpath(appDir);
+        } else {
+            temp = std::make_unique<QTemporaryDir>();
+            appDir = temp->path();
+        }
+        if (!appDir.endsWith(QLatin1Char('/')))
+            appDir += QLatin1Char('/');
+        db::ConnParams p;
+        p.appDir = appDir;
+        if (!pgText.isEmpty()) {
+            const auto s = pgSettings(pgText);
+            p.server = s.value(QStringLiteral("host"), QStringLiteral("127.0.0.1")) + QLatin1Char(',')
+                + s.value(QStringLiteral("port"), QStringLiteral("5432"));
+            p.user = s.value(QStringLiteral("user"), QStringLiteral("clinic"));
+            p.password = s.value(QStringLiteral("password"));
+            p.database = s.value(QStringLiteral("dbname"), QStringLiteral("quvela_bench"));
+            if (!db::isSafeIdentifier(p.database))
+                throw db::DbError(QStringLiteral("dbname must be letters, digits and _"), QSqlError(), false, false);
+        } else {
+            p.server = QStringLiteral(".");
+            p.database = QStringLiteral("Quvela");
+        }
+        const QString engine = p.isEmbedded() ? QStringLiteral("sqlite") : QStringLiteral("postgres");
+        const bool keepDb = cl.isSet(keep) || cl.isSet(dir) || cl.isSet(reuse);
 
-    const QDate today = QDate::currentDate();
-    bool reused = false;
-    double generationSeconds = 0;
-    if (cl.isSet(reuse) && (p.isEmbedded() ? QFile::exists(p.embeddedFile()) : serverDatabaseExists(p))) {
-        reused = true;
-        say(QStringLiteral("Using the database as it is: %1").arg(p.isEmbedded() ? p.embeddedFile() : p.database));
-    } else {
-        if (p.isEmbedded())
-            removeEmbedded(p);
-        else
-            dropServerDatabase(p);
-        say(QStringLiteral("Generating on %1: %2 clients, %3 items, %4 batches, %5 lines in %6 bills, %7 records")
-                .arg(engine)
-                .arg(sizes.clients)
-                .arg(sizes.items)
-                .arg(sizes.batches)
-                .arg(sizes.lines)
-                .arg(sizes.bills)
-                .arg(sizes.records));
-        QElapsedTimer t;
-        t.start();
-        QString error;
-        if (!db::createDatabase(p, &error))
-            throw db::DbError(QStringLiteral("cannot create the database: ") + error, QSqlError(), false, false);
+        const QDate today = QDate::currentDate();
+        bool reused = false;
+        double generationSeconds = 0;
+        if (cl.isSet(reuse) && (p.isEmbedded() ? QFile::exists(p.embeddedFile()) : serverDatabaseExists(p))) {
+            reused = true;
+            say(QStringLiteral("Using the database as it is: %1").arg(p.isEmbedded() ? p.embeddedFile() : p.database));
+        } else {
+            if (p.isEmbedded())
+                removeEmbedded(p);
+            else
+                dropServerDatabase(p);
+            say(QStringLiteral("Generating on %1: %2 clients, %3 items, %4 batches, %5 lines in %6 bills, %7 records")
+                    .arg(engine)
+                    .arg(sizes.clients)
+                    .arg(sizes.items)
+                    .arg(sizes.batches)
+                    .arg(sizes.lines)
+                    .arg(sizes.bills)
+                    .arg(sizes.records));
+            QElapsedTimer t;
+            t.start();
+            QString error;
+            if (!db::createDatabase(p, &error))
+                throw db::DbError(QStringLiteral("cannot create the database: ") + error, QSqlError(), false, false);
+            {
+                QSqlDatabase gen = db::openDatabase(p, QStringLiteral("bench_generate"), &error);
+                if (!gen.isOpen())
+                    throw db::DbError(QStringLiteral("cannot open the database: ") + error, QSqlError(), false, true);
+                generate(gen, sizes, today, say);
+            }
+            db::closeDatabase(QStringLiteral("bench_generate"));
+            generationSeconds = double(t.elapsed()) / 1000.0;
+            say(QStringLiteral("  total: %1 s").arg(generationSeconds, 0, 'f', 1));
+        }
+
+        IniFile ini(appDir + QStringLiteral("System.ini"));
+        ini.writeString(cfg::ServerIP, p.server);
+        ini.writeString(cfg::ServerUser, p.user);
+        ini.writeString(cfg::ServerPass, p.password);
+        ini.writeString(cfg::Dbname, p.database);
+
+        std::vector<Result> results;
         {
-            QSqlDatabase gen = db::openDatabase(p, QStringLiteral("bench_generate"), &error);
-            if (!gen.isOpen())
-                throw db::DbError(QStringLiteral("cannot open the database: ") + error, QSqlError(), false, true);
-            generate(gen, sizes, today, say);
+            TFdm dm(appDir);
+            Fdm = &dm;
+            if (!dm.DataModuleCreate())
+                throw db::DbError(QStringLiteral("the data module did not connect"), QSqlError(), false, true);
+            Session& s = Sess();
+            s.OperatorCode = kOperator;
+            s.StationCode = kStation;
+            s.StoreCode = kStore;
+            s.ScratchTable = chargeline::scratchTableName(kOperator);
+            s.PointsOn = true;
+            s.PointsRate = 10;
+            s.LoggedIn = true;
+            s.Rights.grantAll();
+
+            Context ctx;
+            ctx.dm = &dm;
+            ctx.con = dm.ADOCon;
+            ctx.params = p;
+            ctx.today = today;
+            ctx.quick = quick;
+            ctx.slowMs = cl.value(slow).toDouble();
+            ctx.reps = cl.isSet(reps) ? std::max(1, cl.value(reps).toInt()) : 0;
+            ctx.facts = loadFacts(dm.ADOCon, kStore);
+            say(QStringLiteral("Timing (%1 clients sampled, %2 checkout clients, %3 batches)")
+                    .arg(ctx.facts.clients.size())
+                    .arg(ctx.facts.checkoutClients.size())
+                    .arg(ctx.facts.batches.size()));
+            for (const Case& c : makeCases(ctx)) {
+                if (cl.isSet(only) && !c.name.contains(cl.value(only), Qt::CaseInsensitive))
+                    continue;
+                const Result r = measure(c);
+                say(QStringLiteral("  %1 median %2 ms, p95 %3 ms%4")
+                        .arg(r.name, -48)
+                        .arg(r.op.median(), 0, 'f', 2)
+                        .arg(r.op.p95(), 0, 'f', 2)
+                        .arg(r.bare.empty() ? QString() : QStringLiteral(", ratio %1").arg(r.ratio(), 0, 'f', 2)));
+                results.push_back(r);
+            }
+            Fdm = nullptr;
         }
-        db::closeDatabase(QStringLiteral("bench_generate"));
-        generationSeconds = double(t.elapsed()) / 1000.0;
-        say(QStringLiteral("  total: %1 s").arg(generationSeconds, 0, 'f', 1));
-    }
 
-    IniFile ini(appDir + QStringLiteral("System.ini"));
-    ini.writeString(cfg::ServerIP, p.server);
-    ini.writeString(cfg::ServerUser, p.user);
-    ini.writeString(cfg::ServerPass, p.password);
-    ini.writeString(cfg::Dbname, p.database);
-
-    std::vector<Result> results;
-    {
-        TFdm dm(appDir);
-        Fdm = &dm;
-        if (!dm.DataModuleCreate())
-            throw db::DbError(QStringLiteral("the data module did not connect"), QSqlError(), false, true);
-        Session& s = Sess();
-        s.OperatorCode = kOperator;
-        s.StationCode = kStation;
-        s.StoreCode = kStore;
-        s.ScratchTable = chargeline::scratchTableName(kOperator);
-        s.PointsOn = true;
-        s.PointsRate = 10;
-        s.LoggedIn = true;
-        s.Rights.grantAll();
-
-        Context ctx;
-        ctx.dm = &dm;
-        ctx.con = dm.ADOCon;
-        ctx.params = p;
-        ctx.today = today;
-        ctx.quick = quick;
-        ctx.slowMs = cl.value(slow).toDouble();
-        ctx.reps = cl.isSet(reps) ? std::max(1, cl.value(reps).toInt()) : 0;
-        ctx.facts = loadFacts(dm.ADOCon, kStore);
-        say(QStringLiteral("Timing (%1 clients sampled, %2 checkout clients, %3 batches)")
-                .arg(ctx.facts.clients.size())
-                .arg(ctx.facts.checkoutClients.size())
-                .arg(ctx.facts.batches.size()));
-        for (const Case& c : makeCases(ctx)) {
-            if (cl.isSet(only) && !c.name.contains(cl.value(only), Qt::CaseInsensitive))
-                continue;
-            const Result r = measure(c);
-            say(QStringLiteral("  %1 median %2 ms, p95 %3 ms%4")
-                    .arg(r.name, -48)
-                    .arg(r.op.median(), 0, 'f', 2)
-                    .arg(r.op.p95(), 0, 'f', 2)
-                    .arg(r.bare.empty() ? QString() : QStringLiteral(", ratio %1").arg(r.ratio(), 0, 'f', 2)));
-            results.push_back(r);
+        const QString hostText = QStringLiteral("%1, %2 cores, Qt %3")
+                                     .arg(QSysInfo::prettyProductName())
+                                     .arg(QThread::idealThreadCount())
+                                     .arg(QString::fromLatin1(qVersion()));
+        say(QString());
+        say(QStringLiteral("Engine %1 (%2); %3").arg(engine, reused ? QStringLiteral("database reused") : QStringLiteral("generated"), hostText));
+        say(table(results));
+        QStringList misses;
+        for (const Result& r : results) {
+            if (!r.targetMet())
+                misses << QStringLiteral("%1: p95 %2 ms, target %3 ms").arg(r.name).arg(r.op.p95(), 0, 'f', 1).arg(r.targetMs);
+            if (!r.ratioMet())
+                misses << QStringLiteral("%1: ratio %2, target %3").arg(r.name).arg(r.ratio(), 0, 'f', 2).arg(Result::kRatioTarget);
         }
-        Fdm = nullptr;
-    }
+        if (!misses.isEmpty())
+            say(QStringLiteral("Missed:\n  ") + misses.join(QStringLiteral("\n  ")));
 
-    const QString hostText = QStringLiteral("%1, %2 cores, Qt %3")
-                                 .arg(QSysInfo::prettyProductName())
-                                 .arg(QThread::idealThreadCount())
-                                 .arg(QString::fromLatin1(qVersion()));
-    say(QString());
-    say(QStringLiteral("Engine %1 (%2); %3").arg(engine, reused ? QStringLiteral("database reused") : QStringLiteral("generated"), hostText));
-    say(table(results));
-    QStringList misses;
-    for (const Result& r : results) {
-        if (!r.targetMet())
-            misses << QStringLiteral("%1: p95 %2 ms, target %3 ms").arg(r.name).arg(r.op.p95(), 0, 'f', 1).arg(r.targetMs);
-        if (!r.ratioMet())
-            misses << QStringLiteral("%1: ratio %2, target %3").arg(r.name).arg(r.ratio(), 0, 'f', 2).arg(Result::kRatioTarget);
-    }
-    if (!misses.isEmpty())
-        say(QStringLiteral("Missed:\n  ") + misses.join(QStringLiteral("\n  ")));
+        QJsonArray arr;
+        for (const Result& r : results)
+            arr.append(r.toJson());
+        QJsonObject root{{QStringLiteral("engine"), engine},
+                         {QStringLiteral("when"), QDateTime::currentDateTime().toString(Qt::ISODate)},
+                         {QStringLiteral("host"), hostText},
+                         {QStringLiteral("reused"), reused},
+                         {QStringLiteral("generation_s"), generationSeconds},
+                         {QStringLiteral("sizes"),
+                          QJsonObject{{QStringLiteral("clients"), sizes.clients},
+                                      {QStringLiteral("items"), sizes.items},
+                                      {QStringLiteral("batches"), sizes.batches},
+                                      {QStringLiteral("lines"), sizes.lines},
+                                      {QStringLiteral("bills"), sizes.bills},
+                                      {QStringLiteral("records"), sizes.records}}},
+                         {QStringLiteral("results"), arr}};
+        if (p.isEmbedded())
+            root.insert(QStringLiteral("database_bytes"), QFileInfo(p.embeddedFile()).size());
+        QString jsonPath = cl.value(json);
+        if (!jsonPath.isEmpty() && cl.isSet(both)) {
+            const QFileInfo named(jsonPath);
+            jsonPath = named.path() + QLatin1Char('/') + named.completeBaseName() + QLatin1Char('-') + engine + QStringLiteral(".json");
+        }
+        if (jsonPath.isEmpty()) {
+            const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-results");
+            QDir().mkpath(folder);
+            jsonPath = folder + QStringLiteral("/%1-%2.json")
+                                    .arg(engine, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        }
+        QFile out(jsonPath);
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            out.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+            say(QStringLiteral("JSON: %1").arg(QFileInfo(jsonPath).absoluteFilePath()));
+        } else {
+            say(QStringLiteral("cannot write %1").arg(jsonPath));
+        }
 
-    QJsonArray arr;
-    for (const Result& r : results)
-        arr.append(r.toJson());
-    QJsonObject root{{QStringLiteral("engine"), engine},
-                     {QStringLiteral("when"), QDateTime::currentDateTime().toString(Qt::ISODate)},
-                     {QStringLiteral("host"), hostText},
-                     {QStringLiteral("reused"), reused},
-                     {QStringLiteral("generation_s"), generationSeconds},
-                     {QStringLiteral("sizes"),
-                      QJsonObject{{QStringLiteral("clients"), sizes.clients},
-                                  {QStringLiteral("items"), sizes.items},
-                                  {QStringLiteral("batches"), sizes.batches},
-                                  {QStringLiteral("lines"), sizes.lines},
-                                  {QStringLiteral("bills"), sizes.bills},
-                                  {QStringLiteral("records"), sizes.records}}},
-                     {QStringLiteral("results"), arr}};
-    if (p.isEmbedded())
-        root.insert(QStringLiteral("database_bytes"), QFileInfo(p.embeddedFile()).size());
-    QString jsonPath = cl.value(json);
-    if (jsonPath.isEmpty()) {
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-results");
-        QDir().mkpath(folder);
-        jsonPath = folder + QStringLiteral("/%1-%2.json")
-                                .arg(engine, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    }
-    QFile out(jsonPath);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        out.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-        say(QStringLiteral("JSON: %1").arg(QFileInfo(jsonPath).absoluteFilePath()));
-    } else {
-        say(QStringLiteral("cannot write %1").arg(jsonPath));
-    }
+        if (!keepDb && !p.isEmbedded())
+            dropServerDatabase(p);
+        return results;
+    };
 
-    if (!keepDb && !p.isEmbedded())
-        dropServerDatabase(p);
+    if (cl.isSet(both)) {
+        const QString pgText = cl.isSet(pg) ? cl.value(pg) : qEnvironmentVariable("QUVELA_TEST_PG");
+        if (pgText.trimmed().isEmpty())
+            throw db::DbError(QStringLiteral("--both needs --pg or QUVELA_TEST_PG"), QSqlError(), false, false);
+        const std::vector<Result> embedded = runOne(QString());
+        const std::vector<Result> server = runOne(pgText);
+        say(QString());
+        say(QStringLiteral("Both engines (p95 ms; PG / embedded from the p95):"));
+        say(bothTable(embedded, server));
+        return 0;
+    }
+    runOne(cl.isSet(pg) ? cl.value(pg) : QString());
     return 0;
 }
 
@@ -310,6 +335,9 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // As the program runs: without TZ every local-time conversion reads the zone file again.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     try {
         return run(argc, argv);
     } catch (const db::DbError& e) {

@@ -8,10 +8,12 @@
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
 #include "frontdesk/Checkout.h"
+#include "platform/db/KeysetModel.h"
 #include "platform/db/Sql.h"
 #include "storeroom/StockAlerts.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -46,10 +48,7 @@ public:
 
     int rows(const QString& sql, const QVariantList& values = {}, int maxRows = -1, QVariantList* first = nullptr)
     {
-        QSqlQuery q(m_con);
-        q.setForwardOnly(m_forwardOnly);
-        if (!q.prepare(sql))
-            fail(q, sql);
+        QSqlQuery& q = prepared(sql, m_forwardOnly);
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values.at(i));
         QElapsedTimer t;
@@ -57,6 +56,7 @@ public:
         if (!q.exec())
             fail(q, sql);
         const int n = readAll(q, maxRows, first);
+        q.finish();
         slow(t, sql);
         return n;
     }
@@ -65,10 +65,7 @@ public:
     // values of the first screen read (or only the first screen when maxRows says so).
     int rowsNamed(const QString& sql, const QVariantMap& values, int maxRows = -1)
     {
-        QSqlQuery q(m_con);
-        q.setForwardOnly(m_forwardOnly);
-        if (!q.prepare(sql))
-            fail(q, sql);
+        QSqlQuery& q = prepared(sql, m_forwardOnly);
         for (auto it = values.begin(); it != values.end(); ++it)
             q.bindValue(it.key(), it.value().typeId() == QMetaType::QDateTime ? m_v.dt(it.value().toDateTime()) : it.value());
         QElapsedTimer t;
@@ -76,6 +73,7 @@ public:
         if (!q.exec())
             fail(q, sql);
         const int n = readAll(q, maxRows, nullptr, kScreenRows);
+        q.finish();
         slow(t, sql);
         return n;
     }
@@ -89,10 +87,7 @@ public:
 
     int exec(const QString& sql, const QVariantList& values = {})
     {
-        QSqlQuery q(m_con);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            fail(q, sql);
+        QSqlQuery& q = prepared(sql, true);
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values.at(i));
         QElapsedTimer t;
@@ -100,7 +95,9 @@ public:
         if (!q.exec())
             fail(q, sql);
         slow(t, sql);
-        return q.numRowsAffected();
+        const int n = q.numRowsAffected();
+        q.finish();
+        return n;
     }
 
     // Transaction statements go unprepared (the server takes no PREPARE of BEGIN).
@@ -109,6 +106,19 @@ public:
     const Values& v() const { return m_v; }
 
 private:
+    // Each text prepared once on the connection, as the program's statements are.
+    QSqlQuery& prepared(const QString& sql, bool forwardOnly)
+    {
+        auto it = m_prepared.find(sql);
+        if (it == m_prepared.end()) {
+            QSqlQuery q(m_con);
+            q.setForwardOnly(forwardOnly);
+            if (!q.prepare(sql))
+                fail(q, sql);
+            it = m_prepared.insert(sql, q);
+        }
+        return *it;
+    }
     void slow(QElapsedTimer& t, const QString& sql) const
     {
         if (m_slowMs > 0 && double(t.nsecsElapsed()) / 1e6 >= m_slowMs)
@@ -138,6 +148,7 @@ private:
     }
 
     QSqlDatabase m_con;
+    QHash<QString, QSqlQuery> m_prepared;
     Values m_v;
     double m_slowMs = 0;   // statements at least this slow are printed; 0: none
     bool m_forwardOnly = true;
@@ -312,8 +323,9 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
     s.begin();
     const QString billNo = nextCode(
         prefix,
-        s.scalar(QStringLiteral("SELECT Zdh FROM Jzzd WHERE SUBSTR(Zdh,1,6)=? ORDER BY LENGTH(Zdh) DESC, Zdh DESC LIMIT 1"),
-                 {prefix}),
+        s.scalar(QStringLiteral("SELECT Zdh FROM Jzzd WHERE Zdh>=? AND SUBSTR(Zdh,1,6)=?"
+                                " ORDER BY LENGTH(Zdh) DESC, Zdh DESC LIMIT 1"),
+                 {prefix, prefix}),
         4);
     const QVariant now = s.scalar(QStringLiteral("SELECT %1 AS sj FROM ver").arg(db::dialectFor(con).nowExpr()));
     const QVariant at = v.dt(db::dateTimeFrom(now));
@@ -368,25 +380,25 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
     s.commit();
 }
 
-// SQL of pricing::searchClients and pricing::searchItems, for their bare runs.
-QString clientSearchSql(const QSqlDatabase& con)
+// The client list window's statements: its first page of rows (the grid's model reads 255
+// rows ahead on either engine; the server engine's statement stops there) and its footer count.
+struct ListStatements {
+    QString page, count;
+    QVariantMap params;
+};
+ListStatements listStatements(const QSqlDatabase& con, const ClientList::Filter& f)
 {
-    QStringList parts;
-    int i = 0;
-    for (const char* c : {"Empid", "Empcode", "EmpCard", "Empname", "Emppym", "Emptel", "EmpPhone"})
-        parts << db::likeCi(con, QString::fromLatin1(c), QStringLiteral(":c%1").arg(i++));
-    return QStringLiteral("SELECT Empid,Empcode,Empname,EmpSex,EmpPhone,Emptel,Empdz FROM Emp_jbzl WHERE (")
-        + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ORDER BY Empcjsj ASC, Empid LIMIT 100");
+    ListStatements s;
+    s.page = ClientList::searchSql(con, f, &s.params);
+    QString select = s.page;
+    select.chop(QStringLiteral(" ORDER BY e.Empid").size());
+    s.count = QStringLiteral("SELECT COUNT(*) FROM (%1) found").arg(select);
+    if (db::engineOf(con) == db::Engine::Postgres)
+        s.page += QStringLiteral(" LIMIT %1").arg(db::KeysetModel::kPageRows);
+    return s;
 }
 
-QVariantMap clientSearchParams(const QString& text)
-{
-    QVariantMap m;
-    for (int i = 0; i < 7; ++i)
-        m.insert(QStringLiteral(":c%1").arg(i), db::containsPattern(text));
-    return m;
-}
-
+// SQL of pricing::searchItems, for its bare runs.
 QString itemSearchSql(const QSqlDatabase& con, bool text, bool kind)
 {
     QString sql = QStringLiteral(
@@ -426,6 +438,7 @@ std::vector<Case> makeCases(Context& ctx)
     const Facts& f = *F;
     auto bare = std::make_shared<Bare>(con, ctx.slowMs);
     auto model = std::make_shared<QSqlQueryModel>();
+    auto listModel = std::make_shared<db::KeysetModel>();   // the client list window's model
     auto reps = [&ctx](int normal) { return ctx.reps > 0 ? ctx.reps : ctx.quick ? std::max(5, normal / 5) : normal; };
     auto client = [F](int i) -> const Facts::Client& { return F->clients[std::size_t(i * 7919) % F->clients.size()]; };
 
@@ -436,27 +449,28 @@ std::vector<Case> makeCases(Context& ctx)
         c.group = QStringLiteral("search");
         c.reps = reps(100);
         c.targetMs = 20;
+        // As the window searches: the rows into its model, then the footer count.
         c.run = [=](int i) {
             ClientList::Filter fl;
             fl.fieldGroup = group;
             fl.keyword = keyword(i);
-            ClientList::search(model.get(), con, fl);
-            paint(*model, kScreenRows);
+            ClientList::search(listModel.get(), con, fl);
+            ClientList::count(con, fl);
+            paint(*listModel, kScreenRows);
         };
         c.bare = [=](int i) {
             ClientList::Filter fl;
             fl.fieldGroup = group;
             fl.keyword = keyword(i);
-            QVariantMap params;
-            const QString sql = ClientList::searchSql(con, fl, &params);
-            bare->rowsNamed(sql, params);
+            const ListStatements st = listStatements(con, fl);
+            bare->rowsNamed(st.page, st.params, db::KeysetModel::kPageRows);
+            bare->rowsNamed(st.count, st.params);
         };
         out.push_back(c);
     };
     listSearch(QStringLiteral("client list: by pinyin initials"), 0, [=](int i) { return client(i).pinyin; });
     listSearch(QStringLiteral("client list: by phone fragment"), 1, [=](int i) { return client(i).phone.mid(3, 4); });
 
-    const QString clientSql = clientSearchSql(con);
     auto pickerSearch = [&](const QString& name, std::function<QString(int)> text) {
         Case c;
         c.name = name;
@@ -467,7 +481,11 @@ std::vector<Case> makeCases(Context& ctx)
             pricing::searchClients(con, model.get(), text(i));
             paint(*model, kScreenRows);
         };
-        c.bare = [=](int i) { bare->rowsNamed(clientSql, clientSearchParams(text(i))); };
+        c.bare = [=](int i) {
+            QVariantMap params;
+            const QString sql = pricing::clientSearchSql(con, text(i), &params);
+            bare->rowsNamed(sql, params);
+        };
         out.push_back(c);
     };
     pickerSearch(QStringLiteral("client picker: by pinyin initials"), [=](int i) { return client(i).pinyin; });
@@ -648,45 +666,25 @@ std::vector<Case> makeCases(Context& ctx)
     stockList(QStringLiteral("stock alert: expiring within 30 days"),
               [store, today] { return StockAlerts::Expiring(store, today, 30); });
 
-    // A list window over every client: the first screen of rows.
+    // The client list window as it opens: every client, the first screen painted and the
+    // footer count; on the server engine the first page of rows only.
     {
         Case c;
         c.name = QStringLiteral("list window: first screen of all clients");
         c.group = QStringLiteral("list");
         c.reps = reps(100);
         c.targetMs = 100;
-        QVariantMap params;
-        const QString sql = ClientList::searchSql(con, ClientList::Filter(), &params);
+        const ListStatements st = listStatements(con, ClientList::Filter());
         c.run = [=](int) {
-            QSqlQuery q(con);
-            if (!q.prepare(sql))
-                failed(q.lastError().text());
-            for (auto it = params.begin(); it != params.end(); ++it)
-                q.bindValue(it.key(), it.value());
-            if (!q.exec())
-                failed(q.lastError().text());
-            QSqlQueryModel m;
-            m.setQuery(std::move(q));
-            paint(m, kScreenRows);
+            ClientList::search(listModel.get(), con, ClientList::Filter());
+            ClientList::count(con, ClientList::Filter());
+            paint(*listModel, kScreenRows);
         };
-        c.bare = [=](int) { bare->rowsNamed(sql, params, kScreenRows); };
-        c.note = QStringLiteral("ClientList::searchSql with no keyword into a QSqlQueryModel; 40 rows painted");
-        out.push_back(c);
-    }
-    {
-        Case c;
-        c.name = QStringLiteral("client list window: search with no keyword");
-        c.group = QStringLiteral("list");
-        c.reps = reps(10);
-        c.targetMs = 100;
-        QVariantMap params;
-        const QString sql = ClientList::searchSql(con, ClientList::Filter(), &params);
-        c.run = [=](int) {
-            ClientList::search(model.get(), con, ClientList::Filter());
-            paint(*model, kScreenRows);
+        c.bare = [=](int) {
+            bare->rowsNamed(st.page, st.params, db::KeysetModel::kPageRows);
+            bare->rowsNamed(st.count, st.params);
         };
-        c.bare = [=](int) { bare->rowsNamed(sql, params, kScreenRows); };
-        c.note = QStringLiteral("as TFkhjbxxgl opens: ClientList::search fetches every row for the footer count");
+        c.note = QStringLiteral("ClientList::search and ClientList::count with no keyword; 40 rows painted");
         out.push_back(c);
     }
 

@@ -109,28 +109,11 @@ QJsonObject Result::toJson() const
     return o;
 }
 
-QString table(const std::vector<Result>& results)
+namespace {
+
+// Rows as an aligned text table (also valid Markdown): the first column left, the others right.
+QString aligned(const QStringList& head, const std::vector<QStringList>& rows)
 {
-    const QStringList head{QStringLiteral("operation"), QStringLiteral("reps"), QStringLiteral("median ms"),
-                           QStringLiteral("p95 ms"), QStringLiteral("bare median"), QStringLiteral("bare p95"),
-                           QStringLiteral("ratio"), QStringLiteral("target p95"), QStringLiteral("met")};
-    std::vector<QStringList> rows;
-    for (const Result& r : results) {
-        const bool hasBare = !r.bare.empty();
-        QString met = QStringLiteral("-");
-        if (r.targetMs > 0 || hasBare) {
-            QStringList why;
-            if (!r.targetMet())
-                why << QStringLiteral("time");
-            if (!r.ratioMet())
-                why << QStringLiteral("ratio");
-            met = why.isEmpty() ? QStringLiteral("yes") : QStringLiteral("NO (") + why.join(QLatin1Char('+')) + QLatin1Char(')');
-        }
-        rows.push_back({r.name, QString::number(r.reps), num(r.op.median()), num(r.op.p95()),
-                        hasBare ? num(r.bare.median()) : QStringLiteral("-"), hasBare ? num(r.bare.p95()) : QStringLiteral("-"),
-                        hasBare ? QString::number(r.ratio(), 'f', 2) : QStringLiteral("-"),
-                        r.targetMs > 0 ? QStringLiteral("< ") + num(r.targetMs) : QStringLiteral("-"), met});
-    }
     std::vector<int> width(std::size_t(head.size()), 0);
     auto fit = [&](const QStringList& row) {
         for (int i = 0; i < row.size(); ++i)
@@ -157,6 +140,63 @@ QString table(const std::vector<Result>& results)
     for (const QStringList& row : rows)
         out += line(row);
     return out;
+}
+
+} // namespace
+
+QString table(const std::vector<Result>& results)
+{
+    const QStringList head{QStringLiteral("operation"), QStringLiteral("reps"), QStringLiteral("median ms"),
+                           QStringLiteral("p95 ms"), QStringLiteral("bare median"), QStringLiteral("bare p95"),
+                           QStringLiteral("ratio"), QStringLiteral("target p95"), QStringLiteral("met")};
+    std::vector<QStringList> rows;
+    for (const Result& r : results) {
+        const bool hasBare = !r.bare.empty();
+        QString met = QStringLiteral("-");
+        if (r.targetMs > 0 || hasBare) {
+            QStringList why;
+            if (!r.targetMet())
+                why << QStringLiteral("time");
+            if (!r.ratioMet())
+                why << QStringLiteral("ratio");
+            met = why.isEmpty() ? QStringLiteral("yes") : QStringLiteral("NO (") + why.join(QLatin1Char('+')) + QLatin1Char(')');
+        }
+        rows.push_back({r.name, QString::number(r.reps), num(r.op.median()), num(r.op.p95()),
+                        hasBare ? num(r.bare.median()) : QStringLiteral("-"), hasBare ? num(r.bare.p95()) : QStringLiteral("-"),
+                        hasBare ? QString::number(r.ratio(), 'f', 2) : QStringLiteral("-"),
+                        r.targetMs > 0 ? QStringLiteral("< ") + num(r.targetMs) : QStringLiteral("-"), met});
+    }
+    return aligned(head, rows);
+}
+
+QString bothTable(const std::vector<Result>& embedded, const std::vector<Result>& server)
+{
+    const QStringList head{QStringLiteral("operation (target p95)"), QStringLiteral("embedded p95 ms"),
+                           QStringLiteral("PostgreSQL p95 ms"), QStringLiteral("PG / embedded"), QStringLiteral("met")};
+    std::vector<QStringList> rows;
+    for (const Result& e : embedded) {
+        const auto s = std::find_if(server.begin(), server.end(), [&](const Result& r) { return r.name == e.name; });
+        if (s == server.end())
+            continue;
+        const double ratio = e.op.p95() > 0 ? s->op.p95() / e.op.p95() : 0;
+        if (e.group == QLatin1String("cpu")) {
+            // No statement: the two figures differ by what else the machine was doing.
+            rows.push_back({e.name, num(e.op.p95()), num(s->op.p95()), QString::number(ratio, 'f', 2),
+                            QStringLiteral("- (no database)")});
+            continue;
+        }
+        QStringList why;
+        if (!e.targetMet())
+            why << QStringLiteral("embedded time");
+        if (!s->targetMet())
+            why << QStringLiteral("PostgreSQL time");
+        if (ratio > kBothRatioTarget)
+            why << QStringLiteral("PG / embedded");
+        rows.push_back({e.targetMs > 0 ? QStringLiteral("%1 (%2 ms)").arg(e.name, num(e.targetMs)) : e.name,
+                        num(e.op.p95()), num(s->op.p95()), QString::number(ratio, 'f', 2),
+                        why.isEmpty() ? QStringLiteral("yes") : QStringLiteral("NO (") + why.join(QStringLiteral(", ")) + QLatin1Char(')')});
+    }
+    return aligned(head, rows);
 }
 
 } // namespace bench

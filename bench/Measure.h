@@ -48,4 +48,9 @@ Result measure(const Case& c, int warmUp = 3);
 // The results as an aligned text table (also valid Markdown).
 QString table(const std::vector<Result>& results);
 
+// The PostgreSQL p95 of an operation at most this many times the embedded engine's.
+inline constexpr double kBothRatioTarget = 2.0;
+// The two engines' results side by side: p95 of each and PG / embedded, per operation.
+QString bothTable(const std::vector<Result>& embedded, const std::vector<Result>& server);
+
 } // namespace bench

@@ -2,6 +2,8 @@
 
 #include "core/Services.h"
 #include "core/Session.h"
+#include "platform/db/KeysetModel.h"
+#include "platform/db/SearchText.h"
 #include "platform/db/Sql.h"
 
 #include <QDebug>
@@ -62,36 +64,60 @@ QStringList fieldGroupColumns(int group)
     return groups().at(group).columns;
 }
 
-QString searchSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
+namespace {
+
+// The search without its order: "SELECT e.* FROM ... WHERE ...", the clients as e.
+QString searchSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
 {
-    QString sql = QStringLiteral("SELECT * FROM Emp_jbzl WHERE 1=1");
+    const QString keyword = f.keyword.trimmed();
+    const db::SearchNarrowing n = db::clientNarrowing(db, keyword);
+    const QStringList cols = fieldGroupColumns(f.fieldGroup);
+    QStringList ors;
+    if (keyword.isEmpty()) {
+        // No keyword still leaves out the clients whose group columns are all NULL (they match
+        // no pattern), without a pattern test on every column.
+        for (const QString& c : cols)
+            ors << QStringLiteral("e.") + c + QStringLiteral(" IS NOT NULL");
+    } else {
+        const QString pattern = db::containsPattern(keyword);
+        for (int i = 0; i < cols.size(); ++i) {
+            const QString p = QStringLiteral(":kw%1").arg(i);
+            ors << QLatin1Char('(') + db::likeCi(db, QStringLiteral("e.") + cols.at(i), p) + QLatin1Char(')');
+            params->insert(p, pattern);
+        }
+    }
+    const QString match = ors.join(QStringLiteral(" OR "));
+    QString sql = n == db::SearchNarrowing::None
+        ? QStringLiteral("SELECT e.* FROM Emp_jbzl e WHERE (%1)").arg(match)
+        : QStringLiteral("SELECT e.* FROM %1 AND %2").arg(db::clientSearchFrom(db, keyword, n, params), db::clientRecheck(match));
     if (f.byEntryDate) {
         // Both days inclusive: from the first day's midnight to the midnight after the last day.
-        sql += QStringLiteral(" AND Empcjsj<:aa AND Empcjsj>=:ab");
+        sql += QStringLiteral(" AND e.Empcjsj<:aa AND e.Empcjsj>=:ab");
         params->insert(QStringLiteral(":aa"), f.to.addDays(1).startOfDay());
         params->insert(QStringLiteral(":ab"), f.from.startOfDay());
     }
-    // The group's clause stands even for an empty keyword ("%%"): NULL columns do not match it.
-    const QStringList cols = fieldGroupColumns(f.fieldGroup);
-    QStringList ors;
-    const QString pattern = db::containsPattern(f.keyword.trimmed());
-    for (int i = 0; i < cols.size(); ++i) {
-        const QString p = QStringLiteral(":kw%1").arg(i);
-        ors << QLatin1Char('(') + db::likeCi(db, cols.at(i), p) + QLatin1Char(')');
-        params->insert(p, pattern);
-    }
-    sql += QStringLiteral(" AND (") + ors.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     if (!f.levelCode.isEmpty()) {
-        sql += QStringLiteral(" AND Empdj=:dj");
+        sql += QStringLiteral(" AND e.Empdj=:dj");
         params->insert(QStringLiteral(":dj"), f.levelCode);
     }
-    sql += QStringLiteral(" ORDER BY Empid");
     return sql;
+}
+
+} // namespace
+
+QString searchSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
+{
+    return searchSelect(db, f, params) + QStringLiteral(" ORDER BY e.Empid");
 }
 
 void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f)
 {
     QVariantMap params;
+    if (auto* paged = dynamic_cast<db::KeysetModel*>(model)) {
+        const QString select = searchSelect(db, f, &params);
+        paged->setKeysetQuery(db, select, QStringLiteral("e.Empid"), params);
+        return;
+    }
     const QString sql = searchSql(db, f, &params);
     // A scrollable query: the grid moves back and forth over it.
     QSqlQuery q(db);
@@ -114,8 +140,7 @@ void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f)
 int count(const QSqlDatabase& db, const Filter& f)
 {
     QVariantMap params;
-    QString sql = searchSql(db, f, &params);
-    sql.chop(QStringLiteral(" ORDER BY Empid").size());
+    const QString sql = searchSelect(db, f, &params);
     db::Sql q(db, QStringLiteral("SELECT COUNT(*) FROM (%1) found").arg(sql));
     for (auto it = params.begin(); it != params.end(); ++it)
         q.bind(it.key(), it.value());

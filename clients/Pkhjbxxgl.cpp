@@ -8,6 +8,7 @@
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
+#include "platform/db/KeysetModel.h"
 #include "platform/db/Money.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -207,7 +208,8 @@ void TFkhjbxxgl::buildForm()
     DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->verticalHeader()->hide();
-    m_model = new QSqlQueryModel(this);
+    // Pages of clients on the server engine: the first screen shows before the rest is read.
+    m_model = new db::KeysetModel(this);
     m_proxy = new ClientRowsProxy(this);
     m_proxy->setSourceModel(m_model);
     DBGridEh1->setModel(m_proxy);

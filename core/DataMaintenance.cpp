@@ -135,6 +135,7 @@ void releaseStatements(TFdm& fdm)
         if (m)
             m->clear();
     fdm.ADOQpub = QSqlQuery(fdm.ADOCon);
+    db::forgetStatements(fdm.ADOCon);
 }
 
 sqlite3* sqliteHandle(const QSqlDatabase& con)

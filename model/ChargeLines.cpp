@@ -6,6 +6,7 @@
 #include "model/ChargeLine.h"
 #include "platform/db/Failure.h"
 #include "platform/db/Locks.h"
+#include "platform/db/SearchText.h"
 #include "platform/db/Sql.h"
 #include "model/StockQuantity.h"
 
@@ -424,24 +425,35 @@ void searchItems(const QSqlDatabase& con, QSqlQueryModel* model, const QString& 
     db::fillModel(con, model, sql, params);
 }
 
-void searchClients(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text)
+QString clientSearchSql(const QSqlDatabase& con, const QString& text, QVariantMap* params)
 {
-    QString sql = QStringLiteral("SELECT Empid,Empcode,Empname,EmpSex,EmpPhone,Emptel,Empdz FROM Emp_jbzl");
-    QVariantMap params;
+    const QString cols = QStringLiteral("e.Empid,e.Empcode,e.Empname,e.EmpSex,e.EmpPhone,e.Emptel,e.Empdz");
     const QString t = text.trimmed();
-    if (!t.isEmpty()) {
-        const QStringList cols{QStringLiteral("Empid"),  QStringLiteral("Empcode"), QStringLiteral("EmpCard"),
+    if (t.isEmpty())
+        return QStringLiteral("SELECT %1 FROM Emp_jbzl e ORDER BY e.Empcjsj ASC, e.Empid LIMIT 100").arg(cols);
+    const QStringList searched{QStringLiteral("Empid"),  QStringLiteral("Empcode"), QStringLiteral("EmpCard"),
                                QStringLiteral("Empname"), QStringLiteral("Emppym"), QStringLiteral("Emptel"),
                                QStringLiteral("EmpPhone")};
-        QStringList parts;
-        for (int i = 0; i < cols.size(); ++i) {
-            const QString p = QStringLiteral(":c%1").arg(i);
-            parts << db::likeCi(con, cols[i], p);
-            params.insert(p, db::containsPattern(t));
-        }
-        sql += QStringLiteral(" WHERE (") + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    QStringList parts;
+    for (int i = 0; i < searched.size(); ++i) {
+        const QString p = QStringLiteral(":c%1").arg(i);
+        parts << db::likeCi(con, QStringLiteral("e.") + searched[i], p);
+        params->insert(p, db::containsPattern(t));
     }
-    sql += QStringLiteral(" ORDER BY Empcjsj ASC, Empid LIMIT 100");
+    // The clients' search text narrows the clients first; the columns' own test decides.
+    const QString match = QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    const db::SearchNarrowing n = db::clientNarrowing(con, t);
+    if (n == db::SearchNarrowing::None)
+        return QStringLiteral("SELECT %1 FROM Emp_jbzl e WHERE %2 ORDER BY e.Empcjsj ASC, e.Empid LIMIT 100").arg(cols, match);
+    // The search text keeps each client's Empcjsj: read in that order, it stops at a hundred.
+    return QStringLiteral("SELECT %1 FROM %2 AND %3 ORDER BY s.Empcjsj ASC, s.Empid LIMIT 100")
+        .arg(cols, db::clientSearchFrom(con, t, n, params), db::clientRecheck(match));
+}
+
+void searchClients(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text)
+{
+    QVariantMap params;
+    const QString sql = clientSearchSql(con, text, &params);
     db::fillModel(con, model, sql, params);
 }
 

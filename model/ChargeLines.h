@@ -11,6 +11,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -157,6 +158,8 @@ void searchItems(const QSqlDatabase& con, QSqlQueryModel* model, const QString& 
                  const QString& storeCode);
 // Up to 100 clients matching a text, oldest first.
 void searchClients(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text);
+// The statement searchClients runs, with its bound values.
+QString clientSearchSql(const QSqlDatabase& con, const QString& text, QVariantMap* params);
 // Up to 100 doctors (position containing "JS") matching a text.
 void searchDoctors(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text);
 // The doctor of a staff code when that staff member is a doctor; false otherwise.

@@ -63,10 +63,10 @@ SqlStatement StockAlerts::ItemStock(const QSqlDatabase& con, const QString& cate
                                     const QString& text)
 {
     SqlStatement s;
+    // The batches are summed per item first, then the item's columns joined to the sums.
     s.sql = QStringLiteral(
-        "SELECT p.Proid, p.name, SUM(k.kc) AS sl, p.degree, p.standard, p.cxj, SUM(k.kc*p.cxj) AS kcje, p.xsj,"
-        " SUM(k.kc*p.xsj) AS xsje, p.Upweight, pk.kindname, p.downweight, p.sccj, p.pzwh"
-        " FROM kcmx k JOIN product p ON k.bh=p.Proid JOIN ProdKind pk ON pk.kinid=p.Skinid WHERE 1=1");
+        "SELECT k.bh, SUM(k.kc) AS sl, SUM(k.kc*p.cxj) AS kcje, SUM(k.kc*p.xsj) AS xsje"
+        " FROM kcmx k JOIN product p ON k.bh=p.Proid WHERE 1=1");
     s.sql += categoryCondition(con, categoryCode, s.params);
     if (!warehouseCode.trimmed().isEmpty()) {
         s.sql += QStringLiteral(" AND k.CkNum=:CkNum");
@@ -75,9 +75,11 @@ SqlStatement StockAlerts::ItemStock(const QSqlDatabase& con, const QString& cate
     if (!text.trimmed().isEmpty())
         s.sql += anyContains(con, {QStringLiteral("k.bh"), QStringLiteral("p.name"), QStringLiteral("p.brife")},
                              QStringLiteral("t"), text.trimmed(), s.params);
-    s.sql += QStringLiteral(
-        " GROUP BY p.Proid, p.name, pk.kindname, p.sccj, p.pzwh, p.Upweight, p.downweight, p.degree, p.standard,"
-        " p.cxj, p.xsj ORDER BY p.Proid");
+    s.sql = QStringLiteral(
+                "SELECT p.Proid, p.name, s.sl, p.degree, p.standard, p.cxj, s.kcje, p.xsj, s.xsje, p.Upweight,"
+                " pk.kindname, p.downweight, p.sccj, p.pzwh FROM (%1 GROUP BY k.bh) s JOIN product p ON p.Proid=s.bh"
+                " JOIN ProdKind pk ON pk.kinid=p.Skinid ORDER BY p.Proid")
+                .arg(s.sql);
     return s;
 }
 

@@ -87,6 +87,8 @@ QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* err
         if (p.isEmbedded()) {
             exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
             exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+            // 64 MB of page cache (negative: KiB): a large clinic's lists stay in memory.
+            exec(db, QStringLiteral("PRAGMA cache_size=-65536"));
         } else {
             exec(db, QStringLiteral("SET client_min_messages=warning"));
         }
@@ -105,6 +107,7 @@ void closeDatabase(const QString& name)
         return;
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
+        forgetStatements(db);
         if (db.isOpen())
             db.close();
     }
@@ -139,6 +142,7 @@ bool createDatabase(const ConnParams& p, QString* error)
                     *error = db.lastError().text();
             } else {
                 ok = buildSchema(db, error);
+                forgetStatements(db);
                 db.close();
             }
         }

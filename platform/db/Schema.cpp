@@ -1,7 +1,9 @@
 #include "platform/db/Schema.h"
 
+#include "platform/db/SearchText.h"
 #include "platform/db/Sql.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -167,6 +169,13 @@ UpgradeResult upgradeSchema(const QSqlDatabase& db)
             result.detail = e.message();
             return result;
         }
+    }
+    // Not a version of its own: the clients' search text is added to any database at the
+    // current version that lacks it, whether just made or updated.
+    try {
+        ensureClientSearch(db);
+    } catch (const DbError& e) {
+        qWarning() << "client search text not added, searches read every client:" << e.message();
     }
     return result;
 }

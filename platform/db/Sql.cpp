@@ -1,8 +1,13 @@
 #include "platform/db/Sql.h"
 
 #include <QHash>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+
+#include <cstring>
 
 namespace db {
 
@@ -40,15 +45,115 @@ static DbError makeError(const QSqlDatabase& db, const QSqlError& err, const QSt
     return DbError(text, err, d.isUniqueViolation(err), d.isConnectionLost(err) || !db.isOpen());
 }
 
-Sql::Sql(const QSqlDatabase& db, const QString& sql) : m_db(db), m_q(db), m_sql(sql)
+namespace {
+
+// Statements at rest, prepared on one connection of this thread: the driver and the native
+// connection they belong to (a connection closed and opened again has lost them), and per text
+// the idle statements.
+struct KeptStatements {
+    QPointer<QSqlDriver> driver;
+    const void* handle = nullptr;
+    QHash<QString, QList<QSqlQuery>> idle;
+    int count = 0;
+};
+
+// Bounds: texts built per operator or per table would otherwise pile up.
+constexpr int kMaxKept = 400;
+constexpr int kMaxKeptPerText = 4;
+
+QHash<QString, KeptStatements>& keptStatements()
+{
+    thread_local QHash<QString, KeptStatements> kept;
+    return kept;
+}
+
+const void* nativeHandle(const QSqlDatabase& db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    return h.isValid() && h.constData() ? *static_cast<void* const*>(h.constData()) : nullptr;
+}
+
+// A statement of that text left prepared on this connection, or a new unprepared one.
+QSqlQuery takeStatement(const QSqlDatabase& db, const QString& sql)
+{
+    auto& all = keptStatements();
+    auto it = all.find(db.connectionName());
+    if (it != all.end()) {
+        if (it->driver != db.driver() || it->handle != nativeHandle(db)) {
+            all.erase(it);
+        } else if (auto s = it->idle.find(sql); s != it->idle.end()) {
+            QSqlQuery q = s->takeLast();
+            --it->count;
+            if (s->isEmpty())
+                it->idle.erase(s);
+            return q;
+        }
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    return q;
+}
+
+void keepStatement(const QSqlDatabase& db, const QString& sql, QSqlQuery& q)
+{
+    if (!db.isOpen())
+        return;
+    q.finish();
+    // Values are cleared by name: binding by position would switch the statement to positional
+    // binding, which a text naming one placeholder twice cannot take.
+    static const QRegularExpression placeholder(QStringLiteral(":[A-Za-z_][A-Za-z0-9_]*"));
+    for (auto it = placeholder.globalMatch(sql); it.hasNext();)
+        q.bindValue(it.next().captured(0), QVariant());
+    KeptStatements& k = keptStatements()[db.connectionName()];
+    const void* handle = nativeHandle(db);
+    if (k.driver != db.driver() || k.handle != handle) {
+        k = KeptStatements();
+        k.driver = db.driver();
+        k.handle = handle;
+    }
+    if (k.count >= kMaxKept) {
+        k.idle.clear();
+        k.count = 0;
+    }
+    QList<QSqlQuery>& list = k.idle[sql];
+    if (list.size() >= kMaxKeptPerText)
+        return;
+    list.append(std::move(q));
+    ++k.count;
+}
+
+} // namespace
+
+void forgetStatements(const QSqlDatabase& db) { keptStatements().remove(db.connectionName()); }
+
+Sql::Sql(const QSqlDatabase& db, const QString& sql) : m_db(db), m_q(takeStatement(db, sql)), m_sql(sql)
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("连接失败"), QSqlError(QStringLiteral("not open"), QString(),
                                                             QSqlError::ConnectionError),
                       false, true);
-    m_q.setForwardOnly(true);
+    if (m_q.lastQuery() == sql && !sql.isEmpty())
+        return;
     if (!m_q.prepare(sql))
         throw makeError(m_db, m_q.lastError(), sql);
+}
+
+// A caller may have moved the statement out (into a model, which now owns its rows): a
+// moved-from QSqlQuery holds nothing and must not be touched.
+static bool movedFrom(const QSqlQuery& q)
+{
+    static_assert(sizeof(QSqlQuery) == sizeof(void*), "QSqlQuery is one pointer to its shared data");
+    const void* d = nullptr;
+    std::memcpy(&d, static_cast<const void*>(&q), sizeof d);
+    return d == nullptr;
+}
+
+Sql::~Sql()
+{
+    if (movedFrom(m_q))
+        return;
+    if (m_q.lastQuery() == m_sql && !m_sql.isEmpty() && m_q.driver() == m_db.driver())
+        keepStatement(m_db, m_sql, m_q);
 }
 
 Sql& Sql::bind(const QString& name, const QVariant& value)

@@ -41,9 +41,14 @@ private:
 };
 
 // A prepared statement with named (":aa") parameters. Every failure throws DbError.
+// Statements are prepared once per connection: a finished Sql leaves its prepared statement to
+// the next Sql of the same text on that connection.
 class Sql {
 public:
     Sql(const QSqlDatabase& db, const QString& sql);
+    ~Sql();
+    Sql(const Sql&) = delete;
+    Sql& operator=(const Sql&) = delete;
     Sql& bind(const QString& name, const QVariant& value);
     Sql& bind(const QString& name, const QString& value) { return bind(name, QVariant(value)); }
     Sql& bind(const QString& name, const char* value) { return bind(name, QVariant(QString::fromUtf8(value))); }
@@ -75,6 +80,9 @@ private:
     QSqlQuery m_q;
     QString m_sql;
 };
+
+// Drops the statements kept prepared for a connection; call before closing it.
+void forgetStatements(const QSqlDatabase& db);
 
 // Runs one statement with no result rows.
 void exec(const QSqlDatabase& db, const QString& sql);

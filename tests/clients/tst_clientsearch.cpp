@@ -1,0 +1,221 @@
+// The clients' search text narrows the client searches: the picker at the pricing screen and the
+// client list window must still find exactly the rows that their LIKE over the columns finds,
+// whatever the keyword (Chinese, mixed case, '%', '_', quotes, one or two characters), after
+// saves change the clients, with or without the trigram index, and page by page.
+#include "clients/ClientList.h"
+#include "common/TestDb.h"
+#include "core/Pdm.h"
+#include "model/ChargeLines.h"
+#include "platform/db/KeysetModel.h"
+#include "platform/db/Schema.h"
+#include "platform/db/SearchText.h"
+#include "platform/db/Sql.h"
+
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTest>
+
+using testdb::TestDatabase;
+
+namespace {
+
+const QStringList kPickerColumns{"Empid", "Empcode", "EmpCard", "Empname", "Emppym", "Emptel", "EmpPhone"};
+
+void addClient(const QSqlDatabase& con, const QString& id, const QString& name, const QString& pym,
+               const QString& phone, const QString& address, const QString& remark, int minute)
+{
+    db::Sql q(con, "INSERT INTO Emp_jbzl(Empid,EmpCard,Empcode,Empname,Emppym,EmpPhone,Empdz,Empbz,Empcjsj,Empje,Empjf)"
+                   " VALUES(:id,:card,:code,:name,:pym,:ph,:dz,:bz,:sj,0,0)");
+    q.bind(":id", id).bind(":card", "C" + id).bind(":code", "K" + id).bind(":name", name).bind(":pym", pym);
+    auto textOrNull = [&](const char* p, const QString& v) {
+        if (v.isNull())
+            q.bindNull(p);
+        else
+            q.bind(p, v);
+    };
+    textOrNull(":ph", phone);
+    textOrNull(":dz", address);
+    textOrNull(":bz", remark);
+    // Some share a second, so that the key decides their order.
+    q.bind(":sj", QDateTime(QDate(2025, 1, 1), QTime(9, 0)).addSecs(60 * (minute / 2))).exec();
+}
+
+void addClients(const QSqlDatabase& con)
+{
+    addClient(con, "A01", QStringLiteral("张三丰"), "ZSF", "13800001111", QStringLiteral("杭州市西湖路1号"), QString(), 5);
+    addClient(con, "A02", QStringLiteral("张三"), "ZS", "13900002222", QString(), QStringLiteral("老客户，注意回访"), 4);
+    addClient(con, "A03", "McDonald", "MCDONALD", "0571-8888", "Main St", "VIP", 3);
+    addClient(con, "A04", "mcdonald junior", "mcdj", QString(), QString(), QString(), 3);
+    addClient(con, "A05", QStringLiteral("ÉLODIE élan"), "ELODIE", "15000003333", QString(), QString(), 2);
+    addClient(con, "A06", QStringLiteral("百分%之百"), "BFZB", "13800000003", QString(), "50% off", 1);
+    addClient(con, "A07", "a_b under", "AB", "13800000004", QString(), "x_y", 1);
+    addClient(con, "A08", "say \"hi\" now", "SHN", QString(), "\\back", QString(), 0);
+    addClient(con, "A09", QString(), QString(), QString(), QString(), QString(), 6);
+    addClient(con, "A10", QStringLiteral("李四"), "LS", "13811112222", QStringLiteral("上海"), QString(), 7);
+}
+
+const QStringList kKeywords{
+    QStringLiteral("张"), QStringLiteral("张三"), QStringLiteral("三丰"), QStringLiteral("张三丰"), QStringLiteral("西湖路"),
+    "m", "Mc", "MC", "mcd", "McDonald", "DONALD J", "%", "50%", "_", "a_b", "x_y", "\"", "\"hi\"", "\\", "\\back",
+    QStringLiteral("é"), QStringLiteral("É"), QStringLiteral("élo"), QStringLiteral("ÉLO"), "138", "0000", "8888",
+    "A0", "a01", "k a", "zz", "zzz", "  138  ", QStringLiteral("回访"), QStringLiteral("注意回访")};
+
+QStringList column0(QSqlQueryModel* m)
+{
+    while (m->canFetchMore())
+        m->fetchMore();
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->data(m->index(r, 0)).toString().trimmed();
+    return out;
+}
+
+QStringList rows(const QSqlDatabase& con, const QString& sql, const QVariantMap& params)
+{
+    db::Sql q(con, sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString().trimmed();
+    return out;
+}
+
+// The searches as they read before the search text: LIKE over the columns.
+QString anyLike(const QSqlDatabase& con, const QStringList& cols, const QString& keyword, QVariantMap* params)
+{
+    QStringList ors;
+    for (int i = 0; i < cols.size(); ++i) {
+        ors << db::likeCi(con, cols[i], QStringLiteral(":p%1").arg(i));
+        params->insert(QStringLiteral(":p%1").arg(i), db::containsPattern(keyword.trimmed()));
+    }
+    return QLatin1Char('(') + ors.join(" OR ") + QLatin1Char(')');
+}
+
+QStringList pickerByColumns(const QSqlDatabase& con, const QString& keyword)
+{
+    QVariantMap params;
+    const QString where = keyword.trimmed().isEmpty() ? QStringLiteral("1=1") : anyLike(con, kPickerColumns, keyword, &params);
+    return rows(con, "SELECT Empid FROM Emp_jbzl WHERE " + where + " ORDER BY Empcjsj, Empid LIMIT 100", params);
+}
+
+QStringList listByColumns(const QSqlDatabase& con, int group, const QString& keyword)
+{
+    QVariantMap params;
+    const QString where = anyLike(con, ClientList::fieldGroupColumns(group), keyword, &params);
+    return rows(con, "SELECT Empid FROM Emp_jbzl WHERE " + where + " ORDER BY Empid", params);
+}
+
+// Every keyword through the picker and every field group of the list, against the columns' LIKE.
+void compareAll(const QSqlDatabase& con)
+{
+    QSqlQueryModel picker;
+    db::KeysetModel list;
+    for (const QString& k : kKeywords) {
+        pricing::searchClients(con, &picker, k);
+        QCOMPARE(column0(&picker), pickerByColumns(con, k));
+        for (int g = 0; g < ClientList::fieldGroupCaptions().size(); ++g) {
+            ClientList::Filter f;
+            f.fieldGroup = g;
+            f.keyword = k;
+            ClientList::search(&list, con, f);
+            const QStringList expected = listByColumns(con, g, k);
+            QCOMPARE(column0(&list), expected);
+            QCOMPARE(ClientList::count(con, f), int(expected.size()));
+        }
+    }
+}
+
+} // namespace
+
+class TestClientSearch : public QObject {
+    Q_OBJECT
+private slots:
+    void sameRowsAsTheColumns_data() { testdb::addEngineRows(); }
+    void sameRowsAsTheColumns()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        addClients(con);
+        QVERIFY(db::clientNarrowing(con, "abc") == db::SearchNarrowing::Pieces);
+        QVERIFY(db::clientNarrowing(con, QStringLiteral("张三")) == db::SearchNarrowing::Scan);
+        compareAll(con);
+
+        // Saves change the clients: the search text follows.
+        db::exec(con, "UPDATE Emp_jbzl SET Empname='Zed Donaldson', EmpPhone='13800009999' WHERE Empid='A01'");
+        db::exec(con, "UPDATE Emp_jbzl SET Empje=5 WHERE Empid='A02'");
+        db::exec(con, "DELETE FROM Emp_jbzl WHERE Empid='A03'");
+        addClient(con, "A11", QStringLiteral("新张三"), "XZS", "13811113333", QString(), QString(), 5);
+        compareAll(con);
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_search").toInt(),
+                 db::scalar(con, "SELECT COUNT(*) FROM Emp_jbzl").toInt());
+
+        // Without the trigram index the search text is read whole: same rows.
+        if (t->isPostgres())
+            db::exec(con, "DROP INDEX ix_emp_search_trgm");
+        else
+            db::exec(con, "DROP TABLE Emp_sstri");
+        compareAll(con);
+        // Without the search text at all the columns are searched.
+        db::exec(con, "DROP TABLE Emp_search");
+        QVERIFY(db::clientNarrowing(con, "abc") == db::SearchNarrowing::None);
+        compareAll(con);
+    }
+
+    // The step runs again on every update and database creation: it adds nothing twice and
+    // leaves the version as it is.
+    void searchTextStepIsRepeatable_data() { testdb::addEngineRows(); }
+    void searchTextStepIsRepeatable()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        addClients(con);
+        QVERIFY(db::upgradeSchema(con).ok);
+        QVERIFY(db::upgradeSchema(con).ok);
+        QCOMPARE(db::storedSchemaVersion(con), QString(db::kCurrentSchemaVersion));
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_search").toInt(), 10);
+        // A database from before the search text gets it, filled, on its next update.
+        if (t->isPostgres()) {
+            db::exec(con, "DROP TRIGGER tr_emp_search ON Emp_jbzl");
+            db::exec(con, "DROP TABLE Emp_search");
+        } else {
+            for (const char* tr : {"tr_emp_search_ai", "tr_emp_search_au", "tr_emp_search_ad"})
+                db::exec(con, QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(tr)));
+            db::exec(con, "DROP TABLE Emp_sstri");
+            db::exec(con, "DROP TABLE Emp_search");
+        }
+        QVERIFY(db::upgradeSchema(con).ok);
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_search").toInt(), 10);
+        QVERIFY(db::clientNarrowing(con, "abc") == db::SearchNarrowing::Pieces);
+        compareAll(con);
+    }
+
+    // The client list's model reads the server in pages: every client once, in key order.
+    void listPagesReadEveryClient_data() { testdb::addEngineRows(); }
+    void listPagesReadEveryClient()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        const int n = 2 * db::KeysetModel::kPageRows + 17;
+        {
+            db::Transaction tr(con);
+            for (int i = 0; i < n; ++i)
+                addClient(con, QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("客户%1").arg(i),
+                          "KH", "13800000000", QString(), QString(), i);
+            tr.commit();
+        }
+        db::KeysetModel m;
+        ClientList::Filter f;
+        ClientList::search(&m, con, f);
+        if (t->isPostgres())
+            QCOMPARE(m.rowCount(), int(db::KeysetModel::kPageRows));
+        QCOMPARE(column0(&m), listByColumns(con, 0, QString()));
+        f.keyword = QStringLiteral("客户1");
+        ClientList::search(&m, con, f);
+        QCOMPARE(column0(&m), listByColumns(con, 0, f.keyword));
+    }
+};
+
+QTEST_MAIN(TestClientSearch)
+#include "tst_clientsearch.moc"

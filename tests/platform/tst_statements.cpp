@@ -1,0 +1,79 @@
+// Statements are prepared once per connection and left to the next statement of the same text:
+// the server keeps one prepared statement per text, two statements of one text open at once do
+// not share one statement, a statement left on a row holds no read snapshot, and values bound by an
+// earlier use do not carry over.
+#include "common/TestDb.h"
+#include "platform/db/Sql.h"
+
+#include <QTest>
+
+using testdb::TestDatabase;
+
+class TestStatements : public QObject {
+    Q_OBJECT
+private slots:
+    void preparedOncePerText_data() { testdb::addEngineRows(); }
+    void preparedOncePerText()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        const QString text = "SELECT zkfsbm FROM zkfs WHERE zkfsbm>=:a ORDER BY zkfsbm";
+        db::exec(con, "INSERT INTO zkfs(zkfsbm,zkfsmc) VALUES('L1','一'),('L2','二'),('L3','三')");
+        for (int i = 0; i < 3; ++i) {
+            db::Sql q(con, text);
+            q.bind(":a", "L2").exec();
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QString("L2"));
+        }
+        if (t->isPostgres())
+            QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM pg_prepared_statements WHERE statement LIKE :t",
+                                {{":t", "%zkfsbm>=$1%"}})
+                         .toInt(),
+                     1);
+
+        // Two of one text at once: each its own statement.
+        db::Sql outer(con, text);
+        outer.bind(":a", "L1").exec();
+        db::Sql inner(con, text);
+        QVERIFY(inner.query().result() != outer.query().result());
+        inner.bind(":a", "L3").exec();
+        QVERIFY(inner.next());
+        QCOMPARE(inner.value(0).toString(), QString("L3"));
+    }
+
+    void leftStatementHoldsNoSnapshot_data() { testdb::addEngineRows(); }
+    void leftStatementHoldsNoSnapshot()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        db::exec(con, "INSERT INTO zkfs(zkfsbm,zkfsmc) VALUES('L1','一'),('L2','二')");
+        const QString text = "SELECT zkfsmc FROM zkfs ORDER BY zkfsbm";
+        {
+            db::Sql q(con, text);
+            q.exec();
+            QVERIFY(q.next());   // left on its first row
+        }
+        const QSqlDatabase other = t->second();
+        db::exec(other, "UPDATE zkfs SET zkfsmc='新' WHERE zkfsbm='L1'");
+        db::Sql q(con, text);
+        q.exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("新"));
+        // And the connection can still write.
+        db::exec(con, "UPDATE zkfs SET zkfsmc='旧' WHERE zkfsbm='L2'");
+    }
+
+    void unboundValueIsNullAgain_data() { testdb::addEngineRows(); }
+    void unboundValueIsNullAgain()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        const QString text = "INSERT INTO zkfs(zkfsbm,zkfsmc) VALUES(:a,:b)";
+        db::Sql(con, text).bind(":a", "L1").bind(":b", "一").exec();
+        db::Sql(con, text).bind(":a", "L2").exec();
+        QVERIFY(db::scalar(con, "SELECT zkfsmc FROM zkfs WHERE zkfsbm='L2'").isNull());
+    }
+};
+
+QTEST_MAIN(TestStatements)
+#include "tst_statements.moc"
