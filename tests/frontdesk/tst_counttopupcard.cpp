@@ -57,6 +57,7 @@ private slots:
         db::Sql(con, "INSERT INTO Emp_JcXm(JcXmbm,JcXmmc,JcXmcm,Jckhid) VALUES('C1','洗澡',2,:k)").bind(":k", kClient).exec();
 
         Session s;
+        s.Rights.grantAll();
         s.OperatorCode = "001";
         s.StationCode = "000";
         topups::CountInput in;

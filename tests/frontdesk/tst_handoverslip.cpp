@@ -57,6 +57,7 @@ void addLine(TFdm& dm, const QString& client, const QString& item, const QString
     l.unitPrice = price;
     l.clientId = client;
     l.operatorCode = "001";
+    Sess().Rights.grantAll();
     const ChargeLineResult r = ChargeLines(dm).addLine(l);
     QVERIFY2(r.ok, qPrintable(r.message));
 }
@@ -64,6 +65,7 @@ void addLine(TFdm& dm, const QString& client, const QString& item, const QString
 Session session()
 {
     Session s;
+    s.Rights.grantAll();
     s.OperatorCode = "001";
     s.StationCode = "000";
     s.ScratchTable = "LS001";

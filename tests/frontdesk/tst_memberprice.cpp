@@ -70,11 +70,13 @@ private slots:
             l.clientId = kClient;
             l.clientName = "张三";
             l.operatorCode = "001";
+            Sess().Rights.grantAll();
             const ChargeLineResult r = ChargeLines(t->fdm()).addLine(l);
             QVERIFY2(r.ok, qPrintable(r.message));
             ids << r.pkid;
         }
         Session s;
+        s.Rights.grantAll();
         s.OperatorCode = "001";
         s.StationCode = "000";
         s.ScratchTable = "LS001";

@@ -141,6 +141,7 @@ private slots:
     {
         Sess().OperatorCode = "0001";
         Sess().StoreCode = "000";
+        Sess().Rights.grantAll();
     }
 
     // The rule itself: typed quantities are exact to five places, stored doubles are read as the
