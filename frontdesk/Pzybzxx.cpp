@@ -100,12 +100,11 @@ TFzybzxx::TFzybzxx(QWidget* parent, const QString& editName, stays::Kind kind)
             if (!s.unit.isEmpty())
                 RzComboBox1->setCurrentText(s.unit);
             RzEdit2->setText(s.price);
-            if (!stay) {
+            if (!stay)
                 RzMemo1->setPlainText(s.remark);
-                const int at = ItemCodes.indexOf(s.itemCode);
-                if (at >= 0)
-                    RzComboBox2->setCurrentIndex(at);
-            }
+            const int at = ItemCodes.indexOf(s.itemCode);
+            if (at >= 0)
+                RzComboBox2->setCurrentIndex(at);
         } else {
             RzEdit1->setText(m_editName);
         }
@@ -126,13 +125,12 @@ void TFzybzxx::RzBitBtn1Click()
     s.name = RzEdit1->text();
     s.unit = RzComboBox1->currentText();
     s.price = RzEdit2->text();
-    if (m_kind == stays::Kind::Boarding) {
+    if (m_kind == stays::Kind::Boarding)
         s.remark = RzMemo1->toPlainText();
-        const int at = RzComboBox2->currentIndex();
-        if (at >= 0 && at < ItemCodes.size()) {
-            s.itemCode = ItemCodes.at(at);
-            s.itemName = RzComboBox2->currentText();
-        }
+    const int at = RzComboBox2->currentIndex();
+    if (at >= 0 && at < ItemCodes.size()) {
+        s.itemCode = ItemCodes.at(at);
+        s.itemName = RzComboBox2->currentText();
     }
     const stays::StandardResult r = stays::saveStandard(*Fdm, m_kind, s, !IsEdit(), Sess().OperatorCode);
     if (!r.ok) {

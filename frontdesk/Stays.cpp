@@ -20,6 +20,7 @@ namespace {
 struct Names {
     QString table, id, number, client, pet, state, start, op, fee, leave, remark, settledAt, days;
     QString stdTable, stdNumber, stdName, stdPrice, stdUnit, stdCreated, stdCreator;
+    QString stdItem, stdItemName;  // the charge item the standard bills under
     servicelines::Link link;
 };
 
@@ -31,14 +32,16 @@ const Names& names(Kind k)
                             QStringLiteral("zylksj"),  QStringLiteral("zyRemark"), QStringLiteral("zyjssj"),
                             QStringLiteral("zyts"),    QStringLiteral("Xt_zybz"),  QStringLiteral("bzbh"),
                             QStringLiteral("bzmc"),    QStringLiteral("bzDj"),     QStringLiteral("bzdw"),
-                            QStringLiteral("bzcj"),    QStringLiteral("bzczy"),    servicelines::Link::Stay};
+                            QStringLiteral("bzcj"),    QStringLiteral("bzczy"),    QStringLiteral("bzGlbm"),
+                            QStringLiteral("bzGlmc"),  servicelines::Link::Stay};
     static const Names boarding{QStringLiteral("EMP_JY"),  QStringLiteral("JYid"),     QStringLiteral("JYdh"),
                                 QStringLiteral("JYkhid"),  QStringLiteral("JYmc"),     QStringLiteral("JYzt"),
                                 QStringLiteral("JYsj"),    QStringLiteral("JYczy"),    QStringLiteral("JYFee"),
                                 QStringLiteral("JYlksj"),  QStringLiteral("JYRemark"), QStringLiteral("JYjssj"),
                                 QStringLiteral("JYts"),    QStringLiteral("Xt_CWjy"),  QStringLiteral("jybh"),
                                 QStringLiteral("jymc"),    QStringLiteral("jyDj"),     QStringLiteral("jydw"),
-                                QStringLiteral("jycj"),    QStringLiteral("jyczy"),    servicelines::Link::Boarding};
+                                QStringLiteral("jycj"),    QStringLiteral("jyczy"),    QStringLiteral("JYGlbm"),
+                                QStringLiteral("JYGlmc"),  servicelines::Link::Boarding};
     return k == Kind::Stay ? stay : boarding;
 }
 
@@ -251,18 +254,15 @@ SaveResult saveStay(TFdm& dm, Kind kind, const StayInput& in, bool adding)
             double price = 0;
             QString unit = kDayUnit, itemCode;
             {
-                db::Sql s(con, QStringLiteral("SELECT %1 AS price, %2 AS unit%3 FROM %4 WHERE %5=:n")
-                                   .arg(n.stdPrice, n.stdUnit,
-                                        kind == Kind::Boarding ? QStringLiteral(", JYGlbm") : QString(), n.stdTable,
-                                        n.stdName));
+                db::Sql s(con, QStringLiteral("SELECT %1 AS price, %2 AS unit, %3 AS item FROM %4 WHERE %5=:n")
+                                   .arg(n.stdPrice, n.stdUnit, n.stdItem, n.stdTable, n.stdName));
                 s.bind(QStringLiteral(":n"), standard).exec();
                 if (!s.next())
                     throw Refusal{msgNoStandard(kind), Field::Standard};
                 price = s.money(QStringLiteral("price")).toDouble();
                 if (!s.trimmed(QStringLiteral("unit")).isEmpty())
                     unit = s.trimmed(QStringLiteral("unit"));
-                if (kind == Kind::Boarding)
-                    itemCode = s.trimmed(QStringLiteral("JYGlbm"));
+                itemCode = s.trimmed(QStringLiteral("item"));
             }
 
             const QString state = kind == Kind::Stay ? kInStay : (adding ? kBoarding : kConcluded);
@@ -460,11 +460,10 @@ bool loadStandard(const QSqlDatabase& con, Kind kind, const QString& name, FeeSt
         s.name = q.trimmed(n.stdName);
         s.unit = q.trimmed(n.stdUnit);
         s.price = q.money(n.stdPrice).toString();
-        if (kind == Kind::Boarding) {
+        s.itemCode = q.trimmed(n.stdItem);
+        s.itemName = q.trimmed(n.stdItemName);
+        if (kind == Kind::Boarding)
             s.remark = q.trimmed(QStringLiteral("Jybz"));
-            s.itemCode = q.trimmed(QStringLiteral("JYGlbm"));
-            s.itemName = q.trimmed(QStringLiteral("JYGlmc"));
-        }
         *out = s;
     }
     return true;
@@ -528,8 +527,8 @@ StandardResult saveStandard(TFdm& dm, Kind kind, const FeeStandard& s, bool addi
                     throw Refusal{exists, Field::None};
                 r.number = dm.NextCode(n.stdNumber, n.stdTable, QString(), QStringLiteral("00"));
                 db::Sql ins(con, kind == Kind::Stay
-                                     ? QStringLiteral("INSERT INTO Xt_zybz(bzbh,bzmc,bzDj,bzdw,bzcj,bzczy)"
-                                                      " VALUES(:bh,:mc,:dj,:dw,:cj,:czy)")
+                                     ? QStringLiteral("INSERT INTO Xt_zybz(bzbh,bzmc,bzDj,bzdw,bzcj,bzczy,bzGlbm,bzGlmc)"
+                                                      " VALUES(:bh,:mc,:dj,:dw,:cj,:czy,:glbm,:glmc)")
                                      : QStringLiteral("INSERT INTO Xt_CWjy(jybh,jymc,jyDj,jydw,jycj,jyczy,Jybz,JYGlbm,"
                                                       "JYGlmc) VALUES(:bh,:mc,:dj,:dw,:cj,:czy,:bz,:glbm,:glmc)"));
                 ins.bind(QStringLiteral(":bh"), r.number)
@@ -537,27 +536,27 @@ StandardResult saveStandard(TFdm& dm, Kind kind, const FeeStandard& s, bool addi
                     .bind(QStringLiteral(":dj"), price)
                     .bind(QStringLiteral(":dw"), s.unit.trimmed())
                     .bind(QStringLiteral(":cj"), now)
-                    .bind(QStringLiteral(":czy"), operatorCode);
+                    .bind(QStringLiteral(":czy"), operatorCode)
+                    .bind(QStringLiteral(":glbm"), s.itemCode.trimmed())
+                    .bind(QStringLiteral(":glmc"), s.itemName.trimmed());
                 if (kind == Kind::Boarding)
-                    ins.bind(QStringLiteral(":bz"), s.remark.trimmed())
-                        .bind(QStringLiteral(":glbm"), s.itemCode.trimmed())
-                        .bind(QStringLiteral(":glmc"), s.itemName.trimmed());
+                    ins.bind(QStringLiteral(":bz"), s.remark.trimmed());
                 ins.exec();
             } else {
                 db::Sql upd(con, kind == Kind::Stay
-                                     ? QStringLiteral("UPDATE Xt_zybz SET bzDj=:dj,bzdw=:dw,xgsj=:sj,xgczy=:czy"
-                                                      " WHERE bzmc=:mc")
+                                     ? QStringLiteral("UPDATE Xt_zybz SET bzDj=:dj,bzdw=:dw,xgsj=:sj,xgczy=:czy,"
+                                                      "bzGlbm=:glbm,bzGlmc=:glmc WHERE bzmc=:mc")
                                      : QStringLiteral("UPDATE Xt_CWjy SET jyDj=:dj,jydw=:dw,xgsj=:sj,xgczy=:czy,Jybz=:bz,"
                                                       "JYGlbm=:glbm,JYGlmc=:glmc WHERE jymc=:mc"));
                 upd.bind(QStringLiteral(":dj"), price)
                     .bind(QStringLiteral(":dw"), s.unit.trimmed())
                     .bind(QStringLiteral(":sj"), now)
                     .bind(QStringLiteral(":czy"), operatorCode)
-                    .bind(QStringLiteral(":mc"), name);
+                    .bind(QStringLiteral(":mc"), name)
+                    .bind(QStringLiteral(":glbm"), s.itemCode.trimmed())
+                    .bind(QStringLiteral(":glmc"), s.itemName.trimmed());
                 if (kind == Kind::Boarding)
-                    upd.bind(QStringLiteral(":bz"), s.remark.trimmed())
-                        .bind(QStringLiteral(":glbm"), s.itemCode.trimmed())
-                        .bind(QStringLiteral(":glmc"), s.itemName.trimmed());
+                    upd.bind(QStringLiteral(":bz"), s.remark.trimmed());
                 upd.exec();
                 if (upd.rowsAffected() != 1)
                     throw Refusal{kMsgSaveFailed, Field::None};

@@ -6,6 +6,10 @@
 #include <QDebug>
 #include <QFile>
 #include <QRegularExpression>
+#include <QPair>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace db {
 
@@ -127,6 +131,28 @@ QList<SchemaStep> schemaSteps(const QSqlDatabase& db)
     return {s1, s2, s3};
 }
 
+// Adds the columns a table lacks (names and types are this program's own, checked all the same).
+static void addMissingColumns(const QSqlDatabase& db, const QString& table, const QList<QPair<QString, QString>>& columns)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression type(QStringLiteral("^[A-Z]+(\\([0-9]+(,[0-9]+)?\\))?$"));
+    // A statement of its own, not a kept one: the columns are read again after they change.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table)))
+        throw DbError(probe.lastError().text(), probe.lastError(), false, false);
+    const QSqlRecord have = probe.record();
+    probe.finish();
+    for (const auto& [column, sqlType] : columns) {
+        if (have.indexOf(column) >= 0)
+            continue;
+        if (!name.match(table).hasMatch() || !name.match(column).hasMatch() || !type.match(sqlType).hasMatch())
+            throw DbError(QStringLiteral("bad column definition %1.%2").arg(table, column), QSqlError(), false, false);
+        Transaction t(db);
+        exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, sqlType));
+        t.commit();
+    }
+}
+
 UpgradeResult upgradeSchema(const QSqlDatabase& db)
 {
     UpgradeResult result;
@@ -176,6 +202,17 @@ UpgradeResult upgradeSchema(const QSqlDatabase& db)
         ensureClientSearch(db);
     } catch (const DbError& e) {
         qWarning() << "client search text not added, searches read every client:" << e.message();
+    }
+    // The charge item of a stay fee standard, as the boarding standards have theirs: the stay's
+    // charge line bills under that item and its category.
+    try {
+        addMissingColumns(db, QStringLiteral("Xt_zybz"),
+                          {{QStringLiteral("bzGlbm"), QStringLiteral("VARCHAR(50)")},
+                           {QStringLiteral("bzGlmc"), QStringLiteral("VARCHAR(200)")}});
+    } catch (const DbError& e) {
+        result.ok = false;
+        result.message = QStringLiteral("升级失败！");
+        result.detail = e.message();
     }
     return result;
 }

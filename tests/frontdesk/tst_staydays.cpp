@@ -26,11 +26,13 @@ void seed(TFdm& dm)
     db::Sql(con, "INSERT INTO Emp_jbzl(Empid,EmpCard,Empcode,Empname,Empje,Empjf) VALUES(:k,'K301','301','安娜',0,0)")
         .bind(":k", kClient).exec();
     db::Sql(con, "INSERT INTO product(Proid,name,brife,Skinid,degree,xsj,xmkc,xmJC,Usesl) "
-                 "VALUES('JY01','寄养费','JYF','0000SFXM','天',55,:f,:f2,0)")
+                 "VALUES('JY01','寄养费','JYF','0000SFXM','天',55,:f,:f2,0),('ZY01','住院费','ZYF','0000SFXM','天',60,:f,:f2,0)")
         .bind(":f", false).bind(":f2", false).exec();
     FeeStandard s;
     s.name = "普通";
     s.price = "30";
+    s.itemCode = "ZY01";
+    s.itemName = "住院费";
     QVERIFY(saveStandard(dm, Kind::Stay, s, true, "001").ok);
     s.itemCode = "JY01";
     s.itemName = "寄养费";
@@ -105,11 +107,9 @@ private slots:
         QVERIFY(q.next());
         QCOMPARE(q.toDouble("xssl"), double(days));
         QCOMPARE(q.money("xfje").toString(), amount);
-        if (boarding) {
-            // The standard's item gives the line its item and category.
-            QCOMPARE(q.trimmed("xmbm"), QStringLiteral("JY01"));
-            QCOMPARE(q.trimmed("lbbm"), QStringLiteral("0000SFXM"));
-        }
+        // The standard's item gives the line its item and category, for stays as for boarding.
+        QCOMPARE(q.trimmed("xmbm"), boarding ? QStringLiteral("JY01") : QStringLiteral("ZY01"));
+        QCOMPARE(q.trimmed("lbbm"), QStringLiteral("0000SFXM"));
     }
 
     // The admission form opened from the stays list starts at one day, and the boarding form's

@@ -83,9 +83,12 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.detail));
         QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.3"));
         QCOMPARE(db::scalar(c, "SELECT Emp_Birth FROM Emp_jbzl").toString(), QStringLiteral("*"));
+        // The stay fee standards gain their charge item beside the version steps.
+        QCOMPARE(db::scalar(c, "SELECT COUNT(bzGlbm) + COUNT(bzGlmc) FROM Xt_zybz").toInt(), 0);
         db::exec(c, "UPDATE Emp_jbzl SET EmpAsPl=TRUE, Empczsj='2026-12-14 10:00:00'");
         // Run again: nothing changes.
-        QVERIFY(db::upgradeSchema(c).ok);
+        const db::UpgradeResult again = db::upgradeSchema(c);
+        QVERIFY2(again.ok, qPrintable(again.message + QLatin1Char(' ') + again.detail));
         QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.3"));
         QCOMPARE(db::scalar(c, "SELECT Emp_Birth FROM Emp_jbzl").toString(), QStringLiteral("*"));
     }
