@@ -155,7 +155,8 @@ void TFkcbj::RzMenuButton2Click()
         ~Restore() { QGuiApplication::restoreOverrideCursor(); }
     } restore;
     const SqlStatement s =
-        StockAlerts::LevelAlert(Fdm->ADOCon, WarehouseCodes.value(ck_com->currentIndex()), RzEdit1->text(), level);
+        StockAlerts::LevelAlert(Fdm->ADOCon, WarehouseCodes.value(ck_com->currentIndex()), RzEdit1->text(), level,
+                                storequery::chosenCategory(cptree));
     Fdm->OpenQuery(m_model, s.sql, s.params);
     storequery::applySpec(DBGridEh1, m_model, alertSpec());
 }

@@ -110,7 +110,7 @@ SqlStatement StockAlerts::BatchSearch(const QSqlDatabase& con, const QString& ca
 }
 
 SqlStatement StockAlerts::LevelAlert(const QSqlDatabase& con, const QString& warehouseCode, const QString& text,
-                                     Level level)
+                                     Level level, const QString& categoryCode)
 {
     SqlStatement s;
     // One pass over the batches (an index on kcmx(CkNum, bh, kc) answers it for a warehouse
@@ -122,9 +122,12 @@ SqlStatement StockAlerts::LevelAlert(const QSqlDatabase& con, const QString& war
     }
     sums += QStringLiteral(" GROUP BY bh");
     s.sql = QStringLiteral(
-                "SELECT p.Proid, p.name, p.sccj, p.pzwh, p.Upweight, p.downweight, p.degree, p.standard, a.dqkc"
-                " FROM product p JOIN (%1) a ON a.bh=p.Proid WHERE 1=1")
+                "SELECT p.Proid, p.name, p.sccj, p.pzwh, p.Upweight, p.downweight, p.degree, p.standard,"
+                " COALESCE(a.dqkc,0) AS dqkc FROM product p LEFT JOIN (%1) a ON a.bh=p.Proid"
+                " WHERE (a.bh IS NOT NULL OR p.xmkc=:kept)")
                 .arg(sums);
+    s.params.insert(QStringLiteral(":kept"), true);
+    s.sql += categoryCondition(con, categoryCode, s.params);
     if (!text.trimmed().isEmpty())
         s.sql += anyContains(con,
                              {QStringLiteral("p.Proid"), QStringLiteral("p.name"), QStringLiteral("p.brife"),
@@ -132,9 +135,9 @@ SqlStatement StockAlerts::LevelAlert(const QSqlDatabase& con, const QString& war
                              QStringLiteral("t"), text.trimmed(), s.params);
     // A NULL limit makes the comparison unknown, so an item without that limit is not listed.
     if (level == Level::Low)
-        s.sql += QStringLiteral(" AND a.dqkc<=p.downweight");
+        s.sql += QStringLiteral(" AND COALESCE(a.dqkc,0)<=p.downweight");
     else if (level == Level::High)
-        s.sql += QStringLiteral(" AND a.dqkc>=p.Upweight");
+        s.sql += QStringLiteral(" AND COALESCE(a.dqkc,0)>=p.Upweight");
     s.sql += QStringLiteral(" ORDER BY p.Proid");
     return s;
 }
@@ -149,7 +152,7 @@ StockAlerts::Mark StockAlerts::LevelMark(const QVariant& stock, const QVariant& 
     Mark m = Mark::None;
     if (hasUp && kc > up)
         m = Mark::AboveUpper;
-    if (hasDown && kc == down)
+    if (hasDown && kc <= down)
         m = Mark::AtLower;
     if (hasUp && kc == up)
         m = Mark::AtUpper;

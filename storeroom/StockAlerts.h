@@ -33,14 +33,16 @@ public:
     enum class Level { All, Low, High };
     // Items with their summed stock (one warehouse, or all) and their limits: Low lists stock at
     // or below the lower limit, High stock at or above the upper limit. An empty limit is no
-    // limit; a limit of 0 is a limit. Items without a batch there are not listed. Columns:
-    // Proid, name, sccj, pzwh, Upweight, downweight, degree, standard, dqkc.
+    // limit; a limit of 0 is a limit. A stock-kept item without a batch there stands at 0 (it is
+    // the first to run out); charge items without stock are not listed. A category other than the
+    // root narrows the list to that branch. Columns: Proid, name, sccj, pzwh, Upweight,
+    // downweight, degree, standard, dqkc.
     static SqlStatement LevelAlert(const QSqlDatabase& con, const QString& warehouseCode, const QString& text,
-                                   Level level);
+                                   Level level, const QString& categoryCode = QString());
 
-    // How a row of the level alert is marked: stock above the upper limit, at the lower limit,
-    // at the upper limit (which wins when both limits are equal), or not at all. A NULL limit
-    // marks nothing.
+    // How a row of the level alert is marked: stock above the upper limit, at or below the lower
+    // limit, at the upper limit (which wins when both limits are equal), or not at all. A NULL
+    // limit marks nothing.
     enum class Mark { None, AboveUpper, AtLower, AtUpper };
     static Mark LevelMark(const QVariant& stock, const QVariant& upper, const QVariant& lower);
     static QColor MarkColour(Mark mark);   // invalid for None

@@ -77,7 +77,8 @@ class TestStockAlerts : public QObject {
     Q_OBJECT
 private slots:
     // Low: stock at or below the lower limit; high: at or above the upper. An empty limit is no
-    // limit, 0 is a limit; an item without a batch in the warehouse is not listed.
+    // limit, 0 is a limit; a stock-kept item without a batch in the warehouse stands at 0, a
+    // charge item without stock is not listed.
     void levelsWithEmptyAndZeroLimits_data() { testdb::addEngineRows(); }
     void levelsWithEmptyAndZeroLimits()
     {
@@ -93,6 +94,8 @@ private slots:
                                           addBatch(con, "F", "001", 3);
         addItem(con, "G", "5", "");       addBatch(con, "G", "001", 1);       // no batch in 000
         addItem(con, "H", "5", "");                                           // no batch at all
+        addItem(con, "S", "5", "");                                           // a charge item
+        db::exec(con, "UPDATE product SET xmkc=FALSE, Skinid='0000SFXM' WHERE Proid='S'");
 
         using L = StockAlerts::Level;
         struct Case {
@@ -101,14 +104,18 @@ private slots:
             QStringList items;
         };
         const Case cases[] = {
-            {"000", L::Low, {"B", "C", "F"}},
+            {"000", L::Low, {"B", "C", "F", "G", "H"}},
             {"000", L::High, {"B", "E"}},
-            {"000", L::All, {"A", "B", "C", "D", "E", "F"}},
-            {"", L::Low, {"B", "C", "G"}},
+            {"000", L::All, {"A", "B", "C", "D", "E", "F", "G", "H"}},
+            {"", L::Low, {"B", "C", "G", "H"}},
             {"", L::High, {"B", "E"}},
         };
         for (const Case& c : cases)
             QCOMPARE(run(con, StockAlerts::LevelAlert(con, c.warehouse, QString(), c.level), "Proid"), c.items);
+        // The category tree narrows the list to its branch; the root is every category.
+        QCOMPARE(run(con, StockAlerts::LevelAlert(con, "", QString(), L::All, "0000SFXM"), "Proid"), QStringList{});
+        QCOMPARE(run(con, StockAlerts::LevelAlert(con, "", QString(), L::All, "YPFL"), "Proid").size(), 8);
+        QCOMPARE(run(con, StockAlerts::LevelAlert(con, "000", "h", L::All), "dqkc").value(0).toDouble(), 0.0);
         // The summed stock over every warehouse.
         QCOMPARE(run(con, StockAlerts::LevelAlert(con, "", "f", L::All), "dqkc").value(0).toDouble(), 6.0);
         // The text matches code, name, short name or bar code, with "%" typed literally.
@@ -123,7 +130,7 @@ private slots:
         };
         const MarkCase marks[] = {
             {12.0, 10.0, QVariant(), M::AboveUpper}, {5.0, 20.0, 5.0, M::AtLower},  {0.0, 0.0, 0.0, M::AtUpper},
-            {"10.00000", "10.00000", QVariant(), M::AtUpper}, {3.0, QVariant(), 5.0, M::None},
+            {"10.00000", "10.00000", QVariant(), M::AtUpper}, {3.0, QVariant(), 5.0, M::AtLower},
             {3.0, QVariant(), QVariant(), M::None},  {25.0, QVariant(), 5.0, M::None},
             // Stock summed in binary: 0.7 + 0.1 is the lower limit 0.8, not below it.
             {0.7 + 0.1, QVariant(), 0.8, M::AtLower}, {0.7 + 0.1, 0.8, QVariant(), M::AtUpper},
