@@ -645,29 +645,11 @@ QList<QPair<QString, QString>> leafCategories(const QSqlDatabase& con)
 void searchItems(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text, const QString& categoryCode,
                  const QString& storeCode)
 {
-    QString sql = QStringLiteral(
-        "SELECT aa.name, aa.standard, bb.zsl, aa.usage1, aa.tip, aa.manual, aa.element, aa.efficacy, aa.sccj,"
-        " aa.degree, aa.Proid, aa.xsj, aa.pzwh, aa.usage2, aa.usage3"
-        " FROM product aa LEFT JOIN (SELECT bh, SUM(kc) AS zsl FROM kcmx WHERE CkNum=:ck GROUP BY bh) bb"
-        " ON aa.Proid=bb.bh WHERE (aa.xmkc=:no OR aa.xmkc IS NULL OR bb.zsl>0)");
-    QVariantMap params{{QStringLiteral(":ck"), storeCode}, {QStringLiteral(":no"), false}};
-    const QString t = text.trimmed();
-    if (!t.isEmpty()) {
-        sql += QStringLiteral(" AND (%1 OR %2 OR %3 OR %4)")
-                   .arg(db::likeCi(con, QStringLiteral("aa.Proid"), QStringLiteral(":t1")),
-                        db::likeCi(con, QStringLiteral("aa.name"), QStringLiteral(":t2")),
-                        db::likeCi(con, QStringLiteral("aa.brife"), QStringLiteral(":t3")),
-                        db::likeCi(con, QStringLiteral("aa.BarCode"), QStringLiteral(":t4")));
-        const QString pat = db::containsPattern(t);
-        for (const char* k : {":t1", ":t2", ":t3", ":t4"})
-            params.insert(QString::fromLatin1(k), pat);
-    }
-    if (!categoryCode.trimmed().isEmpty()) {
-        sql += QStringLiteral(" AND ") + db::likeCi(con, QStringLiteral("aa.Skinid"), QStringLiteral(":kind"));
-        params.insert(QStringLiteral(":kind"), db::containsPattern(categoryCode.trimmed()));
-    }
-    sql += QStringLiteral(" ORDER BY aa.Usesl DESC, aa.Proid");
-    db::fillModel(con, model, sql, params);
+    pricing::searchItemsShowing(con, model,
+                                QStringLiteral("aa.name, aa.standard, bb.zsl, aa.usage1, aa.tip, aa.manual, aa.element,"
+                                               " aa.efficacy, aa.sccj, aa.degree, aa.Proid, aa.xsj, aa.pzwh, aa.usage2,"
+                                               " aa.usage3"),
+                                text, categoryCode, storeCode);
 }
 
 bool anyRecord(const QSqlDatabase& con)

@@ -401,8 +401,16 @@ int defaultUnitIndex(int unitCount) { return unitCount < 2 ? 0 : unitCount - 1; 
 void searchItems(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text, const QString& kind,
                  const QString& storeCode)
 {
-    QString sql = QStringLiteral(
-        "SELECT aa.Proid, aa.name, aa.xsj, aa.degree, bb.zsl, aa.standard, aa.sccj, aa.xmkc, aa.Skinid"
+    searchItemsShowing(con, model,
+                       QStringLiteral("aa.Proid, aa.name, aa.xsj, aa.degree, bb.zsl, aa.standard, aa.sccj, aa.xmkc,"
+                                      " aa.Skinid"),
+                       text, kind, storeCode);
+}
+
+void searchItemsShowing(const QSqlDatabase& con, QSqlQueryModel* model, const QString& columns, const QString& text,
+                        const QString& kind, const QString& storeCode)
+{
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(
         " FROM product aa LEFT JOIN (SELECT bh, SUM(kc) AS zsl FROM kcmx WHERE CkNum=:ck GROUP BY bh) bb"
         " ON aa.Proid=bb.bh WHERE (aa.xmkc=:no OR aa.xmkc IS NULL OR bb.zsl>0)");
     QVariantMap params{{QStringLiteral(":ck"), storeCode}, {QStringLiteral(":no"), false}};

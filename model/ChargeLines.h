@@ -154,6 +154,10 @@ int defaultUnitIndex(int unitCount);
 
 // Items for the pricing screen: not stock-kept, or with stock above 0 in the warehouse; by a
 // text (code, name, initials, bar code) and a category branch; most used first.
+// The same search giving `columns` of the item (alias aa) and its stock here (bb.zsl); the
+// record editor's prescription list shows other columns than the pricing screen.
+void searchItemsShowing(const QSqlDatabase& con, QSqlQueryModel* model, const QString& columns, const QString& text,
+                        const QString& kind, const QString& storeCode);
 void searchItems(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text, const QString& kind,
                  const QString& storeCode);
 // Up to 100 clients matching a text, oldest first.
