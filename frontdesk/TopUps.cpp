@@ -241,7 +241,7 @@ void loadCountBalances(const QSqlDatabase& con, QSqlQueryModel* model, const QSt
 {
     db::Sql q(con, QStringLiteral("SELECT JcXmbm, JcXmmc, JcXmcm FROM Emp_JcXm WHERE Jckhid=:id ORDER BY JcXmbm"));
     q.bind(QStringLiteral(":id"), clientId).exec();
-    model->setQuery(std::move(q.query()));
+    model->setQuery(q.release());
     while (model->canFetchMore())
         model->fetchMore();
     model->setHeaderData(0, Qt::Horizontal, QStringLiteral("项目编码"));

@@ -7,7 +7,6 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 
-#include <cstring>
 
 namespace db {
 
@@ -138,19 +137,15 @@ Sql::Sql(const QSqlDatabase& db, const QString& sql) : m_db(db), m_q(takeStateme
         throw makeError(m_db, m_q.lastError(), sql);
 }
 
-// A caller may have moved the statement out (into a model, which now owns its rows): a
-// moved-from QSqlQuery holds nothing and must not be touched.
-static bool movedFrom(const QSqlQuery& q)
+QSqlQuery Sql::release()
 {
-    static_assert(sizeof(QSqlQuery) == sizeof(void*), "QSqlQuery is one pointer to its shared data");
-    const void* d = nullptr;
-    std::memcpy(&d, static_cast<const void*>(&q), sizeof d);
-    return d == nullptr;
+    m_released = true;
+    return std::move(m_q);
 }
 
 Sql::~Sql()
 {
-    if (movedFrom(m_q))
+    if (m_released)
         return;
     if (m_q.lastQuery() == m_sql && !m_sql.isEmpty() && m_q.driver() == m_db.driver())
         keepStatement(m_db, m_sql, m_q);

@@ -74,11 +74,15 @@ public:
     QDateTime dateTime(const QString& col) const { return dateTimeFrom(value(col)); }
     int rowsAffected() const { return m_q.numRowsAffected(); }
     QSqlQuery& query() { return m_q; }
+    // Hands the executed statement over (to a model, which then owns its rows); this Sql keeps
+    // nothing and does not return the statement for reuse.
+    QSqlQuery release();
 
 private:
     QSqlDatabase m_db;
     QSqlQuery m_q;
     QString m_sql;
+    bool m_released = false;
 };
 
 // Drops the statements kept prepared for a connection; call before closing it.
