@@ -409,7 +409,7 @@ private slots:
                           "VALUES('R9','P77','Mouthwash-77',2,12.5)");
         });
         // The delivered template, with every data set of the record.
-        report::Report::setTemplateDir(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Report/"));
+        report::Report::setTemplateDir(qEnvironmentVariable("QUVELA_SOURCE_DIR") + QStringLiteral("/Report/"));
         QList<report::PrintJob> jobs;
         report::Report::setPrintSink([&](const report::PrintJob& j) {
             jobs << j;

@@ -83,9 +83,7 @@ private slots:
     // The initials of the most frequent characters agree with their Unihan readings.
     void commonCharactersMatchUnihan()
     {
-        QString path = qEnvironmentVariable("QUVELA_SOURCE_DIR") + "/tools/pinyin/common-readings.txt";
-        if (!QFile::exists(path))
-            path = QFINDTESTDATA("../../tools/pinyin/common-readings.txt");
+        const QString path = qEnvironmentVariable("QUVELA_SOURCE_DIR") + "/tools/pinyin/common-readings.txt";
         QFile f(path);
         QVERIFY2(f.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(path));
         int checked = 0;
