@@ -72,6 +72,16 @@ const void* nativeHandle(const QSqlDatabase& db)
     return h.isValid() && h.constData() ? *static_cast<void* const*>(h.constData()) : nullptr;
 }
 
+// The named placeholders of a statement text, ":name" each.
+QStringList placeholderNames(const QString& sql)
+{
+    static const QRegularExpression placeholder(QStringLiteral(":[A-Za-z_][A-Za-z0-9_]*"));
+    QStringList names;
+    for (auto it = placeholder.globalMatch(sql); it.hasNext();)
+        names << it.next().captured(0);
+    return names;
+}
+
 // A statement of that text left prepared on this connection, or a new unprepared one.
 QSqlQuery takeStatement(const QSqlDatabase& db, const QString& sql)
 {
@@ -93,16 +103,26 @@ QSqlQuery takeStatement(const QSqlDatabase& db, const QString& sql)
     return q;
 }
 
+// A text whose result columns are "*" gets other columns once the table gains one (the schema
+// updater run while the programs are open). Such a statement is prepared afresh every time: the
+// server would refuse the kept one, and the embedded engine's driver cannot take a statement
+// whose column count grew under it.
+bool selectsStar(const QString& sql)
+{
+    static const QRegularExpression star(QStringLiteral("(?:\\bselect|\\bdistinct|[,.])\\s*\\*"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return star.match(sql).hasMatch();
+}
+
 void keepStatement(const QSqlDatabase& db, const QString& sql, QSqlQuery& q)
 {
-    if (!db.isOpen())
+    if (!db.isOpen() || selectsStar(sql))
         return;
     q.finish();
     // Values are cleared by name: binding by position would switch the statement to positional
     // binding, which a text naming one placeholder twice cannot take.
-    static const QRegularExpression placeholder(QStringLiteral(":[A-Za-z_][A-Za-z0-9_]*"));
-    for (auto it = placeholder.globalMatch(sql); it.hasNext();)
-        q.bindValue(it.next().captured(0), QVariant());
+    for (const QString& name : placeholderNames(sql))
+        q.bindValue(name, QVariant());
     KeptStatements& k = keptStatements()[db.connectionName()];
     const void* handle = nativeHandle(db);
     if (k.driver != db.driver() || k.handle != handle) {
@@ -125,6 +145,57 @@ void keepStatement(const QSqlDatabase& db, const QString& sql, QSqlQuery& q)
 
 void forgetStatements(const QSqlDatabase& db) { keptStatements().remove(db.connectionName()); }
 
+namespace {
+
+// Statements dropped inside a transaction that the server has failed: it frees them only once
+// the transaction has ended, so they wait for the end of the outer transaction.
+QHash<QString, QList<QSqlQuery>>& dropped()
+{
+    thread_local QHash<QString, QList<QSqlQuery>> list;
+    return list;
+}
+
+void dropStatements(const QSqlDatabase& db, QSqlQuery&& failed)
+{
+    QList<QSqlQuery>& bin = dropped()[db.connectionName()];
+    bin.append(std::move(failed));
+    if (auto it = keptStatements().find(db.connectionName()); it != keptStatements().end()) {
+        for (auto& list : it->idle)
+            for (auto& q : list)
+                bin.append(std::move(q));
+        keptStatements().erase(it);
+    }
+    if (transactionDepth(db) == 0)
+        dropped().remove(db.connectionName());
+}
+
+// The server refuses a kept statement whose result columns changed since it was prepared: a
+// column the schema updater widened or retyped while the programs were running.
+bool isStalePlan(const QSqlDatabase& db, const QSqlError& e)
+{
+    return engineOf(db) == Engine::Postgres && e.nativeErrorCode() == QLatin1String("0A000") &&
+           e.databaseText().contains(QLatin1String("cached plan"));
+}
+
+} // namespace
+
+namespace {
+
+// The embedded engine prepares a statement against the table layout it last read, and learns of
+// a column another program added only when the statement runs; its Qt driver then reads more
+// columns than it made room for. A statement on the schema table first makes the engine check
+// its layout against the file and read it again when it changed, so a "*" is expanded to the
+// columns the table has now.
+void prepareForStar(const QSqlDatabase& db, const QString& sql)
+{
+    if (engineOf(db) != Engine::Sqlite || !selectsStar(sql))
+        return;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+}
+
+} // namespace
+
 Sql::Sql(const QSqlDatabase& db, const QString& sql) : m_db(db), m_q(takeStatement(db, sql)), m_sql(sql)
 {
     if (!db.isOpen())
@@ -133,6 +204,7 @@ Sql::Sql(const QSqlDatabase& db, const QString& sql) : m_db(db), m_q(takeStateme
                       false, true);
     if (m_q.lastQuery() == sql && !sql.isEmpty())
         return;
+    prepareForStar(db, sql);
     if (!m_q.prepare(sql))
         throw makeError(m_db, m_q.lastError(), sql);
 }
@@ -191,9 +263,34 @@ Sql& Sql::bindNull(const QString& name)
 
 Sql& Sql::exec()
 {
-    if (!m_q.exec())
-        throw makeError(m_db, m_q.lastError(), m_sql);
-    return *this;
+    if (m_q.exec())
+        return *this;
+    QSqlError err = m_q.lastError();
+    if (isStalePlan(m_db, err)) {
+        // Every statement kept on this connection may be as stale: prepare them afresh. Outside
+        // a transaction this one runs again at once; inside one the server has already failed
+        // the transaction, and transact() runs the whole of it again.
+        QVariantMap values;
+        for (const QString& name : placeholderNames(m_sql))
+            values.insert(name, m_q.boundValue(name));
+        dropStatements(m_db, std::move(m_q));
+        if (transactionDepth(m_db) == 0) {
+            m_q = QSqlQuery(m_db);
+            m_q.setForwardOnly(true);
+            if (m_q.prepare(m_sql)) {
+                for (auto it = values.cbegin(); it != values.cend(); ++it)
+                    m_q.bindValue(it.key(), it.value());
+                if (m_q.exec())
+                    return *this;
+            }
+            err = m_q.lastError();
+        } else {
+            m_q = QSqlQuery(m_db);
+        }
+    }
+    // A statement that failed is not left for the next use.
+    m_released = true;
+    throw makeError(m_db, err, m_sql);
 }
 
 QVariant Sql::value(const QString& col) const
@@ -253,6 +350,7 @@ bool tableExists(const QSqlDatabase& db, const QString& table)
 void fillModel(const QSqlDatabase& db, QSqlQueryModel* model, const QString& sql, const QVariantMap& params,
                bool fetchAll)
 {
+    prepareForStar(db, sql);
     QSqlQuery q(db);
     if (!q.prepare(sql))
         throw makeError(db, q.lastError(), sql);
@@ -308,9 +406,10 @@ void Transaction::commit()
         return;
     m_active = false;
     depths()[m_db.connectionName()] = m_depth - 1;
-    if (m_depth == 1)
+    if (m_depth == 1) {
         exec(m_db, QStringLiteral("COMMIT"));
-    else
+        dropped().remove(m_db.connectionName());
+    } else
         exec(m_db, QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_depth));
 }
 
@@ -322,6 +421,7 @@ void Transaction::rollback()
     depths()[m_db.connectionName()] = m_depth - 1;
     if (m_depth == 1) {
         exec(m_db, QStringLiteral("ROLLBACK"));
+        dropped().remove(m_db.connectionName());
     } else {
         exec(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(m_depth));
         exec(m_db, QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_depth));
@@ -338,7 +438,8 @@ void transact(const QSqlDatabase& db, const std::function<void()>& work, int att
             return;
         } catch (const DbError& e) {
             t.rollback();
-            if (!e.isUniqueViolation() || !t.isOuter() || attempt >= attempts)
+            const bool again = e.isUniqueViolation() || isStalePlan(db, e.sqlError());
+            if (!again || !t.isOuter() || attempt >= attempts)
                 throw;
         }
     }

@@ -73,6 +73,47 @@ private slots:
         db::Sql(con, text).bind(":a", "L2").exec();
         QVERIFY(db::scalar(con, "SELECT zkfsmc FROM zkfs WHERE zkfsbm='L2'").isNull());
     }
+
+    // The schema updater run on another machine while the program is open: a "SELECT *" sees a
+    // column added meanwhile, and a kept statement reading a widened column runs again, alone
+    // and inside a transaction.
+    void statementsOutliveSchemaChanges_data() { testdb::addEngineRows(); }
+    void statementsOutliveSchemaChanges()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        db::exec(con, "INSERT INTO zkfs(zkfsbm,zkfsmc) VALUES('L1','一')");
+        const auto readRow = [&](const QString& text, const QString& column) {
+            db::Sql q(con, text);
+            q.bind(":a", "L1").exec();
+            QVERIFY(q.next());
+            QCOMPARE(q.value("zkfsmc").toString(), QStringLiteral("一"));
+            if (!column.isEmpty())
+                QVERIFY(q.value(column).isNull());
+        };
+        const QString star = "SELECT * FROM zkfs WHERE zkfsbm=:a";
+        readRow(star, QString());
+        db::exec(t->second(), "ALTER TABLE zkfs ADD COLUMN extra1 VARCHAR(10)");
+        readRow(star, "extra1");
+        db::transact(con, [&] { readRow(star, "extra1"); });
+        if (!t->isPostgres())
+            return;   // the embedded engine has no column types to change
+
+        const QString named = "SELECT zkfsmc FROM zkfs WHERE zkfsbm=:a";
+        readRow(named, QString());
+        db::exec(t->second(), "ALTER TABLE zkfs ALTER COLUMN zkfsmc TYPE VARCHAR(200)");
+        readRow(named, QString());
+        readRow(named, QString());
+        db::exec(t->second(), "ALTER TABLE zkfs ALTER COLUMN zkfsmc TYPE VARCHAR(300)");
+        int attempts = 0;
+        db::transact(con, [&] {
+            ++attempts;
+            readRow(named, QString());
+            db::exec(con, "UPDATE zkfs SET extra1='x' WHERE zkfsbm='L1'");
+        });
+        QCOMPARE(attempts, 2);
+        QCOMPARE(db::scalar(con, "SELECT extra1 FROM zkfs WHERE zkfsbm='L1'").toString(), QStringLiteral("x"));
+    }
 };
 
 QTEST_MAIN(TestStatements)
