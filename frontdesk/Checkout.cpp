@@ -185,24 +185,28 @@ bool Checkout::open(const QString& clientId, const QString& clientName, const QS
                               q.money(QStringLiteral("xfje"))});
         }
 
-        // The level's rules; count-package lines are paid by their uses and keep their price.
+        // The level's rules, read at once; count-package lines are paid by their uses and keep
+        // their price.
         const QString level = levels::clientLevel(m_con, m_clientId);
+        QStringList items;
+        for (const Line& l : lines)
+            if (l.kind != chargeline::kCount)
+                items << l.item;
+        const QHash<QString, levels::Rule> rules = level.isEmpty() ? QHash<QString, levels::Rule>()
+                                                                   : levels::rulesFor(m_con, level, items);
+        QList<std::pair<QString, levels::Priced>> priced;
         for (Line& l : lines) {
             m_lineIds << l.pkid;
-            if (l.kind == chargeline::kCount || level.isEmpty())
+            if (l.kind == chargeline::kCount)
                 continue;
-            const levels::Rule rule = levels::ruleFor(m_con, level, l.item);
-            if (rule.kind == levels::Rule::None)
+            const auto rule = rules.constFind(l.item);
+            if (rule == rules.cend() || rule->kind == levels::Rule::None)
                 continue;
-            const levels::Priced p = levels::applyRule(rule, l.listPrice, l.quantity, l.unitRatio);
-            db::Sql(m_con, QStringLiteral("UPDATE %1 SET dzbl=:dzbl, dqdj=:dqdj, xfje=:xfje WHERE Pkid=:id").arg(m_scratch))
-                .bind(QStringLiteral(":dzbl"), p.ratio)
-                .bind(QStringLiteral(":dqdj"), p.unitPrice)
-                .bind(QStringLiteral(":xfje"), p.amount)
-                .bind(QStringLiteral(":id"), l.pkid)
-                .exec();
+            const levels::Priced p = levels::applyRule(*rule, l.listPrice, l.quantity, l.unitRatio);
+            priced.append({l.pkid, p});
             l.amount = p.amount;
         }
+        writePrices(priced);
         t.commit();
 
         for (const Line& l : lines) {
@@ -224,6 +228,34 @@ bool Checkout::open(const QString& clientId, const QString& clientName, const QS
         if (error)
             *error = e.message();
         return false;
+    }
+}
+
+// The priced lines written to the scratch table, a bounded number of lines per statement.
+void Checkout::writePrices(const QList<std::pair<QString, levels::Priced>>& priced)
+{
+    constexpr int kPerStatement = 50;
+    for (int from = 0; from < priced.size(); from += kPerStatement) {
+        const int n = std::min<int>(kPerStatement, priced.size() - from);
+        QString ratio, price, amount, ids;
+        for (int i = 0; i < n; ++i) {
+            const QString id = QStringLiteral(":i%1").arg(i);
+            ratio += QStringLiteral(" WHEN %1 THEN CAST(:r%2 AS NUMERIC)").arg(id).arg(i);
+            price += QStringLiteral(" WHEN %1 THEN CAST(:p%2 AS NUMERIC)").arg(id).arg(i);
+            amount += QStringLiteral(" WHEN %1 THEN CAST(:a%2 AS NUMERIC)").arg(id).arg(i);
+            ids += (i ? QStringLiteral(",") : QString()) + id;
+        }
+        db::Sql q(m_con, QStringLiteral("UPDATE %1 SET dzbl=CASE Pkid%2 END, dqdj=CASE Pkid%3 END, xfje=CASE Pkid%4 END"
+                                        " WHERE Pkid IN (%5)")
+                             .arg(m_scratch, ratio, price, amount, ids));
+        for (int i = 0; i < n; ++i) {
+            const auto& [pkid, p] = priced.at(from + i);
+            q.bind(QStringLiteral(":i%1").arg(i), pkid)
+                .bind(QStringLiteral(":r%1").arg(i), p.ratio)
+                .bind(QStringLiteral(":p%1").arg(i), p.unitPrice)
+                .bind(QStringLiteral(":a%1").arg(i), p.amount);
+        }
+        q.exec();
     }
 }
 

@@ -11,14 +11,19 @@
 #include "platform/db/Money.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <utility>
 
 class TFdm;
 struct Session;
+namespace levels {
+struct Priced;
+}
 
 namespace checkout {
 
@@ -133,6 +138,8 @@ public:
     static QString msgNoLines();          // "没有发现有结账的信息！"
 
 private:
+    void writePrices(const QList<std::pair<QString, levels::Priced>>& priced);
+
     TFdm& m_dm;
     QSqlDatabase m_con;
     QString m_operator;

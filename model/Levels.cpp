@@ -257,15 +257,11 @@ int clearCategoryRules(const QSqlDatabase& con, const QString& levelCode, const 
     return q.rowsAffected();
 }
 
-Rule ruleFor(const QSqlDatabase& con, const QString& levelCode, const QString& itemCode, const QString&)
+namespace {
+
+Rule ruleFromRow(const db::Sql& q)
 {
     Rule r;
-    if (levelCode.trimmed().isEmpty() || itemCode.trimmed().isEmpty())
-        return r;
-    db::Sql q(con, QStringLiteral("SELECT zkmxcode, xmbl, xmhyj, xmdzzt FROM zkmx WHERE zklbbm=:l AND xmcode=:i"));
-    q.bind(QStringLiteral(":l"), levelCode.trimmed()).bind(QStringLiteral(":i"), itemCode.trimmed()).exec();
-    if (!q.next())
-        return r;
     const QString kind = q.trimmed(QStringLiteral("xmdzzt"));
     r.id = q.value(QStringLiteral("zkmxcode")).toLongLong();
     if (kind == kRatio) {
@@ -276,6 +272,48 @@ Rule ruleFor(const QSqlDatabase& con, const QString& levelCode, const QString& i
         r.memberPrice = q.toDouble(QStringLiteral("xmhyj"));
     }
     return r;
+}
+
+} // namespace
+
+Rule ruleFor(const QSqlDatabase& con, const QString& levelCode, const QString& itemCode, const QString&)
+{
+    if (levelCode.trimmed().isEmpty() || itemCode.trimmed().isEmpty())
+        return Rule();
+    db::Sql q(con, QStringLiteral("SELECT zkmxcode, xmbl, xmhyj, xmdzzt, xmcode FROM zkmx WHERE zklbbm=:l AND xmcode=:i"));
+    q.bind(QStringLiteral(":l"), levelCode.trimmed()).bind(QStringLiteral(":i"), itemCode.trimmed()).exec();
+    return q.next() ? ruleFromRow(q) : Rule();
+}
+
+QHash<QString, Rule> rulesFor(const QSqlDatabase& con, const QString& levelCode, const QStringList& itemCodes)
+{
+    QHash<QString, Rule> rules;
+    QStringList codes;
+    for (const QString& c : itemCodes)
+        if (!c.trimmed().isEmpty() && !codes.contains(c.trimmed()))
+            codes << c.trimmed();
+    if (levelCode.trimmed().isEmpty())
+        return rules;
+    // A bounded number of values per statement; a bill rarely needs a second one.
+    constexpr int kPerStatement = 100;
+    for (int from = 0; from < codes.size(); from += kPerStatement) {
+        const QStringList part = codes.mid(from, kPerStatement);
+        QStringList marks;
+        for (int i = 0; i < part.size(); ++i)
+            marks << QStringLiteral(":i%1").arg(i);
+        db::Sql q(con, QStringLiteral("SELECT zkmxcode, xmbl, xmhyj, xmdzzt, xmcode FROM zkmx WHERE zklbbm=:l AND xmcode IN (%1)")
+                           .arg(marks.join(QLatin1Char(','))));
+        q.bind(QStringLiteral(":l"), levelCode.trimmed());
+        for (int i = 0; i < part.size(); ++i)
+            q.bind(marks.at(i), part.at(i));
+        q.exec();
+        while (q.next()) {
+            const QString code = q.trimmed(QStringLiteral("xmcode"));
+            if (!rules.contains(code))
+                rules.insert(code, ruleFromRow(q));
+        }
+    }
+    return rules;
 }
 
 Rule ruleForClient(const QSqlDatabase& con, const QString& clientId, const QString& itemCode,

@@ -7,7 +7,9 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 class QSqlQueryModel;
 
@@ -74,6 +76,8 @@ struct Rule {
 // have it at hand and does not widen the lookup.
 Rule ruleFor(const QSqlDatabase& con, const QString& levelCode, const QString& itemCode,
              const QString& categoryCode = QString());
+// The level's rules for several items in one query, by item code; items without one are left out.
+QHash<QString, Rule> rulesFor(const QSqlDatabase& con, const QString& levelCode, const QStringList& itemCodes);
 // The same through the client's level.
 Rule ruleForClient(const QSqlDatabase& con, const QString& clientId, const QString& itemCode,
                    const QString& categoryCode = QString());

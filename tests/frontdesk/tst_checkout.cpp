@@ -279,6 +279,36 @@ private slots:
         QCOMPARE(co.settle(pay("0", "85", "100"), false).message, Checkout::msgNoLines());
     }
 
+    // A long bill is priced in several statements: every line past each statement's bound gets
+    // its own rule, and the lines without one keep the list price.
+    void longBillPricedLineByLine_data() { testdb::addEngineRows(); }
+    void longBillPricedLineByLine()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        QHash<QString, QString> expected;   // line -> amount
+        const struct { const char* item; const char* price; const char* amount; } kinds[] = {
+            {"S1", "20", "17.00"}, {"S2", "50", "40.00"}, {"S3", "10.35", "10.35"}};
+        for (int i = 0; i < 130; ++i) {
+            const auto& k = kinds[i % 3];
+            expected.insert(addLine(t->fdm(), kClient, k.item, "1", k.price), k.amount);
+        }
+        Checkout co(t->fdm(), session());
+        QVERIFY(co.open(kClient, "张三", "王医生"));
+        QCOMPARE(co.lineIds().size(), 130);
+        db::Sql q(con, "SELECT Pkid, xfje FROM LS001");
+        q.exec();
+        int rows = 0;
+        while (q.next()) {
+            QCOMPARE(q.money("xfje").toString(), expected.value(q.trimmed("Pkid")));
+            ++rows;
+        }
+        QCOMPARE(rows, 130);
+        QCOMPARE(co.totals().dueBefore.toString(), QStringLiteral("2913.05"));   // 44 x 17 + 43 x 40 + 43 x 10.35
+    }
+
     // Count lines of several operators for one item are debited by their summed quantity on one
     // package row; a bill of count lines only is due 0 and needs no payment.
     void countsBySummedQuantity_data() { testdb::addEngineRows(); }
