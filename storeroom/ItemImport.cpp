@@ -2,6 +2,7 @@
 
 #include "core/IMCode.h"
 #include "core/Pdm.h"
+#include "platform/db/BatchInsert.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
 #include "storeroom/ImportFiles.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -156,14 +158,22 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
 
     // Codes the database already holds refuse the whole sheet.
     try {
-        int free = 0;
         report(0, QStringLiteral("共有 %1条 正在检测是否有重复的编号存在，请等待......").arg(r.total));
+        QStringList ids;
+        for (int k = 0; k < rows.size(); ++k) {
+            const QString code = cell(rows[k], hCode);
+            if (!code.isEmpty())
+                ids << prefix + code;
+        }
+        const QStringList stored = db::existingValues(con, QStringLiteral("product"), QStringLiteral("Proid"), ids);
+        QSet<QString> existing;
+        for (const QString& id : stored)
+            existing.insert(id.trimmed());
+        int free = 0;
         for (int k = 0; k < rows.size(); ++k) {
             const QString code = cell(rows[k], hCode);
             if (!code.isEmpty()) {
-                db::Sql q(con, QStringLiteral("SELECT Proid FROM product WHERE Proid=:id"));
-                q.bind(QStringLiteral(":id"), prefix + code).exec();
-                if (q.next()) {
+                if (existing.contains(prefix + code)) {
                     r.errorLines << errorLine(code, cell(rows[k], hName), QStringLiteral("该药品编号数据库已经存在"));
                     ++r.errors;
                 } else {
@@ -190,11 +200,79 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
         return r;
     }
 
-    // Every sound row in one transaction; a row the database refuses is rolled back to its
-    // savepoint and listed.
+    // Every sound row in one transaction, inserted a batch at a time; a batch the database
+    // refuses is rolled back to its savepoint and tried row by row, and the rows it refuses
+    // are listed in the sheet's order.
     r.errors = 0;
-    QStringList lines;
+    QList<std::pair<int, QString>> refusedRows;   // sheet row, error line
     int good = 0, errors = 0, empty = 0;
+    struct Pending {
+        int row;
+        QString code, name, id;
+        QVariantList values;
+    };
+    QList<Pending> batch;
+    const QStringList columns = {
+        QStringLiteral("Proid"),     QStringLiteral("name"),    QStringLiteral("kinid"),   QStringLiteral("standard"),
+        QStringLiteral("degree"),    QStringLiteral("Upweight"), QStringLiteral("downweight"), QStringLiteral("jhj"),
+        QStringLiteral("cxj"),       QStringLiteral("xsj"),     QStringLiteral("brife"),   QStringLiteral("element"),
+        QStringLiteral("manual"),    QStringLiteral("efficacy"), QStringLiteral("tip"),     QStringLiteral("pzwh"),
+        QStringLiteral("sccj"),      QStringLiteral("Fylx"),    QStringLiteral("Skinid"),  QStringLiteral("BarCode")};
+    auto valuesOf = [](const QList<Pending>& part) {
+        QList<QVariantList> values;
+        for (const Pending& p : part)
+            values << p.values;
+        return values;
+    };
+    auto flush = [&] {
+        if (batch.isEmpty())
+            return;
+        bool whole = false;
+        {
+            db::Transaction batchTx(con);
+            try {
+                db::insertRows(con, QStringLiteral("product"), columns, valuesOf(batch));
+                batchTx.commit();
+                whole = true;
+            } catch (const db::DbError& e) {
+                if (e.isConnectionLost())
+                    throw;
+                batchTx.rollback();
+            }
+        }
+        if (whole) {
+            good += int(batch.size());
+        } else {
+            for (const Pending& p : batch) {
+                db::Transaction rowTx(con);
+                try {
+                    db::insertRows(con, QStringLiteral("product"), columns, {p.values});
+                    rowTx.commit();
+                    ++good;
+                } catch (const db::DbError& e) {
+                    if (e.isConnectionLost())
+                        throw;
+                    rowTx.rollback();
+                    // Another workstation may have stored the code meanwhile, or a text is
+                    // longer than its column.
+                    refusedRows.append({p.row, errorLine(p.code, p.name,
+                                                         ItemStore::exists(con, p.id)
+                                                             ? QStringLiteral("该药品编号数据库已经存在")
+                                                             : QStringLiteral("数据库拒绝保存该行"))});
+                    ++errors;
+                }
+            }
+        }
+        batch.clear();
+    };
+    auto progressText = [&] {
+        return QStringLiteral("共%1条,正确导入%2条,错误%3条,空纪录%4条,点此查看错误的信息！")
+            .arg(r.total)
+            .arg(good)
+            .arg(errors)
+            .arg(empty);
+    };
+    constexpr int kBatchRows = 100;
     try {
         db::Transaction tx(con);
         QSet<QString> seen;
@@ -231,61 +309,26 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
                     const auto upper = limitCell(cell(row, QStringLiteral("上限数量")));
                     if (!upper)
                         throw RowRefused{QStringLiteral("上限数量必须是数字")};
-
-                    db::Transaction rowTx(con);
-                    try {
-                        db::Sql(con, QStringLiteral(
-                                         "INSERT INTO product (Proid,name,kinid,standard,degree,Upweight,downweight,jhj,"
-                                         "cxj,xsj,brife,element,manual,efficacy,tip,pzwh,sccj,Fylx,Skinid,BarCode)"
-                                         " VALUES (:Proid,:name,:kinid,:standard,:degree,:Upweight,:downweight,:jhj,"
-                                         ":cxj,:xsj,:brife,:element,:manual,:efficacy,:tip,:pzwh,:sccj,:Fylx,:Skinid,"
-                                         ":BarCode)"))
-                            .bind(QStringLiteral(":Proid"), id)
-                            .bind(QStringLiteral(":name"), name)
-                            .bind(QStringLiteral(":kinid"), kind)
-                            .bind(QStringLiteral(":standard"), cell(row, QStringLiteral("规格")))
-                            .bind(QStringLiteral(":degree"), cell(row, QStringLiteral("进货单位")))
-                            .bind(QStringLiteral(":Upweight"), *upper)
-                            .bind(QStringLiteral(":downweight"), *lower)
-                            .bind(QStringLiteral(":jhj"), *jhj)
-                            .bind(QStringLiteral(":cxj"), *jhj)
-                            .bind(QStringLiteral(":xsj"), *xsj)
-                            .bind(QStringLiteral(":brife"), nonNull(PinyinCode(name, 2, 255)))
-                            .bind(QStringLiteral(":element"), cell(row, QStringLiteral("成份")))
-                            .bind(QStringLiteral(":manual"), cell(row, QStringLiteral("用法")))
-                            .bind(QStringLiteral(":efficacy"), cell(row, QStringLiteral("功效")))
-                            .bind(QStringLiteral(":tip"), cell(row, QStringLiteral("注意事项")))
-                            .bind(QStringLiteral(":pzwh"), cell(row, QStringLiteral("批准文号")))
-                            .bind(QStringLiteral(":sccj"), cell(row, QStringLiteral("生产厂家")))
-                            .bind(QStringLiteral(":Fylx"), kind)
-                            .bind(QStringLiteral(":Skinid"), kind)
-                            .bind(QStringLiteral(":BarCode"), cell(row, QStringLiteral("条形码")))
-                            .exec();
-                        rowTx.commit();
-                    } catch (const db::DbError& e) {
-                        if (e.isConnectionLost())
-                            throw;
-                        rowTx.rollback();
-                        // Another workstation may have stored the code meanwhile, or a text is
-                        // longer than its column.
-                        throw RowRefused{ItemStore::exists(con, id)
-                                             ? QStringLiteral("该药品编号数据库已经存在")
-                                             : QStringLiteral("数据库拒绝保存该行")};
-                    }
                     seen.insert(id);
-                    ++good;
+                    batch.append({k, code, name, id,
+                                  {id, name, kind, cell(row, QStringLiteral("规格")), cell(row, QStringLiteral("进货单位")),
+                                   *upper, *lower, *jhj, *jhj, *xsj, nonNull(PinyinCode(name, 2, 255)),
+                                   cell(row, QStringLiteral("成份")), cell(row, QStringLiteral("用法")),
+                                   cell(row, QStringLiteral("功效")), cell(row, QStringLiteral("注意事项")),
+                                   cell(row, QStringLiteral("批准文号")), cell(row, QStringLiteral("生产厂家")), kind, kind,
+                                   cell(row, QStringLiteral("条形码"))}});
                 } catch (const RowRefused& refused) {
-                    lines << errorLine(code, name, refused.reason);
+                    refusedRows.append({k, errorLine(code, name, refused.reason)});
                     ++errors;
                 }
             }
-            r.errors = errors;
-            report(k + 1, QStringLiteral("共%1条,正确导入%2条,错误%3条,空纪录%4条,点此查看错误的信息！")
-                              .arg(r.total)
-                              .arg(good)
-                              .arg(errors)
-                              .arg(empty));
+            if (batch.size() >= kBatchRows || k + 1 == rows.size()) {
+                flush();
+                r.errors = errors;
+                report(k + 1, progressText());
+            }
         }
+        flush();
         tx.commit();
     } catch (const db::DbError&) {
         r.outcome = Outcome::Failed;
@@ -293,6 +336,11 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
         r.errors = 0;
         return r;
     }
+    std::stable_sort(refusedRows.begin(), refusedRows.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList lines;
+    for (const auto& refused : refusedRows)
+        lines << refused.second;
 
     r.outcome = Outcome::Imported;
     r.message = QStringLiteral("恭喜你，导入完成！");

@@ -189,6 +189,32 @@ private slots:
         QCOMPARE(count(con, "SELECT COUNT(*) FROM product"), 6);
     }
 
+    // A code another workstation stores after the check: the batch holding it goes in row by
+    // row, that row is listed in its place in the sheet, the others are stored.
+    void itemImportCodeStoredMeanwhile_data() { testdb::addEngineRows(); }
+    void itemImportCodeStoredMeanwhile()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        const auto storeOne = [&](int, int, const QString& text) {
+            if (text.startsWith(QStringLiteral("有 ")))
+                db::exec(con, "INSERT INTO product(Proid,name) VALUES('C002','医用纱布')");
+        };
+        const ItemImport::Result r =
+            ItemImport::Run(t->fdm(), {fixture("import_items.xlsx"), QStringLiteral("药品"), "C", kKind}, storeOne);
+        QCOMPARE(r.outcome, ItemImport::Outcome::Imported);
+        QCOMPARE(r.label, QStringLiteral("共7条,正确导入2条,错误4条,空纪录1条,点此查看错误的信息！"));
+        QCOMPARE(fileLines(r.errorFile),
+                 QStringList({QStringLiteral("编号---002；名称---医用纱布  错误原因： 该药品编号数据库已经存在"),
+                              QStringLiteral("编号---003；名称---  错误原因： 名称为空"),
+                              QStringLiteral("编号---001；名称---阿莫西林胶囊  错误原因： 该药品编号在表格中重复"),
+                              QStringLiteral("编号---005；名称---") + QString(201, QChar(0x957F))
+                                  + QStringLiteral("  错误原因： 名称超过200个字符")}));
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM product WHERE Proid IN ('C001','C004')"), 2);
+        QCOMPARE(text(con, "SELECT COALESCE(Skinid,'') FROM product WHERE Proid='C002'"), QString());   // the other desk's row
+    }
+
     void itemImportRefusals_data() { testdb::addEngineRows(); }
     void itemImportRefusals()
     {
