@@ -119,22 +119,7 @@ void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f)
         return;
     }
     const QString sql = searchSql(db, f, &params);
-    // A scrollable query: the grid moves back and forth over it.
-    QSqlQuery q(db);
-    auto fail = [&] {
-        const QSqlError e = q.lastError();
-        const db::Dialect& d = db::dialectFor(db);
-        return db::DbError(e.text(), e, d.isUniqueViolation(e), d.isConnectionLost(e) || !db.isOpen());
-    };
-    if (!q.prepare(sql))
-        throw fail();
-    for (auto it = params.begin(); it != params.end(); ++it) {
-        const QVariant& v = it.value();
-        q.bindValue(it.key(), v.typeId() == QMetaType::QDateTime ? QVariant(db::toStorage(v.toDateTime())) : v);
-    }
-    if (!q.exec())
-        throw fail();
-    model->setQuery(std::move(q));
+    db::fillModel(db, model, sql, params, false);
 }
 
 int count(const QSqlDatabase& db, const Filter& f)

@@ -46,22 +46,10 @@ QString msgCharged() { return QStringLiteral("该疫苗已收费，不能修改�
 
 void loadVaccinations(const QSqlDatabase& con, QSqlQueryModel* model, const QString& clientId, const QString& petName)
 {
-    QSqlQuery q(con);
-    auto fail = [&] {
-        const QSqlError e = q.lastError();
-        const db::Dialect& d = db::dialectFor(con);
-        return db::DbError(e.text(), e, d.isUniqueViolation(e), d.isConnectionLost(e) || !con.isOpen());
-    };
-    if (!q.prepare(QStringLiteral("SELECT Zsid,zssj,Zsmc,Zssl,zsdw,zsys,zsbz,Zszt,zszrmc,zscw FROM YmZs"
-                                  " WHERE ZsZrid=:id AND zscw=:pet ORDER BY zssj DESC, Zsid DESC")))
-        throw fail();
-    q.bindValue(QStringLiteral(":id"), clientId);
-    q.bindValue(QStringLiteral(":pet"), petName);
-    if (!q.exec())
-        throw fail();
-    model->setQuery(std::move(q));
-    while (model->canFetchMore())
-        model->fetchMore();
+    db::fillModel(con, model,
+                  QStringLiteral("SELECT Zsid,zssj,Zsmc,Zssl,zsdw,zsys,zsbz,Zszt,zszrmc,zscw FROM YmZs"
+                                 " WHERE ZsZrid=:id AND zscw=:pet ORDER BY zssj DESC, Zsid DESC"),
+                  {{QStringLiteral(":id"), clientId}, {QStringLiteral(":pet"), petName}});
 }
 
 bool loadVaccination(const QSqlDatabase& con, const QString& id, Vaccination* out)

@@ -64,28 +64,13 @@ WtdGridModel::WtdGridModel(QList<Column> columns, QObject* parent)
 
 void WtdGridModel::load(const QString& sql, const QVariantMap& params)
 {
-    // A scrollable query (db::Sql reads forward only), bound as db::Sql binds.
-    const QSqlDatabase& con = Fdm->ADOCon;
-    const db::Dialect& d = db::dialectFor(con);
-    QSqlQuery q(con);
-    if (!q.prepare(sql))
-        throw db::DbError(q.lastError().text(), q.lastError(), false, d.isConnectionLost(q.lastError()));
-    for (auto it = params.begin(); it != params.end(); ++it) {
-        const QVariant& v = it.value();
-        if (v.typeId() == QMetaType::QDateTime)
-            q.bindValue(it.key(), db::toStorage(v.toDateTime()));
-        else if (v.typeId() == QMetaType::QDate)
-            q.bindValue(it.key(), db::toStorage(v.toDate()));
-        else
-            q.bindValue(it.key(), v);
-    }
-    if (!q.exec())
-        throw db::DbError(q.lastError().text(), q.lastError(), d.isUniqueViolation(q.lastError()),
-                          d.isConnectionLost(q.lastError()));
     beginResetModel();
-    m_source->setQuery(std::move(q));
-    while (m_source->canFetchMore())
-        m_source->fetchMore();
+    try {
+        db::fillModel(Fdm->ADOCon, m_source, sql, params);
+    } catch (...) {
+        endResetModel();
+        throw;
+    }
     m_map.clear();
     for (const Column& c : m_columns)
         m_map << sourceColumn(c.field);

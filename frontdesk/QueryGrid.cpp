@@ -41,30 +41,7 @@ void fetchAll(QSqlQueryModel* model)
 
 void open(const QSqlDatabase& con, QSqlQueryModel* model, const Query& query)
 {
-    if (!con.isOpen())
-        throw db::DbError(QStringLiteral("连接失败"),
-                          QSqlError(QStringLiteral("not open"), QString(), QSqlError::ConnectionError), false, true);
-    QSqlQuery q(con);
-    const db::Dialect& d = db::dialectFor(con);
-    if (!q.prepare(query.sql))
-        throw db::DbError(q.lastError().text() + QStringLiteral(" [") + query.sql.left(300) + QLatin1Char(']'),
-                          q.lastError(), false, d.isConnectionLost(q.lastError()));
-    for (auto it = query.params.begin(); it != query.params.end(); ++it) {
-        const QString name = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
-        const QVariant& v = it.value();
-        // Date-times in the one storage format, as db::Sql binds them.
-        if (v.typeId() == QMetaType::QDateTime)
-            q.bindValue(name, db::toStorage(v.toDateTime()));
-        else if (v.typeId() == QMetaType::QDate)
-            q.bindValue(name, db::toStorage(v.toDate()));
-        else
-            q.bindValue(name, v);
-    }
-    if (!q.exec())
-        throw db::DbError(q.lastError().text() + QStringLiteral(" [") + query.sql.left(300) + QLatin1Char(']'),
-                          q.lastError(), d.isUniqueViolation(q.lastError()), d.isConnectionLost(q.lastError()));
-    model->setQuery(std::move(q));
-    fetchAll(model);
+    db::fillModel(con, model, query.sql, query.params);
 }
 
 QDateTime bound(const QDate& date, const QTime& time)

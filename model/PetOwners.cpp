@@ -37,21 +37,7 @@ void searchOwners(const QSqlDatabase& con, QSqlQueryModel* model, SearchMode mod
     }
     sql += QStringLiteral(" ORDER BY Empid");
 
-    QSqlQuery q(con);
-    auto fail = [&] {
-        const QSqlError e = q.lastError();
-        const db::Dialect& d = db::dialectFor(con);
-        return db::DbError(e.text(), e, d.isUniqueViolation(e), d.isConnectionLost(e) || !con.isOpen());
-    };
-    if (!q.prepare(sql))
-        throw fail();
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key(), it.value());
-    if (!q.exec())
-        throw fail();
-    model->setQuery(std::move(q));
-    while (model->canFetchMore())
-        model->fetchMore();
+    db::fillModel(con, model, sql, params);
 }
 
 QString findOwnerByCard(const QSqlDatabase& con, const QString& card)

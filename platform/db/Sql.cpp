@@ -223,13 +223,23 @@ Sql::~Sql()
         keepStatement(m_db, m_sql, m_q);
 }
 
+namespace {
+
+// A value as it is stored: date-times and dates in the one storage format, an invalid one as NULL.
+QVariant storageValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate) {
+        const QDateTime dt = value.typeId() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
+        return dt.isValid() ? QVariant(toStorage(dt)) : QVariant(QMetaType(QMetaType::QString));
+    }
+    return value;
+}
+
+} // namespace
+
 Sql& Sql::bind(const QString& name, const QVariant& value)
 {
-    if (value.typeId() == QMetaType::QDateTime)
-        return bind(name, value.toDateTime());
-    if (value.typeId() == QMetaType::QDate)
-        return bind(name, value.toDate());
-    m_q.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, value);
+    m_q.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, storageValue(value));
     return *this;
 }
 
@@ -242,17 +252,9 @@ Sql& Sql::bind(const QString& name, Money value)
     return bind(name, QVariant(value.toDouble()));
 }
 
-Sql& Sql::bind(const QString& name, const QDateTime& value)
-{
-    m_q.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name,
-                  value.isValid() ? QVariant(toStorage(value)) : QVariant(QMetaType(QMetaType::QString)));
-    return *this;
-}
+Sql& Sql::bind(const QString& name, const QDateTime& value) { return bind(name, QVariant(value)); }
 
-Sql& Sql::bind(const QString& name, const QDate& value)
-{
-    return bind(name, value.isValid() ? value.startOfDay() : QDateTime());
-}
+Sql& Sql::bind(const QString& name, const QDate& value) { return bind(name, QVariant(value)); }
 
 Sql& Sql::bindNull(const QString& name)
 {
@@ -350,17 +352,28 @@ bool tableExists(const QSqlDatabase& db, const QString& table)
 void fillModel(const QSqlDatabase& db, QSqlQueryModel* model, const QString& sql, const QVariantMap& params,
                bool fetchAll)
 {
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("连接失败"), QSqlError(QStringLiteral("not open"), QString(),
+                                                            QSqlError::ConnectionError),
+                      false, true);
     prepareForStar(db, sql);
+    // Scrollable: a grid moves back and forth over it. Values bound as Sql binds them.
     QSqlQuery q(db);
     if (!q.prepare(sql))
         throw makeError(db, q.lastError(), sql);
     for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
+        q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
+                    storageValue(it.value()));
     if (!q.exec())
         throw makeError(db, q.lastError(), sql);
     model->setQuery(std::move(q));
-    while (fetchAll && model->canFetchMore())
+    // A statement without columns would claim more rows for ever.
+    while (fetchAll && model->columnCount() > 0 && model->canFetchMore()) {
+        const int before = model->rowCount();
         model->fetchMore();
+        if (model->rowCount() == before)
+            break;
+    }
 }
 
 QString likeCi(const QSqlDatabase& db, const QString& column, const QString& param)
