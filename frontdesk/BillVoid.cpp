@@ -8,6 +8,7 @@
 #include "core/SettingsKeys.h"
 #include "model/ChargeLine.h"
 #include "frontdesk/Checkout.h"
+#include "frontdesk/DbFailure.h"
 #include "platform/db/Sql.h"
 
 namespace billvoid {
@@ -240,7 +241,7 @@ BillVoid::Outcome BillVoid::voidBill(const QString& billNo)
             throw;
         Outcome f;
         f.status = Outcome::Failed;
-        f.message = msgVoidFailed();
+        f.message = dbfailure::message("bill void", msgVoidFailed(), m_con, e);
         return f;
     }
 
@@ -250,6 +251,7 @@ BillVoid::Outcome BillVoid::voidBill(const QString& billNo)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        dbfailure::log("bill void log row", e);
     }
     return o;
 }
@@ -297,7 +299,8 @@ ReprintResult reprint(TFdm& dm, Session& session, const QString& billNo)
     } catch (...) {
         try {
             db::exec(con, QStringLiteral("DROP TABLE IF EXISTS %1").arg(scratch));
-        } catch (const db::DbError&) {
+        } catch (const db::DbError& e) {
+            dbfailure::log("reprint scratch table drop", e);
         }
         throw;
     }
@@ -306,6 +309,7 @@ ReprintResult reprint(TFdm& dm, Session& session, const QString& billNo)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        dbfailure::log("reprint scratch table drop", e);
     }
     return printed ? ReprintResult::Printed : ReprintResult::NotPrinted;
 }

@@ -2,6 +2,7 @@
 
 #include "core/Pdm.h"
 #include "model/Categories.h"
+#include "frontdesk/DbFailure.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
 
@@ -110,7 +111,7 @@ SaveResult save(TFdm& dm, const EntryInput& in)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        return refuse(QStringLiteral("操作失败！"), Field::None);
+        return refuse(dbfailure::message("cash book entry save", QStringLiteral("操作失败！"), dm.ADOCon, e), Field::None);
     }
     r.code = code;
     return r;

@@ -6,7 +6,7 @@
 #include "core/RightNames.h"
 #include "core/Session.h"
 #include "model/ChargeLine.h"
-#include "platform/db/Failure.h"
+#include "frontdesk/DbFailure.h"
 #include "platform/db/Sql.h"
 
 #include <algorithm>
@@ -225,8 +225,9 @@ bool Checkout::open(const QString& clientId, const QString& clientName, const QS
             throw;
         m_lineIds.clear();
         m_totals = CheckoutTotals();
+        const QString message = dbfailure::message("checkout opening", msgOpenFailed(), m_con, e);
         if (error)
-            *error = e.message();
+            *error = message;
         return false;
     }
 }
@@ -543,7 +544,7 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
             throw;
         Outcome f;
         f.status = Outcome::Failed;
-        f.message = db::withReason(msgFailed(), m_con, e);
+        f.message = dbfailure::message("checkout", msgFailed(), m_con, e);
         f.change = change;
         return f;
     }
@@ -567,6 +568,7 @@ QString Checkout::msgTenderedShort() { return QStringLiteral("宾客支付金额
 QString Checkout::msgNoClient() { return QStringLiteral("客户信息不存在！"); }
 QString Checkout::msgOverdraft() { return QStringLiteral("储值卡金额不足，是否继续结账?"); }
 QString Checkout::msgFailed() { return QStringLiteral("结账失败！"); }
+QString Checkout::msgOpenFailed() { return QStringLiteral("读取结账信息失败！"); }
 QString Checkout::msgLinesChanged() { return QStringLiteral("结账失败！结账项目已被其他收银点修改或结账,请重新结账！"); }
 QString Checkout::msgUnnamedMethod() { return QStringLiteral("付款方式名称未定,不能进行付款！"); }
 QString Checkout::msgWalkInCard() { return QStringLiteral("临时客户不能使用储值卡付款！"); }

@@ -104,7 +104,8 @@ public:
 
     // Copies the client's pending lines into the scratch table (a temporary table of the
     // connection), prices them by the client's level ("计次" lines keep their price) and totals
-    // them. clientName and doctorLabel go to the bill. False with the reason in *error.
+    // them. clientName and doctorLabel go to the bill. False with the operator's message in
+    // *error (msgOpenFailed(), and why when the database is busy or the like).
     bool open(const QString& clientId, const QString& clientName, const QString& doctorLabel,
               QString* error = nullptr);
 
@@ -131,6 +132,7 @@ public:
     static QString msgNoClient();         // "客户信息不存在！"
     static QString msgOverdraft();        // "储值卡金额不足，是否继续结账?"
     static QString msgFailed();           // "结账失败！"
+    static QString msgOpenFailed();       // "读取结账信息失败！"
     static QString msgLinesChanged();     // a copied line is no longer pending as it was
     static QString msgUnnamedMethod();    // "付款方式名称未定,不能进行付款！"
     static QString msgWalkInCard();       // the walk-in client has no card

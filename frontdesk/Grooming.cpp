@@ -2,6 +2,7 @@
 
 #include "core/Pdm.h"
 #include "frontdesk/ServiceLines.h"
+#include "frontdesk/DbFailure.h"
 #include "platform/db/Sql.h"
 
 #include <QDate>
@@ -208,7 +209,7 @@ JobResult saveJob(TFdm& dm, const JobInput& in)
         if (e.isConnectionLost())
             throw;
         r = JobResult();
-        r.message = kMsgSaveFailed;
+        r.message = dbfailure::message("grooming job save", kMsgSaveFailed, con, e);
         r.field = Field::Item;
         return r;
     }

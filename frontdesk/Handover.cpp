@@ -4,6 +4,7 @@
 #include "core/PdmRep.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
+#include "frontdesk/DbFailure.h"
 #include "platform/db/Sql.h"
 #include "platform/print/RawPrint.h"
 #include "platform/report/Report.h"
@@ -232,7 +233,7 @@ Outcome stampShift(TFdm& dm, const QString& operatorCode, const QDateTime& start
             throw;
         Outcome f;
         f.status = Outcome::Failed;
-        f.message = msgFailed();
+        f.message = dbfailure::message("handover", msgFailed(), con, e);
         return f;
     }
     if (repeated) {
@@ -304,7 +305,7 @@ Outcome CloseShift(const QDateTime& start, const QDateTime& end, const QString& 
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(QStringLiteral("打印失败：%1").arg(e.message()));
+        dbfailure::show("handover slip", QStringLiteral("打印失败：%1").arg(e.message()), con, e);
         if (kind != kHandOver)
             o.status = Outcome::Failed;
         return o;

@@ -5,6 +5,7 @@
 #include "core/Services.h"
 #include "core/SettingsKeys.h"
 #include "frontdesk/CashBook.h"
+#include "frontdesk/DbFailure.h"
 #include "model/Categories.h"
 #include "frontdesk/Pfyxm.h"
 #include "frontdesk/Psrxm.h"
@@ -329,6 +330,11 @@ void TFcwgl::RzBitBtn2Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        // No figures rather than zeros.
+        m_stat->clear();
+        labStatFooter->clear();
+        dbfailure::show("business statistics", dbfailure::kQueryFailed, Fdm->ADOCon, e);
+        return;
     }
     // The grid: code, name and unit, and the columns of the parts ticked.
     m_stat->clear();

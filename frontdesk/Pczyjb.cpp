@@ -4,6 +4,7 @@
 #include "core/Pmain.h"
 #include "core/Session.h"
 #include "frontdesk/Handover.h"
+#include "frontdesk/DbFailure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
@@ -107,6 +108,7 @@ void TFczyjb::FormShow()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        dbfailure::log("shift start", e);
     }
     RzDateTimeEdit1->setDate(start.start.date());
     RzDateTimeEdit2->setTime(start.start.time());
@@ -136,7 +138,7 @@ void TFczyjb::RzBitBtn2Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(handover::msgFailed());
+        dbfailure::show("handover check", handover::msgFailed(), Fdm->ADOCon, e);
         return;
     }
     if (!ui::Confirm(handover::msgConfirm()))
@@ -155,6 +157,9 @@ void TFczyjb::RzBitBtn4Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        // Not an empty slip as if there had been no handover.
+        dbfailure::show("last handover", dbfailure::kQueryFailed, Fdm->ADOCon, e);
+        return;
     }
     handover::CloseShift(last.begin, last.end, handover::kReprint, last.operatorCode, last.id);
 }

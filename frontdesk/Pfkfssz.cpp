@@ -3,6 +3,7 @@
 #include "core/PWxts.h"
 #include "core/Pdm.h"
 #include "frontdesk/Pfkfsxx.h"
+#include "frontdesk/DbFailure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
@@ -143,7 +144,7 @@ void TFfkfssz::RzBitBtn9Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(QStringLiteral("删除失败！"));
+        dbfailure::show("payment method delete", QStringLiteral("删除失败！"), Fdm->ADOCon, e);
     }
     Refresh();
 }

@@ -3,6 +3,7 @@
 #include "core/PWxts.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "frontdesk/DbFailure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
@@ -140,7 +141,7 @@ bool TFfkfsxx::SavePaymentMethod()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(QStringLiteral("操作失败！"));
+        dbfailure::show("payment method save", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
         RzEdit2->setFocus();
         return false;
     }

@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "frontdesk/Queries.h"
 #include "frontdesk/QueryGrid.h"
+#include "frontdesk/DbFailure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/FormKeys.h"
 
@@ -153,6 +154,7 @@ void TFjzdtj::DBGridEh1CellClick(int row)
     if (billNo.isEmpty() || !Sess().Rights.has(queries::kRightBills))
         return;
     querygrid::BusyCursor busy;
+    bool read = true;
     try {
         querygrid::open(Fdm->ADOCon, m_lineSource, queries::billLinesQuery(billNo));
         m_lines->refresh();
@@ -163,11 +165,16 @@ void TFjzdtj::DBGridEh1CellClick(int row)
             throw;
         m_lines->clear();
         m_payments->clear();
+        read = false;
+        dbfailure::show("bill detail", dbfailure::kQueryFailed, Fdm->ADOCon, e);
     }
     m_shownBill = billNo;
     RzLabel10->setText(QStringLiteral("以下显示 [") + billNo + QStringLiteral("] 账单的消费明细"));
     RzLabel8->setText(QStringLiteral("以下显示 [") + billNo + QStringLiteral("] 账单的付款明细"));
-    labLines->setText(QStringLiteral("合计：    金额：") + m_lines->sum(QStringLiteral("xfje")).toString());
+    if (read)
+        labLines->setText(QStringLiteral("合计：    金额：") + m_lines->sum(QStringLiteral("xfje")).toString());
+    else
+        labLines->clear();
 }
 
 // 导出 writes the bills listed (the window's own list), not the payments of the clicked bill.

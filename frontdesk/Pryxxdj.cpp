@@ -1,5 +1,6 @@
 #include "frontdesk/Pryxxdj.h"
 
+#include "frontdesk/DbFailure.h"
 #include "platform/ui/ListGrid.h"
 #include "model/PetOwners.h"
 #include "core/Pdm.h"
@@ -159,6 +160,7 @@ TFryxxdj::TFryxxdj(QWidget* parent, int editId, stays::Kind kind) : QDialog(pare
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        dbfailure::log("stay standards", e);
     }
     if (RzComboBox1->count() > 0)
         RzComboBox1->setCurrentIndex(0);
@@ -234,6 +236,7 @@ void TFryxxdj::RzBitBtn1Click()
         if (e.isConnectionLost())
             throw;
         m_clients->clear();
+        dbfailure::show("client search", dbfailure::kQueryFailed, Fdm->ADOCon, e);
     }
     m_clientsProxy->applyTo(DBGridEh1);
     if (m_clients->rowCount() > 0)

@@ -214,7 +214,7 @@ void TFsfjz::PrepareCheckout(const QString& clientId)
     labkhbh->setText(clientId);
     QString error;
     if (!m_checkout.open(clientId, labkhxm->text(), labys->text(), &error)) {
-        ui::ShowInfo(QStringLiteral("读取结账信息失败！"));
+        ui::ShowInfo(error);
         RzBitBtn2->setEnabled(false);
         return;
     }

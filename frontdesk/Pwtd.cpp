@@ -3,6 +3,7 @@
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "frontdesk/BillVoid.h"
+#include "frontdesk/DbFailure.h"
 #include "platform/db/Money.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -159,6 +160,7 @@ TFwtd::TFwtd(QWidget* parent) : QDialog(parent)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        dbfailure::log("operator list", e);
         RzComboBox1->addItem(billvoid::kAllOperators);
     }
     RzComboBox1->setCurrentIndex(0);
@@ -337,8 +339,11 @@ void TFwtd::FindBills()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        // No totals rather than zeros.
         m_bills->clear();
-        ui::ShowInfo(QStringLiteral("查询失败：%1").arg(e.message()));
+        labSum->clear();
+        dbfailure::show("bill list", dbfailure::kQueryFailed, Fdm->ADOCon, e);
+        return;
     }
     updateSums();
 }
@@ -373,7 +378,7 @@ void TFwtd::ShowBillDetail(int row)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(QStringLiteral("查询失败：%1").arg(e.message()));
+        dbfailure::show("bill detail", dbfailure::kQueryFailed, Fdm->ADOCon, e);
         return;
     }
     RzLabel1->setText(QStringLiteral("以下显示 [%1] 账单的消费明细").arg(bill));
@@ -402,7 +407,7 @@ void TFwtd::ReprintBill()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(QStringLiteral("打印失败：%1").arg(e.message()));
+        dbfailure::show("bill reprint", QStringLiteral("打印失败：%1").arg(e.message()), Fdm->ADOCon, e);
     }
 }
 
@@ -426,7 +431,7 @@ void TFwtd::VoidBill()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(billvoid::msgVoidFailed());
+        dbfailure::show("bill void check", billvoid::msgVoidFailed(), Fdm->ADOCon, e);
         return;
     }
     const billvoid::BillVoid::Outcome o = rules.voidBill(bill);

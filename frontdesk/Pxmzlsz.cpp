@@ -4,6 +4,7 @@
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "model/Categories.h"
+#include "frontdesk/DbFailure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
@@ -284,7 +285,7 @@ void TFxmzlsz::RzBitBtn11Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(QStringLiteral("添加失败！"));
+        dbfailure::show("category add", QStringLiteral("添加失败！"), Fdm->ADOCon, e);
         return;
     }
     m_applying = true;
@@ -355,7 +356,7 @@ void TFxmzlsz::RenameNode(QTreeWidgetItem* node, const QString& text)
     node->setFlags(node->flags() & ~Qt::ItemIsEditable);
     m_applying = false;
     // An empty or unchanged name saves nothing; a failed save keeps the old name on show.
-    bool failed = false;
+    QString failure;
     if (!newName.isEmpty() && newName != n.name && Categories::renameRefusal(n).isEmpty()) {
         try {
             Categories::rename(Fdm->ADOCon, n, newName);
@@ -363,15 +364,15 @@ void TFxmzlsz::RenameNode(QTreeWidgetItem* node, const QString& text)
         } catch (const db::DbError& e) {
             if (e.isConnectionLost())
                 throw;
-            failed = true;
+            failure = dbfailure::message("category rename", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
         }
     }
     m_applying = true;
     node->setText(0, n.name);
     node->setData(0, Qt::UserRole, n.toData());
     m_applying = false;
-    if (failed)
-        ui::ShowInfo(QStringLiteral("操作失败！"));
+    if (!failure.isEmpty())
+        ui::ShowInfo(failure);
 }
 
 void TFxmzlsz::RzBitBtn7Click()
@@ -392,7 +393,7 @@ void TFxmzlsz::RzBitBtn7Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(QStringLiteral("删除失败！"));
+        dbfailure::show("category delete", QStringLiteral("删除失败！"), Fdm->ADOCon, e);
         return;
     }
     if (!refusal.isEmpty()) {
@@ -441,7 +442,7 @@ void TFxmzlsz::RzBitBtn13Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(QStringLiteral("删除失败！"));
+        dbfailure::show("item delete", QStringLiteral("删除失败！"), con, e);
         return;
     }
     if (!refusal.isEmpty()) {

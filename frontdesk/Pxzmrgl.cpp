@@ -1,5 +1,6 @@
 #include "frontdesk/Pxzmrgl.h"
 
+#include "frontdesk/DbFailure.h"
 #include "platform/ui/ListGrid.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
@@ -186,6 +187,7 @@ void TFxzmrgl::SpeedButton1Click()
         if (e.isConnectionLost())
             throw;
         m_clients->clear();
+        dbfailure::show("client search", dbfailure::kQueryFailed, Fdm->ADOCon, e);
     }
     m_clientsProxy->applyTo(DBGridEh2);
     if (m_clients->rowCount() > 0)
@@ -279,15 +281,19 @@ void TFxzmrgl::LoadGroomingJobs(const QString& clientId, const QString& petName)
 {
     m_clientId = clientId;
     m_petName = petName;
+    bool read = true;
     try {
         grooming::loadJobs(Fdm->ADOCon, m_jobs, clientId, petName);
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
         m_jobs->clear();
+        read = false;
+        dbfailure::show("grooming jobs", dbfailure::kQueryFailed, Fdm->ADOCon, e);
     }
     m_jobsProxy->applyTo(DBGridEh1);
-    labEmpty->setVisible(m_jobs->rowCount() == 0);
+    // "无数据" only for a list read and found empty.
+    labEmpty->setVisible(read && m_jobs->rowCount() == 0);
 }
 
 int TFxzmrgl::JobCount() const { return m_jobs->rowCount(); }

@@ -1,5 +1,6 @@
 #include "frontdesk/Pxzmrxx.h"
 
+#include "frontdesk/DbFailure.h"
 #include "platform/ui/ListGrid.h"
 #include "model/Staff.h"
 #include "core/Openers.h"
@@ -153,6 +154,7 @@ TFxzmrxx::TFxzmrxx(QWidget* parent, const QString& ownerName, const QString& pet
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        dbfailure::log("groomer and nurse lists", e);
     }
     if (RzComboBox1->count() > 0)
         RzComboBox1->setCurrentIndex(0);
@@ -202,6 +204,7 @@ void TFxzmrxx::SearchItems()
         if (e.isConnectionLost())
             throw;
         Fdm->ADOQcpxm->clear();
+        dbfailure::show("item search", dbfailure::kQueryFailed, Fdm->ADOCon, e);
     }
     m_itemsProxy->applyTo(DBGridEh1);
     if (Fdm->ADOQcpxm->rowCount() > 0)

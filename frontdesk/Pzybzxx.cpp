@@ -3,6 +3,7 @@
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "frontdesk/ServiceKeys.h"
+#include "frontdesk/DbFailure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
@@ -84,6 +85,7 @@ TFzybzxx::TFzybzxx(QWidget* parent, const QString& editName, stays::Kind kind)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        dbfailure::log("standard items", e);
     }
     for (const stays::Item& i : items) {
         RzComboBox2->addItem(i.name);

@@ -1,5 +1,6 @@
 #include "frontdesk/Pzygl.h"
 
+#include "frontdesk/DbFailure.h"
 #include "platform/ui/ListGrid.h"
 #include "core/Pdm.h"
 #include "frontdesk/Pjydjxx.h"
@@ -159,6 +160,7 @@ void TFzygl::RzBitBtn4Click()
         if (e.isConnectionLost())
             throw;
         model->clear();
+        dbfailure::show("stay list", dbfailure::kQueryFailed, Fdm->ADOCon, e);
     }
     proxy->applyTo(grid);
     if (model->rowCount() > 0)
@@ -208,8 +210,15 @@ void TFzygl::RzBitBtn3Click()
     const int id = CurrentId();
     if (id <= 0)
         return;
-    if (!stays::deleteStay(Fdm->ADOCon, m_kind, id)) {
-        ui::ShowInfo(stays::kMsgFailed);
+    try {
+        if (!stays::deleteStay(Fdm->ADOCon, m_kind, id)) {
+            ui::ShowInfo(stays::kMsgFailed);
+            return;
+        }
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        dbfailure::show("stay delete", stays::kMsgFailed, Fdm->ADOCon, e);
         return;
     }
     ui::ShowInfo(stays::kMsgDone);
@@ -242,6 +251,8 @@ void TFzygl::RzBitBtn5Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        dbfailure::show("stay discharge", stays::kMsgFailed, Fdm->ADOCon, e);
+        return;
     }
     ui::ShowInfo(stays::kMsgFailed);
 }

@@ -1,9 +1,8 @@
 #include "frontdesk/QueryGrid.h"
 
+#include "frontdesk/DbFailure.h"
 #include "platform/db/Dialect.h"
-#include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/excel/ExcelWriter.h"
 
 #include <QAbstractItemView>
@@ -17,8 +16,6 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTimeEdit>
-
-#include <cstdio>
 
 namespace querygrid {
 
@@ -226,8 +223,7 @@ bool fill(const QSqlDatabase& con, GridModel* grid, const Query& query)
         if (e.isConnectionLost())
             throw;
         grid->clear();
-        std::fprintf(stderr, "query failed: %s\n", e.what());
-        ui::ShowInfo(db::withReason(QStringLiteral("查询失败！"), con, e));
+        dbfailure::show("report query", dbfailure::kQueryFailed, con, e);
         return false;
     }
 }

@@ -3,6 +3,7 @@
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "frontdesk/ServiceLines.h"
+#include "frontdesk/DbFailure.h"
 #include "platform/db/Money.h"
 #include "platform/db/Sql.h"
 
@@ -344,7 +345,7 @@ SaveResult saveStay(TFdm& dm, Kind kind, const StayInput& in, bool adding)
             && db::scalar(con, QStringLiteral("SELECT 1 FROM %1 WHERE %2=:n").arg(n.table, n.number),
                           {{QStringLiteral(":n"), number}})
                    .isValid();
-        r.message = taken ? msgNumberExists(kind) : kMsgSaveFailed;
+        r.message = taken ? msgNumberExists(kind) : dbfailure::message("stay save", kMsgSaveFailed, con, e);
         r.field = taken ? Field::Number : Field::None;
         return r;
     }
@@ -355,20 +356,14 @@ SaveResult saveStay(TFdm& dm, Kind kind, const StayInput& in, bool adding)
 bool deleteStay(const QSqlDatabase& con, Kind kind, int id)
 {
     const Names& n = names(kind);
-    try {
-        db::Transaction t(con);
-        servicelines::deletePending(con, n.link, QString::number(id));
-        db::Sql del(con, QStringLiteral("DELETE FROM %1 WHERE %2=:id").arg(n.table, n.id));
-        del.bind(QStringLiteral(":id"), id).exec();
-        if (del.rowsAffected() != 1)
-            return false;
-        t.commit();
-        return true;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
+    db::Transaction t(con);
+    servicelines::deletePending(con, n.link, QString::number(id));
+    db::Sql del(con, QStringLiteral("DELETE FROM %1 WHERE %2=:id").arg(n.table, n.id));
+    del.bind(QStringLiteral(":id"), id).exec();
+    if (del.rowsAffected() != 1)
         return false;
-    }
+    t.commit();
+    return true;
 }
 
 bool isSettled(const QSqlDatabase& con, Kind kind, int id)
@@ -575,7 +570,9 @@ StandardResult saveStandard(TFdm& dm, Kind kind, const FeeStandard& s, bool addi
             throw;
         r = StandardResult();
         const bool taken = adding && e.isUniqueViolation() && loadStandard(con, kind, name, nullptr);
-        return refuse(taken ? exists : kMsgSaveFailed, taken ? StandardField::Name : StandardField::None);
+        if (taken)
+            return refuse(exists, StandardField::Name);
+        return refuse(dbfailure::message("stay standard save", kMsgSaveFailed, con, e), StandardField::None);
     }
     r.ok = true;
     return r;

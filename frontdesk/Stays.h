@@ -106,7 +106,8 @@ int chargedDays(Kind kind, const QDate& start, const QDate& leave, int days);
 // one transaction. A refusal or a failure writes nothing.
 SaveResult saveStay(TFdm& dm, Kind kind, const StayInput& in, bool adding);
 
-// Deletes a record and its pending lines (settled lines stay with their bills).
+// Deletes a record and its pending lines (settled lines stay with their bills). False when the
+// record is not there; a database failure throws db::DbError with nothing deleted.
 bool deleteStay(const QSqlDatabase& con, Kind kind, int id);
 
 // Whether the record may leave: state "已结", or its charge settled as told above.

@@ -4,6 +4,7 @@
 #include "core/RightNames.h"
 #include "core/Session.h"
 #include "frontdesk/Checkout.h"
+#include "frontdesk/DbFailure.h"
 #include "platform/db/Sql.h"
 
 #include <QSqlQueryModel>
@@ -119,7 +120,7 @@ Result saveChecked(TFdm& dm, Result r, const QString& numberField, const QString
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        return refuse(failure, Field::None);
+        return refuse(dbfailure::message("top-up", failure, dm.ADOCon, e), Field::None);
     }
     r.ok = true;
     r.message = success;

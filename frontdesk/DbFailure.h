@@ -1,0 +1,26 @@
+#pragma once
+// A database step of the front desk that failed: the driver's text goes to the log, the
+// operator sees the window's own failure message and, on a line of its own, the reason when it
+// is one they can act on (the database busy, read-only, on a full disk or unreadable).
+
+#include <QString>
+
+class QSqlDatabase;
+
+namespace db {
+class DbError;
+}
+
+namespace dbfailure {
+
+// The message of a list or figures the operator asked for that could not be read.
+inline const QString kQueryFailed = QStringLiteral("查询失败！");
+
+// Logs the failure under `context` and returns `message` with the reason.
+QString message(const char* context, const QString& message, const QSqlDatabase& con, const db::DbError& e);
+// The same, shown to the operator.
+void show(const char* context, const QString& message, const QSqlDatabase& con, const db::DbError& e);
+// Logs a failure passed over on purpose (a best-effort step, a list filled at start-up).
+void log(const char* context, const db::DbError& e);
+
+} // namespace dbfailure
