@@ -7,6 +7,7 @@
 #include "core/ReminderPoll.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
+#include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
@@ -237,11 +238,14 @@ static bool isConnectionFailure(const std::exception& e)
     return QString::fromUtf8(e.what()) == QStringLiteral("连接失败");
 }
 
-bool HandleAppException(const std::exception& e)
+bool HandleAppException(const std::exception& e, bool userAction)
 {
     if (!isConnectionFailure(e)) {
         std::fprintf(stderr, "Quvela: unexpected error dropped: %s\n", e.what());
         std::fflush(stderr);
+        // What the operator just did stopped half-way: never as if it had been done.
+        if (const auto* dbe = dynamic_cast<const db::DbError*>(&e); dbe && userAction && Fdm)
+            ui::ShowInfo(db::withReason(QStringLiteral("操作失败！"), Fdm->ADOCon, *dbe));
         return false;
     }
     if (Fmain)
@@ -259,7 +263,7 @@ bool HandleAppException(const std::exception& e)
     return true;
 }
 
-bool GuardedCall(const std::function<bool()>& call, bool* result)
+bool GuardedCall(const std::function<bool()>& call, bool* result, bool userAction)
 {
     try {
         const bool r = call();
@@ -267,7 +271,7 @@ bool GuardedCall(const std::function<bool()>& call, bool* result)
             *result = r;
         return true;
     } catch (const std::exception& e) {
-        HandleAppException(e);
+        HandleAppException(e, userAction);
     } catch (...) {
         std::fprintf(stderr, "Quvela: unexpected error dropped (unknown exception)\n");
         std::fflush(stderr);
@@ -279,10 +283,32 @@ bool GuardedCall(const std::function<bool()>& call, bool* result)
 
 QuvelaApplication::QuvelaApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
+namespace {
+
+// Events by which the operator acts: a click, a key, a shortcut, a menu.
+bool isUserAction(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool QuvelaApplication::notify(QObject* receiver, QEvent* event)
 {
+    const bool userAction = isUserAction(event->type());
     bool handled = false;
-    GuardedCall([&] { return QApplication::notify(receiver, event); }, &handled);
+    GuardedCall([&] { return QApplication::notify(receiver, event); }, &handled, userAction);
     return handled;
 }
 

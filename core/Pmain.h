@@ -87,10 +87,11 @@ void ClearProgramEndRequest();
 
 // The handler of an exception no window caught. A lost database connection (or the message
 // "连接失败") stops the main window's timers, closes the connection, says so and ends the
-// program: returns true. Anything else is dropped and written to standard error.
-bool HandleAppException(const std::exception& e);
+// program: returns true. Anything else is written to standard error; a database failure of
+// something the operator did (userAction) is also told: "操作失败！" and the reason.
+bool HandleAppException(const std::exception& e, bool userAction = false);
 // Runs a call and hands any exception it throws to HandleAppException; false when it threw.
-bool GuardedCall(const std::function<bool()>& call, bool* result = nullptr);
+bool GuardedCall(const std::function<bool()>& call, bool* result = nullptr, bool userAction = false);
 
 // The application object: every event runs under the global exception handler.
 class QuvelaApplication : public QApplication {
