@@ -78,6 +78,29 @@ public:
         return n;
     }
 
+    // Every row's values.
+    QList<QVariantList> table(const QString& sql, const QVariantList& values = {})
+    {
+        QSqlQuery& q = prepared(sql, m_forwardOnly);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values.at(i));
+        QElapsedTimer t;
+        t.start();
+        if (!q.exec())
+            fail(q, sql);
+        QList<QVariantList> out;
+        const int cols = q.record().count();
+        while (q.next()) {
+            QVariantList row;
+            for (int c = 0; c < cols; ++c)
+                row << q.value(c);
+            out << row;
+        }
+        q.finish();
+        slow(t, sql);
+        return out;
+    }
+
     QVariant scalar(const QString& sql, const QVariantList& values = {})
     {
         QVariantList first;
@@ -298,21 +321,51 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
     if (lines.size() != copied)
         failed(QStringLiteral("bare checkout: copy"));
     const QString level = s.scalar(QStringLiteral("SELECT Empdj FROM Emp_jbzl WHERE Empid=?"), {c.id}).toString().trimmed();
+    // The level's rules for the bill's items in one query, the priced lines in one update.
+    QStringList itemMarks, items;
+    QVariantList ruleArgs{level};
+    for (const Line& l : lines) {
+        if (!items.contains(l.item)) {
+            items << l.item;
+            itemMarks << QStringLiteral("?");
+            ruleArgs << l.item;
+        }
+    }
+    QHash<QString, QVariantList> rules;
+    for (const QVariantList& row :
+         s.table(QStringLiteral("SELECT zkmxcode, xmbl, xmhyj, xmdzzt, xmcode FROM zkmx WHERE zklbbm=? AND xmcode IN (%1)")
+                     .arg(itemMarks.join(QLatin1Char(','))),
+                 ruleArgs)) {
+        const QString item = row.value(4).toString().trimmed();
+        if (!rules.contains(item))
+            rules.insert(item, row);
+    }
     Money total, due;
+    QString ratioCase, priceCase, amountCase, idMarks;
+    QVariantList ratioArgs, priceArgs, amountArgs, idArgs;
     for (Line& l : lines) {
-        QVariantList rule;
-        if (s.rows(QStringLiteral("SELECT zkmxcode, xmbl, xmhyj, xmdzzt FROM zkmx WHERE zklbbm=? AND xmcode=?"),
-                   {level, l.item}, -1, &rule)) {
+        if (const auto it = rules.constFind(l.item); it != rules.cend()) {
+            const QVariantList& rule = *it;
             const bool ratio = rule.value(3).toString().trimmed() == QStringLiteral("折");
             const double r = ratio ? rule.value(1).toDouble() : 1.0;
             const double unit = ratio ? std::round(r * l.price * 10000.0) / 10000.0 : rule.value(2).toDouble();
             l.amount = Money::fromDouble(l.qty * unit);
-            s.exec(QStringLiteral("UPDATE %1 SET dzbl=?, dqdj=?, xfje=? WHERE Pkid=?").arg(S),
-                   {r, unit, v.money(l.amount), l.pkid});
+            ratioCase += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC)");
+            priceCase += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC)");
+            amountCase += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC)");
+            idMarks += idArgs.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+            ratioArgs << l.pkid << r;
+            priceArgs << l.pkid << unit;
+            amountArgs << l.pkid << v.money(l.amount);
+            idArgs << l.pkid;
         }
         total += Money::fromDouble(l.price * l.qty);
         due += l.amount;
     }
+    if (!idArgs.isEmpty())
+        s.exec(QStringLiteral("UPDATE %1 SET dzbl=CASE Pkid%2 END, dqdj=CASE Pkid%3 END, xfje=CASE Pkid%4 END WHERE Pkid IN (%5)")
+                   .arg(S, ratioCase, priceCase, amountCase, idMarks),
+               ratioArgs + priceArgs + amountArgs + idArgs);
     s.commit();
     due = Money::fromCents((due.cents() + 5) / 10 * 10);
     const Payments p = split(due, c.balance);
