@@ -1,5 +1,6 @@
 #include "core/Pxtsp.h"
 
+#include "core/FailureNote.h"
 #include "core/Operators.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
@@ -20,7 +21,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cstdio>
 
 TFxtsp::TFxtsp(QWidget* parent) : QDialog(parent)
 {
@@ -114,10 +114,10 @@ void TFxtsp::RzBitBtn1Click()
         }
         WriteLog(operators::unlockLogText(code), LogKind::Login);
     } catch (const db::DbError& e) {
-        // The screen stays locked.
+        // The screen stays locked, and the operator is told why.
         if (e.isConnectionLost())
             throw;
-        std::fprintf(stderr, "lock screen: %s\n", e.what());
+        refuse(dbFailureText("lock screen", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
         return;
     }
     RzEdit1->clear();

@@ -1,5 +1,6 @@
 #include "storeroom/ItemImport.h"
 
+#include "core/FailureNote.h"
 #include "core/IMCode.h"
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
@@ -103,7 +104,8 @@ QList<ItemImport::Category> ItemImport::Categories(const QSqlDatabase& con)
         q.bind(QStringLiteral(":aa"), db::containsPattern(QStringLiteral("CF"))).exec();
         while (q.next())
             list << Category{q.trimmed(QStringLiteral("kinid")), q.trimmed(QStringLiteral("kindname"))};
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        logDbFailure("item categories", e);
         list.clear();
     }
     return list;
@@ -175,9 +177,9 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
                               .arg(free)
                               .arg(r.errors));
         }
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         r.outcome = Outcome::Failed;
-        r.message = QStringLiteral("导入失败！");
+        r.message = dbFailureText("item import", QStringLiteral("导入失败！"), dm.ADOCon, e);
         r.errorLines.clear();
         r.errors = 0;
         return r;
@@ -287,9 +289,9 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
                               .arg(empty));
         }
         tx.commit();
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         r.outcome = Outcome::Failed;
-        r.message = QStringLiteral("导入失败！");
+        r.message = dbFailureText("item import", QStringLiteral("导入失败！"), dm.ADOCon, e);
         r.errors = 0;
         return r;
     }

@@ -242,11 +242,12 @@ void TFdqkc::DBGridEh3DblClick()
     // A cancelled box gives an empty quantity, which is refused like any other.
     const QString quantity = ui::ShowModal(&input) == QDialog::Accepted ? input.Edit->text() : QString();
     StockAlerts::WriteOff result = StockAlerts::WriteOff::Failed;
+    QString reason;
     {
         Hourglass h;
-        result = StockAlerts::WriteOffBatch(*Fdm, kcid, quantity, Sess().OperatorCode);
+        result = StockAlerts::WriteOffBatch(*Fdm, kcid, quantity, Sess().OperatorCode, QDate::currentDate(), &reason);
     }
-    ui::ShowInfo(StockAlerts::Message(result));
+    ui::ShowInfo(StockAlerts::Message(result, reason));
     if (result == StockAlerts::WriteOff::Done) {
         RzBitBtn3Click();
         storelook::selectByField(DBGridEh3, m_batchProxy, m_batches, QStringLiteral("kcid"), QString::number(kcid));
