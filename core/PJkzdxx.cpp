@@ -17,7 +17,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-
 TFJkzdxx::TFJkzdxx(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFJkzdxx"));

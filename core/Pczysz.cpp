@@ -20,7 +20,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-
 namespace {
 
 QTableWidget* makeGrid(const QStringList& headers, const char* name, QWidget* parent)

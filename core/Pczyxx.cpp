@@ -21,7 +21,6 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
-
 const QList<RightBox>& RightBoxes()
 {
     static const QList<RightBox> boxes = [] {

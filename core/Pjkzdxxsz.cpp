@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-
 TFjkzdxxsz::TFjkzdxxsz(QWidget* parent, qlonglong renameCode, const QString& currentName)
     : QDialog(parent), m_renameCode(renameCode)
 {

@@ -18,7 +18,6 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
-
 TFmmxg::TFmmxg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFmmxg"));

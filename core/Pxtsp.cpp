@@ -21,7 +21,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-
 TFxtsp::TFxtsp(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFxtsp"));

@@ -15,7 +15,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-
 TFtjzkqx::TFtjzkqx(QWidget* parent, const QString& operatorCode, const QString& operatorName) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFtjzkqx"));

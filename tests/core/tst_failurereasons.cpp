@@ -12,11 +12,13 @@
 #include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "storeroom/Pdqkc.h"
 #include "storeroom/StockAlerts.h"
 #include "storeroom/Suppliers.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableWidget>
 #include <QTest>
@@ -102,6 +104,14 @@ const QList<Case>& cases()
              TFczysz w;
              // No rows pass for the answer.
              return w.DBGridEh1->rowCount() == 0 ? ans.last() : QStringLiteral("rows shown");
+         },
+         QString()},
+        {"current stock batches", "kcmx", {Hold::Reading}, QStringLiteral("查询失败！"),
+         [](testdb::TestDatabase& t) { addBatch(t.con()); },
+         [](testdb::TestDatabase&, ui::ScriptedAnswerer& ans, QStringList&) {
+             TFdqkc w;
+             w.RzBitBtn3Click();
+             return w.batches()->rowCount() == 0 ? ans.last() : QStringLiteral("rows shown");
          },
          QString()},
         {"supplier save", "ghs", {Hold::Busy}, QStringLiteral("保存失败！"), nullptr,
