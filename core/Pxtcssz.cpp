@@ -5,6 +5,7 @@
 #include "core/Pdm.h"
 #include "core/ProgramQuit.h"
 #include "core/Session.h"
+#include "core/StoreLook.h"
 #include "core/SystemParams.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -489,7 +490,7 @@ void TFxtcssz::LoadFeeStandards(int page)
         return;
     WaitCursor wait;
     if (page == StaysPage) {
-        Fdm->OpenQuery(StayStandards, QStringLiteral("SELECT * FROM Xt_zybz ORDER BY bzcj"));
+        storelook::openList(StayStandards, QStringLiteral("SELECT * FROM Xt_zybz ORDER BY bzcj"));
         setHeaders(StayStandards, DBGridEh1,
                    {{QStringLiteral("bzmc"), QStringLiteral("住院标准名称")}, {QStringLiteral("bzDj"), QStringLiteral("住院标准")},
                     {QStringLiteral("bzdw"), QStringLiteral("计价单位")}, {QStringLiteral("bzcj"), QStringLiteral("创建时间")},
@@ -497,7 +498,7 @@ void TFxtcssz::LoadFeeStandards(int page)
                     {QStringLiteral("xgczy"), QStringLiteral("修改操作员")}},
                    QStringLiteral("bzbh"));
     } else {
-        Fdm->OpenQuery(BoardingStandards, QStringLiteral("SELECT * FROM Xt_CWjy ORDER BY jycj"));
+        storelook::openList(BoardingStandards, QStringLiteral("SELECT * FROM Xt_CWjy ORDER BY jycj"));
         setHeaders(BoardingStandards, DBGridEh2,
                    {{QStringLiteral("jymc"), QStringLiteral("寄养标准名称")}, {QStringLiteral("jyDj"), QStringLiteral("寄养标准")},
                     {QStringLiteral("jydw"), QStringLiteral("计价单位")}, {QStringLiteral("jycj"), QStringLiteral("创建时间")},

@@ -70,7 +70,7 @@ TFkfsz::TFkfsz(QWidget* parent) : QDialog(parent)
 
 void TFkfsz::Reload(const QString& positionCode)
 {
-    Fdm->OpenQuery(m_model, QStringLiteral("SELECT code, mc FROM base ORDER BY code"));
+    storelook::openList(m_model, QStringLiteral("SELECT code, mc FROM base ORDER BY code"));
     storelook::applyTitles(DBGridEh1, m_model, columns());
     if (!storelook::selectByField(DBGridEh1, m_proxy, m_model, QStringLiteral("code"), positionCode)
         && m_proxy->rowCount() > 0)

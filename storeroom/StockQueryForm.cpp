@@ -233,15 +233,8 @@ void applySpec(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec)
 
 bool showQuery(QTableView* grid, QSqlQueryModel* model, const SqlStatement& s, const GridSpec& spec)
 {
-    try {
-        Fdm->OpenQuery(model, s.sql, s.params);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        model->clear();
-        ui::ShowInfo(dbFailureText("stock query", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
+    if (!storelook::openList(model, s.sql, s.params))
         return false;
-    }
     applySpec(grid, model, spec);
     return true;
 }

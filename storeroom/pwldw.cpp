@@ -107,7 +107,7 @@ void TFwldw::Reload(const QString& positionCode)
 {
     QVariantMap params;
     const QString sql = Suppliers::searchSql(Fdm->ADOCon, RzEdit1->text(), &params, selectList());
-    Fdm->OpenQuery(m_model, sql, params);
+    storelook::openList(m_model, sql, params);
     storelook::applyTitles(DBGridEh1, m_model, columns());
     if (!storelook::selectByField(DBGridEh1, m_proxy, m_model, QStringLiteral("Ghscode"), positionCode)
         && m_proxy->rowCount() > 0)
