@@ -3,6 +3,7 @@
 #include "core/FailureNote.h"
 #include "core/IMCode.h"
 #include "core/Pdm.h"
+#include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
 #include "storeroom/ImportFiles.h"
@@ -265,7 +266,9 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
                             .exec();
                         rowTx.commit();
                     } catch (const db::DbError& e) {
-                        if (e.isConnectionLost())
+                        // A database that is busy, read-only or full refuses every row: the
+                        // import stops and says why.
+                        if (e.isConnectionLost() || db::failureKind(con, e.sqlError()) != db::FailureKind::Other)
                             throw;
                         rowTx.rollback();
                         // Another workstation may have stored the code meanwhile, or a text is

@@ -2,6 +2,7 @@
 
 #include "core/FailureNote.h"
 #include "core/Pdm.h"
+#include "platform/db/Failure.h"
 #include "platform/db/Locks.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
@@ -411,7 +412,10 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                     }
                     rowTx.commit();
                 } catch (const db::DbError& e) {
-                    if (e.isConnectionLost() || e.isUniqueViolation())
+                    // A database that is busy, read-only or full refuses every row: the import
+                    // stops and says why.
+                    if (e.isConnectionLost() || e.isUniqueViolation()
+                        || db::failureKind(con, e.sqlError()) != db::FailureKind::Other)
                         throw;
                     rowTx.rollback();
                     lines << rowErrorLine(row);

@@ -12,7 +12,9 @@
 #include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "storeroom/ItemImport.h"
 #include "storeroom/Pdqkc.h"
+#include "storeroom/StockFixtures.h"
 #include "storeroom/StockAlerts.h"
 #include "storeroom/Suppliers.h"
 
@@ -114,6 +116,13 @@ const QList<Case>& cases()
              return w.batches()->rowCount() == 0 ? ans.last() : QStringLiteral("rows shown");
          },
          QString()},
+        {"item import", "product", {Hold::Busy, Hold::ReadOnly}, QStringLiteral("导入失败！"), nullptr,
+         [](testdb::TestDatabase& t, ui::ScriptedAnswerer&, QStringList&) {
+             const ItemImport::Options o{stockfixtures::fixture(QStringLiteral("import_items.xlsx")), QStringLiteral("药品"),
+                                         QStringLiteral("A"), QStringLiteral("0000XHP")};
+             return ItemImport::Run(t.fdm(), o).message;
+         },
+         QStringLiteral("SELECT COUNT(*) FROM product")},
         {"supplier save", "ghs", {Hold::Busy}, QStringLiteral("保存失败！"), nullptr,
          [](testdb::TestDatabase& t, ui::ScriptedAnswerer&, QStringList&) {
              Supplier s;
