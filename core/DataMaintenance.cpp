@@ -1,5 +1,6 @@
 #include "core/DataMaintenance.h"
 
+#include "core/FailureNote.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "platform/db/Sql.h"
@@ -116,7 +117,8 @@ bool checkSystemDatabase(const QString& file)
         if (c.open()) {
             try {
                 ok = db::scalar(c, QStringLiteral("SELECT ver1 FROM ver")).isValid();
-            } catch (const db::DbError&) {
+            } catch (const db::DbError& e) {
+                logDbFailure("not a backup", e);
                 ok = false;  // not a database, or no table ver
             }
             c.close();

@@ -1,6 +1,7 @@
 #include "core/PJkzdxx.h"
 
 #include "core/Dictionaries.h"
+#include "core/FailureNote.h"
 #include "core/PWxts.h"
 #include "core/Pdm.h"
 #include "core/Pjkzdxxsz.h"
@@ -15,8 +16,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 TFJkzdxx::TFJkzdxx(QWidget* parent) : QDialog(parent)
 {
@@ -94,14 +93,13 @@ void TFJkzdxx::RzBitBtn2Click()
         return;
     const qlonglong code = DBGridEh1->item(row, 0)->data(Qt::UserRole).toLongLong();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    bool ok = true;
+    QString tip = QStringLiteral("操作成功！");
     try {
         dict::remove(Fdm->ADOCon, Sess().KindCode, code);
     } catch (const db::DbError& e) {
-        std::fprintf(stderr, "Quvela: dictionary entry not deleted: %s\n", e.what());
-        ok = false;
+        tip = dbFailureText("dictionary entry not deleted", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
     }
     QGuiApplication::restoreOverrideCursor();
-    ShowTip(ok ? QStringLiteral("操作成功！") : QStringLiteral("操作失败！"), this);
+    ShowTip(tip, this);
     FormShow();
 }

@@ -1,5 +1,6 @@
 #include "core/Pczysz.h"
 
+#include "core/FailureNote.h"
 #include "core/Pczyxx.h"
 #include "core/Services.h"
 #include "core/Session.h"
@@ -19,8 +20,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
 namespace {
 
 QTableWidget* makeGrid(const QStringList& headers, const char* name, QWidget* parent)
@@ -36,12 +35,20 @@ QTableWidget* makeGrid(const QStringList& headers, const char* name, QWidget* pa
     return g;
 }
 
-// A database error other than a lost connection is reported by the caller's message.
+// A database error other than a lost connection is logged.
 void noteError(const db::DbError& e, const char* what)
 {
     if (e.isConnectionLost())
         throw e;
-    std::fprintf(stderr, "%s: %s\n", what, e.what());
+    logDbFailure(what, e);
+}
+
+// ... and shown with the window's message and its reason.
+void showError(const db::DbError& e, const char* what, const QString& message)
+{
+    if (e.isConnectionLost())
+        throw e;
+    ui::ShowInfo(dbFailureText(what, message, Fdm->ADOCon, e));
 }
 
 } // namespace
@@ -146,7 +153,7 @@ void TFczysz::Refresh(const QString& locateCode)
     try {
         m_rows = operators::list(Fdm->ADOCon);
     } catch (const db::DbError& e) {
-        noteError(e, "operator list");
+        showError(e, "operator list", QStringLiteral("查询失败！"));
     }
     const QSignalBlocker block(DBGridEh1);
     DBGridEh1->setRowCount(int(m_rows.size()));
@@ -177,7 +184,7 @@ void TFczysz::LoadOperatorDiscountPlans(const QString& code)
         try {
             plans = operators::grantedPlans(Fdm->ADOCon, code);
         } catch (const db::DbError& e) {
-            noteError(e, "discount plans");
+            showError(e, "discount plans", QStringLiteral("查询失败！"));
         }
     }
     DBGridEh2->setRowCount(int(plans.size()));
@@ -236,8 +243,7 @@ void TFczysz::RzBitBtn9Click()
     try {
         r = operators::remove(Fdm->ADOCon, Sess().Rights, code);
     } catch (const db::DbError& e) {
-        noteError(e, "operator delete");
-        ui::ShowInfo(QStringLiteral("操作失败！"));
+        showError(e, "operator delete", QStringLiteral("操作失败！"));
         return;
     }
     if (r == operators::DeleteResult::Deleted) {
@@ -287,8 +293,7 @@ void TFczysz::RzBitBtn1Click()
             return;
         }
     } catch (const db::DbError& e) {
-        noteError(e, "discount plans delete");
-        ui::ShowInfo(QStringLiteral("操作失败！"));
+        showError(e, "discount plans delete", QStringLiteral("操作失败！"));
         return;
     }
     try {

@@ -1,10 +1,12 @@
 #include "core/Pczyxx.h"
 
+#include "core/FailureNote.h"
 #include "core/Operators.h"
 #include "core/PWxts.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
 #include <QCheckBox>
@@ -18,8 +20,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 const QList<RightBox>& RightBoxes()
 {
@@ -190,7 +190,9 @@ TFczyxx::TFczyxx(QWidget* parent, const QString& changeCode) : QDialog(parent)
         } catch (const db::DbError& e) {
             if (e.isConnectionLost())
                 throw;
-            std::fprintf(stderr, "operator editor: %s\n", e.what());
+            // Empty boxes would pass for the operator's rights and a save would clear them.
+            RzBitBtn2->setEnabled(false);
+            ui::ShowInfo(dbFailureText("operator editor", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
         }
     }
 
@@ -213,16 +215,21 @@ void TFczyxx::RzBitBtn2Click()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     operators::SaveResult r = operators::SaveResult::NotFound;
+    QString failure;
     try {
         r = m_change ? operators::change(Fdm->ADOCon, Sess().Rights, code, RzEdit2->text(), rights)
                      : operators::add(Fdm->ADOCon, Sess().Rights, code, RzEdit2->text(), rights);
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        std::fprintf(stderr, "operator save: %s\n", e.what());
+        failure = dbFailureText("operator save", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
     }
     cursor.dismiss();
     QGuiApplication::restoreOverrideCursor();
+    if (!failure.isEmpty()) {
+        ShowTip(failure, this);
+        return;
+    }
     switch (r) {
     case operators::SaveResult::Saved:
         SavedCode = code;

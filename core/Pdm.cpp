@@ -1,5 +1,6 @@
 #include "core/Pdm.h"
 
+#include "core/FailureNote.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Locks.h"
 #include "platform/excel/ExcelWriter.h"
@@ -279,7 +280,8 @@ bool TFdm::ExecSql(const QString& sql, const QVariantMap& params)
             q.bind(it.key(), it.value());
         q.exec();
         return true;
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        logDbFailure("statement failed", e);
         return false;
     }
 }

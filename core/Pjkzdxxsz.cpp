@@ -1,6 +1,7 @@
 #include "core/Pjkzdxxsz.h"
 
 #include "core/Dictionaries.h"
+#include "core/FailureNote.h"
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -15,8 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 TFjkzdxxsz::TFjkzdxxsz(QWidget* parent, qlonglong renameCode, const QString& currentName)
     : QDialog(parent), m_renameCode(renameCode)
@@ -73,22 +72,21 @@ void TFjkzdxxsz::RzBitBtn1Click()
         return;
     }
     dict::Result r = dict::Result::Done;
-    bool failed = false;
+    QString failed;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         r = m_renameCode > 0 ? dict::rename(Fdm->ADOCon, kind, m_renameCode, name) : dict::add(Fdm->ADOCon, kind, name);
     } catch (const db::DbError& e) {
-        std::fprintf(stderr, "Quvela: dictionary entry not saved: %s\n", e.what());
-        failed = true;
+        failed = dbFailureText("dictionary entry not saved", QStringLiteral("保存失败！"), Fdm->ADOCon, e);
     }
     QGuiApplication::restoreOverrideCursor();
-    if (!failed && r == dict::Result::Exists) {
+    if (failed.isEmpty() && r == dict::Result::Exists) {
         ui::ShowInfo(QStringLiteral("该字典名称已存在！"));
         RzEdit1->setFocus();
         return;
     }
-    if (failed || r != dict::Result::Done) {
-        ui::ShowInfo(QStringLiteral("保存失败！"));
+    if (!failed.isEmpty() || r != dict::Result::Done) {
+        ui::ShowInfo(failed.isEmpty() ? QStringLiteral("保存失败！") : failed);
         if (Saved)
             Saved(RzEdit1->text().trimmed());
         return;

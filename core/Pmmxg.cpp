@@ -1,5 +1,6 @@
 #include "core/Pmmxg.h"
 
+#include "core/FailureNote.h"
 #include "core/Operators.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -16,8 +17,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 TFmmxg::TFmmxg(QWidget* parent) : QDialog(parent)
 {
@@ -96,16 +95,21 @@ void TFmmxg::RzBitBtn1Click()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     operators::PasswordChange r = operators::PasswordChange::HashFailed;
+    QString failure;
     try {
         r = operators::changePassword(Fdm->ADOCon, RzEdit1->text(), RzEdit2->text(), RzEdit3->text(),
                                       RzEdit4->text());
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        std::fprintf(stderr, "password change: %s\n", e.what());
+        failure = dbFailureText("password change", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
     }
     cursor.dismiss();
     QGuiApplication::restoreOverrideCursor();
+    if (!failure.isEmpty()) {
+        ui::ShowInfo(failure);
+        return;
+    }
     switch (r) {
     case operators::PasswordChange::Changed:
         RzEdit2->clear();

@@ -1,5 +1,6 @@
 #include "core/Psydsz.h"
 
+#include "core/FailureNote.h"
 #include "core/PWxts.h"
 #include "core/Pdm.h"
 #include "core/PdmRep.h"
@@ -30,6 +31,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 QLabel* linkLabel(const QString& text, QWidget* parent)
@@ -37,6 +40,22 @@ QLabel* linkLabel(const QString& text, QWidget* parent)
     auto* l = new QLabel(QStringLiteral("<a href=\"design\">%1</a>").arg(text), parent);
     l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     return l;
+}
+
+// Runs one of the station's saves and tells the operator how it went.
+bool saveAndTell(const std::function<bool()>& save, const QString& savedText)
+{
+    QString failed = QStringLiteral("保存失败！");
+    bool ok = false;
+    try {
+        ok = save();
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        failed = dbFailureText("station settings", failed, Fdm->ADOCon, e);
+    }
+    ui::ShowInfo(ok ? savedText : failed);
+    return ok;
 }
 
 } // namespace
@@ -283,7 +302,7 @@ void TFsydsz::RzBitBtn9Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(QStringLiteral("删除失败！"));
+        ui::ShowInfo(dbFailureText("station delete", QStringLiteral("删除失败！"), Fdm->ADOCon, e));
     }
     Refresh();
 }
@@ -302,15 +321,8 @@ void TFsydsz::RzBitBtn4Click()
     s.Reports = chkBB->isChecked();
     s.BasicData = chkSJWH->isChecked();
     s.Maintenance = chkXTCS->isChecked();
-    bool ok = false;
-    try {
-        ok = stations::saveMenuGroups(Fdm->ADOCon, s);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-    }
-    ui::ShowInfo(ok ? QStringLiteral("保存成功，系统重启后生效！") : QStringLiteral("保存失败！"));
-    if (ok)
+    if (saveAndTell([&s] { return stations::saveMenuGroups(Fdm->ADOCon, s); },
+                    QStringLiteral("保存成功，系统重启后生效！")))
         Refresh(code);
 }
 
@@ -333,15 +345,7 @@ void TFsydsz::RzBitBtn5Click()
     s.Footer1 = edtWZ1->text();
     s.Footer2 = edtWZ2->text();
     s.PreviewFirst = chkZJDY->isChecked();
-    bool ok = false;
-    try {
-        ok = stations::savePrinting(Fdm->ADOCon, s);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-    }
-    ui::ShowInfo(ok ? QStringLiteral("保存成功！") : QStringLiteral("保存失败！"));
-    if (ok)
+    if (saveAndTell([&s] { return stations::savePrinting(Fdm->ADOCon, s); }, QStringLiteral("保存成功！")))
         Refresh(code);
 }
 

@@ -1,5 +1,6 @@
 #include "core/Psydxx.h"
 
+#include "core/FailureNote.h"
 #include "core/PWxts.h"
 #include "core/Pdm.h"
 #include "core/PsydStations.h"
@@ -69,7 +70,7 @@ void TFsydxx::RzBitBtn3Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ShowTip(QStringLiteral("操作失败！"), this);
+        ShowTip(dbFailureText("station save", QStringLiteral("操作失败！"), Fdm->ADOCon, e), this);
         return;
     }
     switch (r) {

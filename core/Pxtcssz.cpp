@@ -1,9 +1,11 @@
 #include "core/Pxtcssz.h"
 
+#include "core/FailureNote.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/ProgramQuit.h"
 #include "core/Session.h"
+#include "core/StoreLook.h"
 #include "core/SystemParams.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -25,7 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -40,6 +42,23 @@ struct WaitCursor {
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 };
+
+// Runs one of the window's saves under the wait cursor; a save that fails says so, with the
+// reason when the database gives one.
+bool saveParams(const std::function<bool()>& save)
+{
+    QString failed = kFailed;
+    bool ok = false;
+    try {
+        WaitCursor wait;
+        ok = save();
+    } catch (const db::DbError& e) {
+        failed = dbFailureText("parameters not saved", kFailed, Fdm->ADOCon, e);
+    }
+    if (!ok)
+        ui::ShowInfo(failed);
+    return ok;
+}
 
 QCheckBox* box(QWidget* parent, const char* name, const QString& caption)
 {
@@ -386,17 +405,8 @@ void TFxtcssz::RzBitBtn12Click()
                                                    : sysparams::kKeepFen;
     p.LockSalePrice = RzCheckBox1->isChecked();
     p.PointsRate = RzSpinEdit1->value();
-    bool ok = false;
-    try {
-        WaitCursor wait;
-        ok = sysparams::saveFrontDesk(Fdm->ADOCon, p);
-    } catch (const db::DbError& e) {
-        std::fprintf(stderr, "Quvela: parameters not saved: %s\n", e.what());
-    }
-    if (!ok) {
-        ui::ShowInfo(kFailed);
+    if (!saveParams([&p] { return sysparams::saveFrontDesk(Fdm->ADOCon, p); }))
         return;
-    }
     Sess().PointsRate = p.PointsRate;
     Sess().PointsOn = p.PointsRate > 0;
     ui::ShowInfo(kSaved);
@@ -412,14 +422,8 @@ void TFxtcssz::RzBitBtn2Click()
     p.PrescriptionPrint = RzCheckBox4->isChecked() ? sysparams::NeverPrint
         : RzCheckBox5->isChecked()                 ? sysparams::PrintAtOnce
                                                    : sysparams::AskToPrint;
-    bool ok = false;
-    try {
-        WaitCursor wait;
-        ok = sysparams::savePrescription(Fdm->ADOCon, p);
-    } catch (const db::DbError& e) {
-        std::fprintf(stderr, "Quvela: parameters not saved: %s\n", e.what());
-    }
-    ui::ShowInfo(ok ? kSaved : kFailed);
+    if (saveParams([&p] { return sysparams::savePrescription(Fdm->ADOCon, p); }))
+        ui::ShowInfo(kSaved);
 }
 
 void TFxtcssz::RzBitBtn3Click()
@@ -433,16 +437,9 @@ void TFxtcssz::RzBitBtn3Click()
         return;
     }
     const QString code = s.WarehouseCodes[i];
-    bool ok = false;
-    try {
-        ok = sysparams::saveStoreroom(Fdm->ADOCon, RzCheckBox11->isChecked(), *Fdm->SettingsFile, code);
-    } catch (const db::DbError& e) {
-        std::fprintf(stderr, "Quvela: warehouse not saved: %s\n", e.what());
-    }
-    if (!ok) {
-        ui::ShowInfo(kFailed);
+    const bool enabled = RzCheckBox11->isChecked();
+    if (!saveParams([enabled, &code] { return sysparams::saveStoreroom(Fdm->ADOCon, enabled, *Fdm->SettingsFile, code); }))
         return;
-    }
     s.StoreCode = code;
     ui::ShowInfo(kSavedRestart);
     accept();
@@ -478,14 +475,11 @@ void TFxtcssz::RzBitBtn6Click()
     if (!allowed())
         return;
     const bool on = RzCheckBox22->isChecked();
-    try {
-        WaitCursor wait;
-        sysparams::saveBoarding(Fdm->ADOCon, on);
-    } catch (const db::DbError& e) {
-        std::fprintf(stderr, "Quvela: parameters not saved: %s\n", e.what());
-        ui::ShowInfo(kFailed);
+    if (!saveParams([on] {
+            sysparams::saveBoarding(Fdm->ADOCon, on);
+            return true;
+        }))
         return;
-    }
     Sess().EndBoardingOnCheckout = on;
     ui::ShowInfo(kSaved);
 }
@@ -496,7 +490,7 @@ void TFxtcssz::LoadFeeStandards(int page)
         return;
     WaitCursor wait;
     if (page == StaysPage) {
-        Fdm->OpenQuery(StayStandards, QStringLiteral("SELECT * FROM Xt_zybz ORDER BY bzcj"));
+        storelook::openList(StayStandards, QStringLiteral("SELECT * FROM Xt_zybz ORDER BY bzcj"));
         setHeaders(StayStandards, DBGridEh1,
                    {{QStringLiteral("bzmc"), QStringLiteral("住院标准名称")}, {QStringLiteral("bzDj"), QStringLiteral("住院标准")},
                     {QStringLiteral("bzdw"), QStringLiteral("计价单位")}, {QStringLiteral("bzcj"), QStringLiteral("创建时间")},
@@ -504,7 +498,7 @@ void TFxtcssz::LoadFeeStandards(int page)
                     {QStringLiteral("xgczy"), QStringLiteral("修改操作员")}},
                    QStringLiteral("bzbh"));
     } else {
-        Fdm->OpenQuery(BoardingStandards, QStringLiteral("SELECT * FROM Xt_CWjy ORDER BY jycj"));
+        storelook::openList(BoardingStandards, QStringLiteral("SELECT * FROM Xt_CWjy ORDER BY jycj"));
         setHeaders(BoardingStandards, DBGridEh2,
                    {{QStringLiteral("jymc"), QStringLiteral("寄养标准名称")}, {QStringLiteral("jyDj"), QStringLiteral("寄养标准")},
                     {QStringLiteral("jydw"), QStringLiteral("计价单位")}, {QStringLiteral("jycj"), QStringLiteral("创建时间")},
@@ -535,8 +529,7 @@ void deleteFee(QTableView* view, QSqlQueryModel* model, const QString& column,
             return;
         }
     } catch (const db::DbError& e) {
-        std::fprintf(stderr, "Quvela: fee standard not deleted: %s\n", e.what());
-        ui::ShowInfo(QStringLiteral("操作失败！"));
+        ui::ShowInfo(dbFailureText("fee standard not deleted", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/Pxtsjwh.h"
 
 #include "core/DataMaintenance.h"
+#include "core/FailureNote.h"
 #include "core/Operators.h"
 #include "core/Pdm.h"
 #include "core/ProgramQuit.h"
@@ -211,8 +212,7 @@ void TFxtsjwh::RzBitBtn7Click()
     try {
         log = maint::initLogText(s.OperatorCode, Fdm->ServerNow(), s.StationCode);
     } catch (const db::DbError& e) {
-        std::fprintf(stderr, "Quvela: initialisation not started: %s\n", e.what());
-        ui::ShowInfo(QStringLiteral("初始化失败！"));
+        ui::ShowInfo(dbFailureText("initialisation not started", QStringLiteral("初始化失败！"), Fdm->ADOCon, e));
         return;
     }
     if (!ui::Confirm(QStringLiteral("此操作将会删除勾选项的对应数据，建议你备份后再进行此操作，是否继续？")))
@@ -236,8 +236,7 @@ void TFxtsjwh::RzBitBtn7Click()
         WaitCursor wait;
         maint::initialise(Fdm->ADOCon, ticked, log);
     } catch (const db::DbError& e) {
-        std::fprintf(stderr, "Quvela: initialisation failed: %s\n", e.what());
-        ui::ShowInfo(QStringLiteral("初始化失败！"));
+        ui::ShowInfo(dbFailureText("initialisation failed", QStringLiteral("初始化失败！"), Fdm->ADOCon, e));
         return;
     }
     ui::ShowInfo(QStringLiteral("初始化成功！"));
@@ -262,8 +261,7 @@ void TFhfyz::checkPassword()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        std::fprintf(stderr, "Quvela: password check failed: %s\n", e.what());
-        ui::ShowInfo(db::withReason(QStringLiteral("数据恢复失败！"), Fdm->ADOCon, e));
+        ui::ShowInfo(dbFailureText("password check failed", QStringLiteral("数据恢复失败！"), Fdm->ADOCon, e));
         reject();
         return;
     }

@@ -1,5 +1,6 @@
 #include "core/Pxtsp.h"
 
+#include "core/FailureNote.h"
 #include "core/Operators.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
@@ -19,8 +20,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 TFxtsp::TFxtsp(QWidget* parent) : QDialog(parent)
 {
@@ -114,10 +113,10 @@ void TFxtsp::RzBitBtn1Click()
         }
         WriteLog(operators::unlockLogText(code), LogKind::Login);
     } catch (const db::DbError& e) {
-        // The screen stays locked.
+        // The screen stays locked, and the operator is told why.
         if (e.isConnectionLost())
             throw;
-        std::fprintf(stderr, "lock screen: %s\n", e.what());
+        refuse(dbFailureText("lock screen", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
         return;
     }
     RzEdit1->clear();

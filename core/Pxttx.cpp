@@ -1,5 +1,6 @@
 #include "core/Pxttx.h"
 
+#include "core/FailureNote.h"
 #include "core/Pdm.h"
 #include "core/Pzdzfbj.h"
 #include "core/Session.h"
@@ -106,14 +107,16 @@ TFxttx::TFxttx(QWidget* parent, int kind) : QDialog(parent)
 void TFxttx::LoadReminders()
 {
     QList<wake::Reminder> rows;
+    RzListView1->clear();
     try {
         rows = wake::due(Fdm->ADOCon, RzComboBox1->currentIndex());
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        return;  // the list keeps what it showed
+        // Rows of another choice would pass for the answer: the list stays empty.
+        ui::ShowInfo(dbFailureText("reminders", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
+        return;
     }
-    RzListView1->clear();
     for (const wake::Reminder& r : rows) {
         auto* item = new QTreeWidgetItem(RzListView1);
         item->setText(0, r.petName);
@@ -150,6 +153,7 @@ void TFxttx::RzBitBtn1Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        ui::ShowInfo(dbFailureText("reminders end", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
         return;
     }
     LoadReminders();
@@ -176,6 +180,7 @@ void TFxttx::RzBitBtn4Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        ui::ShowInfo(dbFailureText("reminder postpone", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
         return;
     }
     LoadReminders();

@@ -1,7 +1,10 @@
 #include "core/StoreLook.h"
 
+#include "core/FailureNote.h"
 #include "core/Pdm.h"
 #include "core/SettingsKeys.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QAbstractItemView>
 #include <QFont>
@@ -114,6 +117,20 @@ QString DecimalsDelegate::displayText(const QVariant& value, const QLocale& loca
     if (!ok)
         return QStyledItemDelegate::displayText(value, locale);
     return QString::number(v, 'f', m_decimals);
+}
+
+bool openList(QSqlQueryModel* model, const QString& sql, const QVariantMap& params)
+{
+    try {
+        Fdm->OpenQuery(model, sql, params);
+        return true;
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        model->clear();
+        ui::ShowInfo(dbFailureText("list query", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
+        return false;
+    }
 }
 
 } // namespace storelook

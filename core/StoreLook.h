@@ -1,9 +1,11 @@
 #pragma once
 // Small look-and-feel pieces the item, warehouse and supplier windows share: the font size
-// setting, code boxes without an input method, read-only sortable grids with titled columns.
+// setting, code boxes without an input method, read-only sortable grids with titled columns
+// and the query that fills one.
 
 #include <QString>
 #include <QStyledItemDelegate>
+#include <QVariantMap>
 
 #include <utility>
 #include <vector>
@@ -41,6 +43,10 @@ bool selectByField(QTableView* grid, QSortFilterProxyModel* proxy, QSqlQueryMode
                    const QString& value);
 // The trimmed text of a field in a source row.
 QString fieldText(QSqlQueryModel* source, int row, const QString& field);
+// Runs a list's query into `model` on the program's connection. A query that fails empties the
+// list (rows of an earlier query would pass for the answer) and shows "查询失败！" with the
+// reason; false then. A lost connection is thrown.
+bool openList(QSqlQueryModel* model, const QString& sql, const QVariantMap& params = {});
 
 // Shows numbers with a fixed count of decimals ("0.000").
 class DecimalsDelegate : public QStyledItemDelegate {

@@ -1,5 +1,6 @@
 #include "core/ptjzkqx.h"
 
+#include "core/FailureNote.h"
 #include "core/Operators.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -13,8 +14,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 TFtjzkqx::TFtjzkqx(QWidget* parent, const QString& operatorCode, const QString& operatorName) : QDialog(parent)
 {
@@ -69,7 +68,7 @@ void TFtjzkqx::FormShow()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        std::fprintf(stderr, "discount plans: %s\n", e.what());
+        ui::ShowInfo(dbFailureText("discount plans", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
     }
     for (const operators::DiscountPlan& p : plans) {
         auto* item = new QTreeWidgetItem(ListView1, {QString(), p.Code, p.Name});
@@ -92,7 +91,8 @@ void TFtjzkqx::RzBitBtn1Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        std::fprintf(stderr, "discount plans save: %s\n", e.what());
+        ui::ShowInfo(dbFailureText("discount plans save", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
+        return;
     }
     if (r == operators::PlanResult::Saved)
         accept();

@@ -1,8 +1,10 @@
 #include "storeroom/ItemImport.h"
 
+#include "core/FailureNote.h"
 #include "core/IMCode.h"
 #include "core/Pdm.h"
 #include "platform/db/BatchInsert.h"
+#include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
 #include "storeroom/ImportFiles.h"
@@ -105,7 +107,8 @@ QList<ItemImport::Category> ItemImport::Categories(const QSqlDatabase& con)
         q.bind(QStringLiteral(":aa"), db::containsPattern(QStringLiteral("CF"))).exec();
         while (q.next())
             list << Category{q.trimmed(QStringLiteral("kinid")), q.trimmed(QStringLiteral("kindname"))};
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        logDbFailure("item categories", e);
         list.clear();
     }
     return list;
@@ -185,9 +188,9 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
                               .arg(free)
                               .arg(r.errors));
         }
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         r.outcome = Outcome::Failed;
-        r.message = QStringLiteral("导入失败！");
+        r.message = dbFailureText("item import", QStringLiteral("导入失败！"), dm.ADOCon, e);
         r.errorLines.clear();
         r.errors = 0;
         return r;
@@ -224,6 +227,10 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
             values << p.values;
         return values;
     };
+    // A database that is busy, read-only or full refuses every row: the import stops and says why.
+    auto refusesEveryRow = [&](const db::DbError& e) {
+        return db::failureKind(con, e.sqlError()) != db::FailureKind::Other;
+    };
     auto flush = [&] {
         if (batch.isEmpty())
             return;
@@ -235,7 +242,7 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
                 batchTx.commit();
                 whole = true;
             } catch (const db::DbError& e) {
-                if (e.isConnectionLost())
+                if (e.isConnectionLost() || refusesEveryRow(e))
                     throw;
                 batchTx.rollback();
             }
@@ -250,7 +257,7 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
                     rowTx.commit();
                     ++good;
                 } catch (const db::DbError& e) {
-                    if (e.isConnectionLost())
+                    if (e.isConnectionLost() || refusesEveryRow(e))
                         throw;
                     rowTx.rollback();
                     // Another workstation may have stored the code meanwhile, or a text is
@@ -330,9 +337,9 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
         }
         flush();
         tx.commit();
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         r.outcome = Outcome::Failed;
-        r.message = QStringLiteral("导入失败！");
+        r.message = dbFailureText("item import", QStringLiteral("导入失败！"), dm.ADOCon, e);
         r.errors = 0;
         return r;
     }

@@ -198,8 +198,7 @@ void TFdqkc::RzBitBtn1Click()
     Hourglass h;
     const SqlStatement s = StockAlerts::ItemStock(Fdm->ADOCon, storequery::chosenCategory(cptree),
                                                   WarehouseCodes.value(RzComboBox2->currentIndex()), RzEdit1->text());
-    Fdm->OpenQuery(m_items, s.sql, s.params);
-    storequery::applySpec(DBGridEh1, m_items, itemSpec());
+    storequery::showQuery(DBGridEh1, m_items, s, itemSpec());
 }
 
 void TFdqkc::DBGridEh1CellClick()
@@ -208,8 +207,7 @@ void TFdqkc::DBGridEh1CellClick()
     if (m_items->rowCount() == 0 || row < 0)
         return;
     const SqlStatement s = StockAlerts::BatchesOf(storelook::fieldText(m_items, row, QStringLiteral("Proid")));
-    Fdm->OpenQuery(m_itemBatches, s.sql, s.params);
-    storequery::applySpec(DBGridEh2, m_itemBatches, batchSpec());
+    storequery::showQuery(DBGridEh2, m_itemBatches, s, batchSpec());
 }
 
 void TFdqkc::RzBitBtn3Click()
@@ -217,8 +215,7 @@ void TFdqkc::RzBitBtn3Click()
     Hourglass h;
     const SqlStatement s = StockAlerts::BatchSearch(Fdm->ADOCon, storequery::chosenCategory(cptree),
                                                     WarehouseCodes.value(RzComboBox1->currentIndex()), RzEdit2->text());
-    Fdm->OpenQuery(m_batches, s.sql, s.params);
-    storequery::applySpec(DBGridEh3, m_batches, batchSpec());
+    storequery::showQuery(DBGridEh3, m_batches, s, batchSpec());
 }
 
 void TFdqkc::DBGridEh3DblClick()
@@ -242,11 +239,12 @@ void TFdqkc::DBGridEh3DblClick()
     // A cancelled box gives an empty quantity, which is refused like any other.
     const QString quantity = ui::ShowModal(&input) == QDialog::Accepted ? input.Edit->text() : QString();
     StockAlerts::WriteOff result = StockAlerts::WriteOff::Failed;
+    QString reason;
     {
         Hourglass h;
-        result = StockAlerts::WriteOffBatch(*Fdm, kcid, quantity, Sess().OperatorCode);
+        result = StockAlerts::WriteOffBatch(*Fdm, kcid, quantity, Sess().OperatorCode, QDate::currentDate(), &reason);
     }
-    ui::ShowInfo(StockAlerts::Message(result));
+    ui::ShowInfo(StockAlerts::Message(result, reason));
     if (result == StockAlerts::WriteOff::Done) {
         RzBitBtn3Click();
         storelook::selectByField(DBGridEh3, m_batchProxy, m_batches, QStringLiteral("kcid"), QString::number(kcid));

@@ -157,8 +157,7 @@ void TFkcbj::RzMenuButton2Click()
     const SqlStatement s =
         StockAlerts::LevelAlert(Fdm->ADOCon, WarehouseCodes.value(ck_com->currentIndex()), RzEdit1->text(), level,
                                 storequery::chosenCategory(cptree));
-    Fdm->OpenQuery(m_model, s.sql, s.params);
-    storequery::applySpec(DBGridEh1, m_model, alertSpec());
+    storequery::showQuery(DBGridEh1, m_model, s, alertSpec());
 }
 
 void TFkcbj::RzMenuButton1Click() { storequery::exportShown(DBGridEh1, m_model, QStringLiteral("库存报警")); }

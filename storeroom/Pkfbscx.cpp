@@ -159,12 +159,10 @@ void TFkfbscx::RzBitBtn1Click()
     storewin::WaitCursor wait;
     if (RzPageControl1->currentIndex() == 0) {
         const SqlStatement s = StockQueries::Documents(Fdm->ADOCon, f);
-        Fdm->OpenQuery(m_documents, s.sql, s.params);
-        storequery::applySpec(DBGridEh1, m_documents, documentSpec());
+        storequery::showQuery(DBGridEh1, m_documents, s, documentSpec());
     } else {
         const SqlStatement s = StockQueries::Lines(Fdm->ADOCon, f);
-        Fdm->OpenQuery(m_lines, s.sql, s.params);
-        storequery::applySpec(DBGridEh2, m_lines, lineSpec());
+        storequery::showQuery(DBGridEh2, m_lines, s, lineSpec());
     }
     updateFooters();
 }

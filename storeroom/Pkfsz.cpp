@@ -1,5 +1,6 @@
 #include "storeroom/Pkfsz.h"
 
+#include "core/FailureNote.h"
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -69,7 +70,7 @@ TFkfsz::TFkfsz(QWidget* parent) : QDialog(parent)
 
 void TFkfsz::Reload(const QString& positionCode)
 {
-    Fdm->OpenQuery(m_model, QStringLiteral("SELECT code, mc FROM base ORDER BY code"));
+    storelook::openList(m_model, QStringLiteral("SELECT code, mc FROM base ORDER BY code"));
     storelook::applyTitles(DBGridEh1, m_model, columns());
     if (!storelook::selectByField(DBGridEh1, m_proxy, m_model, QStringLiteral("code"), positionCode)
         && m_proxy->rowCount() > 0)
@@ -122,7 +123,7 @@ void TFkfsz::RzBitBtn1Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(QStringLiteral("删除失败！"));
+        ui::ShowInfo(dbFailureText("warehouse delete", QStringLiteral("删除失败！"), con, e));
         return;
     }
     if (!refusal.isEmpty()) {

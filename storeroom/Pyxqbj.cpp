@@ -82,8 +82,7 @@ void TFyxqbj::RzBitBtn1Click()
     } restore;
     // Days count from the server's date, as every workstation sees it.
     const SqlStatement s = StockAlerts::Expiring(Sess().StoreCode, Fdm->ServerNow().date(), RzSpinEdit5->value());
-    Fdm->OpenQuery(m_model, s.sql, s.params);
-    storequery::applySpec(DBGridEh6, m_model, expirySpec());
+    storequery::showQuery(DBGridEh6, m_model, s, expirySpec());
 }
 
 void TFyxqbj::RzBitBtn2Click() { storequery::exportShown(DBGridEh6, m_model, QStringLiteral("已结单统计")); }

@@ -186,7 +186,7 @@ SqlStatement StockAlerts::Expiring(const QString& warehouseCode, const QDate& to
 }
 
 StockAlerts::WriteOff StockAlerts::WriteOffBatch(TFdm& dm, qlonglong kcid, const QString& quantityText,
-                                                 const QString& operatorCode, const QDate& day)
+                                                 const QString& operatorCode, const QDate& day, QString* reason)
 {
     qint64 units = 0;
     if (!stock::parseQuantity(quantityText, &units) || units <= 0)
@@ -247,10 +247,15 @@ StockAlerts::WriteOff StockAlerts::WriteOffBatch(TFdm& dm, qlonglong kcid, const
     const StockDocs::Result saved = StockDocs::Save(dm, doc, day);
     if (saved.ok)
         return WriteOff::Done;
-    return saved.message == stockcommon::kSaveFailed ? WriteOff::Failed : WriteOff::OverStock;
+    // A refused save's message is "保存失败！", with the database's reason on the next line.
+    if (!saved.message.startsWith(stockcommon::kSaveFailed))
+        return WriteOff::OverStock;
+    if (reason)
+        *reason = saved.message.mid(stockcommon::kSaveFailed.size()).trimmed();
+    return WriteOff::Failed;
 }
 
-QString StockAlerts::Message(WriteOff result)
+QString StockAlerts::Message(WriteOff result, const QString& reason)
 {
     switch (result) {
     case WriteOff::Done:
@@ -262,5 +267,6 @@ QString StockAlerts::Message(WriteOff result)
     case WriteOff::Failed:
         break;
     }
-    return QStringLiteral("操作失败！");
+    const QString failed = QStringLiteral("操作失败！");
+    return reason.isEmpty() ? failed : failed + QLatin1Char('\n') + reason;
 }

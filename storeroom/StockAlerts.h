@@ -57,9 +57,10 @@ public:
     // quantity, a kcbs row records the batch and the item's cost price, and the log gets a row,
     // all in one transaction. BadQuantity for anything but a number above 0; OverStock when the
     // batch (as stored when the write happens) holds less or is gone; Failed when the database
-    // refused (nothing of it remains). A lost connection is thrown.
+    // refused (nothing of it remains; `reason` then gets the database's reason, when it gave one).
+    // A lost connection is thrown.
     static WriteOff WriteOffBatch(TFdm& dm, qlonglong kcid, const QString& quantityText, const QString& operatorCode,
-                                  const QDate& day = QDate::currentDate());
-    // The message a write-off result shows.
-    static QString Message(WriteOff result);
+                                  const QDate& day = QDate::currentDate(), QString* reason = nullptr);
+    // The message a write-off result shows, the database's reason on a line of its own.
+    static QString Message(WriteOff result, const QString& reason = QString());
 };

@@ -1,5 +1,6 @@
 #include "storeroom/StockCommon.h"
 
+#include "core/FailureNote.h"
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
 
@@ -45,11 +46,11 @@ SaveOutcome saveDocument(TFdm& dm, MovementKind kind, const QDate& numberDay, St
         result.number.clear();
         result.message = r.message;
         return result;
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         // A lost connection shows here as a failed save too; the next statement of the program
         // meets it again and the application ends with its message.
         result.number.clear();
-        result.message = kSaveFailed;
+        result.message = dbFailureText("stock document save", kSaveFailed, dm.ADOCon, e);
         return result;
     }
     result.ok = true;

@@ -1,6 +1,8 @@
 #include "storeroom/StockImport.h"
 
+#include "core/FailureNote.h"
 #include "core/Pdm.h"
+#include "platform/db/Failure.h"
 #include "platform/db/Locks.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
@@ -227,9 +229,9 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
             }
             report(k, QStringLiteral("有 %1条 正在导入......").arg(r.total));
         }
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         r.outcome = Outcome::Failed;
-        r.message = QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！");
+        r.message = dbFailureText("stock import", QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！"), dm.ADOCon, e);
         return r;
     }
     if (!missing.isEmpty()) {
@@ -410,7 +412,10 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                     }
                     rowTx.commit();
                 } catch (const db::DbError& e) {
-                    if (e.isConnectionLost() || e.isUniqueViolation())
+                    // A database that is busy, read-only or full refuses every row: the import
+                    // stops and says why.
+                    if (e.isConnectionLost() || e.isUniqueViolation()
+                        || db::failureKind(con, e.sqlError()) != db::FailureKind::Other)
                         throw;
                     rowTx.rollback();
                     lines << rowErrorLine(row);
@@ -444,9 +449,9 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                 .bind(QStringLiteral(":remark"), QStringLiteral("批量导入"))
                 .exec();
         });
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         r.outcome = Outcome::Failed;
-        r.message = QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！");
+        r.message = dbFailureText("stock import", QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！"), dm.ADOCon, e);
         r.errorLines = lines;
         r.errors = int(lines.size());
         writeErrors(lines);

@@ -1,5 +1,6 @@
 #include "storeroom/StockQueryForm.h"
 
+#include "core/FailureNote.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "core/SettingsKeys.h"
@@ -228,6 +229,14 @@ void applySpec(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec)
         }
         delegateFor(field, fixed);
     }
+}
+
+bool showQuery(QTableView* grid, QSqlQueryModel* model, const SqlStatement& s, const GridSpec& spec)
+{
+    if (!storelook::openList(model, s.sql, s.params))
+        return false;
+    applySpec(grid, model, spec);
+    return true;
 }
 
 QSortFilterProxyModel* setUpGrid(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec,
@@ -483,7 +492,7 @@ void StockQueryForm::queryFailed(const db::DbError& e)
     if (!linesOnly())
         m_documents->clear();
     showHeader();
-    ui::ShowInfo(QStringLiteral("查询失败！"));
+    ui::ShowInfo(dbFailureText("stock query", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
 }
 
 void StockQueryForm::RzBitBtn2Click() { storequery::exportShown(cxGrid1, m_lines); }

@@ -80,6 +80,10 @@ QSortFilterProxyModel* setUpGrid(QTableView* grid, QSqlQueryModel* model, const 
                                  QSortFilterProxyModel* proxy = nullptr);
 // Titles, visibility, order and formats again after the model got a new query.
 void applySpec(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec);
+// Runs `s` into the grid's model and applies `spec`. A query that fails leaves the grid empty
+// (rows of an earlier query would pass for the answer) and shows "查询失败！" with the reason;
+// false then. A lost connection is thrown.
+bool showQuery(QTableView* grid, QSqlQueryModel* model, const SqlStatement& s, const GridSpec& spec);
 
 // The category tree of the stock windows: a root "项目分类" (code "YPFL") with every category
 // below it, expanded.

@@ -1,5 +1,6 @@
 #include "storeroom/pwldw.h"
 
+#include "core/FailureNote.h"
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -106,7 +107,7 @@ void TFwldw::Reload(const QString& positionCode)
 {
     QVariantMap params;
     const QString sql = Suppliers::searchSql(Fdm->ADOCon, RzEdit1->text(), &params, selectList());
-    Fdm->OpenQuery(m_model, sql, params);
+    storelook::openList(m_model, sql, params);
     storelook::applyTitles(DBGridEh1, m_model, columns());
     if (!storelook::selectByField(DBGridEh1, m_proxy, m_model, QStringLiteral("Ghscode"), positionCode)
         && m_proxy->rowCount() > 0)
@@ -156,7 +157,7 @@ void TFwldw::RzBitBtn1Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(QStringLiteral("删除失败！"));
+        ui::ShowInfo(dbFailureText("supplier delete", QStringLiteral("删除失败！"), Fdm->ADOCon, e));
         return;
     }
     RzEdit1->blockSignals(true);
