@@ -1,6 +1,6 @@
 #include "core/DataMaintenance.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "platform/db/Sql.h"
@@ -118,7 +118,7 @@ bool checkSystemDatabase(const QString& file)
             try {
                 ok = db::scalar(c, QStringLiteral("SELECT ver1 FROM ver")).isValid();
             } catch (const db::DbError& e) {
-                logDbFailure("not a backup", e);
+                dbfailure::log("not a backup", e);
                 ok = false;  // not a database, or no table ver
             }
             c.close();

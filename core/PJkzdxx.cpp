@@ -1,7 +1,7 @@
 #include "core/PJkzdxx.h"
 
 #include "core/Dictionaries.h"
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/PWxts.h"
 #include "core/Pdm.h"
 #include "core/Pjkzdxxsz.h"
@@ -97,7 +97,7 @@ void TFJkzdxx::RzBitBtn2Click()
     try {
         dict::remove(Fdm->ADOCon, Sess().KindCode, code);
     } catch (const db::DbError& e) {
-        tip = dbFailureText("dictionary entry not deleted", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
+        tip = dbfailure::message("dictionary entry not deleted", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
     }
     QGuiApplication::restoreOverrideCursor();
     ShowTip(tip, this);

@@ -1,6 +1,6 @@
 #include "core/Pczysz.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Pczyxx.h"
 #include "core/Services.h"
 #include "core/Session.h"
@@ -40,7 +40,7 @@ void noteError(const db::DbError& e, const char* what)
 {
     if (e.isConnectionLost())
         throw e;
-    logDbFailure(what, e);
+    dbfailure::log(what, e);
 }
 
 // ... and shown with the window's message and its reason.
@@ -48,7 +48,7 @@ void showError(const db::DbError& e, const char* what, const QString& message)
 {
     if (e.isConnectionLost())
         throw e;
-    ui::ShowInfo(dbFailureText(what, message, Fdm->ADOCon, e));
+    ui::ShowInfo(dbfailure::message(what, message, Fdm->ADOCon, e));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "core/Pczyxx.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Operators.h"
 #include "core/PWxts.h"
 #include "core/Pdm.h"
@@ -192,7 +192,7 @@ TFczyxx::TFczyxx(QWidget* parent, const QString& changeCode) : QDialog(parent)
                 throw;
             // Empty boxes would pass for the operator's rights and a save would clear them.
             RzBitBtn2->setEnabled(false);
-            ui::ShowInfo(dbFailureText("operator editor", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
+            ui::ShowInfo(dbfailure::message("operator editor", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
         }
     }
 
@@ -222,7 +222,7 @@ void TFczyxx::RzBitBtn2Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        failure = dbFailureText("operator save", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
+        failure = dbfailure::message("operator save", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
     }
     cursor.dismiss();
     QGuiApplication::restoreOverrideCursor();

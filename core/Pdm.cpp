@@ -1,6 +1,6 @@
 #include "core/Pdm.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Locks.h"
 #include "platform/excel/ExcelWriter.h"
@@ -281,7 +281,7 @@ bool TFdm::ExecSql(const QString& sql, const QVariantMap& params)
         q.exec();
         return true;
     } catch (const db::DbError& e) {
-        logDbFailure("statement failed", e);
+        dbfailure::log("statement failed", e);
         return false;
     }
 }

@@ -1,6 +1,6 @@
 #include "core/PdmRep.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "core/Session.h"
@@ -189,7 +189,7 @@ bool TFDMRep::printBill(Kind kind, const ReceiptArgs& a)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(dbFailureText("receipt", QStringLiteral("打印失败：%1").arg(e.message()), con, e));
+        ui::ShowInfo(dbfailure::message("receipt", QStringLiteral("打印失败：%1").arg(e.message()), con, e));
         return false;
     }
 }
@@ -230,7 +230,7 @@ bool TFDMRep::PrintTopUpSlip(const QString& topUpNo, const QString& time, const 
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(dbFailureText("receipt", QStringLiteral("打印失败：%1").arg(e.message()), con, e));
+        ui::ShowInfo(dbfailure::message("receipt", QStringLiteral("打印失败：%1").arg(e.message()), con, e));
         return false;
     }
 }

@@ -1,7 +1,7 @@
 #include "core/Pjkzdxxsz.h"
 
 #include "core/Dictionaries.h"
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -77,7 +77,7 @@ void TFjkzdxxsz::RzBitBtn1Click()
     try {
         r = m_renameCode > 0 ? dict::rename(Fdm->ADOCon, kind, m_renameCode, name) : dict::add(Fdm->ADOCon, kind, name);
     } catch (const db::DbError& e) {
-        failed = dbFailureText("dictionary entry not saved", QStringLiteral("保存失败！"), Fdm->ADOCon, e);
+        failed = dbfailure::message("dictionary entry not saved", QStringLiteral("保存失败！"), Fdm->ADOCon, e);
     }
     QGuiApplication::restoreOverrideCursor();
     if (failed.isEmpty() && r == dict::Result::Exists) {

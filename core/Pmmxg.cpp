@@ -1,6 +1,6 @@
 #include "core/Pmmxg.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Operators.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -102,7 +102,7 @@ void TFmmxg::RzBitBtn1Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        failure = dbFailureText("password change", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
+        failure = dbfailure::message("password change", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
     }
     cursor.dismiss();
     QGuiApplication::restoreOverrideCursor();

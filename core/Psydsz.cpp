@@ -1,6 +1,6 @@
 #include "core/Psydsz.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/PWxts.h"
 #include "core/Pdm.h"
 #include "core/PdmRep.h"
@@ -52,7 +52,7 @@ bool saveAndTell(const std::function<bool()>& save, const QString& savedText)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        failed = dbFailureText("station settings", failed, Fdm->ADOCon, e);
+        failed = dbfailure::message("station settings", failed, Fdm->ADOCon, e);
     }
     ui::ShowInfo(ok ? savedText : failed);
     return ok;
@@ -302,7 +302,7 @@ void TFsydsz::RzBitBtn9Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(dbFailureText("station delete", QStringLiteral("删除失败！"), Fdm->ADOCon, e));
+        ui::ShowInfo(dbfailure::message("station delete", QStringLiteral("删除失败！"), Fdm->ADOCon, e));
     }
     Refresh();
 }

@@ -1,6 +1,6 @@
 #include "core/Psydxx.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/PWxts.h"
 #include "core/Pdm.h"
 #include "core/PsydStations.h"
@@ -70,7 +70,7 @@ void TFsydxx::RzBitBtn3Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ShowTip(dbFailureText("station save", QStringLiteral("操作失败！"), Fdm->ADOCon, e), this);
+        ShowTip(dbfailure::message("station save", QStringLiteral("操作失败！"), Fdm->ADOCon, e), this);
         return;
     }
     switch (r) {

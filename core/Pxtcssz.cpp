@@ -1,6 +1,6 @@
 #include "core/Pxtcssz.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/ProgramQuit.h"
@@ -53,7 +53,7 @@ bool saveParams(const std::function<bool()>& save)
         WaitCursor wait;
         ok = save();
     } catch (const db::DbError& e) {
-        failed = dbFailureText("parameters not saved", kFailed, Fdm->ADOCon, e);
+        failed = dbfailure::message("parameters not saved", kFailed, Fdm->ADOCon, e);
     }
     if (!ok)
         ui::ShowInfo(failed);
@@ -529,7 +529,7 @@ void deleteFee(QTableView* view, QSqlQueryModel* model, const QString& column,
             return;
         }
     } catch (const db::DbError& e) {
-        ui::ShowInfo(dbFailureText("fee standard not deleted", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
+        ui::ShowInfo(dbfailure::message("fee standard not deleted", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
     }
 }
 

@@ -1,7 +1,7 @@
 #include "core/Pxtsjwh.h"
 
 #include "core/DataMaintenance.h"
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Operators.h"
 #include "core/Pdm.h"
 #include "core/ProgramQuit.h"
@@ -212,7 +212,7 @@ void TFxtsjwh::RzBitBtn7Click()
     try {
         log = maint::initLogText(s.OperatorCode, Fdm->ServerNow(), s.StationCode);
     } catch (const db::DbError& e) {
-        ui::ShowInfo(dbFailureText("initialisation not started", QStringLiteral("初始化失败！"), Fdm->ADOCon, e));
+        ui::ShowInfo(dbfailure::message("initialisation not started", QStringLiteral("初始化失败！"), Fdm->ADOCon, e));
         return;
     }
     if (!ui::Confirm(QStringLiteral("此操作将会删除勾选项的对应数据，建议你备份后再进行此操作，是否继续？")))
@@ -236,7 +236,7 @@ void TFxtsjwh::RzBitBtn7Click()
         WaitCursor wait;
         maint::initialise(Fdm->ADOCon, ticked, log);
     } catch (const db::DbError& e) {
-        ui::ShowInfo(dbFailureText("initialisation failed", QStringLiteral("初始化失败！"), Fdm->ADOCon, e));
+        ui::ShowInfo(dbfailure::message("initialisation failed", QStringLiteral("初始化失败！"), Fdm->ADOCon, e));
         return;
     }
     ui::ShowInfo(QStringLiteral("初始化成功！"));
@@ -261,7 +261,7 @@ void TFhfyz::checkPassword()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(dbFailureText("password check failed", QStringLiteral("数据恢复失败！"), Fdm->ADOCon, e));
+        ui::ShowInfo(dbfailure::message("password check failed", QStringLiteral("数据恢复失败！"), Fdm->ADOCon, e));
         reject();
         return;
     }

@@ -1,6 +1,6 @@
 #include "core/Pxtsp.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Operators.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
@@ -116,7 +116,7 @@ void TFxtsp::RzBitBtn1Click()
         // The screen stays locked, and the operator is told why.
         if (e.isConnectionLost())
             throw;
-        refuse(dbFailureText("lock screen", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
+        refuse(dbfailure::message("lock screen", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
         return;
     }
     RzEdit1->clear();

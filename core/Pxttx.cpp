@@ -1,6 +1,6 @@
 #include "core/Pxttx.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Pdm.h"
 #include "core/Pzdzfbj.h"
 #include "core/Session.h"
@@ -114,7 +114,7 @@ void TFxttx::LoadReminders()
         if (e.isConnectionLost())
             throw;
         // Rows of another choice would pass for the answer: the list stays empty.
-        ui::ShowInfo(dbFailureText("reminders", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
+        ui::ShowInfo(dbfailure::message("reminders", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
         return;
     }
     for (const wake::Reminder& r : rows) {
@@ -153,7 +153,7 @@ void TFxttx::RzBitBtn1Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(dbFailureText("reminders end", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
+        ui::ShowInfo(dbfailure::message("reminders end", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
         return;
     }
     LoadReminders();
@@ -180,7 +180,7 @@ void TFxttx::RzBitBtn4Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(dbFailureText("reminder postpone", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
+        ui::ShowInfo(dbfailure::message("reminder postpone", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
         return;
     }
     LoadReminders();

@@ -1,6 +1,6 @@
 #include "core/StoreLook.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Pdm.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Sql.h"
@@ -128,7 +128,7 @@ bool openList(QSqlQueryModel* model, const QString& sql, const QVariantMap& para
         if (e.isConnectionLost())
             throw;
         model->clear();
-        ui::ShowInfo(dbFailureText("list query", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
+        ui::ShowInfo(dbfailure::message("list query", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
         return false;
     }
 }

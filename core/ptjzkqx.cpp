@@ -1,6 +1,6 @@
 #include "core/ptjzkqx.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Operators.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -68,7 +68,7 @@ void TFtjzkqx::FormShow()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(dbFailureText("discount plans", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
+        ui::ShowInfo(dbfailure::message("discount plans", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
     }
     for (const operators::DiscountPlan& p : plans) {
         auto* item = new QTreeWidgetItem(ListView1, {QString(), p.Code, p.Name});
@@ -91,7 +91,7 @@ void TFtjzkqx::RzBitBtn1Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(dbFailureText("discount plans save", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
+        ui::ShowInfo(dbfailure::message("discount plans save", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
         return;
     }
     if (r == operators::PlanResult::Saved)

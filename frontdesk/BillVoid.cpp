@@ -8,7 +8,7 @@
 #include "core/SettingsKeys.h"
 #include "model/ChargeLine.h"
 #include "frontdesk/Checkout.h"
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 
 namespace billvoid {

@@ -2,7 +2,7 @@
 
 #include "core/Pdm.h"
 #include "model/Categories.h"
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
 

@@ -6,7 +6,7 @@
 #include "core/RightNames.h"
 #include "core/Session.h"
 #include "model/ChargeLine.h"
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 
 #include <algorithm>

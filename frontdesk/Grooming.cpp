@@ -2,7 +2,7 @@
 
 #include "core/Pdm.h"
 #include "frontdesk/ServiceLines.h"
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 
 #include <QDate>

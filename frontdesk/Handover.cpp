@@ -4,7 +4,7 @@
 #include "core/PdmRep.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 #include "platform/print/RawPrint.h"
 #include "platform/report/Report.h"

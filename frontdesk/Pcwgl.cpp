@@ -5,7 +5,7 @@
 #include "core/Services.h"
 #include "core/SettingsKeys.h"
 #include "frontdesk/CashBook.h"
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 #include "model/Categories.h"
 #include "frontdesk/Pfyxm.h"
 #include "frontdesk/Psrxm.h"

@@ -4,7 +4,7 @@
 #include "core/Pmain.h"
 #include "core/Session.h"
 #include "frontdesk/Handover.h"
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"

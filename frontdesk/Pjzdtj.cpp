@@ -5,7 +5,7 @@
 #include "core/Session.h"
 #include "frontdesk/Queries.h"
 #include "frontdesk/QueryGrid.h"
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/FormKeys.h"
 

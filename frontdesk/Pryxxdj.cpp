@@ -1,6 +1,6 @@
 #include "frontdesk/Pryxxdj.h"
 
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 #include "platform/ui/ListGrid.h"
 #include "model/PetOwners.h"
 #include "core/Pdm.h"

@@ -3,7 +3,7 @@
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "frontdesk/BillVoid.h"
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 #include "platform/db/Money.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"

@@ -4,7 +4,7 @@
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "model/Categories.h"
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"

@@ -1,6 +1,6 @@
 #include "frontdesk/Pxzmrgl.h"
 
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 #include "platform/ui/ListGrid.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"

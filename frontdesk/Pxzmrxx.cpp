@@ -1,6 +1,6 @@
 #include "frontdesk/Pxzmrxx.h"
 
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 #include "platform/ui/ListGrid.h"
 #include "model/Staff.h"
 #include "core/Openers.h"

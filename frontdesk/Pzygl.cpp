@@ -1,6 +1,6 @@
 #include "frontdesk/Pzygl.h"
 
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 #include "platform/ui/ListGrid.h"
 #include "core/Pdm.h"
 #include "frontdesk/Pjydjxx.h"

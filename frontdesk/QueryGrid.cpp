@@ -1,6 +1,6 @@
 #include "frontdesk/QueryGrid.h"
 
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelWriter.h"

@@ -3,7 +3,7 @@
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "frontdesk/ServiceLines.h"
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 #include "platform/db/Money.h"
 #include "platform/db/Sql.h"
 

@@ -4,7 +4,7 @@
 #include "core/RightNames.h"
 #include "core/Session.h"
 #include "frontdesk/Checkout.h"
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 
 #include <QSqlQueryModel>

@@ -1,6 +1,6 @@
 #include "storeroom/ItemImport.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/IMCode.h"
 #include "core/Pdm.h"
 #include "platform/db/BatchInsert.h"
@@ -108,7 +108,7 @@ QList<ItemImport::Category> ItemImport::Categories(const QSqlDatabase& con)
         while (q.next())
             list << Category{q.trimmed(QStringLiteral("kinid")), q.trimmed(QStringLiteral("kindname"))};
     } catch (const db::DbError& e) {
-        logDbFailure("item categories", e);
+        dbfailure::log("item categories", e);
         list.clear();
     }
     return list;
@@ -190,7 +190,7 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
         }
     } catch (const db::DbError& e) {
         r.outcome = Outcome::Failed;
-        r.message = dbFailureText("item import", QStringLiteral("导入失败！"), dm.ADOCon, e);
+        r.message = dbfailure::message("item import", QStringLiteral("导入失败！"), dm.ADOCon, e);
         r.errorLines.clear();
         r.errors = 0;
         return r;
@@ -339,7 +339,7 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
         tx.commit();
     } catch (const db::DbError& e) {
         r.outcome = Outcome::Failed;
-        r.message = dbFailureText("item import", QStringLiteral("导入失败！"), dm.ADOCon, e);
+        r.message = dbfailure::message("item import", QStringLiteral("导入失败！"), dm.ADOCon, e);
         r.errors = 0;
         return r;
     }

@@ -1,6 +1,6 @@
 #include "storeroom/Pkfsz.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -123,7 +123,7 @@ void TFkfsz::RzBitBtn1Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(dbFailureText("warehouse delete", QStringLiteral("删除失败！"), con, e));
+        ui::ShowInfo(dbfailure::message("warehouse delete", QStringLiteral("删除失败！"), con, e));
         return;
     }
     if (!refusal.isEmpty()) {

@@ -1,6 +1,6 @@
 #include "storeroom/StockCommon.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
 
@@ -50,7 +50,7 @@ SaveOutcome saveDocument(TFdm& dm, MovementKind kind, const QDate& numberDay, St
         // A lost connection shows here as a failed save too; the next statement of the program
         // meets it again and the application ends with its message.
         result.number.clear();
-        result.message = dbFailureText("stock document save", kSaveFailed, dm.ADOCon, e);
+        result.message = dbfailure::message("stock document save", kSaveFailed, dm.ADOCon, e);
         return result;
     }
     result.ok = true;

@@ -1,6 +1,6 @@
 #include "storeroom/StockImport.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Pdm.h"
 #include "platform/db/Failure.h"
 #include "platform/db/Locks.h"
@@ -231,7 +231,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
         }
     } catch (const db::DbError& e) {
         r.outcome = Outcome::Failed;
-        r.message = dbFailureText("stock import", QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！"), dm.ADOCon, e);
+        r.message = dbfailure::message("stock import", QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！"), dm.ADOCon, e);
         return r;
     }
     if (!missing.isEmpty()) {
@@ -451,7 +451,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
         });
     } catch (const db::DbError& e) {
         r.outcome = Outcome::Failed;
-        r.message = dbFailureText("stock import", QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！"), dm.ADOCon, e);
+        r.message = dbfailure::message("stock import", QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！"), dm.ADOCon, e);
         r.errorLines = lines;
         r.errors = int(lines.size());
         writeErrors(lines);

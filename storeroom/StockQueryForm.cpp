@@ -1,6 +1,6 @@
 #include "storeroom/StockQueryForm.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "core/SettingsKeys.h"
@@ -492,7 +492,7 @@ void StockQueryForm::queryFailed(const db::DbError& e)
     if (!linesOnly())
         m_documents->clear();
     showHeader();
-    ui::ShowInfo(dbFailureText("stock query", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
+    ui::ShowInfo(dbfailure::message("stock query", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
 }
 
 void StockQueryForm::RzBitBtn2Click() { storequery::exportShown(cxGrid1, m_lines); }

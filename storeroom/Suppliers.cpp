@@ -1,6 +1,6 @@
 #include "storeroom/Suppliers.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/IMCode.h"
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
@@ -84,7 +84,7 @@ Suppliers::Result Suppliers::save(const QSqlDatabase& con, const Supplier& s, bo
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        r.message = dbFailureText("supplier save", QStringLiteral("保存失败！"), con, e);
+        r.message = dbfailure::message("supplier save", QStringLiteral("保存失败！"), con, e);
         return r;
     }
     r.ok = true;

@@ -1,6 +1,6 @@
 #include "storeroom/Warehouses.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
 
@@ -81,7 +81,7 @@ Warehouses::Result Warehouses::save(const QSqlDatabase& con, const Warehouse& w,
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        r.message = dbFailureText("warehouse save", QStringLiteral("保存失败！"), con, e);
+        r.message = dbfailure::message("warehouse save", QStringLiteral("保存失败！"), con, e);
         return r;
     }
     r.ok = true;

@@ -1,6 +1,6 @@
 #include "storeroom/pspxx.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -231,7 +231,7 @@ void TFspxx::fillKinds(const QString& selectCode)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        logDbFailure("item categories", e);
+        dbfailure::log("item categories", e);
     }
     splb_com->setCurrentIndex(selectCode.isEmpty() ? -1 : int(m_kindCodes.indexOf(selectCode.trimmed())));
 }
@@ -360,7 +360,7 @@ void TFspxx::RzBitBtn1Click()
             throw;
         // Another workstation stored the same code since the check.
         ui::ShowInfo(e.isUniqueViolation() ? QStringLiteral("药品编号已存在！")
-                                           : dbFailureText("item save", QStringLiteral("保存失败！"), Fdm->ADOCon, e));
+                                           : dbfailure::message("item save", QStringLiteral("保存失败！"), Fdm->ADOCon, e));
         if (e.isUniqueViolation())
             spbh_ed->setFocus();
         return;

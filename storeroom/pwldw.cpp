@@ -1,6 +1,6 @@
 #include "storeroom/pwldw.h"
 
-#include "core/FailureNote.h"
+#include "core/DbFailure.h"
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -157,7 +157,7 @@ void TFwldw::RzBitBtn1Click()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(dbFailureText("supplier delete", QStringLiteral("删除失败！"), Fdm->ADOCon, e));
+        ui::ShowInfo(dbfailure::message("supplier delete", QStringLiteral("删除失败！"), Fdm->ADOCon, e));
         return;
     }
     RzEdit1->blockSignals(true);

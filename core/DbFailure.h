@@ -1,5 +1,5 @@
 #pragma once
-// A database step of the front desk that failed: the driver's text goes to the log, the
+// A database step that failed: the driver's text goes to the log, the
 // operator sees the window's own failure message and, on a line of its own, the reason when it
 // is one they can act on (the database busy, read-only, on a full disk or unreadable).
 

@@ -1,4 +1,4 @@
-#include "frontdesk/DbFailure.h"
+#include "core/DbFailure.h"
 
 #include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
