@@ -4,6 +4,8 @@
 #include "clients/Pnotekind.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "model/FailureShown.h"
+#include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
@@ -176,7 +178,13 @@ void TFblmbgl::LoadNoteTree()
     m_loading = true;
     RzTreeView1->clear();
     m_root = addNode(nullptr, templates::rootNode());
-    LoadNoteChildren(m_root, templates::kRootCode);
+    try {
+        LoadNoteChildren(m_root, templates::kRootCode);
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        ui::ShowInfo(failureShown("template tree", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
+    }
     RzTreeView1->expandAll();
     RzTreeView1->setCurrentItem(nullptr);
     m_loading = false;
@@ -189,12 +197,7 @@ void TFblmbgl::LoadNoteChildren(QTreeWidgetItem* node, const QString& code)
     QSet<QString> path;
     for (QTreeWidgetItem* p = node; p; p = p->parent())
         path.insert(nodeData(p).code);
-    QList<TemplateNode> rows;
-    try {
-        rows = templates::children(Fdm->ADOCon, code);
-    } catch (const db::DbError&) {
-        return;
-    }
+    const QList<TemplateNode> rows = templates::children(Fdm->ADOCon, code);
     for (const TemplateNode& n : rows) {
         if (path.contains(n.code))
             continue;
@@ -221,23 +224,27 @@ QTreeWidgetItem* TFblmbgl::NodeOf(const QString& code) const
 void TFblmbgl::nodeSelected(QTreeWidgetItem* node)
 {
     const TemplateNode n = nodeData(node);
-    if (node->childCount() == 0) {
-        m_loading = true;
-        LoadNoteChildren(node, n.code);
-        node->setExpanded(true);
-        m_loading = false;
-    }
     RzMemo1->clear();
     RzMemo2->clear();
     RzMemo3->clear();
     try {
+        if (node->childCount() == 0) {
+            m_loading = true;
+            LoadNoteChildren(node, n.code);
+            node->setExpanded(true);
+            m_loading = false;
+        }
         const templates::Texts t = templates::templateTexts(Fdm->ADOCon, n.code);
         if (t.found) {
             RzMemo3->setPlainText(t.diagnosis);
             RzMemo1->setPlainText(t.complaint);
             RzMemo2->setPlainText(t.examination);
         }
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        m_loading = false;
+        ui::ShowInfo(failureShown("template", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
     }
     applyActions(node);
 }

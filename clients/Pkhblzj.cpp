@@ -1186,9 +1186,10 @@ void TFkhblzj::RzBitBtn4Click()
     // Asked before the transaction begins, so that nothing stays locked while it waits.
     const bool keep = ui::Confirm(QStringLiteral("是否保留该历史处方？"));
     records::VoidResult r;
+    QString failure;
     {
         WaitCursor wait;
-        r = records::voidPrescription(Fdm->ADOCon, id, Sess().OperatorCode, keep);
+        r = records::voidPrescription(Fdm->ADOCon, id, Sess().OperatorCode, keep, &failure);
     }
     switch (r) {
     case records::VoidResult::Done:
@@ -1198,7 +1199,7 @@ void TFkhblzj::RzBitBtn4Click()
         ui::ShowInfo(charged);
         break;
     case records::VoidResult::Failed:
-        ui::ShowInfo(QStringLiteral("撤销失败！"));
+        ui::ShowInfo(failure);
         break;
     }
     LoadHistoryPrescriptions();

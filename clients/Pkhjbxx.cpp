@@ -7,6 +7,7 @@
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "model/FailureShown.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
@@ -254,7 +255,7 @@ void TFkhjbxx::FormShow()
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        qWarning() << "client editor:" << e.message();
+        ui::ShowInfo(failureShown("client editor", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
     }
     if (found) {
         m_storedDisease[0] = rec.Empxzb;

@@ -3,6 +3,7 @@
 #include "clients/ClientList.h"
 #include "clients/FormParts.h"
 #include "clients/Pkhjbxx.h"
+#include "model/FailureShown.h"
 #include "model/PetOwners.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
@@ -426,8 +427,11 @@ void TFkhjbxxgl::search(const QString& keepId)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        qWarning() << "client search:" << e.message();
-        ui::ShowInfo(QStringLiteral("查询失败！"));
+        // No rows and no count rather than a list that looks found.
+        m_model->clear();
+        m_found = 0;
+        labCount->clear();
+        ui::ShowInfo(failureShown("client search", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
         return;
     }
     layoutColumns();
@@ -512,7 +516,7 @@ void TFkhjbxxgl::LoadRecordTree(const QString& clientName, const QString& client
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        qWarning() << "record tree:" << e.message();
+        ui::ShowInfo(failureShown("record tree", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
     }
     RzTreeView1->expandAll();
     RzTreeView1->setUpdatesEnabled(true);
@@ -586,8 +590,8 @@ void TFkhjbxxgl::ShowRecordReport(const QString& clientId, const QString& record
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        qWarning() << "record report:" << e.message();
         clearPreview();
+        ui::ShowInfo(failureShown("record report", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
         return;
     }
     if (!m_previewWidget) {
@@ -759,7 +763,7 @@ bool TFkhjbxxgl::refuseConfirmAct(const std::function<QString()>& refusal, const
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        refused = QStringLiteral("操作失败！");
+        refused = failureShown("delete check", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
     }
     if (!refused.isEmpty()) {
         ui::ShowInfo(refused);
@@ -783,7 +787,7 @@ void TFkhjbxxgl::setOutcome(const QString& outcome)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        ui::ShowInfo(QStringLiteral("操作失败！"));
+        ui::ShowInfo(failureShown("record outcome", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
         return;
     }
     ShowRecordReport(currentClientId(), r);

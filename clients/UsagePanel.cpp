@@ -4,10 +4,12 @@
 #include "clients/Usages.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "model/FailureShown.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -143,8 +145,11 @@ void UsagePanel::LoadUsageTree()
             QTreeWidgetItem* folder = addNode(m_root, f.toData(), kFolderImage);
             AddUsageChildren(folder, f.id);
         }
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         // What was read so far stays in the tree.
+        if (e.isConnectionLost())
+            throw;
+        qWarning() << "usage tree:" << e.message();
     }
     UsageTree->expandAll();
     m_loading = false;
@@ -158,7 +163,10 @@ void UsagePanel::AddUsageChildren(QTreeWidgetItem* node, const QString& folderId
     try {
         for (const usages::UsageNode& u : usages::usagesOf(Fdm->ADOCon, folderId))
             addNode(node, u.toData(), kUsageImage);
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        qWarning() << "usages of a folder:" << e.message();
     }
     UsageTree->expandAll();
     m_loading = wasLoading;
@@ -200,7 +208,10 @@ void UsagePanel::AddFolder()
     QString id;
     try {
         id = usages::addFolder(*Fdm, Sess().OperatorCode);
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        ui::ShowInfo(failureShown("usage folder add", usages::kMsgFailed, Fdm->ADOCon, e));
         return;
     }
     LoadUsageTree();
@@ -228,7 +239,11 @@ void UsagePanel::nameEdited(QTreeWidgetItem* node)
     if (!name.isEmpty() && name != data.value(1)) {
         try {
             stored = usages::rename(Fdm->ADOCon, data.value(0), name);
-        } catch (const db::DbError&) {
+        } catch (const db::DbError& e) {
+            // The node goes back to the stored name.
+            if (e.isConnectionLost())
+                throw;
+            qWarning() << "usage rename failed:" << e.message();
         }
     }
     m_loading = true;
@@ -300,7 +315,10 @@ void UsagePanel::DeleteNode()
     usages::Result r;
     try {
         r = usages::remove(Fdm->ADOCon, idOf(n));
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        ui::ShowInfo(failureShown("usage delete", usages::kMsgFailed, Fdm->ADOCon, e));
         return;
     }
     if (!r.message.isEmpty()) {
@@ -324,7 +342,10 @@ void UsagePanel::CallUsage()
     usages::Result r;
     try {
         r = usages::callUsage(Fdm->ADOCon, idOf(n), &usage);
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        ui::ShowInfo(failureShown("usage", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
         return;
     }
     if (!r.ok) {

@@ -2,6 +2,7 @@
 
 #include "core/IMCode.h"
 #include "core/Pdm.h"
+#include "model/FailureShown.h"
 #include "platform/db/Sql.h"
 
 namespace usages {
@@ -210,9 +211,11 @@ Result saveUsage(TFdm& dm, const QString& operatorCode, const QString& usageId, 
                 .exec();
         }
         r.ok = true;
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
         r.ok = false;
-        r.message = kMsgFailed;
+        r.message = failureShown("usage save", kMsgFailed, con, e);
         r.field = F::Name;
     }
     return r;
