@@ -5,7 +5,6 @@
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "model/FailureShown.h"
-#include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
@@ -178,13 +177,7 @@ void TFblmbgl::LoadNoteTree()
     m_loading = true;
     RzTreeView1->clear();
     m_root = addNode(nullptr, templates::rootNode());
-    try {
-        LoadNoteChildren(m_root, templates::kRootCode);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(failureShown("template tree", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
-    }
+    readShown("template tree", Fdm->ADOCon, nullptr, [this] { LoadNoteChildren(m_root, templates::kRootCode); });
     RzTreeView1->expandAll();
     RzTreeView1->setCurrentItem(nullptr);
     m_loading = false;
@@ -227,12 +220,11 @@ void TFblmbgl::nodeSelected(QTreeWidgetItem* node)
     RzMemo1->clear();
     RzMemo2->clear();
     RzMemo3->clear();
-    try {
+    readShown("template", Fdm->ADOCon, nullptr, [&] {
         if (node->childCount() == 0) {
             m_loading = true;
             LoadNoteChildren(node, n.code);
             node->setExpanded(true);
-            m_loading = false;
         }
         const templates::Texts t = templates::templateTexts(Fdm->ADOCon, n.code);
         if (t.found) {
@@ -240,12 +232,8 @@ void TFblmbgl::nodeSelected(QTreeWidgetItem* node)
             RzMemo1->setPlainText(t.complaint);
             RzMemo2->setPlainText(t.examination);
         }
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        m_loading = false;
-        ui::ShowInfo(failureShown("template", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
-    }
+    });
+    m_loading = false;
     applyActions(node);
 }
 

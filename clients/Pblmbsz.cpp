@@ -76,15 +76,11 @@ TFblmbsz::TFblmbsz(QWidget* parent, int kind, const QString& id) : QDialog(paren
 
     labid->setText(m_id.isEmpty() ? QString() : QStringLiteral("id：") + m_id);
     if (!m_id.isEmpty()) {
-        try {
+        readShown("short template", Fdm->ADOCon, nullptr, [this] {
             const QVariant text = db::scalar(Fdm->ADOCon, QStringLiteral("SELECT BLMBNr FROM Emp_BLMB WHERE BLMBid=:id"),
                                              {{QStringLiteral(":id"), m_id.toLongLong()}});
             RzMemo1->setPlainText(text.toString());
-        } catch (const db::DbError& e) {
-            if (e.isConnectionLost())
-                throw;
-            ui::ShowInfo(failureShown("short template", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
-        }
+        });
     }
 
     ui::installFormKeys(this);

@@ -60,15 +60,11 @@ TFcfyfwh::TFcfyfwh(QWidget* parent, const QString& parentFolderId, const QString
     RzComboBox1->setCurrentIndex(at >= 0 ? at : (UsageFolderIds.isEmpty() ? -1 : 0));
     smbm->setText(usageId.trimmed());
     if (!smbm->text().isEmpty()) {
-        try {
+        readShown("usage", Fdm->ADOCon, nullptr, [this] {
             const usages::UsageNode n = usages::find(Fdm->ADOCon, smbm->text());
             RzEdit1->setText(n.name);
             RzEdit2->setText(n.usage);
-        } catch (const db::DbError& e) {
-            if (e.isConnectionLost())
-                throw;
-            ui::ShowInfo(failureShown("usage", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
-        }
+        });
     }
 
     ui::installFormKeys(this);

@@ -244,7 +244,7 @@ void TFkhjbxx::FormShow()
 {
     ClientRecord rec;
     bool found = false;
-    try {
+    readShown("client editor", Fdm->ADOCon, nullptr, [&] {
         for (const ClientList::Level& l : ClientList::levels(Fdm->ADOCon)) {
             RzComboBox2->addItem(l.name);
             m_levelCodes << l.code;
@@ -252,11 +252,7 @@ void TFkhjbxx::FormShow()
         loadSources();
         if (isEditMode())
             found = ClientEditor::load(Fdm->ADOCon, m_clientId, &rec);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(failureShown("client editor", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
-    }
+    });
     if (found) {
         m_storedDisease[0] = rec.Empxzb;
         m_storedDisease[1] = rec.Empxyb;

@@ -420,18 +420,14 @@ void TFkhjbxxgl::search(const QString& keepId)
     const int level = RzComboBox2->currentIndex();
     if (level > 0 && level < m_levelCodes.size())
         f.levelCode = m_levelCodes.at(level);
-    try {
+    const bool read = readShown("client search", Fdm->ADOCon, m_model, [&] {
         const QSignalBlocker block(DBGridEh1->selectionModel());
         ClientList::search(m_model, Fdm->ADOCon, f);
         m_found = ClientList::count(Fdm->ADOCon, f);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        // No rows and no count rather than a list that looks found.
-        m_model->clear();
+    });
+    if (!read) {
         m_found = 0;
         labCount->clear();
-        ui::ShowInfo(failureShown("client search", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
         return;
     }
     layoutColumns();
@@ -504,7 +500,7 @@ void TFkhjbxxgl::LoadRecordTree(const QString& clientName, const QString& client
     auto* header = new QTreeWidgetItem(RzTreeView1);
     header->setText(0, clientName + QStringLiteral("的病历"));
     header->setData(0, kImageRole, kHeaderImage);
-    try {
+    readShown("record tree", Fdm->ADOCon, nullptr, [&] {
         for (const ClientList::RecordEntry& e : ClientList::records(Fdm->ADOCon, m_treeClientId)) {
             auto* node = new QTreeWidgetItem(header);
             node->setText(0, e.caption);
@@ -513,11 +509,7 @@ void TFkhjbxxgl::LoadRecordTree(const QString& clientName, const QString& client
             if (e.firstVisit)
                 node->setForeground(0, QBrush(Qt::red));
         }
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(failureShown("record tree", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
-    }
+    });
     RzTreeView1->expandAll();
     RzTreeView1->setUpdatesEnabled(true);
     treeSelectionChanged();
@@ -568,7 +560,7 @@ void TFkhjbxxgl::ShowRecordReport(const QString& clientId, const QString& record
         clearPreview();
         return;
     }
-    try {
+    const bool read = readShown("record report", Fdm->ADOCon, nullptr, [&] {
         const QSqlDatabase& con = Fdm->ADOCon;
         m_report.setDataSetFromSql(QStringLiteral("frxDBDtt1"), con,
                                    QStringLiteral("SELECT * FROM EMPBLZS WHERE ZS_blid=:r"), r,
@@ -587,11 +579,9 @@ void TFkhjbxxgl::ShowRecordReport(const QString& clientId, const QString& record
             QStringLiteral("frxDBDtt7"), con,
             QStringLiteral("SELECT * FROM EMPCF_Book,product WHERE Proid=CF_xmbm AND CF_Blid=:r ORDER BY CF_id"), r,
             {QStringLiteral("CF_xmdj")});
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
+    });
+    if (!read) {
         clearPreview();
-        ui::ShowInfo(failureShown("record report", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
         return;
     }
     if (!m_previewWidget) {

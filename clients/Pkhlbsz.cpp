@@ -6,6 +6,7 @@
 #include "clients/Pzkxxsz.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "model/FailureShown.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
@@ -99,7 +100,8 @@ void TFkhlbsz::LoadRules()
 {
     QTreeWidgetItem* n = RzTreeView1->currentItem();
     const QString level = isLevel(n) ? n->data(0, Qt::UserRole).toStringList().value(0) : QString();
-    levels::loadRuleList(Fdm->ADOCon, m_rules, level, RzEdit1->text());
+    readShown("level rules", Fdm->ADOCon, m_rules,
+              [&] { levels::loadRuleList(Fdm->ADOCon, m_rules, level, RzEdit1->text()); });
     levels::setRuleTitles(m_rules);
     DBGridEh1->setColumnHidden(7, true);
 }

@@ -68,16 +68,12 @@ TFnoteTemp::TFnoteTemp(QWidget* parent, const TemplateNode& selected, const Temp
     if (change) {
         labid->setText(selected.code);
         RzEdit1->setText(selected.name);
-        try {
+        readShown("template", Fdm->ADOCon, nullptr, [&] {
             const templates::Texts t = templates::templateTexts(Fdm->ADOCon, selected.code);
             RzMemo1->setPlainText(t.complaint);
             RzMemo2->setPlainText(t.examination);
             RzEdit2->setText(t.diagnosis);
-        } catch (const db::DbError& e) {
-            if (e.isConnectionLost())
-                throw;
-            ui::ShowInfo(failureShown("template", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
-        }
+        });
     }
 
     ui::installFormKeys(this);

@@ -6,6 +6,7 @@
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "core/Session.h"
+#include "model/FailureShown.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
@@ -142,7 +143,8 @@ QString TFzkxxsz::levelCode() const
 void TFzkxxsz::LoadLevelDiscounts(const QString& level, const QString& nodeCode)
 {
     QTreeWidgetItem* n = cptree->currentItem();
-    levels::loadLevelDiscounts(Fdm->ADOCon, m_rules, level, nodeCode, !isItemNode(n));
+    readShown("level discounts", Fdm->ADOCon, m_rules,
+              [&] { levels::loadLevelDiscounts(Fdm->ADOCon, m_rules, level, nodeCode, !isItemNode(n)); });
     levels::setRuleTitles(m_rules);
     DBGridEh1->setColumnHidden(7, true);
 }

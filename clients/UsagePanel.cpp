@@ -340,14 +340,8 @@ void UsagePanel::CallUsage()
         return;
     QString usage;
     usages::Result r;
-    try {
-        r = usages::callUsage(Fdm->ADOCon, idOf(n), &usage);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(failureShown("usage", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
+    if (!readShown("usage", Fdm->ADOCon, nullptr, [&] { r = usages::callUsage(Fdm->ADOCon, idOf(n), &usage); }))
         return;
-    }
     if (!r.ok) {
         ui::ShowInfo(r.message);
         return;

@@ -2,11 +2,28 @@
 
 #include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QDebug>
+#include <QSqlQueryModel>
 
 QString failureShown(const char* context, const QString& message, const QSqlDatabase& con, const db::DbError& e)
 {
     qWarning().noquote() << context << "failed:" << e.message();
     return db::withReason(message, con, e);
+}
+
+bool readShown(const char* context, const QSqlDatabase& con, QSqlQueryModel* shown, const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        if (shown)
+            shown->clear();
+        ui::ShowInfo(failureShown(context, QStringLiteral("查询失败！"), con, e));
+        return false;
+    }
+    return true;
 }

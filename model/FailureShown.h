@@ -5,10 +5,18 @@
 
 #include <QString>
 
+#include <functional>
+
 class QSqlDatabase;
+class QSqlQueryModel;
 
 namespace db {
 class DbError;
 }
 
 QString failureShown(const char* context, const QString& message, const QSqlDatabase& con, const db::DbError& e);
+
+// Runs a read whose rows or figures the operator asked to see. Refused by the database: `shown`
+// (when given) is emptied rather than left looking found, "查询失败！" is shown with the reason,
+// and false comes back. A lost connection goes on up.
+bool readShown(const char* context, const QSqlDatabase& con, QSqlQueryModel* shown, const std::function<void()>& read);

@@ -1,7 +1,8 @@
 // A save, delete or search refused by the database says what failed: the window's own message,
-// then the reason when another program holds the lock or the database is read-only, and nothing
-// of the refused change is written.
+// then the reason when another program holds the lock or the database is read-only; nothing of
+// the refused change is written, and a refused list shows no rows.
 
+#include "clients/Appointments.h"
 #include "clients/Pkhjbxx.h"
 #include "clients/Pkhjbxxgl.h"
 #include "clients/pYydj.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlQueryModel>
 #include <QTest>
 
 #include <functional>
@@ -120,6 +122,25 @@ const QList<Case>& cases()
                  // Refused: no rows and no count that look like a result.
                  if (w->rowCount() != 0 || !w->labCount->text().isEmpty())
                      ui::ShowInfo(QStringLiteral("list still shows ") + w->labCount->text());
+             };
+         },
+         true},
+        {"appointment list", "CUs_Meet", "SELECT COUNT(*) FROM CUs_Meet", QStringLiteral("查询失败！"),
+         [](testdb::TestDatabase& t) -> std::function<void()> {
+             addClient(t.con(), QStringLiteral("C01"));
+             appointments::Booking b;
+             b.clientId = QStringLiteral("C01");
+             b.content = QStringLiteral("复查");
+             b.appointment = QDateTime::currentDateTime().addDays(3);
+             b.reminder = b.appointment;
+             appointments::book(t.con(), b, QDateTime::currentDateTime(), QStringLiteral("001"));
+             auto w = std::make_shared<TFYydj>();
+             if (w->ListModel()->rowCount() != 1)
+                 return [] { ui::ShowInfo(QStringLiteral("fixture: appointment not listed")); };
+             return [w] {
+                 w->RzBitBtn2->click();
+                 if (w->ListModel()->rowCount() != 0)
+                     ui::ShowInfo(QStringLiteral("list still shows rows"));
              };
          },
          true},
