@@ -772,14 +772,9 @@ void TFkhjbxxgl::setOutcome(const QString& outcome)
     const QString r = selectedRecordId();
     if (r.isEmpty())
         return;
-    try {
-        ClientList::setOutcome(Fdm->ADOCon, r, outcome);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(failureShown("record outcome", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
+    if (!doneOrShown("record outcome", QStringLiteral("操作失败！"), Fdm->ADOCon,
+                     [&] { ClientList::setOutcome(Fdm->ADOCon, r, outcome); }))
         return;
-    }
     ShowRecordReport(currentClientId(), r);
 }
 

@@ -190,7 +190,8 @@ void TFkhlbsz::DeleteRule()
     const QSqlRecord rec = m_rules->record(row);
     if (!ui::Confirm(kDataLoss + rec.value(QStringLiteral("name")).toString().trimmed() + QStringLiteral("吗？")))
         return;
-    levels::deleteRule(Fdm->ADOCon, rec.value(QStringLiteral("zkmxcode")).toLongLong());
+    doneOrShown("level rule delete", levels::msgFailed(), Fdm->ADOCon,
+                [&] { levels::deleteRule(Fdm->ADOCon, rec.value(QStringLiteral("zkmxcode")).toLongLong()); });
     LoadRules();
 }
 
@@ -206,7 +207,8 @@ void TFkhlbsz::ClearRules()
     const QStringList d = n->data(0, Qt::UserRole).toStringList();
     if (!ui::Confirm(kDataLoss + d.value(1) + QStringLiteral("的所有信息吗？")))
         return;
-    levels::clearLevelRules(Fdm->ADOCon, d.value(0));
+    doneOrShown("level rules clear", levels::msgFailed(), Fdm->ADOCon,
+                [&] { levels::clearLevelRules(Fdm->ADOCon, d.value(0)); });
     LoadRules();
 }
 

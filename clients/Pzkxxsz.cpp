@@ -188,7 +188,8 @@ void TFzkxxsz::RemoveRule()
     if (!ui::Confirm(QStringLiteral("真的要删除 ") + rec.value(QStringLiteral("name")).toString().trimmed()
                      + QStringLiteral(" 的折扣信息吗？")))
         return;
-    levels::deleteRule(Fdm->ADOCon, rec.value(QStringLiteral("zkmxcode")).toLongLong());
+    doneOrShown("level rule delete", levels::msgFailed(), Fdm->ADOCon,
+                [&] { levels::deleteRule(Fdm->ADOCon, rec.value(QStringLiteral("zkmxcode")).toLongLong()); });
     reload();
 }
 
@@ -207,6 +208,7 @@ void TFzkxxsz::RemoveNodeRules()
         return;
     // A category's branch only; an item's rule goes with "移除右边".
     if (n != m_root && !isItemNode(n))
-        levels::clearCategoryRules(Fdm->ADOCon, levelCode(), NodeData(n).value(0));
+        doneOrShown("level rules clear", levels::msgFailed(), Fdm->ADOCon,
+                    [&] { levels::clearCategoryRules(Fdm->ADOCon, levelCode(), NodeData(n).value(0)); });
     reload();
 }

@@ -206,14 +206,9 @@ QString UsagePanel::folderOf(QTreeWidgetItem* node) const
 void UsagePanel::AddFolder()
 {
     QString id;
-    try {
-        id = usages::addFolder(*Fdm, Sess().OperatorCode);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(failureShown("usage folder add", usages::kMsgFailed, Fdm->ADOCon, e));
+    if (!doneOrShown("usage folder add", usages::kMsgFailed, Fdm->ADOCon,
+                     [&] { id = usages::addFolder(*Fdm, Sess().OperatorCode); }))
         return;
-    }
     LoadUsageTree();
     if (QTreeWidgetItem* n = NodeOf(id)) {
         UsageTree->setCurrentItem(n);
@@ -312,15 +307,7 @@ void UsagePanel::DeleteNode()
         ui::ShowInfo(usages::kMsgHasUsages);
         return;
     }
-    usages::Result r;
-    try {
-        r = usages::remove(Fdm->ADOCon, idOf(n));
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(failureShown("usage delete", usages::kMsgFailed, Fdm->ADOCon, e));
-        return;
-    }
+    const usages::Result r = usages::remove(Fdm->ADOCon, idOf(n));
     if (!r.message.isEmpty()) {
         ui::ShowInfo(r.message);
         return;

@@ -281,7 +281,10 @@ void TFYydj::EndAppointment()
     int row = m_listProxy->currentSourceRow(DBGridEh2);
     if (row < 0)
         row = m_listProxy->mapToSource(m_listProxy->index(0, 0)).row();
-    appointments::end(Fdm->ADOCon, m_listProxy->value(row, QStringLiteral("Meid")).toLongLong());
+    const qlonglong meid = m_listProxy->value(row, QStringLiteral("Meid")).toLongLong();
+    if (!doneOrShown("appointment end", QStringLiteral("操作失败！"), Fdm->ADOCon,
+                     [meid] { appointments::end(Fdm->ADOCon, meid); }))
+        return;
     Query();
 }
 

@@ -13,17 +13,25 @@ QString failureShown(const char* context, const QString& message, const QSqlData
     return db::withReason(message, con, e);
 }
 
-bool readShown(const char* context, const QSqlDatabase& con, QSqlQueryModel* shown, const std::function<void()>& read)
+bool doneOrShown(const char* context, const QString& message, const QSqlDatabase& con,
+                 const std::function<void()>& work)
 {
     try {
-        read();
+        work();
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        if (shown)
-            shown->clear();
-        ui::ShowInfo(failureShown(context, QStringLiteral("查询失败！"), con, e));
+        ui::ShowInfo(failureShown(context, message, con, e));
         return false;
     }
     return true;
+}
+
+bool readShown(const char* context, const QSqlDatabase& con, QSqlQueryModel* shown, const std::function<void()>& read)
+{
+    if (doneOrShown(context, QStringLiteral("查询失败！"), con, read))
+        return true;
+    if (shown)
+        shown->clear();
+    return false;
 }

@@ -54,6 +54,20 @@ void addClient(const QSqlDatabase& con, const QString& id)
         .exec();
 }
 
+// The appointment window listing one open appointment; null when it does not.
+std::shared_ptr<TFYydj> appointmentWindow(testdb::TestDatabase& t)
+{
+    addClient(t.con(), QStringLiteral("C01"));
+    appointments::Booking b;
+    b.clientId = QStringLiteral("C01");
+    b.content = QStringLiteral("复查");
+    b.appointment = QDateTime::currentDateTime().addDays(3);
+    b.reminder = b.appointment;
+    appointments::book(t.con(), b, QDateTime::currentDateTime(), QStringLiteral("001"));
+    auto w = std::make_shared<TFYydj>();
+    return w->ListModel()->rowCount() == 1 ? w : nullptr;
+}
+
 const QList<Case>& cases()
 {
     static const QList<Case> all{
@@ -127,15 +141,8 @@ const QList<Case>& cases()
          true},
         {"appointment list", "CUs_Meet", "SELECT COUNT(*) FROM CUs_Meet", QStringLiteral("查询失败！"),
          [](testdb::TestDatabase& t) -> std::function<void()> {
-             addClient(t.con(), QStringLiteral("C01"));
-             appointments::Booking b;
-             b.clientId = QStringLiteral("C01");
-             b.content = QStringLiteral("复查");
-             b.appointment = QDateTime::currentDateTime().addDays(3);
-             b.reminder = b.appointment;
-             appointments::book(t.con(), b, QDateTime::currentDateTime(), QStringLiteral("001"));
-             auto w = std::make_shared<TFYydj>();
-             if (w->ListModel()->rowCount() != 1)
+             auto w = appointmentWindow(t);
+             if (!w)
                  return [] { ui::ShowInfo(QStringLiteral("fixture: appointment not listed")); };
              return [w] {
                  w->RzBitBtn2->click();
@@ -144,6 +151,13 @@ const QList<Case>& cases()
              };
          },
          true},
+        {"appointment end", "CUs_Meet", "SELECT COUNT(*) FROM CUs_Meet WHERE Mestate=TRUE", QStringLiteral("操作失败！"),
+         [](testdb::TestDatabase& t) -> std::function<void()> {
+             auto w = appointmentWindow(t);
+             if (!w)
+                 return [] { ui::ShowInfo(QStringLiteral("fixture: appointment not listed")); };
+             return [w] { w->RzBitBtn3->click(); };
+         }},
     };
     return all;
 }
@@ -174,8 +188,11 @@ private slots:
                 QTest::addRow("%s %s busy", e, c.name) << QString::fromLatin1(e) << i << false;
             }
             // Read-only for a window's save and a rule class's.
-            QTest::addRow("%s client save read-only", e) << QString::fromLatin1(e) << 0 << true;
-            QTest::addRow("%s level add read-only", e) << QString::fromLatin1(e) << 3 << true;
+            for (int i = 0; i < cases().size(); ++i) {
+                const QLatin1String name(cases().at(i).name);
+                if (name == QLatin1String("client save") || name == QLatin1String("level add"))
+                    QTest::addRow("%s %s read-only", e, cases().at(i).name) << QString::fromLatin1(e) << i << true;
+            }
         }
     }
     void refusedChangeSaysWhy()
