@@ -2,7 +2,10 @@
 
 #include "core/IMCode.h"
 #include "core/Pdm.h"
+#include "model/FailureShown.h"
 #include "platform/db/Sql.h"
+
+#include <QDebug>
 
 namespace addresses {
 
@@ -23,7 +26,7 @@ bool hasChildren(const QSqlDatabase& con, const QString& code)
         .isValid();
 }
 
-QString addNode(TFdm& dm, const QString& parentCode)
+QString addNode(TFdm& dm, const QString& parentCode, QString* failure)
 {
     QString code;
     try {
@@ -40,6 +43,9 @@ QString addNode(TFdm& dm, const QString& parentCode)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        const QString message = failureShown("address add", QStringLiteral("添加失败！"), dm.ADOCon, e);
+        if (failure)
+            *failure = message;
         return QString();
     }
     return code;
@@ -59,6 +65,7 @@ bool renameNode(const QSqlDatabase& con, const QString& code, const QString& nam
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        qWarning() << "address rename failed:" << e.message();
         return false;
     }
     return true;
@@ -71,6 +78,7 @@ bool deleteNode(const QSqlDatabase& con, const QString& code)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        qWarning() << "address delete failed:" << e.message();
         return false;
     }
     return true;

@@ -27,8 +27,9 @@ bool hasChildren(const QSqlDatabase& con, const QString& code);
 
 // Adds a part "新地址" below parentCode; its code is the server's date as "yymmdd" followed by
 // the day's four-digit sequence. Drawing and insert run in one transaction on dm's connection,
-// drawn again when another workstation took the code. Empty when the insert failed.
-QString addNode(TFdm& dm, const QString& parentCode);
+// drawn again when another workstation took the code. Empty when the insert failed, with the
+// message to show in *failure.
+QString addNode(TFdm& dm, const QString& parentCode, QString* failure = nullptr);
 // Renames a part and its initials; an empty name saves nothing (false).
 bool renameNode(const QSqlDatabase& con, const QString& code, const QString& name);
 // Deletes a part; false when the delete failed.

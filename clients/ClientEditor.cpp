@@ -3,6 +3,7 @@
 #include "clients/OralChart.h"
 #include "core/IMCode.h"
 #include "core/Pdm.h"
+#include "model/FailureShown.h"
 #include "platform/db/Sql.h"
 
 #include <QDebug>
@@ -264,8 +265,7 @@ ClientSaveResult save(const QSqlDatabase& db, const ClientRecord& rec, const QSt
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        qWarning() << "client save failed:" << e.message();
-        res.message = QStringLiteral("保存失败！");
+        res.message = failureShown("client save", QStringLiteral("保存失败！"), db, e);
         return res;
     }
     res.ok = true;

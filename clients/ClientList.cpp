@@ -2,6 +2,7 @@
 
 #include "core/Services.h"
 #include "core/Session.h"
+#include "model/FailureShown.h"
 #include "platform/db/KeysetModel.h"
 #include "platform/db/SearchText.h"
 #include "platform/db/Sql.h"
@@ -203,8 +204,7 @@ QString deleteClient(const QSqlDatabase& db, const QString& clientId)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        qWarning() << "client delete failed:" << e.message();
-        return QStringLiteral("操作失败！");
+        return failureShown("client delete", QStringLiteral("操作失败！"), db, e);
     }
     return QString();
 }
@@ -243,8 +243,7 @@ QString voidRecord(const QSqlDatabase& db, const QString& recordId)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        qWarning() << "record void failed:" << e.message();
-        return QStringLiteral("操作失败！");
+        return failureShown("record void", QStringLiteral("操作失败！"), db, e);
     }
     return QString();
 }

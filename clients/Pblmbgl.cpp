@@ -4,6 +4,7 @@
 #include "clients/Pnotekind.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "model/FailureShown.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
@@ -176,7 +177,7 @@ void TFblmbgl::LoadNoteTree()
     m_loading = true;
     RzTreeView1->clear();
     m_root = addNode(nullptr, templates::rootNode());
-    LoadNoteChildren(m_root, templates::kRootCode);
+    readShown("template tree", Fdm->ADOCon, nullptr, [this] { LoadNoteChildren(m_root, templates::kRootCode); });
     RzTreeView1->expandAll();
     RzTreeView1->setCurrentItem(nullptr);
     m_loading = false;
@@ -189,12 +190,7 @@ void TFblmbgl::LoadNoteChildren(QTreeWidgetItem* node, const QString& code)
     QSet<QString> path;
     for (QTreeWidgetItem* p = node; p; p = p->parent())
         path.insert(nodeData(p).code);
-    QList<TemplateNode> rows;
-    try {
-        rows = templates::children(Fdm->ADOCon, code);
-    } catch (const db::DbError&) {
-        return;
-    }
+    const QList<TemplateNode> rows = templates::children(Fdm->ADOCon, code);
     for (const TemplateNode& n : rows) {
         if (path.contains(n.code))
             continue;
@@ -221,24 +217,23 @@ QTreeWidgetItem* TFblmbgl::NodeOf(const QString& code) const
 void TFblmbgl::nodeSelected(QTreeWidgetItem* node)
 {
     const TemplateNode n = nodeData(node);
-    if (node->childCount() == 0) {
-        m_loading = true;
-        LoadNoteChildren(node, n.code);
-        node->setExpanded(true);
-        m_loading = false;
-    }
     RzMemo1->clear();
     RzMemo2->clear();
     RzMemo3->clear();
-    try {
+    readShown("template", Fdm->ADOCon, nullptr, [&] {
+        if (node->childCount() == 0) {
+            m_loading = true;
+            LoadNoteChildren(node, n.code);
+            node->setExpanded(true);
+        }
         const templates::Texts t = templates::templateTexts(Fdm->ADOCon, n.code);
         if (t.found) {
             RzMemo3->setPlainText(t.diagnosis);
             RzMemo1->setPlainText(t.complaint);
             RzMemo2->setPlainText(t.examination);
         }
-    } catch (const db::DbError&) {
-    }
+    });
+    m_loading = false;
     applyActions(node);
 }
 

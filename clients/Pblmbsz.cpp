@@ -5,10 +5,12 @@
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "model/FailureShown.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -74,12 +76,11 @@ TFblmbsz::TFblmbsz(QWidget* parent, int kind, const QString& id) : QDialog(paren
 
     labid->setText(m_id.isEmpty() ? QString() : QStringLiteral("id：") + m_id);
     if (!m_id.isEmpty()) {
-        try {
+        readShown("short template", Fdm->ADOCon, nullptr, [this] {
             const QVariant text = db::scalar(Fdm->ADOCon, QStringLiteral("SELECT BLMBNr FROM Emp_BLMB WHERE BLMBid=:id"),
                                              {{QStringLiteral(":id"), m_id.toLongLong()}});
             RzMemo1->setPlainText(text.toString());
-        } catch (const db::DbError&) {
-        }
+        });
     }
 
     ui::installFormKeys(this);
@@ -99,7 +100,11 @@ bool TFblmbsz::Save()
     }
     try {
         templates::ReloadShortTemplateList(*Fdm, m_kind);
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        // Saved: the list shown elsewhere catches up on its next reload.
+        if (e.isConnectionLost())
+            throw;
+        qWarning() << "short template list:" << e.message();
     }
     accept();
     return true;

@@ -6,11 +6,13 @@
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "model/FailureShown.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,18 +51,20 @@ TFcfyfwh::TFcfyfwh(QWidget* parent, const QString& parentFolderId, const QString
             RzComboBox1->addItem(f.name);
             UsageFolderIds << f.id;
         }
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        qWarning() << "usage folders:" << e.message();
     }
     const int at = UsageFolderIds.indexOf(ParentFolderId);
     RzComboBox1->setCurrentIndex(at >= 0 ? at : (UsageFolderIds.isEmpty() ? -1 : 0));
     smbm->setText(usageId.trimmed());
     if (!smbm->text().isEmpty()) {
-        try {
+        readShown("usage", Fdm->ADOCon, nullptr, [this] {
             const usages::UsageNode n = usages::find(Fdm->ADOCon, smbm->text());
             RzEdit1->setText(n.name);
             RzEdit2->setText(n.usage);
-        } catch (const db::DbError&) {
-        }
+        });
     }
 
     ui::installFormKeys(this);

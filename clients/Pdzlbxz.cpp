@@ -168,12 +168,13 @@ void TFdzlbxz::updateButtons()
 void TFdzlbxz::add(QTreeWidgetItem* parent, QTreeWidgetItem* selected)
 {
     QString code;
+    QString failure;
     {
         WaitCursor wait;
-        code = addresses::addNode(*Fdm, nodeCode(parent));
+        code = addresses::addNode(*Fdm, nodeCode(parent), &failure);
     }
     if (code.isEmpty()) {
-        ShowTip(QStringLiteral("添加失败！"), this);
+        ShowTip(failure, this);
         return;
     }
     m_loading = true;

@@ -3,6 +3,7 @@
 #include "clients/FormParts.h"
 #include "platform/ui/ListGrid.h"
 #include "clients/Pcwsfxz.h"
+#include "model/FailureShown.h"
 #include "model/PetOwners.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -117,7 +118,8 @@ void PetOwnerSearch::RunOwnerList()
     const auto mode = petowners::SearchMode(RzComboBox1->currentIndex());
     if (mode == petowners::SearchMode::Card)
         return;   // the card is looked up on Enter
-    petowners::searchOwners(Fdm->ADOCon, m_owners, mode, RzEdit1->text());
+    readShown("owner search", Fdm->ADOCon, m_owners,
+              [&] { petowners::searchOwners(Fdm->ADOCon, m_owners, mode, RzEdit1->text()); });
     m_proxy->applyTo(DBGridEh2);
     RzPanel2->setVisible(true);
 }
@@ -143,7 +145,10 @@ void PetOwnerSearch::CardLookup()
         ui::ShowInfo(QStringLiteral("请填写关键字！"));
         return;
     }
-    const QString id = petowners::findOwnerByCard(Fdm->ADOCon, RzEdit1->text());
+    QString id;
+    if (!readShown("owner card", Fdm->ADOCon, nullptr,
+                   [&] { id = petowners::findOwnerByCard(Fdm->ADOCon, RzEdit1->text()); }))
+        return;
     if (id.isEmpty()) {
         ui::ShowInfo(QStringLiteral("该客户信息不存在！"));
         clearKey();
@@ -172,7 +177,9 @@ void PetOwnerSearch::CardButtonClick()
 
 void PetOwnerSearch::ChooseOwner(const QString& clientId)
 {
-    const QList<petowners::PetRow> pets = petowners::ownerPets(Fdm->ADOCon, clientId);
+    QList<petowners::PetRow> pets;
+    if (!readShown("owner pets", Fdm->ADOCon, nullptr, [&] { pets = petowners::ownerPets(Fdm->ADOCon, clientId); }))
+        return;
     petowners::chooseOwner(Sess().CurrentPatient, clientId, pets);
     if (pets.size() > 1) {
         TFcwsfxz picker(this);

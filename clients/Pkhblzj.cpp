@@ -9,6 +9,7 @@
 #include "core/Pdm.h"
 #include "core/PdmRep.h"
 #include "core/Session.h"
+#include "model/FailureShown.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Sql.h"
 #include "platform/report/Report.h"
@@ -867,7 +868,8 @@ void TFkhblzj::RecalcTotal()
 
 void TFkhblzj::SearchItems(const QString& text, const QString& categoryCode)
 {
-    records::searchItems(Fdm->ADOCon, m_items, text, categoryCode, Sess().StoreCode);
+    readShown("item search", Fdm->ADOCon, m_items,
+              [&] { records::searchItems(Fdm->ADOCon, m_items, text, categoryCode, Sess().StoreCode); });
     const QList<QPair<QString, QString>> titles{
         {QStringLiteral("name"), QStringLiteral("项目名称")},     {QStringLiteral("standard"), QStringLiteral("规格")},
         {QStringLiteral("zsl"), QStringLiteral("库存")},          {QStringLiteral("usage1"), QStringLiteral("处方用法")},
@@ -1094,7 +1096,8 @@ void TFkhblzj::PrintPrescription(int mode)
 
 void TFkhblzj::LoadHistoryPrescriptions()
 {
-    records::loadHistory(Fdm->ADOCon, m_history, Sess().CurrentPatient.ClientId);
+    readShown("earlier prescriptions", Fdm->ADOCon, m_history,
+              [this] { records::loadHistory(Fdm->ADOCon, m_history, Sess().CurrentPatient.ClientId); });
     const QList<QPair<QString, QString>> titles{
         {QStringLiteral("CF_sj"), QStringLiteral("处方日期")}, {QStringLiteral("BL_ZD"), QStringLiteral("诊断")},
         {QStringLiteral("Cf_je"), QStringLiteral("金额")},     {QStringLiteral("CF_nl"), QStringLiteral("年龄")},
@@ -1186,9 +1189,10 @@ void TFkhblzj::RzBitBtn4Click()
     // Asked before the transaction begins, so that nothing stays locked while it waits.
     const bool keep = ui::Confirm(QStringLiteral("是否保留该历史处方？"));
     records::VoidResult r;
+    QString failure;
     {
         WaitCursor wait;
-        r = records::voidPrescription(Fdm->ADOCon, id, Sess().OperatorCode, keep);
+        r = records::voidPrescription(Fdm->ADOCon, id, Sess().OperatorCode, keep, &failure);
     }
     switch (r) {
     case records::VoidResult::Done:
@@ -1198,7 +1202,7 @@ void TFkhblzj::RzBitBtn4Click()
         ui::ShowInfo(charged);
         break;
     case records::VoidResult::Failed:
-        ui::ShowInfo(QStringLiteral("撤销失败！"));
+        ui::ShowInfo(failure);
         break;
     }
     LoadHistoryPrescriptions();

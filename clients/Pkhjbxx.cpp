@@ -7,6 +7,7 @@
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "model/FailureShown.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
@@ -243,7 +244,7 @@ void TFkhjbxx::FormShow()
 {
     ClientRecord rec;
     bool found = false;
-    try {
+    readShown("client editor", Fdm->ADOCon, nullptr, [&] {
         for (const ClientList::Level& l : ClientList::levels(Fdm->ADOCon)) {
             RzComboBox2->addItem(l.name);
             m_levelCodes << l.code;
@@ -251,11 +252,7 @@ void TFkhjbxx::FormShow()
         loadSources();
         if (isEditMode())
             found = ClientEditor::load(Fdm->ADOCon, m_clientId, &rec);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        qWarning() << "client editor:" << e.message();
-    }
+    });
     if (found) {
         m_storedDisease[0] = rec.Empxzb;
         m_storedDisease[1] = rec.Empxyb;

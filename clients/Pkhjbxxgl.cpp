@@ -3,6 +3,7 @@
 #include "clients/ClientList.h"
 #include "clients/FormParts.h"
 #include "clients/Pkhjbxx.h"
+#include "model/FailureShown.h"
 #include "model/PetOwners.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
@@ -419,15 +420,14 @@ void TFkhjbxxgl::search(const QString& keepId)
     const int level = RzComboBox2->currentIndex();
     if (level > 0 && level < m_levelCodes.size())
         f.levelCode = m_levelCodes.at(level);
-    try {
+    const bool read = readShown("client search", Fdm->ADOCon, m_model, [&] {
         const QSignalBlocker block(DBGridEh1->selectionModel());
         ClientList::search(m_model, Fdm->ADOCon, f);
         m_found = ClientList::count(Fdm->ADOCon, f);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        qWarning() << "client search:" << e.message();
-        ui::ShowInfo(QStringLiteral("查询失败！"));
+    });
+    if (!read) {
+        m_found = 0;
+        labCount->clear();
         return;
     }
     layoutColumns();
@@ -500,7 +500,7 @@ void TFkhjbxxgl::LoadRecordTree(const QString& clientName, const QString& client
     auto* header = new QTreeWidgetItem(RzTreeView1);
     header->setText(0, clientName + QStringLiteral("的病历"));
     header->setData(0, kImageRole, kHeaderImage);
-    try {
+    readShown("record tree", Fdm->ADOCon, nullptr, [&] {
         for (const ClientList::RecordEntry& e : ClientList::records(Fdm->ADOCon, m_treeClientId)) {
             auto* node = new QTreeWidgetItem(header);
             node->setText(0, e.caption);
@@ -509,11 +509,7 @@ void TFkhjbxxgl::LoadRecordTree(const QString& clientName, const QString& client
             if (e.firstVisit)
                 node->setForeground(0, QBrush(Qt::red));
         }
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        qWarning() << "record tree:" << e.message();
-    }
+    });
     RzTreeView1->expandAll();
     RzTreeView1->setUpdatesEnabled(true);
     treeSelectionChanged();
@@ -564,7 +560,7 @@ void TFkhjbxxgl::ShowRecordReport(const QString& clientId, const QString& record
         clearPreview();
         return;
     }
-    try {
+    const bool read = readShown("record report", Fdm->ADOCon, nullptr, [&] {
         const QSqlDatabase& con = Fdm->ADOCon;
         m_report.setDataSetFromSql(QStringLiteral("frxDBDtt1"), con,
                                    QStringLiteral("SELECT * FROM EMPBLZS WHERE ZS_blid=:r"), r,
@@ -583,10 +579,8 @@ void TFkhjbxxgl::ShowRecordReport(const QString& clientId, const QString& record
             QStringLiteral("frxDBDtt7"), con,
             QStringLiteral("SELECT * FROM EMPCF_Book,product WHERE Proid=CF_xmbm AND CF_Blid=:r ORDER BY CF_id"), r,
             {QStringLiteral("CF_xmdj")});
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        qWarning() << "record report:" << e.message();
+    });
+    if (!read) {
         clearPreview();
         return;
     }
@@ -759,7 +753,7 @@ bool TFkhjbxxgl::refuseConfirmAct(const std::function<QString()>& refusal, const
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        refused = QStringLiteral("操作失败！");
+        refused = failureShown("delete check", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
     }
     if (!refused.isEmpty()) {
         ui::ShowInfo(refused);
@@ -778,14 +772,9 @@ void TFkhjbxxgl::setOutcome(const QString& outcome)
     const QString r = selectedRecordId();
     if (r.isEmpty())
         return;
-    try {
-        ClientList::setOutcome(Fdm->ADOCon, r, outcome);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(QStringLiteral("操作失败！"));
+    if (!doneOrShown("record outcome", QStringLiteral("操作失败！"), Fdm->ADOCon,
+                     [&] { ClientList::setOutcome(Fdm->ADOCon, r, outcome); }))
         return;
-    }
     ShowRecordReport(currentClientId(), r);
 }
 

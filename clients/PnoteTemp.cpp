@@ -5,10 +5,12 @@
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "model/FailureShown.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -53,8 +55,11 @@ TFnoteTemp::TFnoteTemp(QWidget* parent, const TemplateNode& selected, const Temp
             RzComboBox1->addItem(c.name);
             FolderCodes << c.code;
         }
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         // What was read so far stays offered.
+        if (e.isConnectionLost())
+            throw;
+        qWarning() << "template folders:" << e.message();
     }
     // The folder preselected: the template's own for a change, the selected node for a new one;
     // none when it is not offered.
@@ -63,13 +68,12 @@ TFnoteTemp::TFnoteTemp(QWidget* parent, const TemplateNode& selected, const Temp
     if (change) {
         labid->setText(selected.code);
         RzEdit1->setText(selected.name);
-        try {
+        readShown("template", Fdm->ADOCon, nullptr, [&] {
             const templates::Texts t = templates::templateTexts(Fdm->ADOCon, selected.code);
             RzMemo1->setPlainText(t.complaint);
             RzMemo2->setPlainText(t.examination);
             RzEdit2->setText(t.diagnosis);
-        } catch (const db::DbError&) {
-        }
+        });
     }
 
     ui::installFormKeys(this);

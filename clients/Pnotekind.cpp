@@ -8,6 +8,7 @@
 #include "platform/ui/FormKeys.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,8 +73,11 @@ void TFnotekind::fillParents(const QString& keepCode)
             RzComboBox1->addItem(c.name);
             ParentCodes << c.code;
         }
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         // What was read so far stays offered.
+        if (e.isConnectionLost())
+            throw;
+        qWarning() << "template categories:" << e.message();
     }
     const int at = ParentCodes.indexOf(keepCode);
     // A parent that is not offered any more falls back to the root.

@@ -8,6 +8,7 @@
 #include "core/PWxts.h"
 #include "core/Pdm.h"
 #include "core/SettingsKeys.h"
+#include "model/FailureShown.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
@@ -162,7 +163,7 @@ void TFygzl::setGridTitles() { m_proxy->applyTo(DBGridEh1); }
 
 void TFygzl::Search()
 {
-    staff::searchStaff(Fdm->ADOCon, m_staff, RzEdit1->text());
+    readShown("staff search", Fdm->ADOCon, m_staff, [this] { staff::searchStaff(Fdm->ADOCon, m_staff, RzEdit1->text()); });
     setGridTitles();
 }
 
@@ -172,13 +173,14 @@ void TFygzl::ShowPositionStaff()
     if (!n)
         return;
     WaitCursor wait;
-    staff::staffOfPosition(Fdm->ADOCon, m_staff, nodeCode(n));
+    readShown("staff list", Fdm->ADOCon, m_staff, [&] { staff::staffOfPosition(Fdm->ADOCon, m_staff, nodeCode(n)); });
     setGridTitles();
 }
 
 void TFygzl::ReloadAll(const QString& currentCode)
 {
-    staff::staffOfPosition(Fdm->ADOCon, m_staff, staff::kRootCode);
+    readShown("staff list", Fdm->ADOCon, m_staff,
+              [this] { staff::staffOfPosition(Fdm->ADOCon, m_staff, staff::kRootCode); });
     setGridTitles();
     if (!currentCode.isEmpty())
         m_proxy->selectByField(DBGridEh1, QStringLiteral("yggh"), currentCode);

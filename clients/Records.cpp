@@ -1,11 +1,11 @@
 #include "clients/Records.h"
 
 #include "core/Pdm.h"
-#include "platform/db/Failure.h"
 #include "platform/db/Locks.h"
 #include "platform/db/Sql.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
+#include "model/FailureShown.h"
 #include "platform/report/Report.h"
 #include "model/StockQuantity.h"
 
@@ -349,7 +349,7 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        out.message = db::withReason(kSaveFailed, m_con, e);
+        out.message = failureShown("record stock check", kSaveFailed, m_con, e);
         return out;
     }
 
@@ -511,7 +511,7 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
         if (e.isConnectionLost())
             throw;
         out.recordId.clear();
-        out.message = db::withReason(kSaveFailed, m_con, e);
+        out.message = failureShown("record save", kSaveFailed, m_con, e);
         return out;
     }
     out.ok = true;
@@ -560,7 +560,7 @@ SaveOutcome RecordStore::saveExisting(const QString& recordId, const RecordDraft
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        out.message = db::withReason(kSaveFailed, m_con, e);
+        out.message = failureShown("record change", kSaveFailed, m_con, e);
         return out;
     }
     out.ok = true;
@@ -702,7 +702,8 @@ bool hasPendingLines(const QSqlDatabase& con, const QString& recordId)
     return q.next();
 }
 
-VoidResult voidPrescription(const QSqlDatabase& con, const QString& recordId, const QString& operatorCode, bool keep)
+VoidResult voidPrescription(const QSqlDatabase& con, const QString& recordId, const QString& operatorCode, bool keep,
+                            QString* failure)
 {
     try {
         db::Transaction t(con);
@@ -729,6 +730,9 @@ VoidResult voidPrescription(const QSqlDatabase& con, const QString& recordId, co
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        const QString message = failureShown("prescription void", QStringLiteral("撤销失败！"), con, e);
+        if (failure)
+            *failure = message;
         return VoidResult::Failed;
     }
     return VoidResult::Done;

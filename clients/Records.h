@@ -199,7 +199,9 @@ bool hasPendingLines(const QSqlDatabase& con, const QString& recordId);
 // Voids an unpaid prescription in one transaction: its pending lines go; keep = true marks it
 // "charge voided" (state 2) and keeps its lines, keep = false deletes its lines and marks it
 // voided (state 0, amount 0). The stock taken by the save and its Emp_CF_KC rows stay.
-VoidResult voidPrescription(const QSqlDatabase& con, const QString& recordId, const QString& operatorCode, bool keep);
+// Failed puts the message to show in *failure.
+VoidResult voidPrescription(const QSqlDatabase& con, const QString& recordId, const QString& operatorCode, bool keep,
+                            QString* failure = nullptr);
 
 // ---- prescription print ----
 

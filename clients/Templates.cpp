@@ -2,6 +2,7 @@
 
 #include "core/Pdm.h"
 #include "core/Services.h"
+#include "model/FailureShown.h"
 #include "platform/db/Sql.h"
 
 #include <QDate>
@@ -72,9 +73,11 @@ Result guarded(TFdm& dm, const QString& failure, F&& work)
             if (!r.ok)
                 throw std::runtime_error("refused");
         });
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
         if (r.message.isEmpty() || r.ok)
-            r.message = failure;
+            r.message = failureShown("template save", failure, dm.ADOCon, e);
         r.ok = false;
     } catch (const std::exception&) {
         // A refusal found inside the transaction keeps its own message.
@@ -398,6 +401,7 @@ Result saveShortTemplate(const QSqlDatabase& con, const QString& operatorCode, c
         if (e.isConnectionLost())
             throw;
         r.ok = false;
+        r.message = failureShown("short template save", kMsgSaveFailed, con, e);
     }
     return r;
 }

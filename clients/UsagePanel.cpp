@@ -4,10 +4,12 @@
 #include "clients/Usages.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "model/FailureShown.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -143,8 +145,11 @@ void UsagePanel::LoadUsageTree()
             QTreeWidgetItem* folder = addNode(m_root, f.toData(), kFolderImage);
             AddUsageChildren(folder, f.id);
         }
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         // What was read so far stays in the tree.
+        if (e.isConnectionLost())
+            throw;
+        qWarning() << "usage tree:" << e.message();
     }
     UsageTree->expandAll();
     m_loading = false;
@@ -158,7 +163,10 @@ void UsagePanel::AddUsageChildren(QTreeWidgetItem* node, const QString& folderId
     try {
         for (const usages::UsageNode& u : usages::usagesOf(Fdm->ADOCon, folderId))
             addNode(node, u.toData(), kUsageImage);
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        qWarning() << "usages of a folder:" << e.message();
     }
     UsageTree->expandAll();
     m_loading = wasLoading;
@@ -198,11 +206,9 @@ QString UsagePanel::folderOf(QTreeWidgetItem* node) const
 void UsagePanel::AddFolder()
 {
     QString id;
-    try {
-        id = usages::addFolder(*Fdm, Sess().OperatorCode);
-    } catch (const db::DbError&) {
+    if (!doneOrShown("usage folder add", usages::kMsgFailed, Fdm->ADOCon,
+                     [&] { id = usages::addFolder(*Fdm, Sess().OperatorCode); }))
         return;
-    }
     LoadUsageTree();
     if (QTreeWidgetItem* n = NodeOf(id)) {
         UsageTree->setCurrentItem(n);
@@ -228,7 +234,11 @@ void UsagePanel::nameEdited(QTreeWidgetItem* node)
     if (!name.isEmpty() && name != data.value(1)) {
         try {
             stored = usages::rename(Fdm->ADOCon, data.value(0), name);
-        } catch (const db::DbError&) {
+        } catch (const db::DbError& e) {
+            // The node goes back to the stored name.
+            if (e.isConnectionLost())
+                throw;
+            qWarning() << "usage rename failed:" << e.message();
         }
     }
     m_loading = true;
@@ -297,12 +307,7 @@ void UsagePanel::DeleteNode()
         ui::ShowInfo(usages::kMsgHasUsages);
         return;
     }
-    usages::Result r;
-    try {
-        r = usages::remove(Fdm->ADOCon, idOf(n));
-    } catch (const db::DbError&) {
-        return;
-    }
+    const usages::Result r = usages::remove(Fdm->ADOCon, idOf(n));
     if (!r.message.isEmpty()) {
         ui::ShowInfo(r.message);
         return;
@@ -322,11 +327,8 @@ void UsagePanel::CallUsage()
         return;
     QString usage;
     usages::Result r;
-    try {
-        r = usages::callUsage(Fdm->ADOCon, idOf(n), &usage);
-    } catch (const db::DbError&) {
+    if (!readShown("usage", Fdm->ADOCon, nullptr, [&] { r = usages::callUsage(Fdm->ADOCon, idOf(n), &usage); }))
         return;
-    }
     if (!r.ok) {
         ui::ShowInfo(r.message);
         return;

@@ -2,6 +2,7 @@
 
 #include "core/IMCode.h"
 #include "core/Pdm.h"
+#include "model/FailureShown.h"
 #include "platform/db/Sql.h"
 
 namespace usages {
@@ -134,17 +135,24 @@ Result remove(const QSqlDatabase& con, const QString& id)
         r.message = kMsgRootKept;
         return r;
     }
-    // Usages that another workstation added under the folder count as well.
-    if (hasChildren(con, id)) {
-        r.message = kMsgHasUsages;
+    try {
+        // Usages that another workstation added under the folder count as well.
+        if (hasChildren(con, id)) {
+            r.message = kMsgHasUsages;
+            return r;
+        }
+        qlonglong key = 0;
+        if (!rowKey(id, &key))
+            return r;
+        db::Sql q(con, QStringLiteral("DELETE FROM Emp_CFYf WHERE CFYfid=:id"));
+        q.bind(QStringLiteral(":id"), key).exec();
+        r.ok = q.rowsAffected() > 0;
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        r.message = failureShown("usage delete", kMsgFailed, con, e);
         return r;
     }
-    qlonglong key = 0;
-    if (!rowKey(id, &key))
-        return r;
-    db::Sql q(con, QStringLiteral("DELETE FROM Emp_CFYf WHERE CFYfid=:id"));
-    q.bind(QStringLiteral(":id"), key).exec();
-    r.ok = q.rowsAffected() > 0;
     r.id = id;
     return r;
 }
@@ -210,9 +218,11 @@ Result saveUsage(TFdm& dm, const QString& operatorCode, const QString& usageId, 
                 .exec();
         }
         r.ok = true;
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
         r.ok = false;
-        r.message = kMsgFailed;
+        r.message = failureShown("usage save", kMsgFailed, con, e);
         r.field = F::Name;
     }
     return r;

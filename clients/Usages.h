@@ -57,7 +57,8 @@ struct Result {
     enum class Field { None, Folder, Name, Usage } field = Field::None;
     QString id;   // the usage saved
 };
-// Deletes a node that holds nothing (refusals for the root and for a folder with usages).
+// Deletes a node that holds nothing (refusals for the root and for a folder with usages; "操作失败！"
+// with the reason when the database refuses).
 Result remove(const QSqlDatabase& con, const QString& id);
 // Saves a usage: usageId empty = a new one. Refuses an empty folder, name or text and a text
 // that another row already holds; a database failure gives "操作失败！".

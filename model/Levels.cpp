@@ -3,6 +3,7 @@
 #include "platform/db/Sql.h"
 #include "core/Services.h"
 #include "model/ChargeLines.h"
+#include "model/FailureShown.h"
 
 #include <QSqlQueryModel>
 
@@ -18,6 +19,12 @@ Result refuse(const QString& message, Field field = Field::None)
     r.message = message;
     r.field = field;
     return r;
+}
+
+// A change the database refused: logged, and the message shown with the reason.
+Result failed(const char* context, const QString& message, const QSqlDatabase& con, const db::DbError& e)
+{
+    return refuse(failureShown(context, message, con, e));
 }
 
 Result done()
@@ -100,7 +107,7 @@ Result addLevel(const QSqlDatabase& con, const QString& codeText, const QString&
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        return refuse(msgFailed());
+        return failed("level add", msgFailed(), con, e);
     }
     return done();
 }
@@ -134,7 +141,7 @@ Result deleteLevel(const QSqlDatabase& con, const QString& code)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        return refuse(msgFailed());
+        return failed("level delete", msgFailed(), con, e);
     }
     return done();
 }
@@ -165,7 +172,7 @@ Result renameLevel(const QSqlDatabase& con, const QString& code, const QString& 
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        return refuse(msgFailed());
+        return failed("level rename", msgFailed(), con, e);
     }
     return done();
 }
@@ -230,7 +237,7 @@ Result setRule(const QSqlDatabase& con, const QString& levelCodeText, const QStr
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        return refuse(msgSaveFailed());
+        return failed("level rule save", msgSaveFailed(), con, e);
     }
     return done();
 }

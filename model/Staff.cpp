@@ -1,8 +1,10 @@
 #include "model/Staff.h"
 
 #include "core/IMCode.h"
+#include "model/FailureShown.h"
 #include "platform/db/Sql.h"
 
+#include <QDebug>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 
@@ -118,7 +120,7 @@ Result addPosition(const QSqlDatabase& con, const QString& parentCode, int depth
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        return refuse(QStringLiteral("添加失败！"));
+        return refuse(failureShown("position add", QStringLiteral("添加失败！"), con, e));
     }
     return done(code);
 }
@@ -136,8 +138,10 @@ Result renamePosition(const QSqlDatabase& con, const QString& code, const QStrin
             .bind(QStringLiteral(":k"), code.trimmed())
             .exec();
     } catch (const db::DbError& e) {
+        // The tree goes back to the stored name.
         if (e.isConnectionLost())
             throw;
+        qWarning() << "position rename failed:" << e.message();
         return refuse(QString());
     }
     return done(code.trimmed());
@@ -161,6 +165,7 @@ bool deletePosition(const QSqlDatabase& con, const QString& code)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        qWarning() << "position delete failed:" << e.message();
         return false;
     }
     return true;
@@ -242,7 +247,7 @@ Result saveStaff(const QSqlDatabase& con, const StaffMember& m, bool adding, con
         // Another workstation saved the same code in between.
         if (adding && e.isUniqueViolation())
             return refuse(taken, Field::Code);
-        return refuse(QStringLiteral("保存失败！"));
+        return refuse(failureShown("staff save", QStringLiteral("保存失败！"), con, e));
     }
     return done(code);
 }
@@ -256,7 +261,7 @@ Result deleteStaff(const QSqlDatabase& con, const QString& code)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        return refuse(QStringLiteral("删除失败！"));
+        return refuse(failureShown("staff delete", QStringLiteral("删除失败！"), con, e));
     }
     return done(code.trimmed());
 }
