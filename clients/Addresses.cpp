@@ -2,7 +2,7 @@
 
 #include "core/IMCode.h"
 #include "core/Pdm.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 
 #include <QDebug>
@@ -43,7 +43,7 @@ QString addNode(TFdm& dm, const QString& parentCode, QString* failure)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        const QString message = failureShown("address add", QStringLiteral("添加失败！"), dm.ADOCon, e);
+        const QString message = dbfailure::message("address add", QStringLiteral("添加失败！"), dm.ADOCon, e);
         if (failure)
             *failure = message;
         return QString();

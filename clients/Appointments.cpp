@@ -1,6 +1,6 @@
 #include "clients/Appointments.h"
 
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 
 #include <QSqlQuery>
@@ -93,7 +93,7 @@ Result book(const QSqlDatabase& con, const Booking& b, const QDateTime& localNow
         // Another workstation booked the same client at the same second in between.
         if (e.isUniqueViolation())
             return refuse(taken, Focus::ClientSearch);
-        return refuse(failureShown("appointment save", QStringLiteral("添加预约失败！"), con, e), Focus::ClientSearch);
+        return refuse(dbfailure::message("appointment save", QStringLiteral("添加预约失败！"), con, e), Focus::ClientSearch);
     }
     Result r;
     r.ok = true;

@@ -3,7 +3,7 @@
 #include "clients/OralChart.h"
 #include "core/IMCode.h"
 #include "core/Pdm.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 
 #include <QDebug>
@@ -265,7 +265,7 @@ ClientSaveResult save(const QSqlDatabase& db, const ClientRecord& rec, const QSt
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        res.message = failureShown("client save", QStringLiteral("保存失败！"), db, e);
+        res.message = dbfailure::message("client save", QStringLiteral("保存失败！"), db, e);
         return res;
     }
     res.ok = true;

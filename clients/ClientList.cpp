@@ -2,7 +2,7 @@
 
 #include "core/Services.h"
 #include "core/Session.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/db/KeysetModel.h"
 #include "platform/db/SearchText.h"
 #include "platform/db/Sql.h"
@@ -204,7 +204,7 @@ QString deleteClient(const QSqlDatabase& db, const QString& clientId)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        return failureShown("client delete", QStringLiteral("操作失败！"), db, e);
+        return dbfailure::message("client delete", QStringLiteral("操作失败！"), db, e);
     }
     return QString();
 }
@@ -243,7 +243,7 @@ QString voidRecord(const QSqlDatabase& db, const QString& recordId)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        return failureShown("record void", QStringLiteral("操作失败！"), db, e);
+        return dbfailure::message("record void", QStringLiteral("操作失败！"), db, e);
     }
     return QString();
 }

@@ -4,7 +4,7 @@
 #include "clients/Pnotekind.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
@@ -177,7 +177,7 @@ void TFblmbgl::LoadNoteTree()
     m_loading = true;
     RzTreeView1->clear();
     m_root = addNode(nullptr, templates::rootNode());
-    readShown("template tree", Fdm->ADOCon, nullptr, [this] { LoadNoteChildren(m_root, templates::kRootCode); });
+    dbfailure::readShown("template tree", Fdm->ADOCon, nullptr, [this] { LoadNoteChildren(m_root, templates::kRootCode); });
     RzTreeView1->expandAll();
     RzTreeView1->setCurrentItem(nullptr);
     m_loading = false;
@@ -220,7 +220,7 @@ void TFblmbgl::nodeSelected(QTreeWidgetItem* node)
     RzMemo1->clear();
     RzMemo2->clear();
     RzMemo3->clear();
-    readShown("template", Fdm->ADOCon, nullptr, [&] {
+    dbfailure::readShown("template", Fdm->ADOCon, nullptr, [&] {
         if (node->childCount() == 0) {
             m_loading = true;
             LoadNoteChildren(node, n.code);

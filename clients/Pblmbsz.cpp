@@ -5,7 +5,7 @@
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
@@ -76,7 +76,7 @@ TFblmbsz::TFblmbsz(QWidget* parent, int kind, const QString& id) : QDialog(paren
 
     labid->setText(m_id.isEmpty() ? QString() : QStringLiteral("id：") + m_id);
     if (!m_id.isEmpty()) {
-        readShown("short template", Fdm->ADOCon, nullptr, [this] {
+        dbfailure::readShown("short template", Fdm->ADOCon, nullptr, [this] {
             const QVariant text = db::scalar(Fdm->ADOCon, QStringLiteral("SELECT BLMBNr FROM Emp_BLMB WHERE BLMBid=:id"),
                                              {{QStringLiteral(":id"), m_id.toLongLong()}});
             RzMemo1->setPlainText(text.toString());

@@ -6,7 +6,7 @@
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
@@ -60,7 +60,7 @@ TFcfyfwh::TFcfyfwh(QWidget* parent, const QString& parentFolderId, const QString
     RzComboBox1->setCurrentIndex(at >= 0 ? at : (UsageFolderIds.isEmpty() ? -1 : 0));
     smbm->setText(usageId.trimmed());
     if (!smbm->text().isEmpty()) {
-        readShown("usage", Fdm->ADOCon, nullptr, [this] {
+        dbfailure::readShown("usage", Fdm->ADOCon, nullptr, [this] {
             const usages::UsageNode n = usages::find(Fdm->ADOCon, smbm->text());
             RzEdit1->setText(n.name);
             RzEdit2->setText(n.usage);

@@ -3,7 +3,7 @@
 #include "clients/FormParts.h"
 #include "platform/ui/ListGrid.h"
 #include "clients/Pcwsfxz.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "model/PetOwners.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -118,7 +118,7 @@ void PetOwnerSearch::RunOwnerList()
     const auto mode = petowners::SearchMode(RzComboBox1->currentIndex());
     if (mode == petowners::SearchMode::Card)
         return;   // the card is looked up on Enter
-    readShown("owner search", Fdm->ADOCon, m_owners,
+    dbfailure::readShown("owner search", Fdm->ADOCon, m_owners,
               [&] { petowners::searchOwners(Fdm->ADOCon, m_owners, mode, RzEdit1->text()); });
     m_proxy->applyTo(DBGridEh2);
     RzPanel2->setVisible(true);
@@ -146,7 +146,7 @@ void PetOwnerSearch::CardLookup()
         return;
     }
     QString id;
-    if (!readShown("owner card", Fdm->ADOCon, nullptr,
+    if (!dbfailure::readShown("owner card", Fdm->ADOCon, nullptr,
                    [&] { id = petowners::findOwnerByCard(Fdm->ADOCon, RzEdit1->text()); }))
         return;
     if (id.isEmpty()) {
@@ -178,7 +178,7 @@ void PetOwnerSearch::CardButtonClick()
 void PetOwnerSearch::ChooseOwner(const QString& clientId)
 {
     QList<petowners::PetRow> pets;
-    if (!readShown("owner pets", Fdm->ADOCon, nullptr, [&] { pets = petowners::ownerPets(Fdm->ADOCon, clientId); }))
+    if (!dbfailure::readShown("owner pets", Fdm->ADOCon, nullptr, [&] { pets = petowners::ownerPets(Fdm->ADOCon, clientId); }))
         return;
     petowners::chooseOwner(Sess().CurrentPatient, clientId, pets);
     if (pets.size() > 1) {

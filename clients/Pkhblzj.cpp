@@ -9,7 +9,7 @@
 #include "core/Pdm.h"
 #include "core/PdmRep.h"
 #include "core/Session.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Sql.h"
 #include "platform/report/Report.h"
@@ -868,7 +868,7 @@ void TFkhblzj::RecalcTotal()
 
 void TFkhblzj::SearchItems(const QString& text, const QString& categoryCode)
 {
-    readShown("item search", Fdm->ADOCon, m_items,
+    dbfailure::readShown("item search", Fdm->ADOCon, m_items,
               [&] { records::searchItems(Fdm->ADOCon, m_items, text, categoryCode, Sess().StoreCode); });
     const QList<QPair<QString, QString>> titles{
         {QStringLiteral("name"), QStringLiteral("项目名称")},     {QStringLiteral("standard"), QStringLiteral("规格")},
@@ -1096,7 +1096,7 @@ void TFkhblzj::PrintPrescription(int mode)
 
 void TFkhblzj::LoadHistoryPrescriptions()
 {
-    readShown("earlier prescriptions", Fdm->ADOCon, m_history,
+    dbfailure::readShown("earlier prescriptions", Fdm->ADOCon, m_history,
               [this] { records::loadHistory(Fdm->ADOCon, m_history, Sess().CurrentPatient.ClientId); });
     const QList<QPair<QString, QString>> titles{
         {QStringLiteral("CF_sj"), QStringLiteral("处方日期")}, {QStringLiteral("BL_ZD"), QStringLiteral("诊断")},

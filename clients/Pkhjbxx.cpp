@@ -7,7 +7,7 @@
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
@@ -244,7 +244,7 @@ void TFkhjbxx::FormShow()
 {
     ClientRecord rec;
     bool found = false;
-    readShown("client editor", Fdm->ADOCon, nullptr, [&] {
+    dbfailure::readShown("client editor", Fdm->ADOCon, nullptr, [&] {
         for (const ClientList::Level& l : ClientList::levels(Fdm->ADOCon)) {
             RzComboBox2->addItem(l.name);
             m_levelCodes << l.code;

@@ -3,7 +3,7 @@
 #include "clients/ClientList.h"
 #include "clients/FormParts.h"
 #include "clients/Pkhjbxx.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "model/PetOwners.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
@@ -420,7 +420,7 @@ void TFkhjbxxgl::search(const QString& keepId)
     const int level = RzComboBox2->currentIndex();
     if (level > 0 && level < m_levelCodes.size())
         f.levelCode = m_levelCodes.at(level);
-    const bool read = readShown("client search", Fdm->ADOCon, m_model, [&] {
+    const bool read = dbfailure::readShown("client search", Fdm->ADOCon, m_model, [&] {
         const QSignalBlocker block(DBGridEh1->selectionModel());
         ClientList::search(m_model, Fdm->ADOCon, f);
         m_found = ClientList::count(Fdm->ADOCon, f);
@@ -500,7 +500,7 @@ void TFkhjbxxgl::LoadRecordTree(const QString& clientName, const QString& client
     auto* header = new QTreeWidgetItem(RzTreeView1);
     header->setText(0, clientName + QStringLiteral("的病历"));
     header->setData(0, kImageRole, kHeaderImage);
-    readShown("record tree", Fdm->ADOCon, nullptr, [&] {
+    dbfailure::readShown("record tree", Fdm->ADOCon, nullptr, [&] {
         for (const ClientList::RecordEntry& e : ClientList::records(Fdm->ADOCon, m_treeClientId)) {
             auto* node = new QTreeWidgetItem(header);
             node->setText(0, e.caption);
@@ -560,7 +560,7 @@ void TFkhjbxxgl::ShowRecordReport(const QString& clientId, const QString& record
         clearPreview();
         return;
     }
-    const bool read = readShown("record report", Fdm->ADOCon, nullptr, [&] {
+    const bool read = dbfailure::readShown("record report", Fdm->ADOCon, nullptr, [&] {
         const QSqlDatabase& con = Fdm->ADOCon;
         m_report.setDataSetFromSql(QStringLiteral("frxDBDtt1"), con,
                                    QStringLiteral("SELECT * FROM EMPBLZS WHERE ZS_blid=:r"), r,
@@ -753,7 +753,7 @@ bool TFkhjbxxgl::refuseConfirmAct(const std::function<QString()>& refusal, const
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        refused = failureShown("delete check", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
+        refused = dbfailure::message("delete check", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
     }
     if (!refused.isEmpty()) {
         ui::ShowInfo(refused);
@@ -772,7 +772,7 @@ void TFkhjbxxgl::setOutcome(const QString& outcome)
     const QString r = selectedRecordId();
     if (r.isEmpty())
         return;
-    if (!doneOrShown("record outcome", QStringLiteral("操作失败！"), Fdm->ADOCon,
+    if (!dbfailure::doneOrShown("record outcome", QStringLiteral("操作失败！"), Fdm->ADOCon,
                      [&] { ClientList::setOutcome(Fdm->ADOCon, r, outcome); }))
         return;
     ShowRecordReport(currentClientId(), r);

@@ -6,7 +6,7 @@
 #include "clients/Pzkxxsz.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
@@ -100,7 +100,7 @@ void TFkhlbsz::LoadRules()
 {
     QTreeWidgetItem* n = RzTreeView1->currentItem();
     const QString level = isLevel(n) ? n->data(0, Qt::UserRole).toStringList().value(0) : QString();
-    readShown("level rules", Fdm->ADOCon, m_rules,
+    dbfailure::readShown("level rules", Fdm->ADOCon, m_rules,
               [&] { levels::loadRuleList(Fdm->ADOCon, m_rules, level, RzEdit1->text()); });
     levels::setRuleTitles(m_rules);
     DBGridEh1->setColumnHidden(7, true);
@@ -190,7 +190,7 @@ void TFkhlbsz::DeleteRule()
     const QSqlRecord rec = m_rules->record(row);
     if (!ui::Confirm(kDataLoss + rec.value(QStringLiteral("name")).toString().trimmed() + QStringLiteral("吗？")))
         return;
-    doneOrShown("level rule delete", levels::msgFailed(), Fdm->ADOCon,
+    dbfailure::doneOrShown("level rule delete", levels::msgFailed(), Fdm->ADOCon,
                 [&] { levels::deleteRule(Fdm->ADOCon, rec.value(QStringLiteral("zkmxcode")).toLongLong()); });
     LoadRules();
 }
@@ -207,7 +207,7 @@ void TFkhlbsz::ClearRules()
     const QStringList d = n->data(0, Qt::UserRole).toStringList();
     if (!ui::Confirm(kDataLoss + d.value(1) + QStringLiteral("的所有信息吗？")))
         return;
-    doneOrShown("level rules clear", levels::msgFailed(), Fdm->ADOCon,
+    dbfailure::doneOrShown("level rules clear", levels::msgFailed(), Fdm->ADOCon,
                 [&] { levels::clearLevelRules(Fdm->ADOCon, d.value(0)); });
     LoadRules();
 }

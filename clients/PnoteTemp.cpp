@@ -5,7 +5,7 @@
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
@@ -68,7 +68,7 @@ TFnoteTemp::TFnoteTemp(QWidget* parent, const TemplateNode& selected, const Temp
     if (change) {
         labid->setText(selected.code);
         RzEdit1->setText(selected.name);
-        readShown("template", Fdm->ADOCon, nullptr, [&] {
+        dbfailure::readShown("template", Fdm->ADOCon, nullptr, [&] {
             const templates::Texts t = templates::templateTexts(Fdm->ADOCon, selected.code);
             RzMemo1->setPlainText(t.complaint);
             RzMemo2->setPlainText(t.examination);

@@ -8,7 +8,7 @@
 #include "core/PWxts.h"
 #include "core/Pdm.h"
 #include "core/SettingsKeys.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
@@ -163,7 +163,7 @@ void TFygzl::setGridTitles() { m_proxy->applyTo(DBGridEh1); }
 
 void TFygzl::Search()
 {
-    readShown("staff search", Fdm->ADOCon, m_staff, [this] { staff::searchStaff(Fdm->ADOCon, m_staff, RzEdit1->text()); });
+    dbfailure::readShown("staff search", Fdm->ADOCon, m_staff, [this] { staff::searchStaff(Fdm->ADOCon, m_staff, RzEdit1->text()); });
     setGridTitles();
 }
 
@@ -173,13 +173,13 @@ void TFygzl::ShowPositionStaff()
     if (!n)
         return;
     WaitCursor wait;
-    readShown("staff list", Fdm->ADOCon, m_staff, [&] { staff::staffOfPosition(Fdm->ADOCon, m_staff, nodeCode(n)); });
+    dbfailure::readShown("staff list", Fdm->ADOCon, m_staff, [&] { staff::staffOfPosition(Fdm->ADOCon, m_staff, nodeCode(n)); });
     setGridTitles();
 }
 
 void TFygzl::ReloadAll(const QString& currentCode)
 {
-    readShown("staff list", Fdm->ADOCon, m_staff,
+    dbfailure::readShown("staff list", Fdm->ADOCon, m_staff,
               [this] { staff::staffOfPosition(Fdm->ADOCon, m_staff, staff::kRootCode); });
     setGridTitles();
     if (!currentCode.isEmpty())

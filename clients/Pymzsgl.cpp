@@ -6,7 +6,7 @@
 #include "clients/Vaccinations.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
@@ -87,7 +87,7 @@ TFymzsgl::TFymzsgl(QWidget* parent) : QDialog(parent)
 
 void TFymzsgl::LoadVaccinations(const QString& clientId, const QString& petName)
 {
-    readShown("vaccination list", Fdm->ADOCon, m_list,
+    dbfailure::readShown("vaccination list", Fdm->ADOCon, m_list,
               [&] { vaccines::loadVaccinations(Fdm->ADOCon, m_list, clientId, petName); });
     m_proxy->applyTo(DBGridEh1);
 }

@@ -6,7 +6,7 @@
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "core/Session.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
@@ -143,7 +143,7 @@ QString TFzkxxsz::levelCode() const
 void TFzkxxsz::LoadLevelDiscounts(const QString& level, const QString& nodeCode)
 {
     QTreeWidgetItem* n = cptree->currentItem();
-    readShown("level discounts", Fdm->ADOCon, m_rules,
+    dbfailure::readShown("level discounts", Fdm->ADOCon, m_rules,
               [&] { levels::loadLevelDiscounts(Fdm->ADOCon, m_rules, level, nodeCode, !isItemNode(n)); });
     levels::setRuleTitles(m_rules);
     DBGridEh1->setColumnHidden(7, true);
@@ -188,7 +188,7 @@ void TFzkxxsz::RemoveRule()
     if (!ui::Confirm(QStringLiteral("真的要删除 ") + rec.value(QStringLiteral("name")).toString().trimmed()
                      + QStringLiteral(" 的折扣信息吗？")))
         return;
-    doneOrShown("level rule delete", levels::msgFailed(), Fdm->ADOCon,
+    dbfailure::doneOrShown("level rule delete", levels::msgFailed(), Fdm->ADOCon,
                 [&] { levels::deleteRule(Fdm->ADOCon, rec.value(QStringLiteral("zkmxcode")).toLongLong()); });
     reload();
 }
@@ -208,7 +208,7 @@ void TFzkxxsz::RemoveNodeRules()
         return;
     // A category's branch only; an item's rule goes with "移除右边".
     if (n != m_root && !isItemNode(n))
-        doneOrShown("level rules clear", levels::msgFailed(), Fdm->ADOCon,
+        dbfailure::doneOrShown("level rules clear", levels::msgFailed(), Fdm->ADOCon,
                     [&] { levels::clearCategoryRules(Fdm->ADOCon, levelCode(), NodeData(n).value(0)); });
     reload();
 }

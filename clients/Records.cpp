@@ -5,7 +5,7 @@
 #include "platform/db/Sql.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/report/Report.h"
 #include "model/StockQuantity.h"
 
@@ -349,7 +349,7 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        out.message = failureShown("record stock check", kSaveFailed, m_con, e);
+        out.message = dbfailure::message("record stock check", kSaveFailed, m_con, e);
         return out;
     }
 
@@ -511,7 +511,7 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
         if (e.isConnectionLost())
             throw;
         out.recordId.clear();
-        out.message = failureShown("record save", kSaveFailed, m_con, e);
+        out.message = dbfailure::message("record save", kSaveFailed, m_con, e);
         return out;
     }
     out.ok = true;
@@ -560,7 +560,7 @@ SaveOutcome RecordStore::saveExisting(const QString& recordId, const RecordDraft
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        out.message = failureShown("record change", kSaveFailed, m_con, e);
+        out.message = dbfailure::message("record change", kSaveFailed, m_con, e);
         return out;
     }
     out.ok = true;
@@ -730,7 +730,7 @@ VoidResult voidPrescription(const QSqlDatabase& con, const QString& recordId, co
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        const QString message = failureShown("prescription void", QStringLiteral("撤销失败！"), con, e);
+        const QString message = dbfailure::message("prescription void", QStringLiteral("撤销失败！"), con, e);
         if (failure)
             *failure = message;
         return VoidResult::Failed;

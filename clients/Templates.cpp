@@ -2,7 +2,7 @@
 
 #include "core/Pdm.h"
 #include "core/Services.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 
 #include <QDate>
@@ -77,7 +77,7 @@ Result guarded(TFdm& dm, const QString& failure, F&& work)
         if (e.isConnectionLost())
             throw;
         if (r.message.isEmpty() || r.ok)
-            r.message = failureShown("template save", failure, dm.ADOCon, e);
+            r.message = dbfailure::message("template save", failure, dm.ADOCon, e);
         r.ok = false;
     } catch (const std::exception&) {
         // A refusal found inside the transaction keeps its own message.
@@ -401,7 +401,7 @@ Result saveShortTemplate(const QSqlDatabase& con, const QString& operatorCode, c
         if (e.isConnectionLost())
             throw;
         r.ok = false;
-        r.message = failureShown("short template save", kMsgSaveFailed, con, e);
+        r.message = dbfailure::message("short template save", kMsgSaveFailed, con, e);
     }
     return r;
 }

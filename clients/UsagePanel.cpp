@@ -4,7 +4,7 @@
 #include "clients/Usages.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
@@ -206,7 +206,7 @@ QString UsagePanel::folderOf(QTreeWidgetItem* node) const
 void UsagePanel::AddFolder()
 {
     QString id;
-    if (!doneOrShown("usage folder add", usages::kMsgFailed, Fdm->ADOCon,
+    if (!dbfailure::doneOrShown("usage folder add", usages::kMsgFailed, Fdm->ADOCon,
                      [&] { id = usages::addFolder(*Fdm, Sess().OperatorCode); }))
         return;
     LoadUsageTree();
@@ -327,7 +327,7 @@ void UsagePanel::CallUsage()
         return;
     QString usage;
     usages::Result r;
-    if (!readShown("usage", Fdm->ADOCon, nullptr, [&] { r = usages::callUsage(Fdm->ADOCon, idOf(n), &usage); }))
+    if (!dbfailure::readShown("usage", Fdm->ADOCon, nullptr, [&] { r = usages::callUsage(Fdm->ADOCon, idOf(n), &usage); }))
         return;
     if (!r.ok) {
         ui::ShowInfo(r.message);

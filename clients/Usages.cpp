@@ -2,7 +2,7 @@
 
 #include "core/IMCode.h"
 #include "core/Pdm.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 
 namespace usages {
@@ -150,7 +150,7 @@ Result remove(const QSqlDatabase& con, const QString& id)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        r.message = failureShown("usage delete", kMsgFailed, con, e);
+        r.message = dbfailure::message("usage delete", kMsgFailed, con, e);
         return r;
     }
     r.id = id;
@@ -222,7 +222,7 @@ Result saveUsage(TFdm& dm, const QString& operatorCode, const QString& usageId, 
         if (e.isConnectionLost())
             throw;
         r.ok = false;
-        r.message = failureShown("usage save", kMsgFailed, con, e);
+        r.message = dbfailure::message("usage save", kMsgFailed, con, e);
         r.field = F::Name;
     }
     return r;

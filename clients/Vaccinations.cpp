@@ -3,7 +3,7 @@
 #include "core/Pdm.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 
 #include <QDate>
@@ -267,7 +267,7 @@ Outcome VaccinationStore::save(const Draft& d)
         if (e.isConnectionLost())
             throw;
         out.id.clear();
-        out.message = failureShown("vaccination save", msgSaveFailed(), m_con, e);
+        out.message = dbfailure::message("vaccination save", msgSaveFailed(), m_con, e);
         out.field = Field::Vaccine;
         return out;
     }

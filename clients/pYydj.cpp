@@ -5,7 +5,7 @@
 #include "model/Staff.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -201,7 +201,7 @@ void TFYydj::FormShow()
 
 void TFYydj::SearchClients()
 {
-    readShown("appointment clients", Fdm->ADOCon, m_clients,
+    dbfailure::readShown("appointment clients", Fdm->ADOCon, m_clients,
               [this] { appointments::searchClients(Fdm->ADOCon, m_clients, RzEdit1->text()); });
     m_clientProxy->applyTo(DBGridEh1);
     if (m_clients->rowCount() > 0)
@@ -270,7 +270,7 @@ void TFYydj::Query()
     f.from = RzDateTimeEdit3->dateTime();
     f.to = RzDateTimeEdit4->dateTime();
     f.keyword = RzEdit2->text();
-    readShown("appointment list", Fdm->ADOCon, m_list, [&] { appointments::loadList(Fdm->ADOCon, m_list, f); });
+    dbfailure::readShown("appointment list", Fdm->ADOCon, m_list, [&] { appointments::loadList(Fdm->ADOCon, m_list, f); });
     m_listProxy->applyTo(DBGridEh2);
 }
 
@@ -282,7 +282,7 @@ void TFYydj::EndAppointment()
     if (row < 0)
         row = m_listProxy->mapToSource(m_listProxy->index(0, 0)).row();
     const qlonglong meid = m_listProxy->value(row, QStringLiteral("Meid")).toLongLong();
-    if (!doneOrShown("appointment end", QStringLiteral("操作失败！"), Fdm->ADOCon,
+    if (!dbfailure::doneOrShown("appointment end", QStringLiteral("操作失败！"), Fdm->ADOCon,
                      [meid] { appointments::end(Fdm->ADOCon, meid); }))
         return;
     Query();

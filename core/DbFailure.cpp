@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDebug>
+#include <QSqlQueryModel>
 
 namespace dbfailure {
 
@@ -22,6 +23,28 @@ void show(const char* context, const QString& text, const QSqlDatabase& con, con
 void log(const char* context, const db::DbError& e)
 {
     qWarning().noquote() << context << "failed:" << e.message();
+}
+
+bool doneOrShown(const char* context, const QString& text, const QSqlDatabase& con, const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        show(context, text, con, e);
+        return false;
+    }
+    return true;
+}
+
+bool readShown(const char* context, const QSqlDatabase& con, QSqlQueryModel* shown, const std::function<void()>& read)
+{
+    if (doneOrShown(context, kQueryFailed, con, read))
+        return true;
+    if (shown)
+        shown->clear();
+    return false;
 }
 
 } // namespace dbfailure

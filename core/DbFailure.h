@@ -5,7 +5,10 @@
 
 #include <QString>
 
+#include <functional>
+
 class QSqlDatabase;
+class QSqlQueryModel;
 
 namespace db {
 class DbError;
@@ -22,5 +25,15 @@ QString message(const char* context, const QString& message, const QSqlDatabase&
 void show(const char* context, const QString& message, const QSqlDatabase& con, const db::DbError& e);
 // Logs a failure passed over on purpose (a best-effort step, a list filled at start-up).
 void log(const char* context, const db::DbError& e);
+
+// Runs a step the operator asked for. Refused by the database: `message` is shown with the
+// reason and false comes back. A lost connection goes on up.
+bool doneOrShown(const char* context, const QString& message, const QSqlDatabase& con,
+                 const std::function<void()>& work);
+
+// Runs a read whose rows or figures the operator asked to see. Refused by the database: `shown`
+// (when given) is emptied rather than left looking found, "查询失败！" is shown with the reason,
+// and false comes back. A lost connection goes on up.
+bool readShown(const char* context, const QSqlDatabase& con, QSqlQueryModel* shown, const std::function<void()>& read);
 
 } // namespace dbfailure

@@ -4,7 +4,7 @@
 #include "core/RightNames.h"
 #include "core/Services.h"
 #include "model/ChargeLine.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/db/Locks.h"
 #include "platform/db/SearchText.h"
 #include "platform/db/Sql.h"
@@ -252,7 +252,7 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
         if (e.isConnectionLost())
             throw;
         r.pkid.clear();
-        r.message = failureShown("charge line add", msgAddFailed(), m_con, e);
+        r.message = dbfailure::message("charge line add", msgAddFailed(), m_con, e);
         return r;
     }
     r.ok = true;
@@ -297,7 +297,7 @@ ChargeLineResult ChargeLines::deleteLine(const QString& pkid)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        r.message = failureShown("charge line delete", msgOperationFailed(), m_con, e);
+        r.message = dbfailure::message("charge line delete", msgOperationFailed(), m_con, e);
         return r;
     }
     r.ok = true;

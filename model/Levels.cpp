@@ -3,7 +3,7 @@
 #include "platform/db/Sql.h"
 #include "core/Services.h"
 #include "model/ChargeLines.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 
 #include <QSqlQueryModel>
 
@@ -24,7 +24,7 @@ Result refuse(const QString& message, Field field = Field::None)
 // A change the database refused: logged, and the message shown with the reason.
 Result failed(const char* context, const QString& message, const QSqlDatabase& con, const db::DbError& e)
 {
-    return refuse(failureShown(context, message, con, e));
+    return refuse(dbfailure::message(context, message, con, e));
 }
 
 Result done()

@@ -1,7 +1,7 @@
 #include "model/Staff.h"
 
 #include "core/IMCode.h"
-#include "model/FailureShown.h"
+#include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 
 #include <QDebug>
@@ -120,7 +120,7 @@ Result addPosition(const QSqlDatabase& con, const QString& parentCode, int depth
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        return refuse(failureShown("position add", QStringLiteral("添加失败！"), con, e));
+        return refuse(dbfailure::message("position add", QStringLiteral("添加失败！"), con, e));
     }
     return done(code);
 }
@@ -247,7 +247,7 @@ Result saveStaff(const QSqlDatabase& con, const StaffMember& m, bool adding, con
         // Another workstation saved the same code in between.
         if (adding && e.isUniqueViolation())
             return refuse(taken, Field::Code);
-        return refuse(failureShown("staff save", QStringLiteral("保存失败！"), con, e));
+        return refuse(dbfailure::message("staff save", QStringLiteral("保存失败！"), con, e));
     }
     return done(code);
 }
@@ -261,7 +261,7 @@ Result deleteStaff(const QSqlDatabase& con, const QString& code)
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        return refuse(failureShown("staff delete", QStringLiteral("删除失败！"), con, e));
+        return refuse(dbfailure::message("staff delete", QStringLiteral("删除失败！"), con, e));
     }
     return done(code.trimmed());
 }
