@@ -216,24 +216,13 @@ private slots:
         const QString unchanged = QString::fromLatin1(c.unchanged);
         const int before = db::scalar(con, unchanged).toInt();
 
-        QSqlDatabase other;
-        if (readOnly) {
-            db::exec(con, t->isPostgres() ? QStringLiteral("SET default_transaction_read_only = on")
-                                          : QStringLiteral("PRAGMA query_only = ON"));
-        } else {
-            // Another program is in the middle of a save; this one gives up quickly.
-            db::exec(con, t->isPostgres() ? QStringLiteral("SET lock_timeout = 200")
-                                          : QStringLiteral("PRAGMA busy_timeout = 200"));
-            other = t->second();
-            QVERIFY(other.transaction());
-            if (t->isPostgres())
-                db::exec(other, QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(QLatin1String(c.table)));
-            else
-                db::exec(other, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('LOCK')"));
-        }
+        if (readOnly)
+            t->setReadOnly(true);
+        else
+            t->holdLock(QString::fromLatin1(c.table));   // another program in the middle of a save
         click();
-        if (other.isValid())
-            other.rollback();
+        if (!readOnly)
+            t->releaseLock();
 
         shown = ans->messages + shown;
         const QString reason = db::failureReason(readOnly ? db::FailureKind::ReadOnly : db::FailureKind::Busy);

@@ -98,6 +98,30 @@ QSqlDatabase TestDatabase::second()
     return QSqlDatabase::database(m_secondName, false);
 }
 
+void TestDatabase::holdLock(const QString& table, bool blockReading)
+{
+    db::exec(con(), isPostgres() ? QStringLiteral("SET lock_timeout = 200") : QStringLiteral("PRAGMA busy_timeout = 200"));
+    QSqlDatabase other = second();
+    if (!other.transaction())
+        throw db::DbError(QStringLiteral("second connection: no transaction"), other.lastError(), false, false);
+    if (isPostgres())
+        db::exec(other, QStringLiteral("LOCK TABLE %1 IN %2 MODE")
+                            .arg(table, blockReading ? QStringLiteral("ACCESS EXCLUSIVE") : QStringLiteral("EXCLUSIVE")));
+    else
+        db::exec(other, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('LOCK')"));
+}
+
+void TestDatabase::releaseLock() { second().rollback(); }
+
+void TestDatabase::setReadOnly(bool on)
+{
+    if (isPostgres())
+        db::exec(con(), on ? QStringLiteral("SET default_transaction_read_only = on")
+                           : QStringLiteral("SET default_transaction_read_only = off"));
+    else
+        db::exec(con(), on ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF"));
+}
+
 TestDatabase::~TestDatabase()
 {
     m_fdm.reset();

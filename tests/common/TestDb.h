@@ -35,6 +35,15 @@ public:
     QSqlDatabase second();
     bool isPostgres() const { return !m_params.isEmbedded(); }
 
+    // Another workstation in the middle of a save: the second connection holds `table`
+    // (PostgreSQL; with blockReading false plain reads go on, as they do on the embedded file)
+    // or the write lock of the whole file (SQLite), and the program's connection gives up on a
+    // lock after 200 ms. releaseLock() ends that save.
+    void holdLock(const QString& table, bool blockReading = true);
+    void releaseLock();
+    // The program's connection can read but not write.
+    void setReadOnly(bool on);
+
 private:
     TestDatabase() = default;
     QTemporaryDir m_dir;

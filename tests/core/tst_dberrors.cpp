@@ -26,26 +26,6 @@ namespace {
 const QString kBusy = db::failureReason(db::FailureKind::Busy);
 const QString kReadOnly = db::failureReason(db::FailureKind::ReadOnly);
 
-// Makes the program's connection give up quickly on a lock another connection holds.
-void shortLockWait(testdb::TestDatabase& t)
-{
-    db::exec(t.con(), t.isPostgres() ? QStringLiteral("SET lock_timeout = 200") : QStringLiteral("PRAGMA busy_timeout = 200"));
-}
-
-// Another program is in the middle of a save: it holds the lock on `table` (PostgreSQL) or the
-// write lock of the whole file (SQLite, where reading goes on meanwhile).
-void holdLock(testdb::TestDatabase& t, const QString& table)
-{
-    QSqlDatabase other = t.second();
-    QVERIFY(other.transaction());
-    if (t.isPostgres())
-        db::exec(other, QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table));
-    else
-        db::exec(other, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('LOCK')"));
-}
-
-void releaseLock(testdb::TestDatabase& t) { t.second().rollback(); }
-
 } // namespace
 
 class TestDbErrors : public QObject {
@@ -76,13 +56,10 @@ private slots:
         QFETCH(bool, readOnly);
         Fdm = &t->fdm();
         Sess() = Session();
-        if (readOnly) {
-            db::exec(t->con(), t->isPostgres() ? QStringLiteral("SET default_transaction_read_only = on")
-                                               : QStringLiteral("PRAGMA query_only = ON"));
-        } else {
-            shortLockWait(*t);
-            holdLock(*t, QStringLiteral("xtrz"));
-        }
+        if (readOnly)
+            t->setReadOnly(true);
+        else
+            t->holdLock(QStringLiteral("xtrz"));
         ui::ScopedAnswerer ans;
         QStringList tips;
         ans->onModal = [&tips](QDialog* d) {
@@ -95,7 +72,7 @@ private slots:
         w.RzEdit1->clear();
         QTest::mouseClick(w.RzBitBtn2, Qt::LeftButton);
         if (!readOnly)
-            releaseLock(*t);
+            t->releaseLock();
         QCOMPARE(tips, QStringList{QStringLiteral("登录失败！\n") + (readOnly ? kReadOnly : kBusy)});
         QCOMPARE(w.result(), 0);
         QVERIFY(!w.LoggedIn() && !Sess().LoggedIn);
@@ -124,10 +101,9 @@ private slots:
         l.clientName = QStringLiteral("张三");
         l.operatorCode = QStringLiteral("001");
 
-        shortLockWait(*t);
-        holdLock(*t, QStringLiteral("Tlbxf"));
+        t->holdLock(QStringLiteral("Tlbxf"));
         const ChargeLineResult refused = ChargeLines(t->fdm()).addLine(l);
-        releaseLock(*t);
+        t->releaseLock();
         QVERIFY(!refused.ok);
         QCOMPARE(refused.message, ChargeLines::msgAddFailed() + QLatin1Char('\n') + kBusy);
         const ChargeLineResult done = ChargeLines(t->fdm()).addLine(l);
@@ -148,11 +124,10 @@ private slots:
 
         if (t->isPostgres()) {
             // (On the embedded file reading goes on while another program writes.)
-            shortLockWait(*t);
-            holdLock(*t, QStringLiteral("Jzzd"));
+            t->holdLock(QStringLiteral("Jzzd"));
             ans->messages.clear();
             QVERIFY(!w.RzBitBtn1Click());
-            releaseLock(*t);
+            t->releaseLock();
             QCOMPARE(ans->messages, QStringList{QStringLiteral("查询失败！\n") + kBusy});
             QCOMPARE(w.bills()->rowCount(), 0);
             QCOMPARE(w.labBills->text(), QString());

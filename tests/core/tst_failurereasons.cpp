@@ -145,34 +145,21 @@ const QList<Case>& cases()
     return c;
 }
 
-// Puts `hold` on: the program's connection gives up on a lock after 200 ms.
+// Puts `hold` on.
 void holdOn(testdb::TestDatabase& t, Hold hold, const QString& table)
 {
-    const QSqlDatabase con = t.con();
-    if (hold == Hold::ReadOnly) {
-        db::exec(con, t.isPostgres() ? QStringLiteral("SET default_transaction_read_only = on")
-                                     : QStringLiteral("PRAGMA query_only = ON"));
-        return;
-    }
-    db::exec(con, t.isPostgres() ? QStringLiteral("SET lock_timeout = 200") : QStringLiteral("PRAGMA busy_timeout = 200"));
-    QSqlDatabase other = t.second();
-    QVERIFY(other.transaction());
-    if (t.isPostgres()) {
-        // EXCLUSIVE lets plain reading go on, as the embedded file does under a writer.
-        db::exec(other, QStringLiteral("LOCK TABLE %1 IN %2 MODE")
-                            .arg(table, hold == Hold::Reading ? QStringLiteral("ACCESS EXCLUSIVE") : QStringLiteral("EXCLUSIVE")));
-    } else {
-        db::exec(other, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('LOCK')"));
-    }
+    if (hold == Hold::ReadOnly)
+        t.setReadOnly(true);
+    else
+        t.holdLock(table, hold == Hold::Reading);
 }
 
 void holdOff(testdb::TestDatabase& t, Hold hold)
 {
     if (hold == Hold::ReadOnly)
-        db::exec(t.con(), t.isPostgres() ? QStringLiteral("SET default_transaction_read_only = off")
-                                         : QStringLiteral("PRAGMA query_only = OFF"));
+        t.setReadOnly(false);
     else
-        t.second().rollback();
+        t.releaseLock();
 }
 
 } // namespace

@@ -39,14 +39,7 @@ private slots:
         QFETCH(bool, told);
         Fdm = &t->fdm();
         const QSqlDatabase con = t->con();
-        db::exec(con, t->isPostgres() ? QStringLiteral("SET lock_timeout = 200") : QStringLiteral("PRAGMA busy_timeout = 200"));
-        // Another workstation in the middle of a save.
-        QSqlDatabase other = t->second();
-        QVERIFY(other.transaction());
-        if (t->isPostgres())
-            db::exec(other, QStringLiteral("LOCK TABLE zkfs IN ACCESS EXCLUSIVE MODE"));
-        else
-            db::exec(other, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('LOCK')"));
+        t->holdLock(QStringLiteral("zkfs"));   // another workstation in the middle of a save
 
         int tries = 0;
         const auto save = [&] {
@@ -70,7 +63,7 @@ private slots:
         QCOMPARE(tries, 1);
         QCOMPARE(ans->messages, told ? QStringList{QStringLiteral("操作失败！\n") + kBusy} : QStringList());
         QVERIFY(!ProgramEndRequested());
-        other.rollback();
+        t->releaseLock();
         QCOMPARE(db::scalar(con, QStringLiteral("SELECT COUNT(*) FROM zkfs WHERE zkfsbm='X1'")).toInt(), 0);
     }
 };

@@ -210,29 +210,17 @@ private slots:
             return;
 
         const QSqlDatabase con = t->con();
-        QSqlDatabase other = t->second();
-        // The program's connection gives up quickly on a lock another program holds.
-        db::exec(con, t->isPostgres() ? QStringLiteral("SET lock_timeout = 200") : QStringLiteral("PRAGMA busy_timeout = 200"));
         auto refuse = [&] {
-            if (readOnly) {
-                db::exec(con, t->isPostgres() ? QStringLiteral("SET default_transaction_read_only = on")
-                                              : QStringLiteral("PRAGMA query_only = ON"));
-                return;
-            }
-            QVERIFY(other.transaction());
-            if (t->isPostgres())
-                db::exec(other, QStringLiteral("LOCK TABLE %1 IN %2 MODE")
-                                    .arg(QString::fromLatin1(c.table), c.query ? QStringLiteral("ACCESS EXCLUSIVE")
-                                                                               : QStringLiteral("EXCLUSIVE")));
+            if (readOnly)
+                t->setReadOnly(true);
             else
-                db::exec(other, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('LOCK')"));
+                t->holdLock(QString::fromLatin1(c.table), c.query);
         };
         auto release = [&] {
             if (readOnly)
-                db::exec(con, t->isPostgres() ? QStringLiteral("SET default_transaction_read_only = off")
-                                              : QStringLiteral("PRAGMA query_only = OFF"));
+                t->setReadOnly(false);
             else
-                other.rollback();
+                t->releaseLock();
         };
 
         ui::ScopedAnswerer ans;
