@@ -48,13 +48,8 @@ public:
 
     int rows(const QString& sql, const QVariantList& values = {}, int maxRows = -1, QVariantList* first = nullptr)
     {
-        QSqlQuery& q = prepared(sql, m_forwardOnly);
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values.at(i));
         QElapsedTimer t;
-        t.start();
-        if (!q.exec())
-            fail(q, sql);
+        QSqlQuery& q = run(sql, values, m_forwardOnly, t);
         const int n = readAll(q, maxRows, first);
         q.finish();
         slow(t, sql);
@@ -81,13 +76,8 @@ public:
     // Every row's values.
     QList<QVariantList> table(const QString& sql, const QVariantList& values = {})
     {
-        QSqlQuery& q = prepared(sql, m_forwardOnly);
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values.at(i));
         QElapsedTimer t;
-        t.start();
-        if (!q.exec())
-            fail(q, sql);
+        QSqlQuery& q = run(sql, values, m_forwardOnly, t);
         QList<QVariantList> out;
         const int cols = q.record().count();
         while (q.next()) {
@@ -110,13 +100,8 @@ public:
 
     int exec(const QString& sql, const QVariantList& values = {})
     {
-        QSqlQuery& q = prepared(sql, true);
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values.at(i));
         QElapsedTimer t;
-        t.start();
-        if (!q.exec())
-            fail(q, sql);
+        QSqlQuery& q = run(sql, values, true, t);
         slow(t, sql);
         const int n = q.numRowsAffected();
         q.finish();
@@ -129,6 +114,18 @@ public:
     const Values& v() const { return m_v; }
 
 private:
+    // The statement bound by position and run; `t` times the run.
+    QSqlQuery& run(const QString& sql, const QVariantList& values, bool forwardOnly, QElapsedTimer& t)
+    {
+        QSqlQuery& q = prepared(sql, forwardOnly);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values.at(i));
+        t.start();
+        if (!q.exec())
+            fail(q, sql);
+        return q;
+    }
+
     // Each text prepared once on the connection, as the program's statements are.
     QSqlQuery& prepared(const QString& sql, bool forwardOnly)
     {
