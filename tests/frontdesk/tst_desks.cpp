@@ -113,6 +113,10 @@ void seed(const QSqlDatabase& con)
         db::Sql(con, "INSERT INTO Emp_JcXm(JcXmbm,JcXmmc,JcXmcm,Jckhid) VALUES('K1','洗澡',:n,:k)")
             .bind(":n", kPackageUses).bind(":k", kClients[k]).exec();
     }
+    // The second client's level prices its bills: D1 at 9/10, S1 at a member price.
+    db::Sql(con, "UPDATE Emp_jbzl SET Empdj='0001' WHERE Empid=:k").bind(":k", kClients[1]).exec();
+    db::exec(con, QStringLiteral("INSERT INTO zkmx(zklbbm,xmcode,xmbl,xmhyj,xmdzzt) VALUES('0001','D1',0.9,0,'折'),"
+                                 "('0001','S1',1,1.5,'价')"));
 }
 
 // ---- one desk ----
@@ -321,6 +325,15 @@ private slots:
             QCOMPARE(left + settled, double(kPackageUses));
             QVERIFY2(pending <= left, qPrintable(QStringLiteral("%1 uses pending, %2 left").arg(pending).arg(left)));
         }
+        // Every line the level priced was billed at the level's price; the other client's at list price.
+        const QVariantMap leveled{{":k", kClients[1]}};
+        QVERIFY(num("SELECT COUNT(*) FROM lbxf WHERE khbh=:k AND xmbm IN ('D1','S1')", leveled) > 0);
+        QCOMPARE(num("SELECT COUNT(*) FROM lbxf WHERE khbh=:k AND xmbm='D1'"
+                     " AND (ABS(dzbl-0.9)>0.00001 OR ABS(xfje-xssl*xsdj*0.9)>0.005)", leveled), 0.0);
+        QCOMPARE(num("SELECT COUNT(*) FROM lbxf WHERE khbh=:k AND xmbm='S1'"
+                     " AND (ABS(dqdj-1.5)>0.00001 OR ABS(xfje-xssl*1.5)>0.005)", leveled), 0.0);
+        QCOMPARE(num("SELECT COUNT(*) FROM lbxf WHERE khbh=:k AND xmbm IN ('D1','S1') AND ABS(xfje-xssl*xsdj)>0.005",
+                     {{":k", kClients[0]}}), 0.0);
         QCOMPARE(num("SELECT COALESCE(SUM(xssl),0) FROM Tlbxf WHERE xfjc='计次'")
                      + num("SELECT COALESCE(SUM(xssl),0) FROM lbxf WHERE xfjc='计次'"),
                  double(all.countSales));
