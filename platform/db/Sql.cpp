@@ -177,9 +177,12 @@ bool isStalePlan(const QSqlDatabase& db, const QSqlError& e)
            e.databaseText().contains(QLatin1String("cached plan"));
 }
 
-} // namespace
-
-namespace {
+// A connection that is not open: as a lost one, with the message the global handler knows.
+DbError notOpen()
+{
+    return DbError(QStringLiteral("连接失败"),
+                   QSqlError(QStringLiteral("not open"), QString(), QSqlError::ConnectionError), false, true);
+}
 
 // The embedded engine prepares a statement against the table layout it last read, and learns of
 // a column another program added only when the statement runs; its Qt driver then reads more
@@ -199,9 +202,7 @@ void prepareForStar(const QSqlDatabase& db, const QString& sql)
 Sql::Sql(const QSqlDatabase& db, const QString& sql) : m_db(db), m_q(takeStatement(db, sql)), m_sql(sql)
 {
     if (!db.isOpen())
-        throw DbError(QStringLiteral("连接失败"), QSqlError(QStringLiteral("not open"), QString(),
-                                                            QSqlError::ConnectionError),
-                      false, true);
+        throw notOpen();
     if (m_q.lastQuery() == sql && !sql.isEmpty())
         return;
     prepareForStar(db, sql);
@@ -325,9 +326,7 @@ bool Sql::toBool(const QString& col) const
 void exec(const QSqlDatabase& db, const QString& sql)
 {
     if (!db.isOpen())
-        throw DbError(QStringLiteral("连接失败"), QSqlError(QStringLiteral("not open"), QString(),
-                                                            QSqlError::ConnectionError),
-                      false, true);
+        throw notOpen();
     QSqlQuery q(db);
     if (!q.exec(sql))
         throw makeError(db, q.lastError(), sql);
@@ -353,9 +352,7 @@ void fillModel(const QSqlDatabase& db, QSqlQueryModel* model, const QString& sql
                bool fetchAll)
 {
     if (!db.isOpen())
-        throw DbError(QStringLiteral("连接失败"), QSqlError(QStringLiteral("not open"), QString(),
-                                                            QSqlError::ConnectionError),
-                      false, true);
+        throw notOpen();
     prepareForStar(db, sql);
     // Scrollable: a grid moves back and forth over it. Values bound as Sql binds them.
     QSqlQuery q(db);
@@ -422,8 +419,9 @@ void Transaction::commit()
     if (m_depth == 1) {
         exec(m_db, QStringLiteral("COMMIT"));
         dropped().remove(m_db.connectionName());
-    } else
+    } else {
         exec(m_db, QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_depth));
+    }
 }
 
 void Transaction::rollback()
