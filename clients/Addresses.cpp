@@ -5,7 +5,6 @@
 #include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 
-#include <QDebug>
 
 namespace addresses {
 
@@ -51,7 +50,7 @@ QString addNode(TFdm& dm, const QString& parentCode, QString* failure)
     return code;
 }
 
-bool renameNode(const QSqlDatabase& con, const QString& code, const QString& name)
+bool renameNode(const QSqlDatabase& con, const QString& code, const QString& name, QString* failure)
 {
     const QString text = name.trimmed();
     if (text.isEmpty())
@@ -65,20 +64,22 @@ bool renameNode(const QSqlDatabase& con, const QString& code, const QString& nam
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        qWarning() << "address rename failed:" << e.message();
+        if (failure)
+            *failure = dbfailure::message("address rename", QStringLiteral("操作失败！"), con, e);
         return false;
     }
     return true;
 }
 
-bool deleteNode(const QSqlDatabase& con, const QString& code)
+bool deleteNode(const QSqlDatabase& con, const QString& code, QString* failure)
 {
     try {
         db::Sql(con, QStringLiteral("DELETE FROM PP_Addres WHERE pp_code=:c")).bind(QStringLiteral(":c"), code.trimmed()).exec();
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        qWarning() << "address delete failed:" << e.message();
+        if (failure)
+            *failure = dbfailure::message("address delete", QStringLiteral("删除失败！"), con, e);
         return false;
     }
     return true;

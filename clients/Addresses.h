@@ -30,10 +30,11 @@ bool hasChildren(const QSqlDatabase& con, const QString& code);
 // drawn again when another workstation took the code. Empty when the insert failed, with the
 // message to show in *failure.
 QString addNode(TFdm& dm, const QString& parentCode, QString* failure = nullptr);
-// Renames a part and its initials; an empty name saves nothing (false).
-bool renameNode(const QSqlDatabase& con, const QString& code, const QString& name);
-// Deletes a part; false when the delete failed.
-bool deleteNode(const QSqlDatabase& con, const QString& code);
+// Renames a part and its initials; an empty name saves nothing (false). Refused by the
+// database: false, and *failure says why.
+bool renameNode(const QSqlDatabase& con, const QString& code, const QString& name, QString* failure = nullptr);
+// Deletes a part; false when the delete failed, with the message to show in *failure.
+bool deleteNode(const QSqlDatabase& con, const QString& code, QString* failure = nullptr);
 
 // The picked address: the names from the top level down, joined without separator.
 QString joinPath(const QStringList& namesTopDown);

@@ -226,7 +226,8 @@ void TFdzlbxz::captionEdited(QTreeWidgetItem* n)
     const QString text = n->text(0).trimmed();
     if (text == d.value(1))
         return;
-    const bool saved = addresses::renameNode(Fdm->ADOCon, d.value(0), text);
+    QString failure;
+    const bool saved = addresses::renameNode(Fdm->ADOCon, d.value(0), text, &failure);
     m_loading = true;
     if (saved) {
         d[1] = text;
@@ -236,6 +237,8 @@ void TFdzlbxz::captionEdited(QTreeWidgetItem* n)
         n->setText(0, d.value(1));   // nothing saved: the stored name stands
     }
     m_loading = false;
+    if (!failure.isEmpty())
+        ui::ShowInfo(failure);
 }
 
 void TFdzlbxz::DeleteNode()
@@ -253,8 +256,11 @@ void TFdzlbxz::DeleteNode()
     }
     if (!ui::Confirm(QStringLiteral("真的要删除 ") + nodeData(n).value(1) + QStringLiteral(" 吗？")))
         return;
-    if (!addresses::deleteNode(Fdm->ADOCon, nodeCode(n)))
+    QString failure;
+    if (!addresses::deleteNode(Fdm->ADOCon, nodeCode(n), &failure)) {
+        ui::ShowInfo(failure);
         return;
+    }
     m_loading = true;
     delete n;
     m_loading = false;

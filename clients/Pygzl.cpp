@@ -272,8 +272,11 @@ void TFygzl::DeletePosition()
     }
     if (!ui::Confirm(QStringLiteral("真的要删除 ") + nodeName(n) + QStringLiteral(" 吗？")))
         return;
-    if (!staff::deletePosition(Fdm->ADOCon, nodeCode(n)))
+    QString failure;
+    if (!staff::deletePosition(Fdm->ADOCon, nodeCode(n), &failure)) {
+        ui::ShowInfo(failure);
         return;
+    }
     m_loading = true;
     delete n;
     m_loading = false;

@@ -4,7 +4,6 @@
 #include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 
-#include <QDebug>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 
@@ -141,8 +140,7 @@ Result renamePosition(const QSqlDatabase& con, const QString& code, const QStrin
         // The tree goes back to the stored name.
         if (e.isConnectionLost())
             throw;
-        qWarning() << "position rename failed:" << e.message();
-        return refuse(QString());
+        return refuse(dbfailure::message("position rename", QStringLiteral("操作失败！"), con, e));
     }
     return done(code.trimmed());
 }
@@ -158,14 +156,15 @@ Result checkPositionDeletable(const QSqlDatabase& con, const QString& code, cons
     return done(code.trimmed());
 }
 
-bool deletePosition(const QSqlDatabase& con, const QString& code)
+bool deletePosition(const QSqlDatabase& con, const QString& code, QString* failure)
 {
     try {
         db::Sql(con, QStringLiteral("DELETE FROM Zwjb WHERE kinid=:k")).bind(QStringLiteral(":k"), code.trimmed()).exec();
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        qWarning() << "position delete failed:" << e.message();
+        if (failure)
+            *failure = dbfailure::message("position delete", QStringLiteral("删除失败！"), con, e);
         return false;
     }
     return true;

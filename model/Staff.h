@@ -60,7 +60,8 @@ Result renamePosition(const QSqlDatabase& con, const QString& code, const QStrin
 // Whether a position may be deleted: not a system default, no positions below, no staff on it.
 Result checkPositionDeletable(const QSqlDatabase& con, const QString& code, const QString& sign);
 // Deletes a position that passed checkPositionDeletable.
-bool deletePosition(const QSqlDatabase& con, const QString& code);
+// Refused by the database: false, and `failure` says why.
+bool deletePosition(const QSqlDatabase& con, const QString& code, QString* failure = nullptr);
 
 // ---- staff ----
 

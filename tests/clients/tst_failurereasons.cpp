@@ -2,7 +2,9 @@
 // then the reason when another program holds the lock or the database is read-only; nothing of
 // the refused change is written, and a refused list shows no rows.
 
+#include "clients/Addresses.h"
 #include "clients/Appointments.h"
+#include "clients/Pdzlbxz.h"
 #include "clients/Pkhjbxx.h"
 #include "clients/Pkhjbxxgl.h"
 #include "clients/pYydj.h"
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -44,6 +47,7 @@ struct Case {
     QString message;        // the window's own failure message
     Opener open;
     bool postgresOnly = false;  // a read: on the embedded file reading goes on while another writes
+    QString asked;              // the question the window asks first, if any
 };
 
 void addClient(const QSqlDatabase& con, const QString& id)
@@ -151,6 +155,17 @@ const QList<Case>& cases()
              };
          },
          true},
+        {"address delete", "PP_Addres", "SELECT COUNT(*) FROM PP_Addres", QStringLiteral("删除失败！"),
+         [](testdb::TestDatabase& t) -> std::function<void()> {
+             addresses::addNode(t.fdm(), addresses::kRootCode);
+             auto w = std::make_shared<TFdzlbxz>();
+             QTreeWidgetItem* root = w->Tree()->topLevelItem(0);
+             if (!root || root->childCount() != 1)
+                 return [] { ui::ShowInfo(QStringLiteral("fixture: address not listed")); };
+             w->Tree()->setCurrentItem(root->child(0));
+             return [w] { w->DeleteNode(); };
+         },
+         false, QStringLiteral("真的要删除 新地址 吗？")},
         {"appointment end", "CUs_Meet", "SELECT COUNT(*) FROM CUs_Meet WHERE Mestate=TRUE", QStringLiteral("操作失败！"),
          [](testdb::TestDatabase& t) -> std::function<void()> {
              auto w = appointmentWindow(t);
@@ -216,17 +231,22 @@ private slots:
         const QString unchanged = QString::fromLatin1(c.unchanged);
         const int before = db::scalar(con, unchanged).toInt();
 
+        // Read-only, or another program in the middle of a save (reading goes on but for the
+        // read cases).
         if (readOnly)
             t->setReadOnly(true);
         else
-            t->holdLock(QString::fromLatin1(c.table));   // another program in the middle of a save
+            t->holdLock(QString::fromLatin1(c.table), c.postgresOnly);
         click();
         if (!readOnly)
             t->releaseLock();
 
         shown = ans->messages + shown;
         const QString reason = db::failureReason(readOnly ? db::FailureKind::ReadOnly : db::FailureKind::Busy);
-        QCOMPARE(shown, QStringList{c.message + QLatin1Char('\n') + reason});
+        QStringList expected{c.message + QLatin1Char('\n') + reason};
+        if (!c.asked.isEmpty())
+            expected.prepend(c.asked);
+        QCOMPARE(shown, expected);
         QCOMPARE(db::scalar(con, unchanged).toInt(), before);
     }
 };
