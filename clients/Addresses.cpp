@@ -55,34 +55,20 @@ bool renameNode(const QSqlDatabase& con, const QString& code, const QString& nam
     const QString text = name.trimmed();
     if (text.isEmpty())
         return false;
-    try {
+    return dbfailure::done("address rename", QStringLiteral("操作失败！"), con, [&] {
         db::Sql(con, QStringLiteral("UPDATE PP_Addres SET pp_mc=:n, PP_jp=:j WHERE pp_code=:c"))
             .bind(QStringLiteral(":n"), text)
             .bind(QStringLiteral(":j"), PinyinCode(text, 2, 255))
             .bind(QStringLiteral(":c"), code.trimmed())
             .exec();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        if (failure)
-            *failure = dbfailure::message("address rename", QStringLiteral("操作失败！"), con, e);
-        return false;
-    }
-    return true;
+    }, failure);
 }
 
 bool deleteNode(const QSqlDatabase& con, const QString& code, QString* failure)
 {
-    try {
+    return dbfailure::done("address delete", QStringLiteral("删除失败！"), con, [&] {
         db::Sql(con, QStringLiteral("DELETE FROM PP_Addres WHERE pp_code=:c")).bind(QStringLiteral(":c"), code.trimmed()).exec();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        if (failure)
-            *failure = dbfailure::message("address delete", QStringLiteral("删除失败！"), con, e);
-        return false;
-    }
-    return true;
+    }, failure);
 }
 
 QString joinPath(const QStringList& namesTopDown) { return namesTopDown.join(QString()); }

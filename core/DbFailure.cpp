@@ -25,17 +25,29 @@ void log(const char* context, const db::DbError& e)
     qWarning().noquote() << context << "failed:" << e.message();
 }
 
-bool doneOrShown(const char* context, const QString& text, const QSqlDatabase& con, const std::function<void()>& work)
+bool done(const char* context, const QString& text, const QSqlDatabase& con, const std::function<void()>& work,
+          QString* failure)
 {
     try {
         work();
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        show(context, text, con, e);
+        const QString shown = message(context, text, con, e);
+        if (failure)
+            *failure = shown;
         return false;
     }
     return true;
+}
+
+bool doneOrShown(const char* context, const QString& text, const QSqlDatabase& con, const std::function<void()>& work)
+{
+    QString failure;
+    if (done(context, text, con, work, &failure))
+        return true;
+    ui::ShowInfo(failure);
+    return false;
 }
 
 bool readShown(const char* context, const QSqlDatabase& con, QSqlQueryModel* shown, const std::function<void()>& read)

@@ -26,6 +26,11 @@ void show(const char* context, const QString& message, const QSqlDatabase& con, 
 // Logs a failure passed over on purpose (a best-effort step, a list filled at start-up).
 void log(const char* context, const db::DbError& e);
 
+// Runs a step. Refused by the database: false, and *failure (when given) holds `message` with
+// the reason. A lost connection goes on up.
+bool done(const char* context, const QString& message, const QSqlDatabase& con, const std::function<void()>& work,
+          QString* failure);
+
 // Runs a step the operator asked for. Refused by the database: `message` is shown with the
 // reason and false comes back. A lost connection goes on up.
 bool doneOrShown(const char* context, const QString& message, const QSqlDatabase& con,

@@ -158,16 +158,9 @@ Result checkPositionDeletable(const QSqlDatabase& con, const QString& code, cons
 
 bool deletePosition(const QSqlDatabase& con, const QString& code, QString* failure)
 {
-    try {
+    return dbfailure::done("position delete", QStringLiteral("删除失败！"), con, [&] {
         db::Sql(con, QStringLiteral("DELETE FROM Zwjb WHERE kinid=:k")).bind(QStringLiteral(":k"), code.trimmed()).exec();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        if (failure)
-            *failure = dbfailure::message("position delete", QStringLiteral("删除失败！"), con, e);
-        return false;
-    }
-    return true;
+    }, failure);
 }
 
 // ---------------------------------------------------------------- staff
