@@ -100,6 +100,13 @@ TFSqlServer::TFSqlServer(Variant variant, IniFile* settings, const QString& appD
     grid->addWidget(RzEdit2, row, 1);
     root->addLayout(grid);
 
+    labReason = new QLabel(this);
+    labReason->setObjectName(QStringLiteral("labReason"));
+    labReason->setWordWrap(true);
+    labReason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    labReason->setVisible(false);
+    root->addWidget(labReason);
+
     auto* hint = new QLabel(QStringLiteral("提示[数据库密码一般为空，数据库端口一般80]"), this);
     hint->setStyleSheet(QStringLiteral("color: red;"));
     root->addWidget(hint);
@@ -140,6 +147,21 @@ void TFSqlServer::Prefill(const QString& server, const QString& password, const 
     }
 }
 
+void TFSqlServer::ShowReason(const QString& text)
+{
+    labReason->setText(text);
+    labReason->setVisible(!text.isEmpty());
+}
+
+QString TFSqlServer::FailureText(const db::ConnParams& p, const QString& error)
+{
+    const QString target = p.isEmbedded()
+        ? p.embeddedFile()
+        : QStringLiteral("%1（%2:%3）").arg(p.database.trimmed(), p.host()).arg(p.port());
+    const QString reason = error.trimmed().isEmpty() ? QStringLiteral("原因不明") : error.trimmed();
+    return reason.contains(target) ? reason : QStringLiteral("数据库：%1\n原因：%2").arg(target, reason);
+}
+
 void TFSqlServer::RzBitBtn1Click()
 {
     const QString serverText = RzComboBox1->currentText();
@@ -163,9 +185,10 @@ void TFSqlServer::RzBitBtn1Click()
 
     if (!ok) {
         m_connected = false;
-        std::fprintf(stderr, "database connection failed: %s\n",
-                     portOk ? qPrintable(error) : "the port is not a whole number");
-        ui::ShowInfo(kFailed);
+        const QString why = portOk ? FailureText(p, error)
+                                   : QStringLiteral("服务器数据库端口不是整数：") + RzEdit2->text().trimmed();
+        std::fprintf(stderr, "database connection failed: %s\n", qPrintable(why));
+        ui::ShowInfo(kFailed + QLatin1Char('\n') + why);
         EndProgram();
         QDialog::reject();
         return;
@@ -254,6 +277,7 @@ void InstallConnectionDialog(TFdm* fdm)
                         [f](const db::ConnParams& cp, QString* e) { return f->Connect(cp, e); });
         dlg.Prefill(p.server, p.password,
                     QString::number(f->SettingsFile->readInteger(cfg::ServerPort, cfg::kDefaultPort)), p.database);
+        dlg.ShowReason(TFSqlServer::FailureText(p, error));
         ui::ShowModal(&dlg);
         QGuiApplication::restoreOverrideCursor();
     };

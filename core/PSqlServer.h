@@ -32,6 +32,12 @@ public:
 
     // The values the caller read from the settings file.
     void Prefill(const QString& server, const QString& password, const QString& port, const QString& catalog);
+    // Why the dialog is asked: the database that could not be opened and the reason, shown above
+    // the buttons (hidden while empty).
+    void ShowReason(const QString& text);
+    // The database the program could not open (the file of the embedded engine, otherwise the
+    // database and its server) with the reason, as the operator is told.
+    static QString FailureText(const db::ConnParams& p, const QString& error);
     // Whether the dialog opened a connection (the updater's connected flag).
     bool Connected() const { return m_connected; }
 
@@ -41,6 +47,7 @@ public:
     QPushButton* RzBitBtn1 = nullptr;   // 连接[F2]
     QPushButton* RzBitBtn2 = nullptr;   // 放弃[Esc]
     QComboBox* RzComboBox2 = nullptr;   // 服务器数据库名称 (main program only)
+    QLabel* labReason = nullptr;        // the database and why it did not open
 
     // Ends every process of this user running this program, the calling one last.
     // Returns whether the last termination tried succeeded (false when none matched).

@@ -42,6 +42,7 @@ QString RunUpdate(const QString& appDir, QString* detail)
                             });
             dlg.Prefill(p.server, p.password,
                         QString::number(ini.readInteger(cfg::ServerPort, cfg::kDefaultPort)), p.database);
+            dlg.ShowReason(TFSqlServer::FailureText(p, error));
             ui::ShowModal(&dlg);
             connected = dlg.Connected() && QSqlDatabase::database(conn, false).isOpen();
         }

@@ -62,7 +62,7 @@ private slots:
                           [&](const db::ConnParams& p, QString* e) { return fdm.Connect(p, e); });
             d.Prefill(c.server, "pw", c.port, c.catalog);
             QTest::mouseClick(d.RzBitBtn1, Qt::LeftButton);
-            QCOMPARE(ans->last(), kFailed);
+            QVERIFY2(ans->last().startsWith(kFailed + '\n'), qPrintable(ans->last()));
             QCOMPARE(ans->captions.last(), QStringLiteral("系统提示"));
             QVERIFY(!d.Connected());
             QCOMPARE(d.result(), int(QDialog::Rejected));

@@ -4,12 +4,16 @@
 
 #include "common/TestDb.h"
 #include "core/IniFile.h"
+#include "core/PSqlServer.h"
 #include "core/Pdm.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -55,6 +59,7 @@ private:
 private slots:
     void initTestCase()
     {
+        TFSqlServer::setProgramEnder([] {});
         const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/quvela-makedb");
         QVERIFY2(QFile::exists(built), qPrintable(built));
         m_makedb = appDir() + QStringLiteral("quvela-makedb");
@@ -141,6 +146,52 @@ private slots:
             QCOMPARE(QFileInfo::exists(file), empty);
             if (empty)
                 QCOMPARE(QFileInfo(file).size(), 0);
+        }
+    }
+
+    // At the start the connection dialog tells the operator which database did not open and
+    // why; trying it again as it is names both in the failure message.
+    void dialogNamesTheDatabaseAndTheReason()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        const QString file = t->params().embeddedFile();
+        t->fdm().ADOCon.close();
+        const struct {
+            const char* label;
+            bool present;
+            QByteArray bytes;
+            const char* reason;   // a word of the reason the dialog shows
+        } cases[] = {
+            {"missing", false, {}, "不存在"},
+            {"zero bytes", true, {}, "空的"},
+            {"not a database", true, QByteArray(4096, 'x'), "not a database"},
+        };
+        for (const auto& c : cases) {
+            QFile::remove(file);
+            for (const QString& f : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QFile::remove(file + f);
+            if (c.present)
+                writeFile(file, c.bytes);
+            TFdm fdm(t->appDir());
+            InstallConnectionDialog(&fdm);
+            ui::ScopedAnswerer ans;
+            QString shown;
+            ans->onModal = [&](QDialog* d) {
+                auto* dlg = qobject_cast<TFSqlServer*>(d);
+                if (!dlg)
+                    return 0;
+                shown = dlg->labReason->isVisibleTo(dlg) ? dlg->labReason->text() : QString();
+                QTest::mouseClick(dlg->RzBitBtn1, Qt::LeftButton);
+                return 0;
+            };
+            QVERIFY(!fdm.DataModuleCreate());
+            QVERIFY2(shown.contains(file) && shown.contains(QString::fromUtf8(c.reason)),
+                     qPrintable(QStringLiteral("%1: %2").arg(c.label, shown)));
+            QCOMPARE(ans->messages.size(), 1);
+            QVERIFY(ans->last().startsWith(QStringLiteral("服务器连接出错，请重新启动软件重试！")));
+            QVERIFY2(ans->last().contains(file) && ans->last().contains(QString::fromUtf8(c.reason)),
+                     qPrintable(ans->last()));
+            QCOMPARE(QFileInfo(file).size(), c.bytes.size());
         }
     }
 };
