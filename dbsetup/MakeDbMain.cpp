@@ -3,11 +3,15 @@
 // with the delivered seed rows and writes the settings that name it. Once settings exist it
 // never creates a database: a configured database that is missing or empty is named and the
 // program stops with an error, so that an empty database never takes the place of the clinic's.
+// A folder that already holds one of the system's databases under another name (the settings
+// lost) is no first set-up either: the databases found are named with the settings that point
+// at them, and nothing is made.
 // Used by scripts/run; databases on a server are made by the set-up wizard.
 
 #include "core/IniFile.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Connection.h"
+#include "platform/db/FolderDatabases.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -38,6 +42,23 @@ int main(int argc, char** argv)
         }
         err << "database exists: " << (p.isEmbedded() ? p.embeddedFile() : p.database) << Qt::endl;
     } else {
+        const QStringList found = db::systemDatabasesIn(appDir);
+        if (!found.isEmpty()) {
+            err << "no database created: " << appDir << " already holds the clinic's database(s):" << Qt::endl;
+            for (const QString& f : found)
+                err << "  " << f << Qt::endl;
+            const QFileInfo first(found.first());
+            err << "To use one, write " << settings << " (owner-only, chmod 600) with the lines" << Qt::endl
+                << "  [" << cfg::ServerIP.section << "]" << Qt::endl
+                << "  " << cfg::ServerIP.key << "=" << cfg::kDefaultServer << Qt::endl
+                << "  [" << cfg::Dbname.section << "]" << Qt::endl
+                << "  " << cfg::Dbname.key << "=" << first.completeBaseName() << Qt::endl;
+            if (first.suffix() != QLatin1String("db"))
+                err << "after renaming it to " << first.completeBaseName() << ".db" << Qt::endl;
+            err << "(the program opens <" << cfg::Dbname.key << ">.db in its folder), or run the set-up wizard Kelvary."
+                << Qt::endl;
+            return 1;
+        }
         QString error;
         if (!db::createDatabase(p, &error)) {
             err << "cannot create the database: " << error << Qt::endl;

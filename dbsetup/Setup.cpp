@@ -4,6 +4,7 @@
 #include "core/IniFile.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/FolderDatabases.h"
 #include "platform/db/Schema.h"
 #include "platform/db/ServerSetup.h"
 #include "platform/db/Sql.h"
@@ -24,6 +25,24 @@ const QString kIniName = QStringLiteral("System.ini");
 const QString kDefaultHost = QStringLiteral("127.0.0.1");
 const QString kDefaultAdminLogin = QStringLiteral("postgres");
 const QString kDefaultProgramLogin = QStringLiteral("quvela");
+
+// The system's databases lying in the program folder, for the operator: what was found and the
+// name that takes it. Empty when there are none.
+QString foundDatabasesText(const QString& appDir)
+{
+    const QStringList found = db::systemDatabasesIn(appDir);
+    if (found.isEmpty())
+        return QString();
+    QStringList names;
+    for (const QString& f : found)
+        names << QFileInfo(f).fileName();
+    const QFileInfo first(found.first());
+    QString text = QStringLiteral("安装目录下已有本系统的数据库文件") + names.join(QStringLiteral("、"))
+        + QStringLiteral(",不会在这里再创建新的数据库！");
+    if (first.suffix() == QLatin1String("db"))
+        text += QStringLiteral("要使用它,请把数据库名称填写为") + first.completeBaseName() + QStringLiteral("！");
+    return text;
+}
 
 QString probeName()
 {
@@ -93,6 +112,8 @@ EnvironmentCheck Setup::CheckEnvironment(DbKind kind, const QString& database) c
         if (QFile::exists(EmbeddedFile(database))) {
             c.log << QStringLiteral("检测到安装目录下数据库文件为") + name + QStringLiteral("！")
                   << QStringLiteral("该数据库已经存在,不会被覆盖,程序将直接连接该数据库！");
+        } else if (const QString found = foundDatabasesText(m_appDir); !found.isEmpty()) {
+            c.log << QStringLiteral("安装目录下未发现数据库文件") + name + QStringLiteral("！") << found;
         } else {
             c.log << QStringLiteral("安装目录下未发现数据库文件") + name + QStringLiteral(",将创建新的数据库！");
         }
@@ -249,6 +270,11 @@ InstallResult Setup::Install(const InstallOptions& o) const
     } else if (QFile::exists(p.embeddedFile())) {
         r.existed = true;
     } else {
+        // A new database never goes beside the clinic's own under another name.
+        if (const QString found = foundDatabasesText(m_appDir); !found.isEmpty()) {
+            r.message = found;
+            return r;
+        }
         QString error;
         if (!db::createDatabase(p, &error)) {
             r.message = QStringLiteral("数据库") + name + QStringLiteral("创建失败！");

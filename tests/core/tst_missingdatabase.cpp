@@ -12,10 +12,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,10 +43,11 @@ private:
     QString m_makedb;
 
     // quvela-makedb as scripts/run starts it, from a copy in its own program folder.
-    Run makedb()
+    Run makedb() { return makedbIn(m_makedb); }
+    static Run makedbIn(const QString& program)
     {
         QProcess p;
-        p.start(m_makedb, {});
+        p.start(program, {});
         Run r;
         if (!p.waitForFinished(60000))
             return r;
@@ -124,6 +126,53 @@ private slots:
         writeFile(ini, goodIni);
         QFile::remove(dbFile());
         QVERIFY(QFile::rename(kept, dbFile()));
+    }
+
+    // Settings lost in a folder that holds the clinic's database under another name: no new
+    // database is made beside it and no settings point at one; what was found is named with the
+    // settings that take it. Another program's SQLite file is no such database.
+    void makedbNeverShadowsTheClinicsDatabase()
+    {
+        const struct {
+            const char* label;
+            bool clinicsOwn;
+        } cases[] = {{"the clinic's database as Clinic.db", true}, {"another program's SQLite file", false}};
+        for (const auto& c : cases) {
+            QTemporaryDir dir;
+            const QString folder = dir.path() + QLatin1Char('/');
+            const QString program = folder + QStringLiteral("quvela-makedb");
+            QVERIFY(QFile::copy(m_makedb, program));
+            QVERIFY(QFile::setPermissions(program, QFile::permissions(m_makedb)));
+            const QString clinic = folder + QStringLiteral("Clinic.db");
+            if (c.clinicsOwn) {
+                // Made by an earlier set-up, then renamed, and the settings lost.
+                QCOMPARE(makedbIn(program).code, 0);
+                QVERIFY(QFile::rename(folder + QStringLiteral("Quvela.db"), clinic));
+                QVERIFY(QFile::remove(folder + QStringLiteral("System.ini")));
+            } else {
+                {
+                    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+                    other.setDatabaseName(clinic);
+                    QVERIFY(other.open());
+                    db::exec(other, QStringLiteral("CREATE TABLE notes(id INTEGER, body TEXT)"));
+                    db::exec(other, QStringLiteral("INSERT INTO notes VALUES(1, 'x')"));
+                    other.close();
+                }
+                QSqlDatabase::removeDatabase(QStringLiteral("other"));
+            }
+            const QStringList before = QDir(folder).entryList(QDir::Files);
+            const Run r = makedbIn(program);
+            if (c.clinicsOwn) {
+                QVERIFY2(r.code == 1, qPrintable(r.err));
+                QVERIFY2(r.err.contains(clinic) && r.err.contains(QStringLiteral("Dbname1=Clinic")), qPrintable(r.err));
+                QCOMPARE(QDir(folder).entryList(QDir::Files), before);   // no -wal or -shm either
+            } else {
+                QVERIFY2(r.code == 0, qPrintable(r.err));
+                QVERIFY(QFileInfo(folder + QStringLiteral("Quvela.db")).size() > 0);
+                QCOMPARE(IniFile(folder + QStringLiteral("System.ini")).readString(cfg::Dbname, QString()),
+                         QStringLiteral("Quvela"));
+            }
+        }
     }
 
     // The program's start opens the configured database or names it; it never makes one.

@@ -178,6 +178,32 @@ private slots:
         QCOMPARE(fileBytes(iniPath), iniBefore);
     }
 
+    // A folder that already holds the clinic's database under another name: the wizard names it
+    // and makes no second database beside it; with its name the wizard takes it.
+    void embeddedNeverBesideTheClinicsDatabase()
+    {
+        QTemporaryDir dir;
+        const Setup s(dir.path());
+        InstallOptions o = s.Defaults(DbKind::Embedded);
+        o.database = QStringLiteral("Clinic");
+        QVERIFY(s.Install(o).created);
+        QVERIFY(QFile::remove(dir.filePath("System.ini")));
+
+        o.database = QStringLiteral("Quvela");
+        QVERIFY(s.CheckEnvironment(DbKind::Embedded, o.database).log.join('\n').contains("Clinic.db"));
+        const InstallResult r = s.Install(o);
+        QVERIFY(!r.created && !r.existed && !r.connected);
+        QVERIFY2(r.message.contains("Clinic.db") && r.message.contains(QStringLiteral("填写为Clinic")),
+                 qPrintable(r.message));
+        QVERIFY(!QFile::exists(dir.filePath("Quvela.db")));
+        QVERIFY(!QFile::exists(dir.filePath("System.ini")));
+
+        o.database = QStringLiteral("Clinic");
+        const InstallResult taken = s.Install(o);
+        QVERIFY2(taken.existed && taken.connected && taken.message.isEmpty(), qPrintable(taken.message + taken.detail));
+        QCOMPARE(IniFile(dir.filePath("System.ini")).readString(cfg::Dbname, "?"), QStringLiteral("Clinic"));
+    }
+
     // Through the window into a fresh database, then from a second program folder into the same
     // one: the administrator's login makes the programs' login and the database and is written
     // nowhere; the programs' login owns database and tables and has no further rights.
