@@ -136,7 +136,9 @@ TFmain::TFmain(const QString& appDir, QWidget* parent) : QWidget(parent), m_setu
         auto* group = new QGroupBox(QStringLiteral("安装选项"), TabSheet3);
         auto* f = new QFormLayout(group);
         RzEdit2 = edit(group, QStringLiteral("RzEdit2"), false);
-        RzEdit2->setToolTip(QStringLiteral("主机名或地址；端口不是5432时写成“主机,端口”"));
+        RzEdit2->setToolTip(QStringLiteral("主机名或地址；") + kPortHint);
+        labPortHint = new QLabel(kPortHint, group);
+        labPortHint->setObjectName(QStringLiteral("labPortHint"));
         RzEditUser = edit(group, QStringLiteral("RzEditUser"), false);
         RzEditUser->setToolTip(QStringLiteral("可以创建数据库和登录名的管理员,只在配置时使用,不写入配置文件"));
         RzEdit3 = edit(group, QStringLiteral("RzEdit3"), false);
@@ -145,12 +147,16 @@ TFmain::TFmain(const QString& appDir, QWidget* parent) : QWidget(parent), m_setu
         RzEditLogin->setToolTip(QStringLiteral("各工作站连接数据库所用的登录名,没有时创建"));
         RzEditLoginPass = edit(group, QStringLiteral("RzEditLoginPass"), false);
         RzEditLoginPass->setEchoMode(QLineEdit::Password);
+        RzEditLoginPass2 = edit(group, QStringLiteral("RzEditLoginPass2"), false);
+        RzEditLoginPass2->setEchoMode(QLineEdit::Password);
         RzEditDbname = edit(group, QStringLiteral("RzEditDbname"), false);
         f->addRow(QStringLiteral("服务器机器"), RzEdit2);
+        f->addRow(QString(), labPortHint);
         f->addRow(QStringLiteral("管理员登录名"), RzEditUser);
         f->addRow(QStringLiteral("管理员口令"), RzEdit3);
         f->addRow(QStringLiteral("程序登录名"), RzEditLogin);
         f->addRow(QStringLiteral("程序登录口令"), RzEditLoginPass);
+        f->addRow(QStringLiteral("确认程序登录口令"), RzEditLoginPass2);
         f->addRow(QStringLiteral("数据库名称"), RzEditDbname);
         content->addWidget(group);
         content->addStretch(1);
@@ -295,6 +301,7 @@ void TFmain::install(DbKind kind)
         o.password = RzEdit3->text();
         o.login = RzEditLogin->text();
         o.loginPassword = RzEditLoginPass->text();
+        o.loginPasswordAgain = RzEditLoginPass2->text();
         o.database = RzEditDbname->text();
     } else {
         o.database = RzEditDbname2->text();
@@ -315,7 +322,8 @@ void TFmain::install(DbKind kind)
         return;
     }
     if (!r.connected) {
-        ui::ShowInfo(r.connectionText);
+        // The settings were left as they were; the operator sees why the test failed.
+        ui::ShowInfo(r.detail.isEmpty() ? r.connectionText : r.connectionText + QLatin1Char('\n') + r.detail);
         return;
     }
     PageControl1->setCurrentWidget(kind == DbKind::Server ? TabSheet4 : TabSheet7);

@@ -41,6 +41,8 @@ public:
     QLineEdit* RzEdit3 = nullptr;          // 管理员口令 (masked)
     QLineEdit* RzEditLogin = nullptr;      // 程序登录名 (written to System.ini)
     QLineEdit* RzEditLoginPass = nullptr;  // 程序登录口令 (masked)
+    QLineEdit* RzEditLoginPass2 = nullptr; // 确认程序登录口令 (masked, must be the same)
+    QLabel* labPortHint = nullptr;         // how a port other than 5432 is given
     QLineEdit* RzEditDbname = nullptr;     // 数据库名称
     QPushButton* RzBitBtn7 = nullptr;      // page 3 下一步: create
     QLabel* labCJ = nullptr;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QUuid>
 
@@ -179,10 +180,11 @@ bool Setup::prepareServer(const InstallOptions& o, const QString& database, cons
     bool madeLogin = false;
     bool loginReady = false;
     try {
-        switch (server.loginState(login)) {
+        QStringList excess;
+        switch (server.loginState(login, &excess)) {
         case db::ServerSetup::LoginState::TooPowerful:
-            r->message = QStringLiteral("登录名") + login
-                + QStringLiteral("是超级用户或可以创建登录名,不能作为程序登录名,请换一个登录名！");
+            r->message = QStringLiteral("登录名") + login + QStringLiteral("的权限超过程序所需(")
+                + excess.join(QStringLiteral("、")) + QStringLiteral("),不能作为程序登录名,请换一个登录名！");
             return false;
         case db::ServerSetup::LoginState::Absent:
             server.createLogin(login, o.loginPassword.trimmed());
@@ -192,7 +194,10 @@ bool Setup::prepareServer(const InstallOptions& o, const QString& database, cons
             break;
         }
         loginReady = true;
-        if (server.databaseExists(database)) {
+        if (const QString owner = server.databaseOwner(database); !owner.isEmpty()) {
+            // The programs' own database, made by an earlier set-up: only its login may open it.
+            if (owner == login)
+                server.limitToOwner(database, login);
             r->existed = true;
             return true;
         }
@@ -255,6 +260,10 @@ InstallResult Setup::Install(const InstallOptions& o) const
             r.message = QStringLiteral("请输入程序登录口令！");
             return r;
         }
+        if (o.loginPassword.trimmed() != o.loginPasswordAgain.trimmed()) {
+            r.message = QStringLiteral("两次输入的程序登录口令不一致,请重新输入！");
+            return r;
+        }
         name = name.toLower();
     }
     r.database = name;
@@ -286,42 +295,74 @@ InstallResult Setup::Install(const InstallOptions& o) const
     // Made now or there already: the database is in place either way.
     r.creationText = QStringLiteral("恭喜你，数据库") + name + QStringLiteral("创建成功！");
 
-    IniFile ini(SettingsPath());
-    bool written = ini.writeString(cfg::Dbname, name);
-    written = written && ini.writeString(cfg::ServerIP, p.server);
-    if (o.kind == DbKind::Server)
-        written = written && ini.writeString(cfg::ServerUser, p.user);
-    written = written && ini.writeString(cfg::ServerPass, p.password);
-    written = written && ini.writeInteger(cfg::ServerPort, cfg::kDefaultPort);
-    if (!written) {
-        r.message = QStringLiteral("配置文件System.ini写入失败！");
-        r.connectionText = kConnectionFailed;
+    // The settings change only once a connection on what is to be written has opened and read
+    // the database: a failed test leaves System.ini as it was, a working password included.
+    QString error;
+    r.connected = testConnection(p, &error);
+    r.connectionText = r.connected ? kConnectionOk : kConnectionFailed;
+    if (!r.connected) {
+        r.detail = error;
         return r;
     }
+    if (!writeSettings(p, o.kind == DbKind::Server)) {
+        r.connected = false;
+        r.connectionText = kConnectionFailed;
+        r.message = QStringLiteral("配置文件System.ini写入失败！");
+        return r;
+    }
+    return r;
+}
 
-    // The test connection takes what the programs will read, and reads the database's version:
-    // a login that opens the database but cannot read its tables is no use to the programs.
-    db::ConnParams back;
-    back.appDir = m_appDir;
-    back.server = ini.readString(cfg::ServerIP, cfg::kDefaultServer);
-    back.user = ini.readString(cfg::ServerUser, cfg::kDefaultUser);
-    back.password = ini.readString(cfg::ServerPass, QString());
-    back.database = ini.readString(cfg::Dbname, cfg::kDefaultDbname);
-    QString error;
+bool Setup::testConnection(const db::ConnParams& p, QString* error) const
+{
+    // Reads the database's version: a login that opens the database but cannot read its tables
+    // is no use to the programs.
+    bool ok = false;
     const QString conn = probeName();
     {
-        const QSqlDatabase con = db::openDatabase(back, conn, &error);
+        const QSqlDatabase con = db::openDatabase(p, conn, error);
         try {
-            r.connected = con.isOpen() && !db::storedSchemaVersion(con).isNull();
+            ok = con.isOpen() && !db::storedSchemaVersion(con).isEmpty();
+            if (con.isOpen() && !ok)
+                *error = QStringLiteral("数据库中没有版本记录(表ver)");
         } catch (const db::DbError& e) {
-            error = e.message();
+            *error = e.message();
         }
     }
     db::closeDatabase(conn);
-    r.connectionText = r.connected ? kConnectionOk : kConnectionFailed;
-    if (!r.connected)
-        r.detail = error;
-    return r;
+    return ok;
+}
+
+bool Setup::writeSettings(const db::ConnParams& p, bool withUser) const
+{
+    // What the file held before, put back whole when any key fails to be written or read back.
+    QFile old(SettingsPath());
+    const bool existed = old.exists();
+    const QByteArray before = existed && old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray();
+    old.close();
+
+    IniFile ini(SettingsPath());
+    bool ok = ini.writeString(cfg::Dbname, p.database);
+    ok = ok && ini.writeString(cfg::ServerIP, p.server);
+    if (withUser)
+        ok = ok && ini.writeString(cfg::ServerUser, p.user);
+    ok = ok && ini.writeString(cfg::ServerPass, p.password);
+    ok = ok && ini.writeInteger(cfg::ServerPort, cfg::kDefaultPort);
+    // The programs connect on what they read back; it must be what was tested.
+    ok = ok && ini.readString(cfg::Dbname, QString()) == p.database
+        && ini.readString(cfg::ServerIP, QString()) == p.server
+        && (!withUser || ini.readString(cfg::ServerUser, QString()) == p.user)
+        && ini.readString(cfg::ServerPass, QString()) == p.password;
+    if (ok)
+        return true;
+    if (!existed) {
+        QFile::remove(SettingsPath());
+    } else {
+        QSaveFile back(SettingsPath());
+        if (back.open(QIODevice::WriteOnly) && back.write(before) == before.size() && back.commit())
+            QFile::setPermissions(SettingsPath(), QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return false;
 }
 
 } // namespace kelvary

@@ -3,13 +3,12 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
 
-#include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
-#include <QPasswordDigestor>
-#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QUuid>
+
+#include <dlfcn.h>
 
 namespace db {
 
@@ -21,6 +20,13 @@ QString quoted(const QString& name)
         throw DbError(QStringLiteral("bad identifier %1").arg(name), QSqlError(), false, false);
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
+
+DbError setupError(const QString& text) { return DbError(text, QSqlError(), false, false); }
+
+// The server's own roles that reach beyond one database: its files, its programs, every table.
+const char* const kServerWideRoles =
+    "'pg_execute_server_program','pg_read_server_files','pg_write_server_files','pg_read_all_data',"
+    "'pg_write_all_data'";
 
 } // namespace
 
@@ -36,36 +42,68 @@ ServerSetup::~ServerSetup() { closeDatabase(m_conn); }
 
 bool ServerSetup::isOpen() const { return QSqlDatabase::database(m_conn, false).isOpen(); }
 
-ServerSetup::LoginState ServerSetup::loginState(const QString& login) const
+ServerSetup::LoginState ServerSetup::loginState(const QString& login, QStringList* excess) const
 {
     quoted(login);
-    Sql q(QSqlDatabase::database(m_conn, false),
-          QStringLiteral("SELECT rolsuper, rolcreaterole FROM pg_roles WHERE rolname=:n"));
-    q.bind(QStringLiteral(":n"), login).exec();
-    if (!q.next())
+    const QSqlDatabase con = QSqlDatabase::database(m_conn, false);
+    if (!scalar(con, QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname=:n"), {{QStringLiteral(":n"), login}})
+             .isValid())
         return LoginState::Absent;
-    return q.value(0).toBool() || q.value(1).toBool() ? LoginState::TooPowerful : LoginState::Usable;
+    // The login itself and every role it belongs to, directly or through other roles: a member
+    // may SET ROLE to any of them and act with its attributes.
+    Sql q(con, QStringLiteral("SELECT r.rolname, r.rolsuper, r.rolcreatedb, r.rolcreaterole, r.rolreplication, "
+                              "r.rolbypassrls, r.rolname IN (%1) FROM pg_roles r "
+                              "WHERE pg_has_role(:n, r.oid, 'MEMBER') "
+                              "AND (r.rolsuper OR r.rolcreatedb OR r.rolcreaterole OR r.rolreplication "
+                              "OR r.rolbypassrls OR r.rolname IN (%1)) ORDER BY r.rolname")
+                  .arg(QLatin1String(kServerWideRoles)));
+    q.bind(QStringLiteral(":n"), login).exec();
+    static const char* const attributes[] = {"SUPERUSER", "CREATEDB", "CREATEROLE", "REPLICATION", "BYPASSRLS"};
+    QStringList own;
+    QStringList through;
+    while (q.next()) {
+        const QString role = q.value(0).toString();
+        QStringList what;
+        for (int i = 0; i < 5; ++i)
+            if (q.value(i + 1).toBool())
+                what << QLatin1String(attributes[i]);
+        if (role == login)
+            own = what;
+        else if (q.value(6).toBool())
+            through << role;
+        else
+            through << role + QLatin1Char('(') + what.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    // A superuser belongs to every role: its own attribute says all.
+    const QStringList found = own.contains(QLatin1String("SUPERUSER")) ? own : own + through;
+    if (excess)
+        *excess = found;
+    return found.isEmpty() ? LoginState::Usable : LoginState::TooPowerful;
 }
 
-bool ServerSetup::databaseExists(const QString& database) const
+bool ServerSetup::databaseExists(const QString& database) const { return !databaseOwner(database).isEmpty(); }
+
+QString ServerSetup::databaseOwner(const QString& database) const
 {
     quoted(database);
-    return scalar(QSqlDatabase::database(m_conn, false), QStringLiteral("SELECT 1 FROM pg_database WHERE datname=:n"),
+    return scalar(QSqlDatabase::database(m_conn, false),
+                  QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname=:n"),
                   {{QStringLiteral(":n"), database}})
-        .isValid();
+        .toString();
 }
 
 void ServerSetup::createLogin(const QString& login, const QString& password) const
 {
-    const QString verifier = scramVerifier(password);
+    const QString verifier = scramVerifier(login, password);
     // Base64, digits, "$" and ":" only: it cannot end the literal.
-    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9+/=$:-]+$"));
+    static const QRegularExpression safe(QStringLiteral("^SCRAM-SHA-256\\$[A-Za-z0-9+/=$:]+$"));
     if (!safe.match(verifier).hasMatch())
-        throw DbError(QStringLiteral("bad password verifier"), QSqlError(), false, false);
+        throw setupError(QStringLiteral("bad password verifier"));
     // A utility statement takes no parameters; the statement is kept out of the error text,
     // which only says why the server refused.
     QSqlQuery q(QSqlDatabase::database(m_conn, false));
-    if (!q.exec(QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION PASSWORD '%2'")
+    if (!q.exec(QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS "
+                               "PASSWORD '%2'")
                     .arg(quoted(login), verifier)))
         throw DbError(q.lastError().text(), q.lastError(), false, false);
 }
@@ -75,6 +113,14 @@ void ServerSetup::createDatabase(const QString& database, const QString& owner) 
     quoted(database);
     exec(QSqlDatabase::database(m_conn, false),
          dialectFor(Engine::Postgres).createDatabaseSql(database) + QStringLiteral(" OWNER ") + quoted(owner));
+    limitToOwner(database, owner);
+}
+
+void ServerSetup::limitToOwner(const QString& database, const QString& owner) const
+{
+    const QSqlDatabase con = QSqlDatabase::database(m_conn, false);
+    exec(con, QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(quoted(database)));
+    exec(con, QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO %2").arg(quoted(database), quoted(owner)));
 }
 
 void ServerSetup::dropDatabase(const QString& database) const
@@ -88,25 +134,30 @@ void ServerSetup::dropLogin(const QString& login) const
     exec(QSqlDatabase::database(m_conn, false), QStringLiteral("DROP ROLE IF EXISTS %1").arg(quoted(login)));
 }
 
-QString ServerSetup::scramVerifier(const QString& password)
+QString ServerSetup::scramVerifier(const QString& login, const QString& password) const
 {
-    // The server prepares a password that is not plain ASCII by compatibility normalisation.
-    const QByteArray text = password.normalized(QString::NormalizationForm_KC).toUtf8();
-    QByteArray salt(16, '\0');
-    for (char& c : salt)
-        c = char(QRandomGenerator::system()->bounded(256));
-    constexpr int iterations = 4096;
-    const QByteArray salted =
-        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, text, salt, iterations, 32);
-    const QByteArray clientKey =
-        QMessageAuthenticationCode::hash(QByteArrayLiteral("Client Key"), salted, QCryptographicHash::Sha256);
-    const QByteArray storedKey = QCryptographicHash::hash(clientKey, QCryptographicHash::Sha256);
-    const QByteArray serverKey =
-        QMessageAuthenticationCode::hash(QByteArrayLiteral("Server Key"), salted, QCryptographicHash::Sha256);
-    return QStringLiteral("SCRAM-SHA-256$%1:%2$%3:%4")
-        .arg(iterations)
-        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(storedKey.toBase64()),
-             QString::fromLatin1(serverKey.toBase64()));
+    if (password.contains(QChar(0)))
+        throw setupError(QStringLiteral("口令不能包含空字符"));
+    // libpq is loaded already (Qt's PostgreSQL driver runs on it); its PQencryptPasswordConn is
+    // what psql's \password uses, with the server's own SASLprep.
+    using Encrypt = char* (*)(void*, const char*, const char*, const char*);
+    using FreeMem = void (*)(void*);
+    static void* const lib = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+    const auto encrypt = lib ? reinterpret_cast<Encrypt>(dlsym(lib, "PQencryptPasswordConn")) : nullptr;
+    const auto freeMem = lib ? reinterpret_cast<FreeMem>(dlsym(lib, "PQfreemem")) : nullptr;
+    const QVariant handle = QSqlDatabase::database(m_conn, false).driver()->handle();
+    const char* const type = handle.typeName();
+    void* const pg = handle.isValid() && (qstrcmp(type, "pg_conn*") == 0 || qstrcmp(type, "PGconn*") == 0)
+        ? *static_cast<void* const*>(handle.constData())
+        : nullptr;
+    if (!encrypt || !freeMem || !pg)
+        throw setupError(QStringLiteral("libpq不能生成口令校验值"));
+    char* made = encrypt(pg, password.toUtf8().constData(), login.toUtf8().constData(), "scram-sha-256");
+    if (!made)
+        throw setupError(QStringLiteral("libpq不能生成口令校验值"));
+    const QString verifier = QString::fromLatin1(made);
+    freeMem(made);
+    return verifier;
 }
 
 } // namespace db

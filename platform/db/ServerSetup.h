@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace db {
 
@@ -23,21 +24,30 @@ public:
     const QString& error() const { return m_error; }
 
     // Names are checked against [A-Za-z0-9_]+ and quoted; a bad name throws DbError.
-    // A login that is a superuser or may create logins is too powerful for the programs.
-    LoginState loginState(const QString& login) const;
+    // The programs need a login that can log in and own its database, nothing more: one that is
+    // (or through a role it belongs to may act as) a superuser, may create databases or logins,
+    // replicate, bypass row security, or belongs to a role that reads or writes the server's
+    // files, runs programs on the server or reads or writes every table is too powerful;
+    // *excess then lists what it has.
+    LoginState loginState(const QString& login, QStringList* excess = nullptr) const;
     bool databaseExists(const QString& database) const;
-    // A login without superuser, CREATEDB and CREATEROLE; only a salted verifier of the
-    // password reaches the server, never the text.
+    // The login that owns the database; empty when there is no such database.
+    QString databaseOwner(const QString& database) const;
+    // A login with none of the rights above. libpq prepares the password as the server does
+    // (SASLprep) and only its salted SCRAM-SHA-256 verifier reaches the server, never the text.
     void createLogin(const QString& login, const QString& password) const;
+    // A database owned by `owner` that only its owner may connect to (see limitToOwner).
     void createDatabase(const QString& database, const QString& owner) const;
+    // Takes CONNECT and TEMPORARY away from everyone but the owner: the login of another clinic
+    // on the same server cannot open this clinic's database.
+    void limitToOwner(const QString& database, const QString& owner) const;
     // Undoing a set-up that failed half-way.
     void dropDatabase(const QString& database) const;
     void dropLogin(const QString& login) const;
 
-    // The SCRAM-SHA-256 verifier of a password, as the server keeps it.
-    static QString scramVerifier(const QString& password);
-
 private:
+    QString scramVerifier(const QString& login, const QString& password) const;
+
     QString m_conn;
     QString m_error;
 };

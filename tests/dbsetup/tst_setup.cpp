@@ -1,7 +1,9 @@
 // The set-up wizard: a new database at the current version with the connection keys written
-// owner-only; an existing database taken as it is (a second run, a second program folder); on a
-// server a login of the programs' own that owns the database and has no further rights, the
-// administrator's login used for the set-up only; never without the updater beside it.
+// owner-only, and only after a test connection on them passed; an existing database taken as it
+// is (a second run, a second program folder), never a new one beside it; on a server a login of
+// the programs' own that owns the database, alone may connect to it and has no further rights
+// (a login with more is refused), its password prepared as the server does; the administrator's
+// login used for the set-up only; never without the updater beside it.
 
 #include "common/TestDb.h"
 #include "core/IniFile.h"
@@ -13,13 +15,17 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageAuthenticationCode>
+#include <QPasswordDigestor>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -113,6 +119,91 @@ QHash<QString, QString> pgSettings()
             out.insert(part.left(eq), part.mid(eq + 1));
     }
     return out;
+}
+
+// The server's administrator as the wizard's set-up uses it (QUVELA_TEST_PG_ADMIN, "postgres" by
+// default, which the test server of .ci/run trusts on loopback), connected as "setup_admin".
+// False when there is none here that may create logins.
+bool openAdmin(db::ConnParams* admin)
+{
+    const auto pg = pgSettings();
+    admin->server = pg.value("host", "127.0.0.1") + "," + pg.value("port", "5432");
+    admin->user = qEnvironmentVariable("QUVELA_TEST_PG_ADMIN", "postgres");
+    admin->password = "adm1n-pw";   // the test server trusts loopback: any text will do
+    admin->database = "postgres";
+    bool there = false;
+    {
+        const QSqlDatabase adm = db::openDatabase(*admin, "setup_admin");
+        there = adm.isOpen()
+            && db::scalar(adm, "SELECT rolcreaterole FROM pg_roles WHERE rolname=current_user").toBool();
+    }
+    if (!there)
+        db::closeDatabase("setup_admin");
+    return there;
+}
+
+const char* const kNoAdmin = "No PostgreSQL administrator here (postgres trusted on loopback, as the test server of "
+                             ".ci/run has): the wizard's server path needs a login that may create logins";
+
+// In a test on the server's path: skipped without PostgreSQL or its administrator; otherwise
+// the administrator's values in `admin` and its connection `adm`.
+#define SETUP_ADMIN(admin, adm)                                                                      \
+    if (!testdb::postgresAvailable())                                                               \
+        QSKIP("PostgreSQL not configured (QUVELA_TEST_PG)");                                        \
+    db::ConnParams admin;                                                                           \
+    if (!openAdmin(&admin))                                                                         \
+        QSKIP(kNoAdmin);                                                                            \
+    const QSqlDatabase adm = QSqlDatabase::database("setup_admin", false)
+
+// The wizard's server options page filled in, with the new login's password typed twice.
+void fillServerPage(kelvary::TFmain& w, const db::ConnParams& admin, const QString& login, const QString& password,
+                    const QString& database)
+{
+    w.RzEdit2->setText(admin.server);
+    w.RzEditUser->setText(admin.user);
+    w.RzEdit3->setText(admin.password);
+    w.RzEditLogin->setText(login);
+    w.RzEditLoginPass->setText(password);
+    w.RzEditLoginPass2->setText(password);
+    w.RzEditDbname->setText(database);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Drops what a test made on the server and closes the administrator's connection.
+void dropOnServer(const QStringList& databases, const QStringList& roles)
+{
+    const QSqlDatabase adm = QSqlDatabase::database("setup_admin", false);
+    try {
+        for (const QString& d : databases)
+            db::exec(adm, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(d));
+        for (const QString& r : roles)
+            db::exec(adm, QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(r));
+    } catch (const db::DbError& e) {
+        qWarning("%s", e.what());
+    }
+    db::closeDatabase("setup_admin");
+}
+
+// The options of a server set-up by the administrator in `admin`.
+InstallOptions serverOptions(const db::ConnParams& admin, const QString& login, const QString& password,
+                             const QString& database)
+{
+    InstallOptions o;
+    o.kind = DbKind::Server;
+    o.server = admin.server;
+    o.user = admin.user;
+    o.password = admin.password;
+    o.login = login;
+    o.loginPassword = password;
+    o.loginPasswordAgain = password;
+    o.database = database;
+    return o;
 }
 
 } // namespace
@@ -209,40 +300,15 @@ private slots:
     // nowhere; the programs' login owns database and tables and has no further rights.
     void serverDatabaseWithTheProgramsOwnLogin()
     {
-        if (!testdb::postgresAvailable())
-            QSKIP("PostgreSQL not configured (QUVELA_TEST_PG)");
+        SETUP_ADMIN(admin, adm);
         const auto pg = pgSettings();
-        db::ConnParams admin;
-        admin.server = pg.value("host", "127.0.0.1") + "," + pg.value("port", "5432");
-        admin.user = "postgres";
-        admin.password = "adm1n-pw";   // the test server trusts loopback: any text will do
-        admin.database = "postgres";
-        bool adminThere = false;
-        {
-            const QSqlDatabase adm = db::openDatabase(admin, "setup_admin");
-            adminThere = adm.isOpen()
-                && db::scalar(adm, "SELECT rolcreaterole FROM pg_roles WHERE rolname=current_user").toBool();
-        }
-        if (!adminThere) {
-            db::closeDatabase("setup_admin");
-            QSKIP("No PostgreSQL administrator here (postgres trusted on loopback, as the test server of "
-                  ".ci/run has): the wizard's server path needs a login that may create logins");
-        }
-        const QSqlDatabase adm = QSqlDatabase::database("setup_admin", false);
         const QString unique = QUuid::createUuid().toString(QUuid::Id128).left(12);
         const QString login = "kv_login_" + unique;
+        const QString other = "kv_other_" + unique;   // another clinic's login on the same server
         const QString name = "Kv_" + unique;   // mixed case on purpose: made and written in lower case
         const QString stored = name.toLower();
         const QString loginPassword = QStringLiteral("程序pw_1");
-        const auto dropIt = qScopeGuard([&] {
-            try {
-                db::exec(adm, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(stored));
-                db::exec(adm, QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(login));
-            } catch (const db::DbError& e) {
-                qWarning("%s", e.what());
-            }
-            db::closeDatabase("setup_admin");
-        });
+        const auto dropIt = qScopeGuard([&] { dropOnServer({stored}, {login, other}); });
 
         QTemporaryDir dir;
         writeUpdater(dir.path(), true);
@@ -256,11 +322,19 @@ private slots:
         QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet3);
         QCOMPARE(w.RzEditUser->text(), QStringLiteral("postgres"));
         QCOMPARE(w.RzEditLogin->text(), QStringLiteral("quvela"));
-        w.RzEdit2->setText(admin.server);
-        w.RzEdit3->setText(admin.password);
-        w.RzEditLogin->setText(login);
-        w.RzEditLoginPass->setText(loginPassword);
-        w.RzEditDbname->setText(name);
+        fillServerPage(w, admin, login, loginPassword, name);
+        // The page says how a port is given; the new login's password is asked twice.
+        QVERIFY(w.labPortHint->isVisible());
+        QVERIFY(w.labPortHint->text().contains(QStringLiteral("主机,端口")));
+        QCOMPARE(w.RzEditLoginPass2->echoMode(), QLineEdit::Password);
+        w.RzEditLoginPass2->setText(loginPassword + "x");
+        QTest::mouseClick(w.RzBitBtn7, Qt::LeftButton);
+        QCOMPARE(ans->last(), QStringLiteral("两次输入的程序登录口令不一致,请重新输入！"));
+        QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet3);
+        QVERIFY(!QFile::exists(dir.filePath("System.ini")));
+        QVERIFY(!db::scalar(adm, "SELECT 1 FROM pg_roles WHERE rolname=:n", {{":n", login}}).isValid());
+        ans->messages.clear();
+        w.RzEditLoginPass2->setText(loginPassword);
         QTest::mouseClick(w.RzBitBtn7, Qt::LeftButton);
         QVERIFY2(ans->messages.isEmpty(), qPrintable(ans->messages.join('\n')));
         QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet4);
@@ -300,18 +374,23 @@ private slots:
         }
         db::closeDatabase("setup_owner");
 
+        // Only the programs' login may open the database: another login on the server is refused.
+        db::exec(adm, QStringLiteral("CREATE ROLE \"%1\" LOGIN").arg(other));
+        {
+            db::ConnParams p = paramsFromSettings(dir.path() + "/");
+            p.user = other;
+            QString error;
+            QVERIFY(!db::openDatabase(p, "setup_other", &error).isOpen());
+            QVERIFY2(error.contains("permission denied"), qPrintable(error));
+        }
+        db::closeDatabase("setup_other");
+
         // A second program folder: the database and the login are there; the data stays.
         QCOMPARE(adminName(dir.path() + "/", QStringLiteral("改过的名字")), QStringLiteral("改过的名字"));
         QTemporaryDir second;
         const Setup s(second.path());
-        InstallOptions o;
-        o.kind = DbKind::Server;
-        o.server = admin.server;
-        o.user = admin.user;
-        o.password = admin.password;
-        o.login = login.toUpper();   // names are taken in lower case
-        o.loginPassword = loginPassword;
-        o.database = name;
+        // Names are taken in lower case.
+        const InstallOptions o = serverOptions(admin, login.toUpper(), loginPassword, name);
         const InstallResult again = s.Install(o);
         QVERIFY2(!again.created && again.existed && again.connected && again.message.isEmpty(),
                  qPrintable(again.message + again.detail));
@@ -320,15 +399,15 @@ private slots:
         QCOMPARE(adminName(second.path() + "/"), QStringLiteral("改过的名字"));
         QCOMPARE(versionFromSettings(second.path() + "/"), QStringLiteral("1.3"));
 
-        // Refused before anything is made or written: a login with an administrator's rights, a
-        // login without a password or with a name that is not one, an administrator that cannot
-        // log in.
+        // Refused before anything is made or written (the message starts so): a login with an
+        // administrator's rights, a login without a password or with a name that is not one, an
+        // administrator that cannot log in.
         const struct {
             QString login, loginPassword;
             bool unreachable;
             QString message;
         } refusals[] = {
-            {"postgres", "x", false, "登录名postgres是超级用户或可以创建登录名,不能作为程序登录名,请换一个登录名！"},
+            {admin.user, "x", false, "登录名" + admin.user + "的权限超过程序所需(SUPERUSER"},
             {login, " ", false, "请输入程序登录口令！"},
             {"a-b", "x", false, "程序登录名只能由字母、数字和下划线组成！"},
             {login, "x", true, "数据库管理员登录失败！"},
@@ -338,15 +417,159 @@ private slots:
             InstallOptions bad = o;
             bad.login = f.login;
             bad.loginPassword = f.loginPassword;
+            bad.loginPasswordAgain = f.loginPassword;
             if (f.unreachable)
                 bad.server = pg.value("host", "127.0.0.1") + ",1";
             bad.database = "kv_never_" + unique;
             const InstallResult r = Setup(third.path()).Install(bad);
             QVERIFY(!r.created && !r.existed);
-            QCOMPARE(r.message, f.message);
+            QVERIFY2(r.message.startsWith(f.message), qPrintable(r.message));
             QVERIFY(!QFile::exists(third.filePath("System.ini")));
             QVERIFY(!db::scalar(adm, "SELECT 1 FROM pg_database WHERE datname=:d", {{":d", bad.database}}).isValid());
         }
+    }
+
+    // Logins with more than the programs need are refused, whatever gives it to them: an
+    // attribute of their own or a role they belong to, directly or through another role.
+    void serverRefusesLoginsWithMoreRights()
+    {
+        SETUP_ADMIN(admin, adm);
+        const QString u = QUuid::createUuid().toString(QUuid::Id128).left(10);
+        const QString group = "kv_grp_" + u;   // a role that belongs to the server-file readers
+        const QString superGroup = "kv_sgrp_" + u;   // a superuser role, no login
+        const struct {
+            QString login;
+            QString setUp;   // what the administrator made; %1 is the login
+            QString shown;   // named in the refusal
+        } cases[] = {
+            {"kv_cdb_" + u, "CREATE ROLE %1 LOGIN CREATEDB", "CREATEDB"},
+            {"kv_repl_" + u, "CREATE ROLE %1 LOGIN REPLICATION BYPASSRLS", "REPLICATION、BYPASSRLS"},
+            {"kv_exec_" + u, "CREATE ROLE %1 LOGIN IN ROLE pg_execute_server_program", "pg_execute_server_program"},
+            {"kv_wrf_" + u, "CREATE ROLE %1 LOGIN IN ROLE pg_write_server_files", "pg_write_server_files"},
+            {"kv_via_" + u, "CREATE ROLE %1 LOGIN IN ROLE " + group, "pg_read_server_files"},
+            {"kv_sup_" + u, "CREATE ROLE %1 LOGIN IN ROLE " + superGroup, superGroup + "(SUPERUSER)"},
+        };
+        QStringList roles;
+        for (const auto& c : cases)
+            roles << c.login;
+        const auto dropIt = qScopeGuard([&] { dropOnServer({"kv_never_" + u}, roles + QStringList{group, superGroup}); });
+        db::exec(adm, QStringLiteral("CREATE ROLE %1 IN ROLE pg_read_server_files").arg(group));
+        db::exec(adm, QStringLiteral("CREATE ROLE %1 SUPERUSER").arg(superGroup));
+        for (const auto& c : cases) {
+            db::exec(adm, c.setUp.arg(c.login));
+            QTemporaryDir dir;
+            const InstallResult r = Setup(dir.path()).Install(serverOptions(admin, c.login, "pw", "kv_never_" + u));
+            QVERIFY(!r.created && !r.existed && !r.connected);
+            QVERIFY2(r.message.startsWith(QStringLiteral("登录名%1的权限超过程序所需(").arg(c.login))
+                         && r.message.contains(c.shown),
+                     qPrintable(r.message));
+            QVERIFY(!QFile::exists(dir.filePath("System.ini")));
+        }
+        QVERIFY(!db::scalar(adm, "SELECT 1 FROM pg_database WHERE datname=:d", {{":d", "kv_never_" + u}}).isValid());
+    }
+
+    // A database an earlier set-up made under another login: the programs' login cannot read its
+    // tables, so the test fails with the server's reason on the page and the settings that
+    // worked before stay as they were. The same on the embedded engine with a file that is no
+    // database.
+    void failedTestLeavesTheSettingsAndShowsWhy()
+    {
+        const QByteArray working("[ServerIP]\nServerIP1=192.0.2.7\n[ServerPass]\nServerPass1=working-pw\n"
+                                 "[Dbname]\nDbname1=clinic\n");
+        {
+            // Embedded: a file of that name that is no database.
+            QTemporaryDir dir;
+            writeUpdater(dir.path(), true);
+            writeFile(dir.filePath("Broken.db"), QByteArray(4096, 'x'));
+            writeFile(dir.filePath("System.ini"), working);
+            ui::ScopedAnswerer ans;
+            kelvary::TFmain w(dir.path());
+            w.show();
+            QTest::mouseClick(w.RzBitBtn2, Qt::LeftButton);
+            QTest::mouseClick(w.RzBitBtn17, Qt::LeftButton);
+            w.RzEditDbname2->setText("Broken");
+            QTest::mouseClick(w.RzBitBtn12, Qt::LeftButton);
+            QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet6);
+            QVERIFY2(ans->last().startsWith(QStringLiteral("非常遗憾，数据库测试连接失败！\n"))
+                         && ans->last().contains("not a database"),
+                     qPrintable(ans->last()));
+            QCOMPARE(fileBytes(dir.filePath("System.ini")), working);
+        }
+
+        SETUP_ADMIN(admin, adm);
+        const QString u = QUuid::createUuid().toString(QUuid::Id128).left(10);
+        const QString earlier = "kv_early_" + u;
+        const QString login = "kv_now_" + u;
+        const QString name = "kv_old_" + u;
+        const auto dropIt = qScopeGuard([&] { dropOnServer({name}, {login, earlier}); });
+        db::exec(adm, QStringLiteral("CREATE ROLE %1 LOGIN").arg(earlier));
+        db::exec(adm, QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(name, earlier));
+        {
+            db::ConnParams p = admin;
+            p.user = earlier;
+            p.database = name;
+            QString error;
+            const QSqlDatabase con = db::openDatabase(p, "setup_earlier", &error);
+            QVERIFY2(con.isOpen() && db::buildSchema(con, &error), qPrintable(error));
+        }
+        db::closeDatabase("setup_earlier");
+
+        QTemporaryDir dir;
+        writeUpdater(dir.path(), true);
+        writeFile(dir.filePath("System.ini"), working);
+        ui::ScopedAnswerer ans;
+        kelvary::TFmain w(dir.path());
+        w.show();
+        w.RadioServer->setChecked(true);
+        QTest::mouseClick(w.RzBitBtn2, Qt::LeftButton);
+        QTest::mouseClick(w.RzBitBtn5, Qt::LeftButton);
+        fillServerPage(w, admin, login, "new-pw", name);
+        QTest::mouseClick(w.RzBitBtn7, Qt::LeftButton);
+        QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet3);
+        QVERIFY2(ans->last().startsWith(QStringLiteral("非常遗憾，数据库测试连接失败！\n"))
+                     && ans->last().contains("permission denied"),
+                 qPrintable(ans->last()));
+        QCOMPARE(fileBytes(dir.filePath("System.ini")), working);
+        // Taken as it is: still the earlier login's.
+        QCOMPARE(db::scalar(adm, "SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname=:d", {{":d", name}})
+                     .toString(),
+                 earlier);
+    }
+
+    // A password with a character that the server's preparation maps to nothing (a soft hyphen):
+    // the stored verifier is the one a client computes for what it sends, so the login connects.
+    void softHyphenPasswordConnects()
+    {
+        SETUP_ADMIN(admin, adm);
+        const QString u = QUuid::createUuid().toString(QUuid::Id128).left(10);
+        const QString login = "kv_sh_" + u;
+        const QString name = "kv_sh_" + u;
+        const auto dropIt = qScopeGuard([&] { dropOnServer({name}, {login}); });
+        const QString password = QStringLiteral("pass\u00ADword-1");
+        QTemporaryDir dir;
+        const InstallResult r = Setup(dir.path()).Install(serverOptions(admin, login, password, name));
+        QVERIFY2(r.created && r.connected && r.message.isEmpty(), qPrintable(r.message + r.detail));
+        QCOMPARE(IniFile(dir.filePath("System.ini")).readString(cfg::ServerPass, "?"), password);
+
+        // The test server trusts loopback, so a connection alone proves nothing here: the verifier
+        // is checked against the key a client derives from the prepared text "password-1".
+        const QString verifier =
+            db::scalar(adm, "SELECT rolpassword FROM pg_authid WHERE rolname=:n", {{":n", login}}).toString();
+        static const QRegularExpression scram(QStringLiteral("^SCRAM-SHA-256\\$(\\d+):([^$]+)\\$([^:]+):(.+)$"));
+        const auto m = scram.match(verifier);
+        QVERIFY2(m.hasMatch(), qPrintable(verifier));
+        const auto storedKey = [&](const QByteArray& text) {
+            const QByteArray salted = QPasswordDigestor::deriveKeyPbkdf2(
+                QCryptographicHash::Sha256, text, QByteArray::fromBase64(m.captured(2).toLatin1()),
+                m.captured(1).toInt(), 32);
+            return QCryptographicHash::hash(
+                       QMessageAuthenticationCode::hash("Client Key", salted, QCryptographicHash::Sha256),
+                       QCryptographicHash::Sha256)
+                .toBase64();
+        };
+        QCOMPARE(storedKey("password-1"), m.captured(3).toLatin1());
+        QVERIFY(storedKey(password.toUtf8()) != m.captured(3).toLatin1());
+        QCOMPARE(versionFromSettings(dir.path() + "/"), QStringLiteral("1.3"));
     }
 
     // The window on the file path: pages in order, the result page after creation and again
