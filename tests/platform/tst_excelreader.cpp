@@ -102,6 +102,41 @@ private slots:
         QCOMPARE(t.firstMissing(kReceiptHeaders), QStringLiteral("批号"));
     }
 
+    // LibreOffice stores formula results and empty text cells in ways the .xls library we used
+    // could not read (a blank formula, a sheet that would not open); both formats read as shown.
+    void formulaResultsAndEmptyTextCellsReadAsShown_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xls") << QStringLiteral("formula_cells.xls");
+        QTest::newRow("xlsx") << QStringLiteral("formula_cells.xlsx");
+    }
+    void formulaResultsAndEmptyTextCellsReadAsShown()
+    {
+        QFETCH(QString, file);
+        ExcelReader x;
+        QVERIFY2(x.open(fixture(file)), qPrintable(x.errorString()));
+        SheetTable t;
+        QVERIFY2(x.readSheet(QStringLiteral("Sheet1"), &t), qPrintable(x.errorString()));
+        QCOMPARE(t.rowCount(), 2);
+        const struct {
+            const char* header;
+            const char* first;
+            const char* second;
+        } expected[] = {
+            {"编码", "001", "002"},
+            {"名称", "医用纱布", "一次性针筒"},   // a text formula; plain text
+            {"数量", "5", ""},                    // a number formula; an empty text cell
+            {"进价", "2.5", "#DIV/0!"},           // a rounded result; an error result
+            {"有效期至", "2027-06-30", ""},       // a date formula
+            {"备注", "", ""},                     // an empty text cell; a formula giving ""
+            {"已核对", "TRUE", "是"},             // a yes/no formula
+        };
+        for (const auto& e : expected) {
+            QCOMPARE(t.value(0, QString::fromUtf8(e.header)), QString::fromUtf8(e.first));
+            QCOMPARE(t.value(1, QString::fromUtf8(e.header)), QString::fromUtf8(e.second));
+        }
+    }
+
     void unreadableFilesAreRefused()
     {
         QTemporaryDir dir;

@@ -1,8 +1,9 @@
 #pragma once
-// Reads a whole workbook from its file: ".xls" (BIFF, through freexl) and ".xlsx" (Office Open
-// XML, unzipped with minizip and parsed with QXmlStreamReader), the format told by the file's
-// first bytes. Runs only inside the sheet reader program (quvela-sheetread), never in the desk:
-// a file from outside may make a library crash, and that must not end the program.
+// Reads a whole workbook from its file: ".xls" (BIFF8 records in a compound file, read by our own
+// code: formula results and empty text cells as the spreadsheet shows them) and ".xlsx" (Office
+// Open XML, unzipped with minizip and parsed with QXmlStreamReader), the format told by the
+// file's first bytes. Runs only inside the sheet reader program (quvela-sheetread), never in the
+// desk: a file from outside may make the reading code crash, and that must not end the program.
 //
 // Every cell comes back as text, as ExcelReader.h describes, and only cells that hold something.
 // A sheet beyond the bounds of excel::limits, or one that is damaged, comes back with its refusal.

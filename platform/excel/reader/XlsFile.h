@@ -1,5 +1,6 @@
 #pragma once
-// Reads every worksheet of an ".xls" workbook (BIFF) into the workbook's sheets.
+// Reads every worksheet of an ".xls" workbook (BIFF8, Excel 97 and later) into the workbook's
+// sheets: text, numbers, dates, booleans, errors and the last result of formulas.
 
 #include "platform/excel/reader/CellText.h"
 
