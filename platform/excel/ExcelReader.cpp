@@ -9,6 +9,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <atomic>
 
 #include <sys/stat.h>
 
@@ -103,6 +104,8 @@ LastRead& lastRead()
     return last;
 }
 
+std::atomic<int> readsStarted{0};
+
 // Runs the reader program on the file; the workbook, or null with the message.
 std::shared_ptr<const Workbook> readThroughReader(const QString& path, const QString& shown, QString* message)
 {
@@ -111,6 +114,7 @@ std::shared_ptr<const Workbook> readThroughReader(const QString& path, const QSt
         *message = QStringLiteral("找不到读取Excel文件的程序 %1 ，请重新安装本软件！").arg(kSheetReaderProgram);
         return nullptr;
     }
+    ++readsStarted;
     process::Limits limits;
     limits.memoryBytes = kReaderMemory;
     limits.timeoutMs = kReadSeconds * 1000;
@@ -169,6 +173,11 @@ bool ExcelReader::fail(Error e, const QString& missing, const QString& message)
 QString ExcelReader::missingHeaderMessage(const QString& header)
 {
     return QStringLiteral("Execl文件缺少表头 %1 ,请到Excel文件增加该表头！").arg(header);
+}
+
+int ExcelReader::filesRead()
+{
+    return readsStarted;
 }
 
 bool ExcelReader::open(const QString& fileName)

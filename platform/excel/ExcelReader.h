@@ -83,6 +83,10 @@ public:
     // The message for a missing header column, as the storeroom imports word it.
     static QString missingHeaderMessage(const QString& header);
 
+    // How many times a file was handed to the reader program since the program started (an
+    // unchanged file opened again is not read again).
+    static int filesRead();
+
 private:
     int sheetIndex(const QString& name) const;
     bool fail(Error e, const QString& missing, const QString& message);
