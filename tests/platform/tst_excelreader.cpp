@@ -320,6 +320,27 @@ private slots:
         QVERIFY2(peakMegabytes(RUSAGE_SELF) - peakBefore < 30, "the desk's memory grew");
     }
 
+    // A sheet of more than a million values is refused with a message before it fills the desk.
+    void sheetBeyondTheCellLimitIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("many.xlsx"));
+        QList<Part> parts = workbookParts(kHeaderRow, sharedStrings({}));
+        Part& sheet = parts[2];
+        const qsizetype end = sheet.head.indexOf("</sheetData>");
+        sheet.tail = sheet.head.mid(end);
+        sheet.head.truncate(end);
+        sheet.body = "<row>" + QByteArray("<c><v>1</v></c>").repeated(11) + "</row>"; // no references: one after the other
+        sheet.times = 95000;
+        QVERIFY(writeZip(path, parts));
+        ExcelReader x;
+        SheetTable t;
+        QVERIFY(x.open(path));
+        QVERIFY(!x.readSheet(QStringLiteral("Sheet1"), &t));
+        QCOMPARE(x.error(), ExcelReader::Error::Unreadable);
+        QVERIFY2(x.errorString().contains(QStringLiteral("超过 1000000 个")), qPrintable(x.errorString()));
+    }
+
     // The imports list a workbook's sheets when it is chosen and read a sheet when the operator
     // confirms: the file is read once, and again only once it changed.
     void unchangedFileIsReadOnce()
