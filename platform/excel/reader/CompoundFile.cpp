@@ -45,7 +45,7 @@ public:
             fatList << qFromLittleEndian<quint32>(h + 0x4C + 4 * i);
         const qsizetype perSector = m_sectorSize / 4;
         for (quint32 steps = 0; difatSector <= kLastRegular && fatList.size() < qsizetype(fatSectors); ++steps) {
-            if (steps > m_sectors || !inFile(difatSector))
+            if (steps > m_sectors || !wholeSector(difatSector))
                 return false;
             const uchar* s = sector(difatSector);
             for (qsizetype i = 0; i + 1 < perSector; ++i)
@@ -53,7 +53,7 @@ public:
             difatSector = qFromLittleEndian<quint32>(s + 4 * (perSector - 1));
         }
         for (qsizetype i = 0; i < fatList.size() && i < qsizetype(fatSectors); ++i) {
-            if (!inFile(fatList[i]))
+            if (!wholeSector(fatList[i]))
                 return false;
             const uchar* s = sector(fatList[i]);
             for (qsizetype k = 0; k < perSector; ++k)
@@ -115,6 +115,8 @@ public:
 private:
     const uchar* bytes(qsizetype at) const { return reinterpret_cast<const uchar*>(m_file.constData()) + at; }
     bool inFile(quint32 s) const { return s < m_sectors; }
+    // A sector that lies wholly in the file (the last one of a cut file may not).
+    bool wholeSector(quint32 s) const { return s < m_sectors && (qsizetype(s) + 2) * m_sectorSize <= m_file.size(); }
     const uchar* sector(quint32 s) const { return bytes((qsizetype(s) + 1) * m_sectorSize); }
 
     // A short stream: 64-byte pieces of the root entry's stream, chained by the mini table.
