@@ -272,8 +272,8 @@ private slots:
         if (bombMegabytes > 0) {
             strings.body = QByteArray("<si><t>炸弹</t></si>").repeated(1 << 16); // 1 MB
             strings.times = bombMegabytes;
-            strings.tail = strings.head.right(0) + "</sst>";
-            strings.head.chop(6);
+            strings.head.chop(int(qstrlen("</sst>")));
+            strings.tail = "</sst>";
         }
         QVERIFY(writeZip(path, workbookParts(rows, strings)));
         QVERIFY(QFileInfo(path).size() < 2 * 1024 * 1024);
