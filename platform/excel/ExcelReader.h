@@ -1,27 +1,40 @@
 #pragma once
-// Reads the sheets of an Excel workbook: ".xls" (BIFF, through freexl) and ".xlsx" (Office Open
-// XML, unzipped with minizip and parsed with QXmlStreamReader). The format is told by the file's
-// first bytes, not by its extension.
+// Reads the sheets of an Excel workbook: ".xls" (BIFF) and ".xlsx" (Office Open XML). The format is
+// told by the file's first bytes, not by its extension. The file is read by the sheet reader
+// program (quvela-sheetread) under limits of memory and time, so that a damaged or hostile file
+// ends that program and never the desk; the desk only gets the cells that hold something, or a
+// message. A workbook is read once: opening the same unchanged file again (the imports list its
+// sheets when it is chosen and read one when the operator confirms) takes the cells already read.
 //
 // Every cell comes back as text: text cells as written (so a code "001" stays "001"), numbers with
 // their value ("12", "3.5", no thousands separators, no exponent for ordinary amounts), date cells
-// as "yyyy-MM-dd" ("yyyy-MM-dd HH:mm:ss" when the cell also carries a time of day); in .xlsx,
-// booleans as "TRUE"/"FALSE" and formulas as their last computed value. A sheet is read as a table
-// whose first non-blank row holds the headers; columns are found by header name, in any order.
+// as "yyyy-MM-dd" ("yyyy-MM-dd HH:mm:ss" when the cell also carries a time of day), booleans as
+// "TRUE"/"FALSE" and formulas as their last computed value. A sheet is read as a table whose first
+// non-blank row holds the headers; columns are found by header name, in any order.
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace excel {
+
+struct Workbook;
 
 // One sheet as rows by header name.
 class SheetTable {
 public:
     QString sheetName;
     QStringList headers;            // trimmed header cells, in column order
-    QList<QStringList> rows;        // the rows below the header row, cells by column; trailing blank rows dropped
+    struct Cell {
+        int column = 0;
+        QString text;
+    };
+    // The rows below the header row, each with only its cells that hold something, by column;
+    // trailing blank rows dropped.
+    QList<QList<Cell>> rows;
     int headerRow = 0;              // sheet row of the headers, zero based: rows[i] is sheet row headerRow + i + 2 (one based)
 
     int rowCount() const { return int(rows.size()); }
@@ -70,33 +83,21 @@ public:
     // The message for a missing header column, as the storeroom imports word it.
     static QString missingHeaderMessage(const QString& header);
 
+    // How many times a file was handed to the reader program since the program started (an
+    // unchanged file opened again is not read again).
+    static int filesRead();
+
 private:
     int sheetIndex(const QString& name) const;
     bool fail(Error e, const QString& missing, const QString& message);
-    bool readXlsSheet(int index, QList<QStringList>* cells);
-    bool readXlsxSheet(int index, QList<QStringList>* cells);
-    bool openXls();
-    bool openXlsx();
-    bool zipEntry(const QString& name, QByteArray* data) const;
-    QString xlsxCellText(const QString& type, int style, const QString& raw) const;
 
-    enum class Format { None, Xls, Xlsx };
-    Format m_format = Format::None;
     bool m_open = false;
     QString m_fileName;
     QStringList m_sheetNames;
+    std::shared_ptr<const Workbook> m_book;
     Error m_error = Error::None;
     QString m_missing;
     QString m_errorString;
-
-    // .xls
-    const void* m_xls = nullptr;
-    // .xlsx
-    void* m_zip = nullptr;
-    QStringList m_sheetParts;       // zip entry of each sheet
-    QStringList m_sharedStrings;
-    QList<int> m_styleKinds;        // per cell style: 0 number, 1 date, 2 date and time, 3 time
-    bool m_date1904 = false;
 };
 
 } // namespace excel

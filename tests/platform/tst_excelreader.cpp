@@ -1,8 +1,15 @@
 #include "platform/excel/ExcelReader.h"
 
+#include "platform/process/LimitedRun.h"
+
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <minizip/zip.h>
+#include <sys/resource.h>
 
 using excel::ExcelReader;
 using excel::SheetTable;
@@ -19,6 +26,89 @@ QString fixture(const QString& name)
 
 const QStringList kReceiptHeaders = {"编码", "名称", "数量", "单位", "有效期至", "进价", "批号", "生产日期"};
 
+void addBothFormats(const char* base)
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xls") << QString::fromUtf8(base) + QStringLiteral(".xls");
+    QTest::newRow("xlsx") << QString::fromUtf8(base) + QStringLiteral(".xlsx");
+}
+
+// A part of a crafted .xlsx: `head`, then `body` written `times` times, then `tail`.
+struct Part {
+    const char* name;
+    QByteArray head;
+    QByteArray body = {};
+    int times = 0;
+    QByteArray tail = {};
+};
+
+bool writeZip(const QString& path, const QList<Part>& parts)
+{
+    zipFile z = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!z)
+        return false;
+    bool ok = true;
+    auto put = [&](const QByteArray& b) {
+        ok = ok && (b.isEmpty() || zipWriteInFileInZip(z, b.constData(), unsigned(b.size())) == ZIP_OK);
+    };
+    for (const Part& p : parts) {
+        zip_fileinfo info{};
+        ok = ok && zipOpenNewFileInZip64(z, p.name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_BEST_SPEED, 1) == ZIP_OK;
+        put(p.head);
+        for (int i = 0; i < p.times; ++i)
+            put(p.body);
+        put(p.tail);
+        ok = ok && zipCloseFileInZip(z) == ZIP_OK;
+    }
+    return zipClose(z, nullptr) == ZIP_OK && ok;
+}
+
+// A workbook of one sheet "Sheet1" with these rows and shared strings.
+QList<Part> workbookParts(const QByteArray& rows, const Part& sharedStrings)
+{
+    return {
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+         "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+         "</Relationships>"},
+        {"xl/workbook.xml",
+         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+         "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + rows
+             + "</sheetData></worksheet>"},
+        sharedStrings,
+    };
+}
+
+Part sharedStrings(const QByteArray& items)
+{
+    return {"xl/sharedStrings.xml", "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + items + "</sst>"};
+}
+
+QByteArray inlineCell(const QByteArray& ref, const QByteArray& text)
+{
+    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+// The header row of the crafted sheets: 编码 and 名称.
+const QByteArray kHeaderRow = "<row r=\"1\">" + inlineCell("A1", "编码") + inlineCell("B1", "名称") + "</row>";
+
+QByteArray nested(const QByteArray& text, int depth)
+{
+    return QByteArray("<x>").repeated(depth) + text + QByteArray("</x>").repeated(depth);
+}
+
+// Peak resident memory in MB of this program, or of the largest child it waited for.
+qint64 peakMegabytes(int who)
+{
+    struct rusage u;
+    getrusage(who, &u);
+    return qint64(u.ru_maxrss) / 1024;
+}
+
 } // namespace
 
 class TestExcelReader : public QObject {
@@ -29,12 +119,7 @@ private slots:
         QVERIFY2(!qEnvironmentVariableIsEmpty("QUVELA_SOURCE_DIR"), "QUVELA_SOURCE_DIR names the source tree");
     }
 
-    void readsSheetsByHeader_data()
-    {
-        QTest::addColumn<QString>("file");
-        QTest::newRow("xls") << QStringLiteral("receipt_lines.xls");
-        QTest::newRow("xlsx") << QStringLiteral("receipt_lines.xlsx");
-    }
+    void readsSheetsByHeader_data() { addBothFormats("receipt_lines"); }
     void readsSheetsByHeader()
     {
         QFETCH(QString, file);
@@ -73,12 +158,7 @@ private slots:
         QVERIFY(!t.isBlankRow(1));
     }
 
-    void missingSheetOrColumnIsNamed_data()
-    {
-        QTest::addColumn<QString>("file");
-        QTest::newRow("xls") << QStringLiteral("receipt_lines.xls");
-        QTest::newRow("xlsx") << QStringLiteral("receipt_lines.xlsx");
-    }
+    void missingSheetOrColumnIsNamed_data() { addBothFormats("receipt_lines"); }
     void missingSheetOrColumnIsNamed()
     {
         QFETCH(QString, file);
@@ -100,6 +180,251 @@ private slots:
         QCOMPARE(x.error(), ExcelReader::Error::None);
         QCOMPARE(t.value(0, QStringLiteral("编码")), QStringLiteral("001"));
         QCOMPARE(t.firstMissing(kReceiptHeaders), QStringLiteral("批号"));
+    }
+
+    // LibreOffice stores formula results and empty text cells in ways the .xls library we used
+    // could not read (a blank formula, a sheet that would not open); both formats read as shown.
+    void formulaResultsAndEmptyTextCellsReadAsShown_data() { addBothFormats("formula_cells"); }
+    void formulaResultsAndEmptyTextCellsReadAsShown()
+    {
+        QFETCH(QString, file);
+        ExcelReader x;
+        QVERIFY2(x.open(fixture(file)), qPrintable(x.errorString()));
+        SheetTable t;
+        QVERIFY2(x.readSheet(QStringLiteral("Sheet1"), &t), qPrintable(x.errorString()));
+        QCOMPARE(t.rowCount(), 2);
+        const struct {
+            const char* header;
+            const char* first;
+            const char* second;
+        } expected[] = {
+            {"编码", "001", "002"},
+            {"名称", "医用纱布", "一次性针筒"},   // a text formula; plain text
+            {"数量", "5", ""},                    // a number formula; an empty text cell
+            {"进价", "2.5", "#DIV/0!"},           // a rounded result; an error result
+            {"有效期至", "2027-06-30", ""},       // a date formula
+            {"备注", "", ""},                     // an empty text cell; a formula giving ""
+            {"已核对", "TRUE", "是"},             // a yes/no formula
+        };
+        for (const auto& e : expected) {
+            QCOMPARE(t.value(0, QString::fromUtf8(e.header)), QString::fromUtf8(e.first));
+            QCOMPARE(t.value(1, QString::fromUtf8(e.header)), QString::fromUtf8(e.second));
+        }
+    }
+
+    // Files made to break a reader: each is read to its value or refused with a message, quickly
+    // and within bounded memory, and the desk goes on.
+    void craftedWorkbooksAreReadOrRefused_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QByteArray>("shared");
+        QTest::addColumn<int>("bombMegabytes");
+        QTest::addColumn<QString>("name");     // 名称 of the first line, when the sheet reads
+        QTest::addColumn<QString>("refusal");  // part of the message, when it is refused
+
+        const int deep = 80000;
+        const QByteArray line2 = "<row r=\"2\">" + inlineCell("A2", "001");
+        QTest::newRow("text nested 80,000 deep in a cell")
+            << QByteArray(kHeaderRow + line2 + inlineCell("B2", nested("深", deep)) + "</row>") << QByteArray()
+            << 0 << QStringLiteral("深") << QString();
+        QTest::newRow("text nested 80,000 deep in a shared string")
+            << QByteArray(kHeaderRow + line2 + "<c r=\"B2\" t=\"s\"><v>0</v></c></row>")
+            << QByteArray("<si><t>" + nested("深", deep) + "</t></si>") << 0 << QStringLiteral("深") << QString();
+        QTest::newRow("elements nested 80,000 deep beside a value")
+            << QByteArray(kHeaderRow + line2 + "<c r=\"B2\" t=\"inlineStr\">" + nested("", deep) + "<is><t>深</t></is></c></row>")
+            << QByteArray() << 0 << QStringLiteral("深") << QString();
+        QTest::newRow("escapes in a shared string")
+            << QByteArray(kHeaderRow + line2 + "<c r=\"B2\" t=\"s\"><v>0</v></c></row>")
+            << QByteArray("<si><t>x_x0001_y</t></si>") << 0 << QStringLiteral("x\x01y") << QString();
+        QTest::newRow("escapes in an inline string")
+            << QByteArray(kHeaderRow + line2 + inlineCell("B2", "a_x005F_x0041_b_x4e2d__x12_") + "</row>") << QByteArray()
+            << 0 << QStringLiteral("a_x0041_b中_x12_") << QString();
+        QTest::newRow("a value in the last cell XFD1048576")
+            << QByteArray(kHeaderRow + "<row r=\"1048576\">" + inlineCell("XFD1048576", "远") + "</row>") << QByteArray()
+            << 0 << QString() << QStringLiteral("第 1048576 行");
+        const struct {
+            const char* tag;
+            QByteArray row;
+        } badNumbers[] = {
+            {"row -2147483648", "<row r=\"-2147483648\">" + inlineCell("A2", "001") + "</row>"},
+            {"row 4294967298", "<row r=\"4294967298\"><c t=\"inlineStr\"><is><t>001</t></is></c></row>"},
+            {"cell A-2147483648", "<row>" + inlineCell("A-2147483648", "001") + "</row>"},
+            {"cell B99999999999", "<row>" + inlineCell("B99999999999", "001") + "</row>"},
+            {"cell XFE2", "<row>" + inlineCell("XFE2", "001") + "</row>"},
+        };
+        for (const auto& b : badNumbers) {
+            QTest::newRow(b.tag) << QByteArray(kHeaderRow + b.row) << QByteArray() << 0 << QString()
+                                 << QStringLiteral("无法读取Excel文件 crafted.xlsx 的工作表 Sheet1");
+        }
+        QTest::newRow("shared strings unpacking to 80 MB")
+            << QByteArray(kHeaderRow) << QByteArray() << 80 << QString() << QStringLiteral("解压后的数据超过 64 MB");
+    }
+    void craftedWorkbooksAreReadOrRefused()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QByteArray, shared);
+        QFETCH(int, bombMegabytes);
+        QFETCH(QString, name);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("crafted.xlsx"));
+        Part strings = sharedStrings(shared);
+        if (bombMegabytes > 0) {
+            strings.body = QByteArray("<si><t>炸弹</t></si>").repeated(1 << 16); // 1 MB
+            strings.times = bombMegabytes;
+            strings.head.chop(int(qstrlen("</sst>")));
+            strings.tail = "</sst>";
+        }
+        QVERIFY(writeZip(path, workbookParts(rows, strings)));
+        QVERIFY(QFileInfo(path).size() < 2 * 1024 * 1024);
+
+        const qint64 peakBefore = peakMegabytes(RUSAGE_SELF);
+        QElapsedTimer clock;
+        clock.start();
+        ExcelReader x;
+        SheetTable t;
+        const bool read = x.open(path) && x.readSheet(QStringLiteral("Sheet1"), &t, {"编码", "名称"});
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        if (refusal.isEmpty()) {
+            QVERIFY2(read, qPrintable(x.errorString()));
+            QCOMPARE(t.value(0, QStringLiteral("名称")), name);
+        } else {
+            QVERIFY(!read);
+            QCOMPARE(x.error(), ExcelReader::Error::Unreadable);
+            QVERIFY2(x.errorString().contains(refusal), qPrintable(x.errorString()));
+        }
+        QVERIFY2(peakMegabytes(RUSAGE_SELF) - peakBefore < 50, "the desk's memory grew");
+        QVERIFY2(peakMegabytes(RUSAGE_CHILDREN) < 400, qPrintable(QString::number(peakMegabytes(RUSAGE_CHILDREN))));
+    }
+
+    // One value far to the right (XFD1) beside a long sheet: only the cells with values are kept.
+    void farRightValueKeepsSheetSmall()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("wide.xlsx"));
+        QByteArray rows = "<row r=\"1\">" + inlineCell("A1", "编码") + inlineCell("B1", "名称") + inlineCell("XFD1", "远") + "</row>";
+        for (int r = 2; r <= 3001; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            rows += "<row r=\"" + n + "\">" + inlineCell("A" + n, n) + inlineCell("B" + n, "纱布" + n) + "</row>";
+        }
+        QVERIFY(writeZip(path, workbookParts(rows, sharedStrings({}))));
+        const qint64 peakBefore = peakMegabytes(RUSAGE_SELF);
+        ExcelReader x;
+        SheetTable t;
+        QVERIFY2(x.open(path) && x.readSheet(QStringLiteral("Sheet1"), &t), qPrintable(x.errorString()));
+        QCOMPARE(t.rowCount(), 3000);
+        QCOMPARE(t.headers.size(), 16384);
+        QCOMPARE(t.columnOf(QStringLiteral("远")), 16383);
+        QCOMPARE(t.value(2999, QStringLiteral("名称")), QStringLiteral("纱布3001"));
+        QVERIFY(t.value(2999, QStringLiteral("远")).isEmpty());
+        QVERIFY2(peakMegabytes(RUSAGE_SELF) - peakBefore < 30, "the desk's memory grew");
+    }
+
+    // A sheet of more than a million values is refused with a message before it fills the desk.
+    void sheetBeyondTheCellLimitIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("many.xlsx"));
+        QList<Part> parts = workbookParts(kHeaderRow, sharedStrings({}));
+        Part& sheet = parts[2];
+        const qsizetype end = sheet.head.indexOf("</sheetData>");
+        sheet.tail = sheet.head.mid(end);
+        sheet.head.truncate(end);
+        sheet.body = "<row>" + QByteArray("<c><v>1</v></c>").repeated(11) + "</row>"; // no references: one after the other
+        sheet.times = 95000;
+        QVERIFY(writeZip(path, parts));
+        ExcelReader x;
+        SheetTable t;
+        QVERIFY(x.open(path));
+        QVERIFY(!x.readSheet(QStringLiteral("Sheet1"), &t));
+        QCOMPARE(x.error(), ExcelReader::Error::Unreadable);
+        QVERIFY2(x.errorString().contains(QStringLiteral("超过 1000000 个")), qPrintable(x.errorString()));
+    }
+
+    // The imports list a workbook's sheets when it is chosen and read a sheet when the operator
+    // confirms: the file is read once, and again only once it changed.
+    void unchangedFileIsReadOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("once.xlsx"));
+        QVERIFY(QFile::copy(fixture(QStringLiteral("receipt_lines.xlsx")), path));
+        const int before = ExcelReader::filesRead();
+        ExcelReader x;
+        QVERIFY(x.open(path));
+        QCOMPARE(x.sheetNames().size(), 3);
+        ExcelReader again;
+        SheetTable t;
+        QVERIFY(again.open(path) && again.readSheet(QStringLiteral("Sheet1"), &t, kReceiptHeaders));
+        QCOMPARE(ExcelReader::filesRead(), before + 1);
+
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::copy(fixture(QStringLiteral("formula_cells.xlsx")), path));
+        QVERIFY(again.open(path) && again.readSheet(QStringLiteral("Sheet1"), &t));
+        QCOMPARE(ExcelReader::filesRead(), before + 2);
+        QCOMPARE(t.value(0, QStringLiteral("名称")), QStringLiteral("医用纱布"));
+    }
+
+    // Real workbooks with one byte changed, a few hundred of them: each reads or is refused with
+    // a message, and the desk goes on.
+    void mutatedWorkbooksNeverEndTheDesk()
+    {
+        QTemporaryDir dir;
+        QRandomGenerator random(20261214);
+        int opened = 0, refused = 0;
+        for (const char* name : {"receipt_lines.xls", "formula_cells.xls", "receipt_lines.xlsx", "formula_cells.xlsx"}) {
+            QFile f(fixture(QString::fromUtf8(name)));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray original = f.readAll();
+            for (int i = 0; i < 80; ++i) {
+                QByteArray bytes = original;
+                const qsizetype at = qsizetype(random.bounded(quint32(bytes.size())));
+                bytes[at] = char(bytes[at] ^ char(1 + random.bounded(255)));
+                const QString path = dir.filePath(QStringLiteral("%1-%2").arg(i).arg(QString::fromUtf8(name)));
+                QFile m(path);
+                QVERIFY(m.open(QIODevice::WriteOnly));
+                m.write(bytes);
+                m.close();
+                ExcelReader x;
+                if (!x.open(path)) {
+                    QVERIFY(!x.errorString().isEmpty());
+                    ++refused;
+                    continue;
+                }
+                ++opened;
+                for (const QString& sheet : x.sheetNames()) {
+                    SheetTable t;
+                    QVERIFY(x.readSheet(sheet, &t) || !x.errorString().isEmpty());
+                }
+                QFile::remove(path);
+            }
+        }
+        QVERIFY(opened > 0 && refused > 0);
+        QVERIFY2(peakMegabytes(RUSAGE_CHILDREN) < 400, qPrintable(QString::number(peakMegabytes(RUSAGE_CHILDREN))));
+    }
+
+    // The reader program's ends the desk turns into messages: a crash, a run past its time, a
+    // memory limit that holds.
+    void limitedRunReportsCrashTimeoutAndMemory()
+    {
+        using process::RunResult;
+        process::Limits limits;
+        limits.timeoutMs = 300;
+        limits.memoryBytes = 64LL * 1024 * 1024;
+        QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), {"-c", "kill -SEGV $$"}, limits).status, RunResult::Status::Crashed);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), {"-c", "sleep 5"}, limits).status, RunResult::Status::TimedOut);
+        QVERIFY(clock.elapsed() < 2000);
+        // 200 MB in one string cannot be had under a limit of 64 MB.
+        const RunResult big = process::runLimited(QStringLiteral("/usr/bin/awk"),
+                                                  {"BEGIN { s = sprintf(\"%200000000s\", \"\"); print length(s) }"}, limits);
+        QVERIFY(big.status != RunResult::Status::Finished || big.exitCode != 0);
+        const RunResult done = process::runLimited(QStringLiteral("/bin/sh"), {"-c", "printf abc; exit 4"}, limits);
+        QCOMPARE(done.status, RunResult::Status::Finished);
+        QCOMPARE(done.exitCode, 4);
+        QCOMPARE(done.output, QByteArray("abc"));
+        limits.maxOutputBytes = 1000;
+        QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), {"-c", "yes"}, limits).status, RunResult::Status::TooMuchOutput);
     }
 
     void unreadableFilesAreRefused()
