@@ -447,5 +447,5 @@ void TFwtd::VoidBill()
 
 void TFwtd::ExportBills()
 {
-    Fdm->ExportGrid(m_bills, 1, QStringLiteral("结帐单统计"));
+    Fdm->ExportGrid(DBGridEh1, 1, QStringLiteral("结帐单统计"));
 }
