@@ -133,7 +133,8 @@ void loadList(const QSqlDatabase& con, QSqlQueryModel* model, const ListFilter& 
 
 void searchClients(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text)
 {
-    QString sql = QStringLiteral("SELECT Empid, Empname, EmpSex, Emppym FROM Emp_jbzl");
+    QString sql = QStringLiteral("SELECT Empid, Empname, EmpSex, Emppym, '' AS address, '' AS Tel, '' AS Phone, '' AS job,"
+                                 " '' AS bz FROM Emp_jbzl");
     QVariantMap params;
     const QString t = text.trimmed();
     if (!t.isEmpty()) {

@@ -98,6 +98,9 @@ TFblmbgl::TFblmbgl(QWidget* parent) : QDialog(parent)
     N4 = item("N4", QStringLiteral("增加病历模版"), &TFblmbgl::AddTemplate);
     N5 = item("N5", QStringLiteral("修改当前模版"), &TFblmbgl::EditTemplate);
     N6 = item("N6", QStringLiteral("删除当前模版"), &TFblmbgl::DeleteTemplate);
+    // Listed in the menu; it does nothing.
+    N7 = PopupMenu1->addAction(QStringLiteral("增加同级目录"));
+    N7->setObjectName(QStringLiteral("N7"));
 
     auto* right = new QWidget(this);
     auto* rl = new QVBoxLayout(right);
@@ -181,6 +184,9 @@ void TFblmbgl::LoadNoteTree()
     RzTreeView1->expandAll();
     RzTreeView1->setCurrentItem(nullptr);
     m_loading = false;
+    // Nothing is selected after a rebuild: the buttons offer what the root offers, not what the
+    // node selected before offered.
+    applyActions(m_root);
 }
 
 void TFblmbgl::LoadNoteChildren(QTreeWidgetItem* node, const QString& code)

@@ -79,5 +79,6 @@ private:
     QAction* N4 = nullptr;   // 增加病历模版
     QAction* N5 = nullptr;   // 修改当前模版
     QAction* N6 = nullptr;   // 删除当前模版
+    QAction* N7 = nullptr;   // 增加同级目录 (no action)
     bool m_loading = false;
 };

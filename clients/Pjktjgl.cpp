@@ -62,6 +62,8 @@ TFjktjgl::TFjktjgl(QWidget* parent) : QDialog(parent)
     RzDateTimeEdit2 = new QDateEdit(QDate::currentDate(), this);
     RzDateTimeEdit2->setObjectName(QStringLiteral("RzDateTimeEdit2"));
     RzDateTimeEdit2->setCalendarPopup(true);
+    for (QDateEdit* d : {RzDateTimeEdit1, RzDateTimeEdit2})
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     DBGridEh1 = new QTableView(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     setUpListGrid(DBGridEh1, m_proxy);

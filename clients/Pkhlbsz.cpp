@@ -212,4 +212,4 @@ void TFkhlbsz::ClearRules()
     LoadRules();
 }
 
-void TFkhlbsz::Export() { Fdm->ExportGrid(m_rules, 0); }
+void TFkhlbsz::Export() { Fdm->ExportGrid(DBGridEh1, 0); }

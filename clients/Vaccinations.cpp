@@ -74,9 +74,10 @@ bool loadVaccination(const QSqlDatabase& con, const QString& id, Vaccination* ou
     v.nurseCode = q.trimmed(QStringLiteral("Zshs"));
     v.remark = q.str(QStringLiteral("zsbz"));
     v.state = q.trimmed(QStringLiteral("Zszt"));
-    db::Sql w(con, QStringLiteral("SELECT Wakesj,WakeRemark FROM EMP_Wake WHERE wakezs=:id AND Wakezt=:on"
+    // A grooming job may carry the same number: the kind tells the two apart.
+    db::Sql w(con, QStringLiteral("SELECT Wakesj,WakeRemark FROM EMP_Wake WHERE wakezs=:id AND Wakelb=:lb AND Wakezt=:on"
                                   " ORDER BY Wakeid DESC"));
-    w.bind(QStringLiteral(":id"), id).bind(QStringLiteral(":on"), true).exec();
+    w.bind(QStringLiteral(":id"), id).bind(QStringLiteral(":lb"), kReminderKind).bind(QStringLiteral(":on"), true).exec();
     if (w.next()) {
         v.hasReminder = true;
         v.remindAt = w.dateTime(QStringLiteral("Wakesj"));
@@ -236,8 +237,9 @@ Outcome VaccinationStore::save(const Draft& d)
             step(QStringLiteral("line"));
 
             if (withReminder) {
-                db::Sql(m_con, QStringLiteral("DELETE FROM EMP_Wake WHERE wakezs=:id"))
+                db::Sql(m_con, QStringLiteral("DELETE FROM EMP_Wake WHERE wakezs=:id AND Wakelb=:lb"))
                     .bind(QStringLiteral(":id"), id)
+                    .bind(QStringLiteral(":lb"), kReminderKind)
                     .exec();
                 db::Sql(m_con, QStringLiteral("INSERT INTO EMP_Wake(Wakedh,Wakekhid,Wakemc,Wakezt,Wakesj,Wakeczy,"
                                               "WakeCjsj,WakeRemark,Wakelb,wakezs,wakemr) VALUES(:dh,:khid,:mc,:zt,"

@@ -54,7 +54,13 @@ TFYydj::TFYydj(QWidget* parent) : QDialog(parent)
     m_clientProxy = new ListGridProxy(m_clients,
                                       {{QStringLiteral("Empid"), QStringLiteral("卡自编号")},
                                        {QStringLiteral("Empname"), QStringLiteral("姓名")},
-                                       {QStringLiteral("EmpSex"), QStringLiteral("性别")}},
+                                       {QStringLiteral("EmpSex"), QStringLiteral("性别")},
+                                       // Listed for the operator; the client search leaves them empty.
+                                       {QStringLiteral("address"), QStringLiteral("地址")},
+                                       {QStringLiteral("Tel"), QStringLiteral("固话")},
+                                       {QStringLiteral("Phone"), QStringLiteral("手机")},
+                                       {QStringLiteral("job"), QStringLiteral("职业")},
+                                       {QStringLiteral("bz"), QStringLiteral("备注")}},
                                       this);
     m_list = new QSqlQueryModel(this);
     m_listProxy = new ListGridProxy(m_list,

@@ -47,7 +47,6 @@ TFJkzdxx::TFJkzdxx(QWidget* parent) : QDialog(parent)
     connect(RzBitBtn1, &QPushButton::clicked, this, &TFJkzdxx::RzBitBtn1Click);
     connect(RzBitBtn2, &QPushButton::clicked, this, &TFJkzdxx::RzBitBtn2Click);
     connect(RzBitBtn3, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGridEh1, &QTableWidget::cellDoubleClicked, this, &TFJkzdxx::DBGridEh1DblClick);
     FormShow();
     ui::installFormKeys(this);
 }
@@ -71,17 +70,6 @@ void TFJkzdxx::FormShow(const QString& locate)
 void TFJkzdxx::RzBitBtn1Click()
 {
     TFjkzdxxsz w(this);
-    w.Saved = [this](const QString& locate) { FormShow(locate); };
-    ui::ShowModal(&w);
-}
-
-void TFJkzdxx::DBGridEh1DblClick()
-{
-    const int row = DBGridEh1->currentRow();
-    if (row < 0 || !DBGridEh1->item(row, 0))
-        return;
-    const QTableWidgetItem* item = DBGridEh1->item(row, 0);
-    TFjkzdxxsz w(this, item->data(Qt::UserRole).toLongLong(), item->text());
     w.Saved = [this](const QString& locate) { FormShow(locate); };
     ui::ShowModal(&w);
 }

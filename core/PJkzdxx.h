@@ -24,5 +24,4 @@ public:
 public slots:
     void RzBitBtn1Click();
     void RzBitBtn2Click();
-    void DBGridEh1DblClick();
 };

@@ -5,6 +5,7 @@
 #include "platform/db/Locks.h"
 #include "platform/excel/ExcelWriter.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ShownColumns.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QTextStream>
 #include <QUuid>
 
@@ -345,9 +347,16 @@ bool TFdm::WriteExport(QAbstractItemModel* model, int kind, const QString& fileN
     return f.error() == QFile::NoError;
 }
 
-void TFdm::ExportGrid(QAbstractItemModel* model, int kind, const QString&)
+void TFdm::ExportGrid(QTableView* grid, int kind, const QString&)
 {
-    if (!model || model->rowCount() == 0)
+    QAbstractItemModel* rows = grid ? grid->model() : nullptr;
+    if (!rows)
+        return;
+    while (rows->canFetchMore(QModelIndex()))
+        rows->fetchMore(QModelIndex());
+    ui::ShownColumns shown(grid);
+    QAbstractItemModel* model = &shown;
+    if (model->rowCount() == 0)
         return;
     const QString ext = kind == 0 ? QStringLiteral(".xlsx") : QStringLiteral(".txt");
     QString name = ui::GetSaveFileName(nullptr, QString(), QStringLiteral("*") + ext).trimmed();

@@ -19,6 +19,7 @@
 
 class QAbstractItemModel;
 class QComboBox;
+class QTableView;
 class QSqlQueryModel;
 
 class TFdm : public QObject {
@@ -90,9 +91,10 @@ public:
     // Clears the box and fills it with displayField of each row; ComboCodes gets codeField.
     void FillCombo(QComboBox* combo, const QString& sql, const QString& codeField, const QString& displayField,
                    const QVariantMap& params = {});
-    // Exports every row of a grid's model: kind 0 an Excel workbook (".xlsx"), kind 1
-    // tab-separated text (".txt"), to a file chosen in a save dialog.
-    void ExportGrid(QAbstractItemModel* model, int kind, const QString& title = QString());
+    // Exports what a grid shows (every row, the visible columns in their shown order with their
+    // titles): kind 0 an Excel workbook (".xlsx"), kind 1 tab-separated text (".txt"), to a file
+    // chosen in a save dialog.
+    void ExportGrid(QTableView* grid, int kind, const QString& title = QString());
     // Writes the export without asking for a file; false on failure.
     static bool WriteExport(QAbstractItemModel* model, int kind, const QString& fileName);
     // Bar-code timing test; see the stock windows.

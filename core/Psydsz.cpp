@@ -267,6 +267,7 @@ void TFsydsz::ShowStationSettings()
 void TFsydsz::btnAddClick()
 {
     TFsydxx dlg(this);
+    connect(&dlg, &TFsydxx::saved, this, [this](const QString& code) { Refresh(code); });
     ui::ShowModal(&dlg);
     Refresh(dlg.SavedCode.isEmpty() ? CurrentCode() : dlg.SavedCode);
 }

@@ -93,6 +93,7 @@ void TFsydxx::RzBitBtn3Click()
         break;
     }
     SavedCode = code;
+    emit saved(code);
     if (m_rename) {
         accept();
         return;

@@ -25,6 +25,11 @@ public:
 public slots:
     void RzBitBtn3Click();
 
+signals:
+    // After each save, while the window may stay open for the next station: the list behind
+    // reopens at once.
+    void saved(const QString& code);
+
 private:
     bool m_rename = false;
 };

@@ -128,7 +128,7 @@ bool TFxtsjwh::allowed()
 void TFxtsjwh::RzBitBtn1Click()
 {
     const QString chosen = ui::GetSaveFileName(this, QStringLiteral("选择牙科门诊数据库自动备份的文件夹"),
-                                               QStringLiteral("数据库文件(*.bak)"));
+                                               QStringLiteral("数据库文件(*.bak)"), QStringLiteral("牙科门诊数据备份"));
     // The setting is a folder: the folder of the name chosen in the dialog.
     if (!chosen.isEmpty())
         RzEdit1->setText(QFileInfo(chosen).absolutePath());

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -48,8 +49,14 @@ TFxtsrf::TFxtsrf(QWidget* parent, const QStringList* inputMethods) : QDialog(par
     buttons->addStretch(1);
     buttons->addWidget(RzBitBtn1);
     buttons->addWidget(RzBitBtn2);
+    // The desktop's input method framework (IBus, Fcitx) switches Chinese input on and off; the
+    // name chosen here is kept with this computer's settings.
+    auto* note = new QLabel(QStringLiteral("说明：中文输入法由桌面的输入法程序（如 IBus、Fcitx）切换，这里选择的输入法名称仅保存在本机设置中。"), this);
+    note->setObjectName(QStringLiteral("labNote"));
+    note->setWordWrap(true);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
+    lay->addWidget(note);
     lay->addLayout(buttons);
     connect(RzBitBtn1, &QPushButton::clicked, this, &TFxtsrf::RzBitBtn1Click);
     connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);

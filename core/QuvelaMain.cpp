@@ -4,6 +4,7 @@
 #include "core/Pmain.h"
 #include "core/ProgramStart.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridFit.h"
 #include "platform/ui/QtTranslations.h"
 
 #include <QDir>
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
         qputenv("TZ", ":/etc/localtime");
     QuvelaApplication app(argc, argv);
     ui::loadQtTranslations();
+    ui::installColumnFitting();
 
     // One copy of the program at a time; the lock is held until the process ends and a lock
     // left by a process that died is taken over.

@@ -78,6 +78,10 @@ public:
     // Works on dm's connection and clock; operator, station and rights from the session.
     BillVoid(TFdm& dm, const Session& session);
 
+    // Whether the operator holds the right to void (checked again inside the void); the window
+    // asks before its question.
+    bool mayVoid() const { return m_mayVoid; }
+
     // Whether a bill carries a void already (checked again inside the void).
     bool isVoided(const QString& billNo) const;
 

@@ -300,7 +300,7 @@ void TFcwgl::RzBitBtn6Click()
 
 void TFcwgl::RzBitBtn4Click()
 {
-    Fdm->ExportGrid(m_list, 0);
+    Fdm->ExportGrid(DBGridEh1, 0);
 }
 
 void TFcwgl::RzBitBtn2Click()
@@ -376,5 +376,5 @@ void TFcwgl::RzBitBtn2Click()
 
 void TFcwgl::RzBitBtn1Click()
 {
-    Fdm->ExportGrid(m_stat, 0);
+    Fdm->ExportGrid(DBGridEh2, 0);
 }

@@ -144,5 +144,5 @@ void TFczdcx::updateFooter()
 
 void TFczdcx::RzBitBtn2Click()
 {
-    exportGrid(queries::kRightTopUps, tabModel(RzPageControl1->currentIndex()), 0);
+    exportGrid(queries::kRightTopUps, qobject_cast<QTableView*>(RzPageControl1->currentWidget()), 0);
 }

@@ -62,5 +62,5 @@ bool TFfkfsmx::runQuery(bool tellRefusal)
 
 void TFfkfsmx::RzBitBtn2Click()
 {
-    exportGrid(queries::kRightPayments, m_payments, 0);
+    exportGrid(queries::kRightPayments, DBGridEh3, 0);
 }

@@ -95,6 +95,7 @@ void TFfkfssz::Refresh(const QString& locateCode)
 void TFfkfssz::RzBitBtn2Click()
 {
     TFfkfsxx dlg(this);
+    connect(&dlg, &TFfkfsxx::saved, this, [this](const QString& code) { Refresh(code); });
     ui::ShowModal(&dlg);
     Refresh(dlg.SavedCode.isEmpty() ? CurrentCode() : dlg.SavedCode);
 }

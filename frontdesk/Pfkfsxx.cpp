@@ -172,6 +172,7 @@ bool TFfkfsxx::SavePaymentMethod()
         break;
     }
     SavedCode = m.Code;
+    emit saved(m.Code);
     if (IsChange()) {
         accept();
         return true;

@@ -40,6 +40,11 @@ public slots:
     void RzCheckBox4Click();
     void RzBitBtn1Click() { SavePaymentMethod(); }
 
+signals:
+    // After each save, while the window may stay open for the next method: the list behind
+    // reopens at once.
+    void saved(const QString& code);
+
 private:
     QString m_oldName;  // null for a new method
 };

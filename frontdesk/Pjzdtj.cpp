@@ -180,5 +180,5 @@ void TFjzdtj::DBGridEh1CellClick(int row)
 // 导出 writes the bills listed (the window's own list), not the payments of the clicked bill.
 void TFjzdtj::RzBitBtn2Click()
 {
-    exportGrid(queries::kRightBills, m_bills, 1);
+    exportGrid(queries::kRightBills, DBGridEh1, 1);
 }

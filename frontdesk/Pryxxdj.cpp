@@ -14,6 +14,7 @@
 #include <QDateTimeEdit>
 #include <QFrame>
 #include <QGridLayout>
+#include <QLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -131,6 +132,7 @@ TFryxxdj::TFryxxdj(QWidget* parent, int editId, stays::Kind kind) : QDialog(pare
     buttons->addWidget(RzBitBtn4);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(grid);
+    lay->addStretch(1);   // room left over goes below the form, never between its rows
     lay->addLayout(buttons);
 
     setTabOrder(RzEdit1, RzEdit3);
@@ -145,7 +147,7 @@ TFryxxdj::TFryxxdj(QWidget* parent, int editId, stays::Kind kind) : QDialog(pare
     connect(RzBitBtn2, &QPushButton::clicked, this, &TFryxxdj::RzBitBtn2Click);
     connect(RzBitBtn3, &QPushButton::clicked, this, &TFryxxdj::RzBitBtn3Click);
     connect(RzBitBtn4, &QPushButton::clicked, this, &QDialog::reject);
-    connect(RzBitBtn5, &QPushButton::clicked, PanEmp, &QWidget::hide);
+    connect(RzBitBtn5, &QPushButton::clicked, this, &TFryxxdj::hideClientPicker);
     connect(RzEdit3, &QLineEdit::textEdited, this, &TFryxxdj::RzBitBtn1Click);
     connect(DBGridEh1, &QTableView::doubleClicked, this, [this] { PickClient(); });
     if (stay) {
@@ -255,6 +257,16 @@ void TFryxxdj::ownerEnter()
     }
 }
 
+void TFryxxdj::hideClientPicker()
+{
+    PanEmp->setVisible(false);
+    // The window shrinks back to the form, with no band where the picker stood.
+    if (!isMaximized()) {
+        layout()->activate();
+        adjustSize();
+    }
+}
+
 bool TFryxxdj::PickClient()
 {
     if (m_clients->rowCount() == 0)
@@ -266,7 +278,7 @@ bool TFryxxdj::PickClient()
     petowners::chooseClient(Sess().CurrentPatient, m_clientId, m_clientsProxy->text(row, QStringLiteral("Empname")));
     RzEdit3->setText(m_clientsProxy->text(row, QStringLiteral("Empname")));
     RzEdit5->setText(m_clientsProxy->text(row, QStringLiteral("EmpPhone")));
-    PanEmp->setVisible(false);
+    hideClientPicker();
     RzComboBox3->clear();
     RzComboBox3->addItems(stays::petNames(Fdm->ADOCon, m_clientId));
     if (RzComboBox3->count() > 0)
@@ -318,7 +330,7 @@ void TFryxxdj::RzBitBtn2Click()
     RzEdit5->clear();
     RzComboBox3->clear();
     RzMemo1->clear();
-    PanEmp->setVisible(false);
+    hideClientPicker();
     m_clientId.clear();
     RzEdit1->setFocus();
 }

@@ -56,6 +56,7 @@ public slots:
 
 private:
     void ownerEnter();
+    void hideClientPicker();
     stays::Kind m_kind;
     int m_editId = 0;
     QString m_clientId;

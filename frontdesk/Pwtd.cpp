@@ -1,6 +1,7 @@
 #include "frontdesk/Pwtd.h"
 
 #include "core/Pdm.h"
+#include "core/RightNames.h"
 #include "core/Session.h"
 #include "frontdesk/BillVoid.h"
 #include "core/DbFailure.h"
@@ -421,6 +422,10 @@ void TFwtd::VoidBill()
     const QString bill = m_bills->text(row, QStringLiteral("Zdh"));
     const QString client = m_bills->text(row, QStringLiteral("zdkhbh"));
     billvoid::BillVoid rules(*Fdm, Sess());
+    if (!rules.mayVoid()) {
+        ui::ShowInfo(rights::kMsgNoRight);
+        return;
+    }
     try {
         if (rules.isVoided(bill)) {
             ui::ShowInfo(billvoid::msgAlreadyVoided());
@@ -442,5 +447,5 @@ void TFwtd::VoidBill()
 
 void TFwtd::ExportBills()
 {
-    Fdm->ExportGrid(m_bills, 1, QStringLiteral("结帐单统计"));
+    Fdm->ExportGrid(DBGridEh1, 1, QStringLiteral("结帐单统计"));
 }

@@ -138,5 +138,5 @@ bool TFxfmxcx::runQuery(bool tellRefusal)
 
 void TFxfmxcx::RzBitBtn2Click()
 {
-    exportGrid(queries::kRightSalesLines, m_lines, 0);
+    exportGrid(queries::kRightSalesLines, DBGridEh2, 0);
 }

@@ -85,10 +85,10 @@ bool QueryWindow::allowed(const QString& right, bool tell, querygrid::GridModel*
     return false;
 }
 
-void QueryWindow::exportGrid(const QString& right, QAbstractItemModel* model, int kind)
+void QueryWindow::exportGrid(const QString& right, QTableView* grid, int kind)
 {
     if (allowed(right, true))
-        Fdm->ExportGrid(model, kind);
+        Fdm->ExportGrid(grid, kind);
 }
 
 BillQueryWindow::BillQueryWindow(QWidget* parent, const QString& objectName, const QString& title)

@@ -17,6 +17,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableView;
 class QSqlDatabase;
 class QTimeEdit;
 
@@ -56,7 +57,7 @@ protected:
     // emptied, and the refusal is shown when `tell`.
     bool allowed(const QString& right, bool tell, querygrid::GridModel* grid = nullptr, QLabel* footer = nullptr);
     // 导出 of a grid (Fdm->ExportGrid's kind), refused without the right.
-    void exportGrid(const QString& right, QAbstractItemModel* model, int kind);
+    void exportGrid(const QString& right, QTableView* grid, int kind);
 };
 
 // The bill and payment windows: the time window, 时间类型, 付款方式, 操作员 and 姓名/拼音码.

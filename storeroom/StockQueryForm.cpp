@@ -109,54 +109,6 @@ void fillWarehouses(QComboBox* box, QStringList* codes, const QString& allText, 
     box->setCurrentIndex(at > 0 ? at : 0);
 }
 
-namespace {
-
-// What a grid shows, as a table: its rows in the shown order, its visible columns in the
-// shown order, with their titles.
-class ShownColumns : public QAbstractTableModel {
-public:
-    ShownColumns(QTableView* grid) : m_grid(grid), m_model(grid->model())
-    {
-        const QHeaderView* h = grid->horizontalHeader();
-        for (int v = 0; v < h->count(); ++v) {
-            const int logical = h->logicalIndex(v);
-            if (!grid->isColumnHidden(logical))
-                m_columns.push_back(logical);
-        }
-    }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_model->rowCount(); }
-    int columnCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_columns.size());
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || (role != Qt::DisplayRole && role != excel::kExportRole))
-            return QVariant();
-        const QModelIndex src = m_model->index(index.row(), m_columns[size_t(index.column())]);
-        if (role == excel::kExportRole && excel::isNumber(src.data()))
-            return src.data();
-        // Dates and numbers as the grid shows them.
-        if (QAbstractItemDelegate* d = m_grid->itemDelegateForColumn(src.column()))
-            if (auto* sd = qobject_cast<QStyledItemDelegate*>(d))
-                return sd->displayText(src.data(), QLocale());
-        return src.data();
-    }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override
-    {
-        if (o == Qt::Horizontal && section >= 0 && section < int(m_columns.size()))
-            return m_model->headerData(m_columns[size_t(section)], o, role);
-        return QVariant();
-    }
-
-private:
-    QTableView* m_grid;
-    QAbstractItemModel* m_model;
-    std::vector<int> m_columns;
-};
-
-} // namespace
-
 void makeDatePickers(QWidget* parent, QDateEdit** from, QDateEdit** to)
 {
     *from = new QDateEdit(QDate::currentDate(), parent);
@@ -172,8 +124,7 @@ void makeDatePickers(QWidget* parent, QDateEdit** from, QDateEdit** to)
 void exportShown(QTableView* grid, QSqlQueryModel* source, const QString& title)
 {
     storequery::fetchAll(source);
-    ShownColumns shown(grid);
-    Fdm->ExportGrid(&shown, 0, title);
+    Fdm->ExportGrid(grid, 0, title);
 }
 
 void applySpec(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec)

@@ -169,6 +169,6 @@ void TFwldw::RzBitBtn1Click()
 void TFwldw::RzBitBtn9Click()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    Fdm->ExportGrid(m_proxy, 0, windowTitle());
+    Fdm->ExportGrid(DBGridEh1, 0, windowTitle());
     QGuiApplication::restoreOverrideCursor();
 }

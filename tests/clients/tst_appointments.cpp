@@ -10,10 +10,12 @@
 #include "core/SettingsKeys.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridFit.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSqlQueryModel>
@@ -265,6 +267,28 @@ private slots:
         QCOMPARE(w.ClientModel()->rowCount(), 2);
         QCOMPARE(w.RzDateTimeEdit1->dateTime(), at);
         QCOMPARE(w.ListModel()->rowCount(), 1);
+
+        // As the program shows it: every column wide enough for its title and the time in full;
+        // the client grid lists its eight columns, the last five empty.
+        ui::installColumnFitting();
+        w.show();
+        w.Query();
+        QCoreApplication::processEvents();
+        auto* list = w.findChild<QTableView*>(QStringLiteral("DBGridEh2"));
+        const int timeCol = w.ListModel()->record().indexOf(QStringLiteral("Metime"));
+        const QString shown = w.ListProxy()->data(w.ListProxy()->index(0, timeCol), Qt::DisplayRole).toString();
+        QCOMPARE(shown, at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        QVERIFY2(list->columnWidth(timeCol) > list->fontMetrics().horizontalAdvance(shown),
+                 qPrintable(QString::number(list->columnWidth(timeCol))));
+        auto* clients = w.findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+        QStringList titles;
+        for (int v = 0; v < clients->horizontalHeader()->count(); ++v) {
+            const int c = clients->horizontalHeader()->logicalIndex(v);
+            if (!clients->isColumnHidden(c))
+                titles << clients->model()->headerData(c, Qt::Horizontal).toString();
+        }
+        QCOMPARE(titles, (QStringList{"卡自编号", "姓名", "性别", "地址", "固话", "手机", "职业", "备注"}));
+        w.hide();
 
         // A due appointment is drawn in its colour.
         db::Sql(con, "UPDATE CUs_Meet SET waketime=:w").bind(":w", QDateTime::currentDateTime().addSecs(-60)).exec();

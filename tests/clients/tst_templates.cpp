@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QAction>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -300,6 +301,10 @@ private slots:
         };
         w.EditTemplate();
         QCOMPARE(w.NodeOf(t1)->text(0), QStringLiteral("慢性胃炎"));
+        // The rebuilt tree has nothing selected: the template's buttons are off again.
+        QVERIFY(!w.RzBitBtn5->isEnabled() && !w.RzBitBtn6->isEnabled() && !w.RzBitBtn7->isEnabled());
+        QVERIFY(w.RzBitBtn1->isEnabled());
+        QCOMPARE(w.findChild<QAction*>(QStringLiteral("N7"))->text(), QStringLiteral("增加同级目录"));
         QCOMPARE(templates::templateTexts(con, t1).complaint, QStringLiteral("反复呕吐"));
 
         // The category editor: stays open and saves twice; the second entry is new as well.

@@ -282,6 +282,44 @@ private slots:
         QCOMPARE(count(con, "EMP_Wake"), 1);
     }
 
+    // The day's first vaccination and first grooming job draw the same number: each keeps,
+    // shows and replaces only a reminder of its own kind.
+    void reminderOfGroomingJobWithSameNumberUntouched_data() { testdb::addEngineRows(); }
+    void reminderOfGroomingJobWithSameNumberUntouched()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        Fdm = &t->fdm();
+        addCatalogue(con);
+        addClient(con, "K001", QStringLiteral("王五"), "C1");
+        const QString id = QDate::currentDate().toString("yyyyMMdd") + "0000";
+        db::Sql(con, "INSERT INTO EMP_Wake(Wakedh,Wakekhid,Wakemc,Wakezt,Wakesj,Wakeczy,WakeCjsj,WakeRemark,Wakelb,"
+                     "wakezs,wakemr) VALUES(:id,'K002','咪咪',TRUE,:at,'Admin',:at,'剪毛',1,:id,'*')")
+            .bind(":id", id)
+            .bind(":at", QDateTime(QDate(2031, 1, 2), QTime(10, 0)))
+            .exec();
+        vaccines::VaccinationStore store(t->fdm());
+        vaccines::Draft d = draft();
+        d.reminderText.clear();
+        const vaccines::Outcome first = store.save(d);
+        QVERIFY2(first.ok, qPrintable(first.message));
+        QCOMPARE(first.id, id);
+        vaccines::Vaccination v;
+        QVERIFY(vaccines::loadVaccination(con, id, &v));
+        QVERIFY(!v.hasReminder);
+
+        d.id = id;
+        d.reminderText = QStringLiteral("第二针");
+        QVERIFY(store.save(d).ok);
+        d.reminderText = QStringLiteral("第三针");
+        QVERIFY(store.save(d).ok);
+        QVERIFY(vaccines::loadVaccination(con, id, &v));
+        QCOMPARE(v.reminderText, QStringLiteral("第三针"));
+        QCOMPARE(db::scalar(con, "SELECT WakeRemark FROM EMP_Wake WHERE Wakelb=1").toString(), QStringLiteral("剪毛"));
+        QCOMPARE(count(con, "EMP_Wake"), 2);
+        Fdm = nullptr;
+    }
+
     void injectedFailure_leavesNothing_data() { testdb::addEngineRows(); }
     void injectedFailure_leavesNothing()
     {

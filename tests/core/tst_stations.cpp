@@ -211,6 +211,20 @@ private slots:
         w.RzBitBtn9Click();
         QVERIFY(!find(t->con(), QStringLiteral("001")).has_value());
         QCOMPARE(w.DBGridEh2->rowCount(), 1);
+        // "添加" from the list: each station saved shows in the list while the editor stays open.
+        QStringList seen;
+        op.ans->onModal = [&](QDialog* d) {
+            if (auto* add = qobject_cast<TFsydxx*>(d)) {
+                for (const char* name : {"三号前台", "四号前台"}) {
+                    add->RzEdit4->setText(QString::fromUtf8(name));
+                    add->RzBitBtn3Click();
+                    seen << QStringLiteral("%1 %2").arg(w.DBGridEh2->rowCount()).arg(w.CurrentCode() == add->SavedCode);
+                }
+            }
+            return 0;
+        };
+        w.btnAddClick();
+        QCOMPARE(seen, (QStringList{QStringLiteral("2 1"), QStringLiteral("3 1")}));
         Fdm = nullptr;
     }
 

@@ -1,4 +1,5 @@
 #include "common/TestDb.h"
+#include "core/RightNames.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/PdmRep.h"
@@ -319,6 +320,14 @@ private slots:
         QCOMPARE(Sess().CurrentPatient.ClientId, kClient);
         // The scratch copy is dropped again.
         QVERIFY_THROWS_EXCEPTION(db::DbError, db::scalar(con, "SELECT COUNT(*) FROM LS001"));
+
+        // Without the checkout right the void is refused before its question.
+        Sess().Rights.set("QT_SFJZ", false);
+        ans->messages.clear();
+        w.RzBitBtn3->click();
+        QCOMPARE(ans->messages, QStringList{rights::kMsgNoRight});
+        QVERIFY(!billvoid::BillVoid(t->fdm(), session()).isVoided(z));
+        Sess().Rights.set("QT_SFJZ", true);
 
         // Void: asked, answered no, then yes.
         ans->confirmAnswers << false;

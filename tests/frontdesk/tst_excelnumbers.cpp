@@ -110,7 +110,9 @@ private slots:
         QCOMPARE(grid.rowCount(), 1);
         ui::ScopedAnswerer ans;
         ans->nextSaveFile = t->appDir() + "grid";
-        t->fdm().ExportGrid(&grid, 0);
+        QTableView view;
+        view.setModel(&grid);
+        t->fdm().ExportGrid(&view, 0);
         QCOMPARE(ans->last(), QStringLiteral("导出成功！"));
         QCOMPARE(secondRow(t->appDir() + "grid.xlsx"), kExpected);
     }

@@ -200,6 +200,22 @@ private slots:
         list.RzBitBtn9Click();
         QVERIFY(!find(t->con(), QStringLiteral("02")).has_value());
         QCOMPARE(list.DBGridEh2->rowCount(), 2);
+        // "添加" from the list: each save shows in the list while the editor stays open.
+        QStringList seen;
+        ui.ans->onModal = [&](QDialog* d) {
+            if (auto* tip = qobject_cast<TFWxts*>(d))
+                ui.tips << tip->labtip->text();
+            if (auto* add = qobject_cast<TFfkfsxx*>(d)) {
+                for (const char* name : {"支付宝", "微信"}) {
+                    add->RzEdit2->setText(QString::fromUtf8(name));
+                    add->SavePaymentMethod();
+                    seen << QStringLiteral("%1 %2").arg(list.DBGridEh2->rowCount()).arg(list.CurrentCode() == add->SavedCode);
+                }
+            }
+            return 0;
+        };
+        list.RzBitBtn2Click();
+        QCOMPARE(seen, (QStringList{QStringLiteral("3 1"), QStringLiteral("4 1")}));
         Fdm = nullptr;
     }
 };

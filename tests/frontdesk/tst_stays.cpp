@@ -386,12 +386,22 @@ private slots:
                 auto* form = qobject_cast<TFryxxdj*>(d);
                 if (!form)
                     return 0;
+                form->show();
+                QCoreApplication::processEvents();
+                const int formHeight = form->height();
                 form->RzEdit1->setText(QStringLiteral("ZY9"));
                 form->RzEdit3->setText(QStringLiteral("安娜"));
                 form->RzBitBtn1Click();
+                QCoreApplication::processEvents();
                 QTest::keyClick(form->RzEdit3, Qt::Key_Return);
+                QCoreApplication::processEvents();
                 if (form->ClientId() != kAnna || form->RzComboBox3->count() != 2 || form->RzEdit5->text() != "13900000301")
                     return -1;
+                // The picker gone, the window is the form again: no empty band where it stood.
+                if (form->height() > formHeight) {
+                    qWarning("form %d, now %d", formHeight, form->height());
+                    return -4;
+                }
                 form->RzComboBox3->setCurrentText(QStringLiteral("大黄"));
                 form->RzComboBox1->setCurrentText(QStringLiteral("重症监护"));
                 form->RzDateTimePicker1->setDateTime(QDateTime(QDate(2024, 5, 6), QTime(9, 0)));
