@@ -101,6 +101,9 @@ Money GoodsReceipt::Total(const QList<Line>& lines)
 
 Money GoodsReceipt::AverageCost(qint64 quantityUnits, Money price, qint64 stockUnits, Money cost)
 {
+    // Stock sold below zero has no cost of its own to average with: the receipt prices it.
+    if (stockUnits <= 0)
+        return price;
     const __int128 total = __int128(quantityUnits) + stockUnits;
     if (total <= 0)
         return price;

@@ -124,6 +124,7 @@ private slots:
             {"3", "1.00", "0", "9.99", "1.00"},    // nothing in stock: the price
             {"5", "2", "-5", "3", "2.00"},         // q + z = 0: the price
             {"1", "2", "-3", "3", "2.00"},         // q + z < 0: the price
+            {"5", "10", "-4", "8", "10.00"},       // sold below zero, then 5 at 10: the price, not 18
             {"1", "1.00", "2", "0", "0.33"},
             {"0.5", "0.01", "0.5", "0.02", "0.02"}, // 0.015 rounds up
             {"2.5", "3.25", "7.5", "1.17", "1.69"}, // 8.125 + 8.775 = 16.9 / 10
@@ -224,6 +225,24 @@ private slots:
         QVERIFY2(r2.ok, qPrintable(r2.message));
         QCOMPARE(r2.number, QStringLiteral("JH2612140001"));
         QCOMPARE(count(con, "SELECT COUNT(*) FROM kcmx WHERE bh='001' AND CkNum='000'"), 2);
+    }
+
+    // Sold below zero at the desk (cost 8, stock -4), then 5 received at 10: the stock before the
+    // receipt has no cost to average with, so the new cost is the receipt's 10.00, not
+    // (50 - 32) / 1 = 18.00; the batch holds 1.
+    void receiptAfterStockBelowZeroCostsItsPrice_data() { testdb::addEngineRows(); }
+    void receiptAfterStockBelowZeroCostsItsPrice()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        addSupplier(con);
+        addItem(con, "001", "阿莫西林胶囊", "盒", "8.00", "8.00");
+        addBatch(con, "001", "B1", QDate(), "盒", "000", -4);
+        const auto r = GoodsReceipt::Save(t->fdm(), receipt({line("001", "盒", "5", "10", QString(), "B1")}), kDay);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(money(con, "SELECT cxj FROM product WHERE Proid='001'").toString(), QStringLiteral("10.00"));
+        QCOMPARE(number(con, "SELECT kc FROM kcmx WHERE bh='001'"), 1.0);
     }
 
     void refusesBadReceipts_data() { testdb::addEngineRows(); }
