@@ -4,7 +4,9 @@
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
+#include "core/SettingsKeys.h"
 #include "storeroom/Pkfjhmx.h"
+#include "storeroom/Pkfpdtj.h"
 #include "storeroom/StockModel.h"
 #include "storeroom/StockQueries.h"
 
@@ -239,6 +241,24 @@ private slots:
         w.RzBitBtn1->click();
         QCOMPARE(w.lines()->rowCount(), 1);
         QCOMPARE(w.lines()->record(0).value("Hdmxdh").toString().trimmed(), QString("JH01"));
+    }
+
+    // The stocktake query opens on this computer's warehouse: "000" when System.ini has no
+    // [BASE] line, the named one when it has.
+    void stocktakeQueryOpensOnThisWarehouse_data() { testdb::addEngineRows(); }
+    void stocktakeQueryOpensOnThisWarehouse()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        db::exec(t->con(), "INSERT INTO base(code,mc) VALUES('001','二号库房')");
+        QVERIFY(Fdm->SettingsFile->readString(cfg::BASE, QString()).isEmpty());
+        {
+            TFkfpdtj w;
+            QCOMPARE(w.RzComboBox1->currentText(), QString("默认库房"));
+        }
+        Fdm->SettingsFile->writeString(cfg::BASE, "001");
+        TFkfpdtj w;
+        QCOMPARE(w.RzComboBox1->currentText(), QString("二号库房"));
     }
 };
 
