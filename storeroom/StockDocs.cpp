@@ -83,7 +83,8 @@ void StockDocs::SearchBatches(TFdm& dm, QSqlQueryModel* model, const BatchFilter
     const QSqlDatabase& c = dm.ADOCon;
     QString sql = QStringLiteral(
         "SELECT p.Proid, p.name, k.kc, p.degree, p.standard, k.yxq, p.sccj, k.scrq, k.ph, p.brife, p.BarCode,"
-        " k.kcid, k.CkNum, k.dw FROM product p JOIN kcmx k ON k.bh=p.Proid WHERE k.CkNum=:ck");
+        " k.kcid, k.CkNum, k.dw, %1 AS readat FROM product p JOIN kcmx k ON k.bh=p.Proid WHERE k.CkNum=:ck")
+        .arg(db::dialectFor(c).nowExpr());
     QVariantMap params{{QStringLiteral(":ck"), f.warehouse.trimmed()}};
     if (f.withStockOnly)
         sql += QStringLiteral(" AND ROUND(k.kc,5)>0");
@@ -135,6 +136,7 @@ StockDocs::Batch StockDocs::BatchAt(const QSqlQueryModel* model, int row)
     b.produced = DateText(rec.value(QStringLiteral("scrq")));
     b.quantity = QuantityText(rec.value(QStringLiteral("kc")));
     b.batchId = fieldText(rec, "kcid");
+    b.readAt = db::dateTimeFrom(rec.value(QStringLiteral("readat"))).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return b;
 }
 
