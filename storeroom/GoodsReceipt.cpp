@@ -164,7 +164,7 @@ GoodsReceipt::Result GoodsReceipt::ReadSheet(const QString& fileName, QList<Line
         // A quantity of 0 is taken; the save passes such a line over.
         qint64 q = 0;
         const QString qtyText = cell("数量");
-        if (!stock::parseQuantity(qtyText, &q) || q < 0) {
+        if (!stockcommon::parseQuantityCell(qtyText, &q) || q < 0) {
             r.message = QStringLiteral("Excel第%1行的数量 %2 必须是不小于0的数字！").arg(sheetRow).arg(qtyText);
             return r;
         }

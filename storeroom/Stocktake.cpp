@@ -31,6 +31,12 @@ bool countedOk(const QString& text, qint64* units)
     return stock::parseQuantity(text, units) && *units >= 0;
 }
 
+// A sheet's count: any number of places, rounded to the column's five.
+bool countedCellOk(const QString& text, qint64* units)
+{
+    return stockcommon::parseQuantityCell(text, units) && *units >= 0;
+}
+
 // Row numbers (from 1) of the lines failing a test, each followed by ",".
 QString failingRows(const QList<Stocktake::Line>& lines, const std::function<bool(const Stocktake::Line&)>& fails)
 {
@@ -176,7 +182,7 @@ Stocktake::Result Stocktake::ReadSheet(const QString& fileName, QList<Line>* row
         }
         qint64 units = 0;
         if (!l.counted.isEmpty()) {
-            if (!countedOk(l.counted, &units)) {
+            if (!countedCellOk(l.counted, &units)) {
                 r.message = QStringLiteral("Excel第%1行的实际数量 %2 不合法！").arg(sheetRow).arg(l.counted);
                 return r;
             }
@@ -195,7 +201,7 @@ Stocktake::Result Stocktake::ReadSheet(const QString& fileName, QList<Line>* row
             return r;
         }
         if (!l.system.isEmpty()) {
-            if (!stock::parseQuantity(l.system, &units)) {
+            if (!stockcommon::parseQuantityCell(l.system, &units)) {
                 r.message = QStringLiteral("Excel第%1行的软件数量 %2 不合法！").arg(sheetRow).arg(l.system);
                 return r;
             }

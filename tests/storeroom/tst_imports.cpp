@@ -393,7 +393,7 @@ private slots:
             QCOMPARE(r.message, failed);
             QCOMPARE(r.errorFile, t->appDir() + QStringLiteral("未导入库存信息.txt"));
             QCOMPARE(fileLines(r.errorFile),
-                     QStringList({QStringLiteral("Excel第3行 编号--002：数量 十 必须是大于0的数字"),
+                     QStringList({QStringLiteral("Excel第3行 编号--002：数量 十 必须是不小于0的数字"),
                                   QStringLiteral("Excel第3行 编号--002：有效期至 2027-13-01 不是合法的日期")}));
             verifyNoStockWritten(con);
         }
