@@ -101,6 +101,9 @@ Money GoodsReceipt::Total(const QList<Line>& lines)
 
 Money GoodsReceipt::AverageCost(qint64 quantityUnits, Money price, qint64 stockUnits, Money cost)
 {
+    // Stock sold below zero has no cost of its own to average with: the receipt prices it.
+    if (stockUnits <= 0)
+        return price;
     const __int128 total = __int128(quantityUnits) + stockUnits;
     if (total <= 0)
         return price;
@@ -161,7 +164,7 @@ GoodsReceipt::Result GoodsReceipt::ReadSheet(const QString& fileName, QList<Line
         // A quantity of 0 is taken; the save passes such a line over.
         qint64 q = 0;
         const QString qtyText = cell("数量");
-        if (!stock::parseQuantity(qtyText, &q) || q < 0) {
+        if (!stockcommon::parseQuantityCell(qtyText, &q) || q < 0) {
             r.message = QStringLiteral("Excel第%1行的数量 %2 必须是不小于0的数字！").arg(sheetRow).arg(qtyText);
             return r;
         }

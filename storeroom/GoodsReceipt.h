@@ -48,7 +48,8 @@ public:
     static QString AmountText(const QString& quantity, const QString& price);
     // Sum of the amount cells that are numbers.
     static Money Total(const QList<Line>& lines);
-    // Moving-average cost: (q x p + z x c) / (q + z) to the cent, or p when q + z is not positive.
+    // Moving-average cost: (q x p + z x c) / (q + z) to the cent, or p when the stock z before the
+    // receipt is zero or below (or q + z is not positive).
     static Money AverageCost(qint64 quantityUnits, Money price, qint64 stockUnits, Money cost);
 
     // A date typed as eight digits "yyyymmdd" (the form the window's date boxes take).

@@ -37,13 +37,14 @@ bool writeLines(const QString& path, const QStringList& lines)
     return f.write(data) == data.size() && f.commit();
 }
 
-bool openFile(const QString& path)
+QString openFileFailure(const QString& path)
 {
-    if (installedOpener())
-        return installedOpener()(path);
     if (!QFileInfo::exists(path))
-        return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        return QStringLiteral("找不到文件 %1 ！").arg(path);
+    const bool opened = installedOpener()
+        ? installedOpener()(path)
+        : QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    return opened ? QString() : QStringLiteral("文件 %1 打不开：本机没有能打开这类文件的程序！").arg(path);
 }
 
 void setFileOpener(FileOpener opener)

@@ -32,9 +32,11 @@ QString appFile(const QString& name);
 // Writes the lines, one per line (UTF-8), replacing the file; false when it cannot be written.
 bool writeLines(const QString& path, const QStringList& lines);
 
-// Opens a file with the desktop's program for its kind; false when there is no such file or
-// the desktop refused. Tests install their own opener (nullptr: the desktop again).
-bool openFile(const QString& path);
+// Opens a file with the desktop's program for its kind. What stopped it, for the operator, or
+// empty when it opened: the file is not there, or no program on this computer opens it. Tests
+// install their own opener for files that exist (nullptr: the desktop again).
+QString openFileFailure(const QString& path);
+inline bool openFile(const QString& path) { return openFileFailure(path).isEmpty(); }
 using FileOpener = std::function<bool(const QString& path)>;
 void setFileOpener(FileOpener opener);
 

@@ -10,11 +10,13 @@
 #include "storeroom/ImportFiles.h"
 #include "model/ItemStore.h"
 #include "storeroom/StockCommon.h"
+#include "model/StockQuantity.h"
 
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -31,6 +33,8 @@ const std::pair<QString, int> kTextWidths[] = {
 };
 
 // A price cell: its number, 0 when it is not one (empty included); a price below 0 is refused.
+// The price columns keep four places: a formula's long fraction (=1/3) is rounded to them, halves
+// away from zero, so that both engines store the same price.
 std::optional<double> priceCell(const QString& text)
 {
     const auto v = ItemStore::number(text);
@@ -38,7 +42,10 @@ std::optional<double> priceCell(const QString& text)
         return 0.0;
     if (*v < 0)
         return std::nullopt;
-    return v;
+    qint64 units = 0;
+    if (stock::parseDecimal(text, 4, &units, true))
+        return double(units) / 10000.0;
+    return std::round(*v * 10000.0) / 10000.0;
 }
 
 // A limit cell: empty is 0; otherwise a number.

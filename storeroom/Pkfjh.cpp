@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QSplitter>
@@ -184,7 +185,8 @@ TFkfjh::TFkfjh(QWidget* parent) : QDialog(parent)
     ui::installFormKeys(this);
     // Installed after the shared key filter, so these run first.
     for (QObject* o : {static_cast<QObject*>(RzEdit1), static_cast<QObject*>(RzEdit4),
-                       static_cast<QObject*>(DBGridEh1), static_cast<QObject*>(DBGridEh7)})
+                       static_cast<QObject*>(DBGridEh1), static_cast<QObject*>(DBGridEh7),
+                       static_cast<QObject*>(RzListView1)})
         o->installEventFilter(this);
 }
 
@@ -286,8 +288,9 @@ void TFkfjh::buildForm()
                                             QStringLiteral("生产日期")});
     RzListView1->setSelectionBehavior(QAbstractItemView::SelectItems);
     RzListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    RzListView1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
-                                 | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // Editing opens by choosing a line (at its quantity), by Enter or F2; a key typed where no
+    // box is open starts none, so digits never land in a cell the operator did not choose.
+    RzListView1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     RzListView1->setItemDelegate(new LineDelegate(this));
     RzListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     rightLayout->addWidget(RzListView1);
@@ -337,9 +340,9 @@ void TFkfjh::buildForm()
     connect(RzBitBtn3, &QPushButton::clicked, this, &TFkfjh::RzBitBtn3Click);
     connect(RzBitBtn1, &QPushButton::clicked, this, &TFkfjh::close);
     connect(RzListView1, &QTableWidget::cellClicked, this, [this](int row, int column) {
-        // Choosing a line puts it into editing at its quantity.
-        if (!isEditable(column))
-            editNextCell(row, -1);
+        // Choosing a line puts it into editing at its quantity, whichever cell was clicked; a
+        // click on another box of the line being edited opens that box.
+        editCell(row, row == m_editRow && isEditable(column) ? column : int(ColQuantity));
     });
     connect(RzListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu menu(this);
@@ -545,7 +548,15 @@ void TFkfjh::editNextCell(int row, int column)
     }
     if (nextRow >= RzListView1->rowCount())
         return;
-    const QModelIndex idx = RzListView1->model()->index(nextRow, nextColumn);
+    editCell(nextRow, nextColumn);
+}
+
+void TFkfjh::editCell(int row, int column)
+{
+    if (row < 0 || row >= RzListView1->rowCount() || !isEditable(column))
+        return;
+    m_editRow = row;
+    const QModelIndex idx = RzListView1->model()->index(row, column);
     RzListView1->setCurrentIndex(idx);
     RzListView1->edit(idx);
 }
@@ -562,6 +573,9 @@ void TFkfjh::DeleteSelectedLine()
 void TFkfjh::ClearLines()
 {
     RzListView1->setRowCount(0);
+    m_editRow = -1;
+    // The next lines show from their code and name on.
+    RzListView1->horizontalScrollBar()->setValue(RzListView1->horizontalScrollBar()->minimum());
     recomputeTotal();
 }
 
@@ -672,6 +686,16 @@ bool TFkfjh::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == DBGridEh7 && enter) {
         RzBitBtn2Click();
         return true;
+    } else if (watched == RzListView1) {
+        // The line list itself has the focus: no box is open.
+        if (enter) {
+            const int row = std::max(RzListView1->currentRow(), 0);
+            const int column = RzListView1->currentColumn();
+            editCell(row, isEditable(column) ? column : int(ColQuantity));
+            return true;
+        }
+        if (!ke->text().isEmpty() && ke->text().at(0).isPrint())
+            return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -71,11 +71,14 @@ private:
     // Applies an edit of a cell of the line list by the rules of its column.
     void lineCellEdited(int row, int column, const QString& text);
     void editNextCell(int row, int column);
+    // Opens the box of an editable cell; the line it is on is the line being edited.
+    void editCell(int row, int column);
 
     QSqlQueryModel* m_suppliers = nullptr;
     QSqlQueryModel* m_items = nullptr;
     QSplitter* m_splitter = nullptr;
     QTreeWidgetItem* m_root = nullptr;
+    int m_editRow = -1;   // the line whose boxes were opened last
 
     friend class LineDelegate;
 };

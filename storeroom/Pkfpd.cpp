@@ -40,8 +40,9 @@ TFkfpd::TFkfpd(QWidget* parent)
     RzComboBox1->setEnabled(false);
     m_remarkLabel->setText(QStringLiteral("采购备注："));
     RzEdit3->setReadOnly(true);
-    // The batch id goes with each line but is not shown.
+    // The batch id and the time its system quantity was read go with each line but are not shown.
     AdvStringGrid1->setColumnHidden(Stocktake::ColBatchId, true);
+    AdvStringGrid1->setColumnHidden(Stocktake::ColReadAt, true);
 
     RzBitBtn4 = new QPushButton(QStringLiteral("导入盘点表格"), this);
     RzBitBtn4->setObjectName(QStringLiteral("RzBitBtn4"));
@@ -120,6 +121,9 @@ void TFkfpd::RzBitBtn4Click()
     {
         WaitCursor wait;
         r = Stocktake::ReadSheet(file, &rows);
+        // A row without a system quantity is counted against the stock as it is now.
+        if (r.ok)
+            Stocktake::FillSystemQuantities(*Fdm, CurrentCount().warehouseCode, &rows);
     }
     if (!r.ok) {
         ui::ShowInfo(r.message);

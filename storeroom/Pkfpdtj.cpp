@@ -1,7 +1,7 @@
 #include "storeroom/Pkfpdtj.h"
 
 #include "core/Pdm.h"
-#include "core/SettingsKeys.h"
+#include "storeroom/HomeWarehouse.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -28,8 +28,7 @@ TFkfpdtj::TFkfpdtj(QWidget* parent) : StockQueryForm(setup(), parent)
     RzEdit2->setObjectName(QStringLiteral("RzEdit2"));
     addFilter(QStringLiteral("盘点仓库："), RzComboBox1);
     addFilter(QStringLiteral("项目编码/名称："), RzEdit2);
-    const QString home = Fdm->SettingsFile ? Fdm->SettingsFile->readString(cfg::BASE, QString()) : QString();
-    storequery::fillWarehouses(RzComboBox1, &WarehouseCodes, QStringLiteral("所有仓库"), home);
+    storequery::fillWarehouses(RzComboBox1, &WarehouseCodes, QStringLiteral("所有仓库"), homeWarehouse());
     finish();
 }
 

@@ -92,6 +92,7 @@ void TFkfsz::openEditor(const QString& editCode)
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     TFkfxx editor(this, editCode);
     QGuiApplication::restoreOverrideCursor();
+    connect(&editor, &TFkfxx::Saved, this, [this](const QString& code) { Reload(code); });
     ui::ShowModal(&editor);
     Reload(editor.SavedCode().isEmpty() ? editCode : editor.SavedCode());
 }

@@ -88,6 +88,7 @@ void TFkfxx::Rzbitbtn1Click()
         return;
     }
     m_savedCode = dwbh_ed->text().trimmed();
+    emit Saved(m_savedCode);
     if (r.ok)
         return; // saved: the window stays open
     ui::ShowInfo(r.message);

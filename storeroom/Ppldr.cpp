@@ -140,9 +140,9 @@ namespace {
 // A help file delivered beside the program, opened with the desktop's program for it.
 void openHelpFile(const QString& name)
 {
-    const QString path = imports::appFile(name);
-    if (!imports::openFile(path))
-        ui::ShowInfo(QStringLiteral("找不到文件 %1 ！").arg(path));
+    const QString failure = imports::openFileFailure(imports::appFile(name));
+    if (!failure.isEmpty())
+        ui::ShowInfo(failure);
 }
 
 } // namespace

@@ -149,6 +149,7 @@ void TFzjghs::bc_butClick()
         return;
     }
     m_savedCode = Ghscode_ed->text().trimmed();
+    emit Saved(m_savedCode);
     if (r.ok) {
         if (!adding)
             accept();

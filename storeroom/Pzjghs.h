@@ -38,6 +38,11 @@ public:
 public slots:
     void bc_butClick();
 
+signals:
+    // After every save attempt that reached the database, with the code saved: the list behind
+    // the editor reopens on it while the editor stays open for the next entry.
+    void Saved(const QString& code);
+
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
 

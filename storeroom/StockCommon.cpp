@@ -3,10 +3,16 @@
 #include "core/DbFailure.h"
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
+#include "model/StockQuantity.h"
 
 #include <QRegularExpression>
 
 namespace stockcommon {
+
+bool parseQuantityCell(const QString& text, qint64* units)
+{
+    return stock::parseDecimal(text, stock::kQuantityPlaces, units, true);
+}
 
 bool parseDateCell(const QString& text, QDate* out)
 {

@@ -48,6 +48,11 @@ Line lineOf(const QStringList& cells, const std::array<QString Line::*, N>& fiel
 // anything else; each import decides what an unreadable date means for its row.
 bool parseDateCell(const QString& text, QDate* out);
 
+// The quantity reader of every import and sheet: a plain decimal rounded (halves away from
+// zero) to the five places of the quantity columns, so that a formula cell such as =10/3 reads
+// as 3.33333 on both engines. False for anything that is no number.
+bool parseQuantityCell(const QString& text, qint64* units);
+
 // What a save that the database refused tells the operator.
 inline const QString kSaveFailed = QStringLiteral("保存失败！");
 

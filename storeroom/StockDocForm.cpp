@@ -1,5 +1,7 @@
 #include "storeroom/StockDocForm.h"
 
+#include "storeroom/HomeWarehouse.h"
+
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "core/Session.h"
@@ -239,9 +241,7 @@ void StockDocForm::finishForm(const QString& logText)
 
 QString StockDocForm::baseWarehouse() const
 {
-    const QString code = Fdm && Fdm->SettingsFile ? Fdm->SettingsFile->readString(cfg::BASE, cfg::kDefaultCode)
-                                                  : cfg::kDefaultCode;
-    return code.trimmed().isEmpty() ? cfg::kDefaultCode : code.trimmed();
+    return homeWarehouse();
 }
 
 QString StockDocForm::storeCode() const

@@ -83,7 +83,8 @@ void StockDocs::SearchBatches(TFdm& dm, QSqlQueryModel* model, const BatchFilter
     const QSqlDatabase& c = dm.ADOCon;
     QString sql = QStringLiteral(
         "SELECT p.Proid, p.name, k.kc, p.degree, p.standard, k.yxq, p.sccj, k.scrq, k.ph, p.brife, p.BarCode,"
-        " k.kcid, k.CkNum, k.dw FROM product p JOIN kcmx k ON k.bh=p.Proid WHERE k.CkNum=:ck");
+        " k.kcid, k.CkNum, k.dw, %1 AS readat FROM product p JOIN kcmx k ON k.bh=p.Proid WHERE k.CkNum=:ck")
+        .arg(db::dialectFor(c).nowExpr());
     QVariantMap params{{QStringLiteral(":ck"), f.warehouse.trimmed()}};
     if (f.withStockOnly)
         sql += QStringLiteral(" AND ROUND(k.kc,5)>0");
@@ -126,12 +127,16 @@ StockDocs::Batch StockDocs::BatchAt(const QSqlQueryModel* model, int row)
     b.code = fieldText(rec, "Proid");
     b.name = fieldText(rec, "name");
     b.standard = fieldText(rec, "standard");
-    b.unit = fieldText(rec, "degree");
+    // The unit the batch is counted in; a batch stored without one is in the item's unit.
+    b.unit = fieldText(rec, "dw");
+    if (b.unit.isEmpty())
+        b.unit = fieldText(rec, "degree");
     b.batch = fieldText(rec, "ph");
     b.expiry = DateText(rec.value(QStringLiteral("yxq")));
     b.produced = DateText(rec.value(QStringLiteral("scrq")));
     b.quantity = QuantityText(rec.value(QStringLiteral("kc")));
     b.batchId = fieldText(rec, "kcid");
+    b.readAt = db::dateTimeFrom(rec.value(QStringLiteral("readat"))).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return b;
 }
 
@@ -287,6 +292,12 @@ StockDocs::Result StockDocs::Save(TFdm& dm, const Document& d, const QDate& numb
                 const std::optional<StoredBatch> b = loadBatch(con, kcid);
                 if (!b || b->bh != code || b->CkNum != source)
                     throw Refusal{QStringLiteral("第%1行 %2 的批次不存在！").arg(row).arg(code)};
+                // A line counts in its batch's unit: 6 支 never leave a batch kept in 盒.
+                const QString unit = l.unit.trimmed();
+                if (!unit.isEmpty() && !b->dw.trimmed().isEmpty() && unit != b->dw.trimmed())
+                    throw Refusal{QStringLiteral("第%1行 %2 的单位%3与批次的单位%4不符！")
+                                      .arg(row)
+                                      .arg(code, unit, b->dw.trimmed())};
 
                 // Take the quantity; the condition keeps the batch from going below zero even
                 // when another workstation took from it meanwhile.
@@ -320,16 +331,18 @@ StockDocs::Result StockDocs::Save(TFdm& dm, const Document& d, const QDate& numb
                 if (kind != MovementKind::Transfer)
                     continue;
 
-                // The receiving side: the first batch of the same item, batch number and expiry
-                // there (a batch without expiry matches one without), else a new batch that
-                // carries the source batch's particulars.
-                QString sql = QStringLiteral(
-                    "SELECT kcid FROM kcmx WHERE bh=:bh AND CkNum=:ck AND COALESCE(ph,'')=:ph AND ");
+                // The receiving side: the first batch of the same item, batch number, unit and
+                // expiry there (a batch without expiry matches one without), else a new batch
+                // that carries the source batch's particulars.
+                QString sql = QStringLiteral("SELECT kcid FROM kcmx WHERE bh=:bh AND CkNum=:ck AND COALESCE(ph,'')=:ph"
+                                             " AND COALESCE(dw,'')=:dw AND ");
                 sql += b->yxq.isValid() ? QStringLiteral("yxq=:yxq") : QStringLiteral("yxq IS NULL");
                 sql += QStringLiteral(" ORDER BY kcid LIMIT 1");
                 db::Sql find(con, sql);
-                find.bind(QStringLiteral(":bh"), code).bind(QStringLiteral(":ck"), target).bind(QStringLiteral(":ph"),
-                                                                                                  nonNull(b->ph));
+                find.bind(QStringLiteral(":bh"), code)
+                    .bind(QStringLiteral(":ck"), target)
+                    .bind(QStringLiteral(":ph"), nonNull(b->ph))
+                    .bind(QStringLiteral(":dw"), nonNull(b->dw));
                 if (b->yxq.isValid())
                     find.bind(QStringLiteral(":yxq"), b->yxq);
                 find.exec();

@@ -29,6 +29,7 @@ public:
     // (dates "yyyy-MM-dd" or empty, quantities without trailing zeros).
     struct Batch {
         QString code, name, standard, unit, batch, expiry, produced, quantity, batchId;
+        QString readAt;   // the server's time when the list was read, "yyyy-MM-dd HH:mm:ss"
     };
 
     // What the batch list shows: the batches of one warehouse, of a category branch (all for
@@ -46,7 +47,8 @@ public:
         QDate today;                       // the server's date for the expiry filter
     };
     // Fills the model with columns Proid, name, kc, degree, standard, yxq, sccj, scrq, ph (in the
-    // order the list shows them), then brife, BarCode, kcid, CkNum, dw.
+    // order the list shows them), then brife, BarCode, kcid, CkNum, dw, and readat (the server's
+    // clock as the rows were read).
     static void SearchBatches(TFdm& dm, QSqlQueryModel* model, const BatchFilter& filter);
     // Row `row` of a model filled by SearchBatches.
     static Batch BatchAt(const QSqlQueryModel* model, int row);

@@ -13,6 +13,7 @@
 #include "model/StockQuantity.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QVariant>
 
 namespace {
@@ -110,6 +111,93 @@ bool saleRule(const QSqlDatabase& con, const QString& code, QString* base, qint6
     }
     return *base == QLatin1String("JHJG") || *base == QLatin1String("XSJG") || *base == QLatin1String("CBJG");
 }
+
+// What the import knows of one item while it runs, read once when its first row comes: its
+// particulars, its stock in the default warehouse, its batches there by batch number and expiry,
+// its sale price rule, and its cost and sale price as the rows so far have set them. The import
+// holds the item's row from then on, so only the import changes these; the prices are written
+// once, after the last row, instead of a new version of the item's row for every sheet row.
+struct ItemState {
+    bool found = false;
+    QString name, unit, initials, maker, approval;
+    qint64 stock = 0;
+    QHash<QString, qlonglong> batches;   // batch key -> kcid; 0: made by this import, id not read yet
+    bool hasRule = false;
+    QString base;
+    qint64 rate5 = 0, addend4 = 0;
+    Money cost;                          // cxj
+    qint64 cost4 = 0;                    // cxj in ten-thousandths
+    qint64 sale4 = 0;                    // xsj in ten-thousandths
+    bool costChanged = false, saleChanged = false;
+};
+
+QString batchKey(const QString& batch, const QDateTime& expiry)
+{
+    return batch + QChar(0x1f) + (expiry.isValid() ? expiry.toString(Qt::ISODate) : QString());
+}
+
+ItemState loadItem(const QSqlDatabase& con, const QString& item)
+{
+    ItemState s;
+    // Hold the item while its cost is worked out.
+    db::Sql(con, QStringLiteral("UPDATE product SET Proid=Proid WHERE Proid=:id"))
+        .bind(QStringLiteral(":id"), item)
+        .exec();
+    db::Sql p(con, QStringLiteral("SELECT name,degree,brife,sccj,pzwh,cxj,xsj FROM product WHERE Proid=:Proid"));
+    p.bind(QStringLiteral(":Proid"), item).exec();
+    if (!p.next())
+        return s;
+    s.found = true;
+    s.name = nonNull(p.trimmed(QStringLiteral("name")));
+    s.unit = nonNull(p.trimmed(QStringLiteral("degree")));
+    s.initials = nonNull(p.trimmed(QStringLiteral("brife")));
+    s.maker = nonNull(p.trimmed(QStringLiteral("sccj")));
+    s.approval = nonNull(p.trimmed(QStringLiteral("pzwh")));
+    s.cost = p.money(QStringLiteral("cxj"));
+    s.cost4 = scaledOf(p.value(QStringLiteral("cxj")), 4);
+    s.sale4 = scaledOf(p.value(QStringLiteral("xsj")), 4);
+
+    db::Sql q(con, QStringLiteral("SELECT kcid, ph, yxq, kc FROM kcmx WHERE bh=:bh AND CkNum=:ck ORDER BY kcid"));
+    q.bind(QStringLiteral(":bh"), item).bind(QStringLiteral(":ck"), kWarehouse).exec();
+    while (q.next()) {
+        s.stock += stock::quantityOf(q.value(QStringLiteral("kc")));
+        // The first batch of a kind is the one a row adds to.
+        const QString key = batchKey(nonNull(q.str(QStringLiteral("ph"))), q.dateTime(QStringLiteral("yxq")));
+        if (!s.batches.contains(key))
+            s.batches.insert(key, q.value(QStringLiteral("kcid")).toLongLong());
+    }
+    s.hasRule = saleRule(con, item, &s.base, &s.rate5, &s.addend4);
+    return s;
+}
+
+// Batch codes: the first drawn as every batch code is, the next ones counted on from it while
+// the import holds the batch-code counter; a code that is no plain number is drawn each time.
+class BatchCodes {
+public:
+    BatchCodes(TFdm& dm, const QDate& day) : m_dm(dm), m_pattern(day.toString(QStringLiteral("yyMMdd"))) {}
+    QString next()
+    {
+        bool digits = !m_last.isEmpty();
+        for (QChar c : m_last)
+            digits = digits && c.isDigit();
+        if (digits)
+            m_last = QStringLiteral("%1").arg(m_last.toLongLong() + 1, int(m_pattern.size()), 10, QLatin1Char('0'));
+        else
+            m_last = m_dm.NextCode(QStringLiteral("pkcode"), QStringLiteral("kcmx"), QString(), m_pattern);
+        return m_last;
+    }
+    // A code given back with a row the database refused is drawn again.
+    void giveBack(const QString& code)
+    {
+        if (code == m_last)
+            m_last.clear();
+    }
+
+private:
+    TFdm& m_dm;
+    QString m_pattern;
+    QString m_last;
+};
 
 } // namespace
 
@@ -214,8 +302,9 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
             if (row.batch.size() > 50)   // kcmx.ph
                 unreadable << where + QStringLiteral("批号超过50个字符");
             const QString qty = cell("数量");
-            if (!stock::parseQuantity(qty, &row.quantity) || row.quantity <= 0)
-                unreadable << where + QStringLiteral("数量 %1 必须是大于0的数字").arg(qty);
+            // A row of quantity 0 is added like the others.
+            if (!stockcommon::parseQuantityCell(qty, &row.quantity) || row.quantity < 0)
+                unreadable << where + QStringLiteral("数量 %1 必须是不小于0的数字").arg(qty);
             const QString price = cell("进价");
             bool priceOk = true;
             row.price = price.isEmpty() ? Money() : Money::fromString(price, &priceOk);
@@ -270,6 +359,9 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
             db::Sql rule(con, QStringLiteral("SELECT content FROM xtsz WHERE code=:code"));
             rule.bind(QStringLiteral(":code"), QStringLiteral("CBHS")).exec();
             const QString costRule = rule.next() ? rule.trimmed(QStringLiteral("content")) : QString();
+            QHash<QString, ItemState> items;
+            QStringList itemOrder;
+            BatchCodes batchCodes(dm, now.date());
 
             for (int k = 0; k < rows.size(); ++k) {
                 const Row& row = rows[k];
@@ -281,59 +373,64 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                     step();
                     continue;
                 }
-                db::Sql item(con, QStringLiteral("SELECT name,degree,jhj,cxj,brife,sccj,pzwh,standard FROM product"
-                                                 " WHERE Proid=:Proid"));
-                item.bind(QStringLiteral(":Proid"), row.item).exec();
-                if (!item.next()) {   // deleted since the check
+                // The item, held by the import from its first row on.
+                if (!items.contains(row.item)) {
+                    items.insert(row.item, loadItem(con, row.item));
+                    itemOrder << row.item;
+                }
+                ItemState& state = items[row.item];
+                if (!state.found) {   // deleted since the check
                     step();
                     continue;
                 }
-                const QString name = nonNull(item.trimmed(QStringLiteral("name")));
-                const QString unit = nonNull(item.trimmed(QStringLiteral("degree")));
-                const QString initials = nonNull(item.trimmed(QStringLiteral("brife")));
-                const QString maker = nonNull(item.trimmed(QStringLiteral("sccj")));
-                const QString approval = nonNull(item.trimmed(QStringLiteral("pzwh")));
                 const Money lineAmount = GoodsReceipt::LineAmount(row.quantity, row.price);
 
                 db::Transaction rowTx(con);
+                QString batchCode;
+                const QString key = batchKey(row.batch, row.expiry.isValid() ? QDateTime(row.expiry, QTime(0, 0))
+                                                                             : QDateTime());
                 try {
-                    // Hold the item while its cost is worked out.
-                    db::Sql(con, QStringLiteral("UPDATE product SET Proid=Proid WHERE Proid=:id"))
-                        .bind(QStringLiteral(":id"), row.item)
-                        .exec();
-
                     // The batch: item, expiry and batch number in the default warehouse; a row
                     // without expiry matches a batch without expiry.
-                    QString sql = QStringLiteral("SELECT kcid FROM kcmx WHERE bh=:a1 AND COALESCE(ph,'')=:a4 AND CkNum=:CkNum AND ");
-                    sql += row.expiry.isValid() ? QStringLiteral("yxq=:a2") : QStringLiteral("yxq IS NULL");
-                    sql += QStringLiteral(" ORDER BY kcid LIMIT 1");
-                    db::Sql find(con, sql);
-                    find.bind(QStringLiteral(":a1"), row.item)
-                        .bind(QStringLiteral(":a4"), row.batch)
-                        .bind(QStringLiteral(":CkNum"), kWarehouse);
-                    if (row.expiry.isValid())
-                        find.bind(QStringLiteral(":a2"), row.expiry);
-                    find.exec();
-                    if (find.next()) {
-                        const qlonglong kcid = find.value(0).toLongLong();
+                    const auto known = state.batches.constFind(key);
+                    if (known != state.batches.cend()) {
+                        qlonglong kcid = *known;
+                        if (kcid == 0) {
+                            // Made by an earlier row: its id, once.
+                            QString sql = QStringLiteral("SELECT kcid FROM kcmx WHERE bh=:a1 AND COALESCE(ph,'')=:a4"
+                                                         " AND CkNum=:CkNum AND ");
+                            sql += row.expiry.isValid() ? QStringLiteral("yxq=:a2") : QStringLiteral("yxq IS NULL");
+                            sql += QStringLiteral(" ORDER BY kcid LIMIT 1");
+                            db::Sql find(con, sql);
+                            find.bind(QStringLiteral(":a1"), row.item)
+                                .bind(QStringLiteral(":a4"), row.batch)
+                                .bind(QStringLiteral(":CkNum"), kWarehouse);
+                            if (row.expiry.isValid())
+                                find.bind(QStringLiteral(":a2"), row.expiry);
+                            find.exec();
+                            if (!find.next())
+                                throw db::DbError(QStringLiteral("batch made by this import not found"), QSqlError(),
+                                                  false, false);
+                            kcid = find.value(0).toLongLong();
+                            state.batches[key] = kcid;
+                        }
                         stock::addToBatch(con, kcid, row.quantity);
                     } else {
-                        const QString batchCode = dm.NextCode(QStringLiteral("pkcode"), QStringLiteral("kcmx"), QString(),
-                                                              now.date().toString(QStringLiteral("yyMMdd")));
+                        batchCode = batchCodes.next();
                         db::Sql ins(con, QStringLiteral(
                                              "INSERT INTO kcmx(pkcode,bh,mc,kc,dw,yxq,scrq,gg,ph,sccj,pzwh,created,CkNum,Kcbszt)"
                                              " VALUES(:aa,:a1,:a2,:a3,:a4,:a5,:a6,:a7,:a8,:a9,:a10,:a11,:CkNum,:zt)"));
                         ins.bind(QStringLiteral(":aa"), batchCode)
                             .bind(QStringLiteral(":a1"), row.item)
-                            .bind(QStringLiteral(":a2"), name);
+                            .bind(QStringLiteral(":a2"), state.name);
                         stock::bindQuantity(con, ins, QStringLiteral(":a3"), row.quantity);
-                        ins.bind(QStringLiteral(":a4"), unit)
+                        ins.bind(QStringLiteral(":a4"), state.unit)
                             .bind(QStringLiteral(":a5"), row.expiry)
                             .bind(QStringLiteral(":a6"), row.produced)
                             .bind(QStringLiteral(":a7"), QStringLiteral("*"))
                             .bind(QStringLiteral(":a8"), row.batch)
-                            .bind(QStringLiteral(":a9"), maker)
-                            .bind(QStringLiteral(":a10"), approval)
+                            .bind(QStringLiteral(":a9"), state.maker)
+                            .bind(QStringLiteral(":a10"), state.approval)
                             .bind(QStringLiteral(":a11"), stamp)
                             .bind(QStringLiteral(":CkNum"), kWarehouse)
                             .bind(QStringLiteral(":zt"), false)
@@ -347,69 +444,22 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                     line.bind(QStringLiteral(":lsh"), number + QString::number(good))
                         .bind(QStringLiteral(":djh"), number)
                         .bind(QStringLiteral(":code"), row.item)
-                        .bind(QStringLiteral(":name"), name);
+                        .bind(QStringLiteral(":name"), state.name);
                     stock::bindQuantity(con, line, QStringLiteral(":sl"), row.quantity);
                     line.bind(QStringLiteral(":jhj"), row.price)
                         .bind(QStringLiteral(":je"), lineAmount)
                         .bind(QStringLiteral(":rq"), now.date())
                         .bind(QStringLiteral(":sj"), stamp)
                         .bind(QStringLiteral(":ckbh"), kWarehouse)
-                        .bind(QStringLiteral(":sccj"), maker)
-                        .bind(QStringLiteral(":pzwh"), approval)
-                        .bind(QStringLiteral(":jp"), initials)
+                        .bind(QStringLiteral(":sccj"), state.maker)
+                        .bind(QStringLiteral(":pzwh"), state.approval)
+                        .bind(QStringLiteral(":jp"), state.initials)
                         .bind(QStringLiteral(":yxq"), row.expiry)
                         .bind(QStringLiteral(":ph"), row.batch)
                         .bind(QStringLiteral(":Kind"), QStringLiteral("JH"))
                         .bind(QStringLiteral(":scrq"), row.produced)
-                        .bind(QStringLiteral(":jhdw"), unit)
+                        .bind(QStringLiteral(":jhdw"), state.unit)
                         .exec();
-
-                    // Cost: "1" moving average over the stock of the default warehouse, "2" the
-                    // purchase price; otherwise it stays.
-                    if (costRule == QLatin1String("1") || costRule == QLatin1String("2")) {
-                        Money cost = row.price;
-                        bool change = true;
-                        if (costRule == QLatin1String("1")) {
-                            db::Sql c(con, QStringLiteral("SELECT cxj FROM product WHERE Proid=:a1"));
-                            c.bind(QStringLiteral(":a1"), row.item).exec();
-                            const Money old = c.next() ? c.money(QStringLiteral("cxj")) : Money();
-                            db::Sql s(con, QStringLiteral("SELECT SUM(kc) AS kcl FROM kcmx WHERE bh=:a1 AND CkNum=:ck"));
-                            s.bind(QStringLiteral(":a1"), row.item).bind(QStringLiteral(":ck"), kWarehouse).exec();
-                            const qint64 before = (s.next() ? stock::quantityOf(s.value(0)) : 0) - row.quantity;
-                            change = before + row.quantity > 0;
-                            cost = GoodsReceipt::AverageCost(row.quantity, row.price, before, old);
-                        }
-                        if (change) {
-                            db::Sql(con, QStringLiteral("UPDATE product SET cxj=:aa WHERE Proid=:a1"))
-                                .bind(QStringLiteral(":aa"), cost)
-                                .bind(QStringLiteral(":a1"), row.item)
-                                .exec();
-                        }
-                    }
-
-                    // Sale price by the item's rule or the default one.
-                    QString base;
-                    qint64 rate5 = 0, addend4 = 0;
-                    if (saleRule(con, row.item, &base, &rate5, &addend4)) {
-                        qint64 base4 = row.price.cents() * 100;
-                        if (base != QLatin1String("JHJG")) {
-                            db::Sql p(con, QStringLiteral("SELECT xsj, cxj FROM product WHERE Proid=:a1"));
-                            p.bind(QStringLiteral(":a1"), row.item).exec();
-                            if (p.next())
-                                base4 = scaledOf(p.value(base == QLatin1String("XSJG") ? QStringLiteral("xsj")
-                                                                                      : QStringLiteral("cxj")),
-                                                 4);
-                        }
-                        const qint64 price4 = RuledPrice(base4, rate5, addend4);
-                        db::Sql sp(con, QStringLiteral("UPDATE product SET xsj=:aa WHERE Proid=:a1"));
-                        bindScaled(sp, QStringLiteral(":aa"), price4, 4, con);
-                        sp.bind(QStringLiteral(":a1"), row.item).exec();
-                        // Every extra unit pro rata; a unit without a ratio keeps its price.
-                        db::Sql up(con, QStringLiteral("UPDATE ypdw SET Price=CAST(:aa AS NUMERIC(18,4))/hsbl"
-                                                       " WHERE Ypid=:a1 AND hsbl<>0"));
-                        bindScaled(up, QStringLiteral(":aa"), price4, 4, con);
-                        up.bind(QStringLiteral(":a1"), row.item).exec();
-                    }
                     rowTx.commit();
                 } catch (const db::DbError& e) {
                     // A database that is busy, read-only or full refuses every row: the import
@@ -418,14 +468,61 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
                         || db::failureKind(con, e.sqlError()) != db::FailureKind::Other)
                         throw;
                     rowTx.rollback();
+                    batchCodes.giveBack(batchCode);
                     lines << rowErrorLine(row);
                     ++errors;
                     step();
                     continue;
                 }
+                if (!batchCode.isEmpty())
+                    state.batches.insert(key, 0);
+
+                // Cost: "1" moving average over the stock of the default warehouse, "2" the
+                // purchase price; otherwise it stays.
+                if (costRule == QLatin1String("1") || costRule == QLatin1String("2")) {
+                    const bool change = costRule == QLatin1String("2") || state.stock + row.quantity > 0;
+                    if (change) {
+                        state.cost = costRule == QLatin1String("1")
+                            ? GoodsReceipt::AverageCost(row.quantity, row.price, state.stock, state.cost)
+                            : row.price;
+                        state.cost4 = state.cost.cents() * 100;
+                        state.costChanged = true;
+                    }
+                }
+                state.stock += row.quantity;
+                // Sale price by the item's rule or the default one, on the price, the sale price
+                // or the cost as they stand after this row.
+                if (state.hasRule) {
+                    const qint64 base4 = state.base == QLatin1String("JHJG") ? row.price.cents() * 100
+                        : state.base == QLatin1String("XSJG")                ? state.sale4
+                                                                             : state.cost4;
+                    state.sale4 = RuledPrice(base4, state.rate5, state.addend4);
+                    state.saleChanged = true;
+                }
                 ++good;
                 amount += lineAmount;
                 step();
+            }
+
+            // Each item's cost and sale prices as the last of its rows left them.
+            for (const QString& code : itemOrder) {
+                const ItemState& state = items[code];
+                if (state.costChanged) {
+                    db::Sql(con, QStringLiteral("UPDATE product SET cxj=:aa WHERE Proid=:a1"))
+                        .bind(QStringLiteral(":aa"), state.cost)
+                        .bind(QStringLiteral(":a1"), code)
+                        .exec();
+                }
+                if (state.saleChanged) {
+                    db::Sql sp(con, QStringLiteral("UPDATE product SET xsj=:aa WHERE Proid=:a1"));
+                    bindScaled(sp, QStringLiteral(":aa"), state.sale4, 4, con);
+                    sp.bind(QStringLiteral(":a1"), code).exec();
+                    // Every extra unit pro rata; a unit without a ratio keeps its price.
+                    db::Sql up(con, QStringLiteral("UPDATE ypdw SET Price=CAST(:aa AS NUMERIC(18,4))/hsbl"
+                                                   " WHERE Ypid=:a1 AND hsbl<>0"));
+                    bindScaled(up, QStringLiteral(":aa"), state.sale4, 4, con);
+                    up.bind(QStringLiteral(":a1"), code).exec();
+                }
             }
 
             db::Sql hd(con, QStringLiteral(

@@ -180,6 +180,8 @@ void applySpec(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec)
         }
         delegateFor(field, fixed);
     }
+    // Each column as wide as what it shows: document numbers and times whole.
+    grid->resizeColumnsToContents();
 }
 
 bool showQuery(QTableView* grid, QSqlQueryModel* model, const SqlStatement& s, const GridSpec& spec)

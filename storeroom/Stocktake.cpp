@@ -19,6 +19,8 @@ namespace {
 using stockcommon::nonNull;
 
 const QString kBatchIdHeader = QStringLiteral("位置");
+const QString kReadAtHeader = QStringLiteral("读取时间");
+const QString kReadAtFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 using stockcommon::parseDateCell;
 using stockcommon::Refusal;
 
@@ -27,6 +29,12 @@ QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLitera
 bool countedOk(const QString& text, qint64* units)
 {
     return stock::parseQuantity(text, units) && *units >= 0;
+}
+
+// A sheet's count: any number of places, rounded to the column's five.
+bool countedCellOk(const QString& text, qint64* units)
+{
+    return stockcommon::parseQuantityCell(text, units) && *units >= 0;
 }
 
 // Row numbers (from 1) of the lines failing a test, each followed by ",".
@@ -62,7 +70,8 @@ namespace {
 constexpr std::array<QString Stocktake::Line::*, Stocktake::ColCount> kLineFields{
     &Stocktake::Line::code, &Stocktake::Line::name, &Stocktake::Line::standard,
     &Stocktake::Line::counted, &Stocktake::Line::system, &Stocktake::Line::unit,
-    &Stocktake::Line::batch, &Stocktake::Line::expiry, &Stocktake::Line::produced, &Stocktake::Line::batchId};
+    &Stocktake::Line::batch, &Stocktake::Line::expiry, &Stocktake::Line::produced, &Stocktake::Line::batchId,
+    &Stocktake::Line::readAt};
 
 } // namespace
 
@@ -75,7 +84,7 @@ const QStringList& Stocktake::GridHeaders()
     static const QStringList h = {QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("规格"),
                                   QStringLiteral("实际数量"), QStringLiteral("软件数量"), QStringLiteral("单位"),
                                   QStringLiteral("批号"), QStringLiteral("有效期"), QStringLiteral("生产日期"),
-                                  kBatchIdHeader};
+                                  kBatchIdHeader, kReadAtHeader};
     return h;
 }
 
@@ -99,6 +108,7 @@ Stocktake::Line Stocktake::LineFor(const StockDocs::Batch& b)
     l.expiry = b.expiry.trimmed();
     l.produced = b.produced.trimmed();
     l.batchId = b.batchId.trimmed();
+    l.readAt = b.readAt.trimmed();
     return l;
 }
 
@@ -158,6 +168,7 @@ Stocktake::Result Stocktake::ReadSheet(const QString& fileName, QList<Line>* row
         l.expiry = cell("有效期至");
         l.produced = cell("生产日期");
         l.batchId = cell("位置");
+        l.readAt = cell("读取时间");
         if (l.isBlank())
             continue;
         if (read.size() == MaxLines) {
@@ -171,7 +182,7 @@ Stocktake::Result Stocktake::ReadSheet(const QString& fileName, QList<Line>* row
         }
         qint64 units = 0;
         if (!l.counted.isEmpty()) {
-            if (!countedOk(l.counted, &units)) {
+            if (!countedCellOk(l.counted, &units)) {
                 r.message = QStringLiteral("Excel第%1行的实际数量 %2 不合法！").arg(sheetRow).arg(l.counted);
                 return r;
             }
@@ -185,8 +196,12 @@ Stocktake::Result Stocktake::ReadSheet(const QString& fileName, QList<Line>* row
                 return r;
             }
         }
+        if (!l.readAt.isEmpty() && !QDateTime::fromString(l.readAt, kReadAtFormat).isValid()) {
+            r.message = QStringLiteral("Excel第%1行的读取时间 %2 不合法！").arg(sheetRow).arg(l.readAt);
+            return r;
+        }
         if (!l.system.isEmpty()) {
-            if (!stock::parseQuantity(l.system, &units)) {
+            if (!stockcommon::parseQuantityCell(l.system, &units)) {
                 r.message = QStringLiteral("Excel第%1行的软件数量 %2 不合法！").arg(sheetRow).arg(l.system);
                 return r;
             }
@@ -354,7 +369,66 @@ qlonglong batchOf(const QSqlDatabase& con, const Stocktake::Line& l, int row, co
     return kcid;
 }
 
+qint64 stockOf(const QSqlDatabase& con, qlonglong kcid)
+{
+    return stock::quantityOf(
+        db::scalar(con, QStringLiteral("SELECT kc FROM kcmx WHERE kcid=:id"), {{QStringLiteral(":id"), kcid}}));
+}
+
+QDateTime readTime(const Stocktake::Line& l) { return QDateTime::fromString(l.readAt.trimmed(), kReadAtFormat); }
+
+// The count of each batch's latest stocktake saved at or after the earliest time a line's
+// system quantity was read, with the time it was saved.
+struct LastCount {
+    QDateTime saved;
+    qint64 counted = 0;
+};
+QHash<qlonglong, LastCount> countsSince(const QSqlDatabase& con, const QList<Stocktake::Line>& lines)
+{
+    QHash<qlonglong, LastCount> last;
+    QDateTime earliest;
+    for (const Stocktake::Line& l : lines) {
+        const QDateTime t = readTime(l);
+        if (l.inUse() && t.isValid() && (!earliest.isValid() || t < earliest))
+            earliest = t;
+    }
+    if (!earliest.isValid())
+        return last;
+    db::Sql q(con, QStringLiteral("SELECT hdmxlsh, hdmxsl, hdmxsj FROM Hdmx WHERE hdmxzl=:zl AND hdmxsj>=:t"
+                                  " ORDER BY hdmxsj, Hdmxdh"));
+    q.bind(QStringLiteral(":zl"), int(MovementKind::Stocktake)).bind(QStringLiteral(":t"), earliest).exec();
+    while (q.next()) {
+        bool ok = false;
+        const qlonglong kcid = q.trimmed(QStringLiteral("hdmxlsh")).toLongLong(&ok);
+        if (ok)
+            last[kcid] = {q.dateTime(QStringLiteral("hdmxsj")), stock::quantityOf(q.value(QStringLiteral("hdmxsl")))};
+    }
+    return last;
+}
+
 } // namespace
+
+void Stocktake::FillSystemQuantities(TFdm& dm, const QString& warehouseCode, QList<Line>* lines)
+{
+    const QSqlDatabase& con = dm.ADOCon;
+    const QString now = dm.ServerNow().toString(kReadAtFormat);
+    for (int i = 0; i < lines->size(); ++i) {
+        Line& l = (*lines)[i];
+        QDate expiry;
+        if (!l.inUse() || !l.system.trimmed().isEmpty() || !parseDateCell(l.expiry, &expiry))
+            continue;
+        qlonglong kcid = 0;
+        try {
+            kcid = batchOf(con, l, i + 1, warehouseCode.trimmed(), expiry);
+        } catch (const Refusal&) {
+            continue;   // the save names what is wrong with the line
+        }
+        if (kcid == 0)
+            continue;
+        l.system = stock::quantityText(stockOf(con, kcid));
+        l.readAt = now;
+    }
+}
 
 Stocktake::Result Stocktake::Save(TFdm& dm, const Count& count, const QDate& numberDay)
 {
@@ -375,6 +449,7 @@ Stocktake::Result Stocktake::Save(TFdm& dm, const Count& count, const QDate& num
     const stockcommon::SaveOutcome saved = stockcommon::saveDocument(
         dm, MovementKind::Stocktake, numberDay, doc, [&](const QString& number, const QDateTime& now) {
             QHash<qlonglong, int> taken;   // batch -> the line that counted it
+            const QHash<qlonglong, LastCount> counted = countsSince(con, count.lines);
             for (int i = 0; i < count.lines.size(); ++i) {
                 const Line& l = count.lines[i];
                 if (!l.inUse())
@@ -402,15 +477,16 @@ Stocktake::Result Stocktake::Save(TFdm& dm, const Count& count, const QDate& num
                                           .arg(*seen)
                                           .arg(row)
                                           .arg(code)};
-                    if (hasSystem) {
-                        // The difference the count found; what moved since the sheet was made stays.
-                        if (figure != system)
-                            stock::addToBatch(con, kcid, figure - system);
-                    } else {
-                        db::Sql set(con, QStringLiteral("UPDATE kcmx SET kc=:aa WHERE kcid=:id"));
-                        stock::bindQuantity(con, set, QStringLiteral(":aa"), figure);
-                        set.bind(QStringLiteral(":id"), kcid).exec();
-                    }
+                    // The figure the count is set against: what moved since it was read stays.
+                    if (!hasSystem)
+                        system = stockOf(con, kcid);
+                    qint64 against = system;
+                    const QDateTime read = readTime(l);
+                    if (const auto last = counted.constFind(kcid);
+                        read.isValid() && last != counted.cend() && last->saved >= read)
+                        against = last->counted;   // counted since: that count is in the books
+                    if (figure != against)
+                        stock::addToBatch(con, kcid, figure - against);
                 } else {
                     db::Sql ins(con, QStringLiteral("INSERT INTO kcmx(bh,ph,yxq,scrq,CkNum,kc,dw,created,Kcbszt)"
                                                     " VALUES(:bh,:ph,:yxq,:scrq,:ck,:kc,:dw,:created,:zt)"));

@@ -30,11 +30,13 @@ public:
         QString expiry;     // 7 有效期 ("yyyy-MM-dd" or empty)
         QString produced;   // 8 生产日期
         QString batchId;    // 9 位置 (kcmx.kcid) of a line copied from the batch list; empty for a typed line
+        QString readAt;     // 10 读取时间: the server's time when the system quantity was read
+                            // ("yyyy-MM-dd HH:mm:ss"), empty when not known
         bool inUse() const { return !code.trimmed().isEmpty(); }
         bool isBlank() const;
     };
     enum GridColumn { ColCode, ColName, ColStandard, ColCounted, ColSystem, ColUnit, ColBatch, ColExpiry, ColProduced,
-                      ColBatchId, ColCount };
+                      ColBatchId, ColReadAt, ColCount };
     static QStringList Cells(const Line& line);
     static Line FromCells(const QStringList& cells);
 
@@ -59,12 +61,16 @@ public:
     };
 
     // Reads the counts of a sheet ("Sheet1") of an .xls or .xlsx workbook; blank rows are passed
-    // over, the batch id comes from a column "位置" when the sheet has one. All or nothing: a
+    // over, the batch id and the time the system quantity was read come from columns "位置" and
+    // "读取时间" when the sheet has them. All or nothing: a
     // missing file, sheet or header, or a row that cannot be read, gives a message naming it and
     // no rows. Rows after the 999th are left out; the message then says how many.
     static Result ReadSheet(const QString& fileName, QList<Line>* rows, const QString& sheet = QStringLiteral("Sheet1"));
     // Puts sheet row k into line k; lines after the last row keep their content.
     static void PlaceRows(QList<Line>* grid, const QList<Line>& rows);
+    // Lines in use without a system quantity whose batch is in the warehouse take its stock now
+    // as their system quantity, read now; the others stay as they are.
+    static void FillSystemQuantities(TFdm& dm, const QString& warehouseCode, QList<Line>* lines);
 
     // "库房盘点表" + the local time as yyMMddHHmm + ".xlsx".
     static QString SheetFileName(const QDateTime& localTime = QDateTime::currentDateTime());
@@ -87,9 +93,12 @@ public:
     // Saves in one transaction, numbered "PD" + yymmdd of `numberDay` + eight digits: one line per
     // line in use with the counted and the system quantity. Each line finds its batch by its
     // batch id (a typed line by item, batch number and expiry in the warehouse, which must then
-    // name one batch or none) and moves it by the count less the system quantity, so that what
-    // was sold or received since the sheet was made stays in the books; a line without a system
-    // quantity sets the batch to the count, and a batch that does not exist is made with it. Two
-    // lines for one batch are refused. Nothing remains on failure.
+    // name one batch or none) and moves it by the count less the figure the count is set against,
+    // so that what was sold or received since the sheet was read stays in the books. That figure
+    // is the line's system quantity (without one, the batch's stock now); but when a stocktake of
+    // the batch was saved after the line's system quantity was read, the count already stands in
+    // the books, and the figure is that stocktake's count: the same count saved twice changes
+    // nothing, a corrected count moves the batch by the correction. A batch that does not exist is
+    // made with the count. Two lines for one batch are refused. Nothing remains on failure.
     static Result Save(TFdm& dm, const Count& count, const QDate& numberDay = QDate::currentDate());
 };

@@ -129,12 +129,18 @@ void TFwldw::openEditor(const QString& editCode)
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     TFzjghs editor(this, editCode);
     QGuiApplication::restoreOverrideCursor();
+    connect(&editor, &TFzjghs::Saved, this, &TFwldw::showAll);
     ui::ShowModal(&editor);
-    // The list shows every supplier again, positioned on the one just saved.
+    showAll(editor.SavedCode().isEmpty() ? editCode : editor.SavedCode());
+}
+
+void TFwldw::showAll(const QString& positionCode)
+{
+    // Every supplier again, positioned on the one just saved.
     RzEdit1->blockSignals(true);
     RzEdit1->clear();
     RzEdit1->blockSignals(false);
-    Reload(editor.SavedCode().isEmpty() ? editCode : editor.SavedCode());
+    Reload(positionCode);
 }
 
 void TFwldw::RzBitBtn2Click() { openEditor(QString()); }

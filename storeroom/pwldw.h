@@ -35,6 +35,7 @@ public slots:
 
 private:
     void openEditor(const QString& editCode);
+    void showAll(const QString& positionCode);
 
     QSqlQueryModel* m_model = nullptr;
     QSortFilterProxyModel* m_proxy = nullptr;

@@ -8,10 +8,12 @@
 #include "storeroom/Pkfjh.h"
 #include "storeroom/StockFixtures.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -124,6 +126,7 @@ private slots:
             {"3", "1.00", "0", "9.99", "1.00"},    // nothing in stock: the price
             {"5", "2", "-5", "3", "2.00"},         // q + z = 0: the price
             {"1", "2", "-3", "3", "2.00"},         // q + z < 0: the price
+            {"5", "10", "-4", "8", "10.00"},       // sold below zero, then 5 at 10: the price, not 18
             {"1", "1.00", "2", "0", "0.33"},
             {"0.5", "0.01", "0.5", "0.02", "0.02"}, // 0.015 rounds up
             {"2.5", "3.25", "7.5", "1.17", "1.69"}, // 8.125 + 8.775 = 16.9 / 10
@@ -224,6 +227,92 @@ private slots:
         QVERIFY2(r2.ok, qPrintable(r2.message));
         QCOMPARE(r2.number, QStringLiteral("JH2612140001"));
         QCOMPARE(count(con, "SELECT COUNT(*) FROM kcmx WHERE bh='001' AND CkNum='000'"), 2);
+    }
+
+    // Sold below zero at the desk (cost 8, stock -4), then 5 received at 10: the stock before the
+    // receipt has no cost to average with, so the new cost is the receipt's 10.00, not
+    // (50 - 32) / 1 = 18.00; the batch holds 1.
+    void receiptAfterStockBelowZeroCostsItsPrice_data() { testdb::addEngineRows(); }
+    void receiptAfterStockBelowZeroCostsItsPrice()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        addSupplier(con);
+        addItem(con, "001", "阿莫西林胶囊", "盒", "8.00", "8.00");
+        addBatch(con, "001", "B1", QDate(), "盒", "000", -4);
+        const auto r = GoodsReceipt::Save(t->fdm(), receipt({line("001", "盒", "5", "10", QString(), "B1")}), kDay);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(money(con, "SELECT cxj FROM product WHERE Proid='001'").toString(), QStringLiteral("10.00"));
+        QCOMPARE(number(con, "SELECT kc FROM kcmx WHERE bh='001'"), 1.0);
+    }
+
+    // Keys of the line list as an operator uses them: a click on any cell of a line opens its
+    // quantity; Enter walks quantity, price, expiry, batch; an expiry typed while no box is open
+    // lands nowhere. The stored receipt holds what was typed into each box.
+    void lineKeysWalkTheBoxesAndStoreTheQuantity_data() { testdb::addEngineRows(); }
+    void lineKeysWalkTheBoxesAndStoreTheQuantity()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        addSupplier(con);
+        addItem(con, "002", "医用纱布", "卷", "3.25", "3.25");
+        ui::ScopedAnswerer ans;
+        TFkfjh w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.RzEdit1->setText(QStringLiteral("华东"));
+        QTest::keyClick(w.RzEdit1, Qt::Key_Return);
+        w.RzEdit4->setText(QStringLiteral("纱布"));
+        QTest::keyClick(w.RzEdit4, Qt::Key_Return);
+        QCOMPARE(w.RzListView1->rowCount(), 1);
+
+        QTableWidget* grid = w.RzListView1;
+        auto openColumn = [&] {
+            auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return box && grid->viewport()->isAncestorOf(box) ? box->property("column").toInt() : -1;
+        };
+        // A click on the price opens the quantity box; typing there and Enter walks on.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 4)).center());
+        QTRY_COMPARE(openColumn(), 3);
+        const struct {
+            const char* typed;
+            int nextColumn;
+        } steps[] = {{"5", 4}, {"2", 6}, {"20281231", 7}, {"B7", 8}};
+        for (const auto& step : steps) {
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(step.typed));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(openColumn(), step.nextColumn);
+        }
+        // The boxes close; the quantity cell is current but no box is open: typed digits go
+        // nowhere, and Enter opens the current cell's box.
+        grid->setFocus();
+        grid->setCurrentCell(0, 3);
+        QTRY_COMPARE(openColumn(), -1);
+        QTest::keyClicks(grid, QStringLiteral("20281345"));
+        QCOMPARE(openColumn(), -1);
+        QCOMPARE(w.Lines().first().quantity, QStringLiteral("5"));
+        QTest::keyClick(grid, Qt::Key_Return);
+        QTRY_COMPARE(openColumn(), 3);
+        grid->setFocus();
+
+        const GoodsReceipt::Line typed = w.Lines().first();
+        QCOMPARE(typed.quantity, QStringLiteral("5"));
+        QCOMPARE(typed.price, QStringLiteral("2"));
+        QCOMPARE(typed.amount, QStringLiteral("10.00"));
+        QCOMPARE(typed.expiry, QStringLiteral("2028-12-31"));
+        QCOMPARE(typed.batch, QStringLiteral("B7"));
+        grid->scrollToItem(grid->item(0, 8));
+        QVERIFY(grid->horizontalScrollBar()->value() > grid->horizontalScrollBar()->minimum());
+        QTest::keyClick(&w, Qt::Key_F5);
+        QCOMPARE(ans->last(), QStringLiteral("保存成功！"));
+        QCOMPARE(number(con, "SELECT kc FROM kcmx WHERE bh='002' AND ph='B7'"), 5.0);
+        QCOMPARE(number(con, "SELECT hdmxsl FROM Hdmx"), 5.0);
+        QCOMPARE(money(con, "SELECT hdys FROM Hd").toString(), QStringLiteral("10.00"));
+        QCOMPARE(db::dateTimeFrom(db::scalar(con, "SELECT yxq FROM kcmx WHERE bh='002'")).date(), QDate(2028, 12, 31));
+        // Scrolled back to the left for the next receipt's lines.
+        QCOMPARE(grid->horizontalScrollBar()->value(), grid->horizontalScrollBar()->minimum());
     }
 
     void refusesBadReceipts_data() { testdb::addEngineRows(); }

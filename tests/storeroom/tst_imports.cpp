@@ -28,6 +28,12 @@ const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 5, 0));
 
 QStringList g_opened;   // files the imports asked the desktop to open
 
+bool openerThatRecords(const QString& path)
+{
+    g_opened << path;
+    return true;
+}
+
 QStringList fileLines(const QString& path)
 {
     QFile f(path);
@@ -94,10 +100,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("QUVELA_SOURCE_DIR"), "QUVELA_SOURCE_DIR names the source tree");
-        imports::setFileOpener([](const QString& path) {
-            g_opened << path;
-            return true;
-        });
+        imports::setFileOpener(openerThatRecords);
     }
     void init() { g_opened.clear(); }
 
@@ -390,7 +393,7 @@ private slots:
             QCOMPARE(r.message, failed);
             QCOMPARE(r.errorFile, t->appDir() + QStringLiteral("未导入库存信息.txt"));
             QCOMPARE(fileLines(r.errorFile),
-                     QStringList({QStringLiteral("Excel第3行 编号--002：数量 十 必须是大于0的数字"),
+                     QStringList({QStringLiteral("Excel第3行 编号--002：数量 十 必须是不小于0的数字"),
                                   QStringLiteral("Excel第3行 编号--002：有效期至 2027-13-01 不是合法的日期")}));
             verifyNoStockWritten(con);
         }
@@ -439,11 +442,23 @@ private slots:
         QCOMPARE(g_opened, QStringList{t->appDir() + QStringLiteral("导入错误的药品资料信息.txt")});
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(count(t->con(), "SELECT COUNT(*) FROM product WHERE Proid LIKE 'C%' AND Skinid='0000XHP'"), 3);
-        // The template's help files open from the program folder.
+        // The template's help files open from the program folder; a missing one and one that no
+        // program opens each say what failed.
+        const QString help = t->appDir() + QStringLiteral("药物信息模板格式说明.txt");
+        const QString sample = t->appDir() + QStringLiteral("药物信息导入格式事例.xls");
+        w.OpenTemplateHelp();
+        QCOMPARE(ans->last(), QStringLiteral("找不到文件 %1 ！").arg(help));
+        QVERIFY(imports::writeLines(help, {QStringLiteral("说明")}));
+        QVERIFY(imports::writeLines(sample, {}));
+        const int messages = ans->messages.size();
         w.OpenTemplateHelp();
         w.OpenTemplateSample();
-        QCOMPARE(g_opened.mid(1), QStringList({t->appDir() + QStringLiteral("药物信息模板格式说明.txt"),
-                                               t->appDir() + QStringLiteral("药物信息导入格式事例.xls")}));
+        QCOMPARE(ans->messages.size(), messages);
+        QCOMPARE(g_opened.mid(1), QStringList({help, sample}));
+        imports::setFileOpener([](const QString&) { return false; });
+        w.OpenTemplateHelp();
+        imports::setFileOpener(openerThatRecords);
+        QCOMPARE(ans->last(), QStringLiteral("文件 %1 打不开：本机没有能打开这类文件的程序！").arg(help));
 
         // The opening stock: an unknown item opens its list.
         g_opened.clear();

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQueryModel>
@@ -41,11 +42,13 @@ void addItem(const QSqlDatabase& con, const QString& code, const QString& name, 
 
 // A batch; its kcid.
 QString addBatch(const QSqlDatabase& con, const QString& code, const QString& batch, const QDate& expiry,
-                 const QString& warehouse, double quantity, const QString& maker = QString())
+                 const QString& warehouse, double quantity, const QString& maker = QString(),
+                 const QString& unit = QStringLiteral("盒"))
 {
     db::Sql q(con, "INSERT INTO kcmx(bh,ph,yxq,scrq,dw,CkNum,kc,Kcbszt,sccj) "
-                   "VALUES(:bh,:ph,:yxq,:scrq,'盒',:ck,:kc,FALSE,:sccj)");
+                   "VALUES(:bh,:ph,:yxq,:scrq,:dw,:ck,:kc,FALSE,:sccj)");
     q.bind(":bh", code).bind(":yxq", expiry).bind(":scrq", QDate(2025, 1, 1)).bind(":ck", warehouse).bind(":kc", quantity);
+    q.bind(":dw", unit);
     if (batch.isNull())
         q.bindNull(":ph");
     else
@@ -215,6 +218,52 @@ private slots:
         QCOMPARE(count(con, "SELECT COUNT(*) FROM Hd WHERE hdlx='DB' AND hdghsgm='000' AND hdghsmc='001'"), 1);
         QCOMPARE(count(con, "SELECT COUNT(*) FROM Hdmx WHERE hdmxzl=2 AND hdmxghbm='000' AND hdmxck='001'"), 3);
         QCOMPARE(count(con, "SELECT COUNT(*) FROM Hdmx WHERE hdmxbm='002' AND hdmxyxq IS NULL"), 1);
+    }
+
+    // One batch number kept in two units: 5 盒 and 6 支 transferred go each into the receiving
+    // warehouse's batch of their own unit (the 盒 batch there holds 2 + 5, a new 支 batch 6),
+    // never 11 in the 盒 batch; the batch list gives each line its batch's unit, and a line
+    // whose unit is not its batch's is refused for every kind.
+    void eachUnitKeepsItsOwnBatch_data() { testdb::addEngineRows(); }
+    void eachUnitKeepsItsOwnBatch()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        db::exec(con, "INSERT INTO base(code,mc) VALUES('001','二号库')");
+        addItem(con, "001", "阿莫西林胶囊");
+        const QString boxes = addBatch(con, "001", "B1", kExpiry, "000", 5);
+        const QString sticks = addBatch(con, "001", "B1", kExpiry, "000", 6, QString(), "支");
+        const QString there = addBatch(con, "001", "B1", kExpiry, "001", 2);
+
+        QSqlQueryModel model;
+        StockDocs::BatchFilter f;
+        f.warehouse = "000";
+        StockDocs::SearchBatches(t->fdm(), &model, f);
+        QList<Line> grid;
+        for (int row = 0; row < model.rowCount(); ++row)
+            StockDocs::AddBatchLine(&grid, StockDocs::BatchAt(&model, row));
+        QMap<QString, QString> unitOf;
+        for (const Line& l : grid)
+            unitOf[l.batchId] = l.unit;
+        QCOMPARE(unitOf.value(boxes), QStringLiteral("盒"));
+        QCOMPARE(unitOf.value(sticks), QStringLiteral("支"));
+
+        for (MovementKind kind : {MovementKind::Loss, MovementKind::Transfer, MovementKind::Requisition}) {
+            Line wrong = line("001", sticks, "1");
+            wrong.unit = "盒";
+            const auto r = StockDocs::Save(t->fdm(), document(kind, {wrong}), kDay);
+            QCOMPARE(r.message, QStringLiteral("第1行 001 的单位盒与批次的单位支不符！"));
+            verifyNothingSaved(con);
+        }
+
+        const auto r = StockDocs::saveTransfer(t->fdm(), document(MovementKind::Transfer, grid.mid(0, 2)), kDay);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(stockOf(con, boxes), 0.0);
+        QCOMPARE(stockOf(con, sticks), 0.0);
+        QCOMPARE(stockOf(con, there), 7.0);
+        QCOMPARE(db::scalar(con, "SELECT kc FROM kcmx WHERE CkNum='001' AND dw='支'").toDouble(), 6.0);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM kcmx WHERE CkNum='001'"), 2);
     }
 
     // Refused documents leave nothing behind; a line over its batch's stock is found inside the

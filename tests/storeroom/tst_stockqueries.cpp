@@ -4,7 +4,11 @@
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
+#include "core/SettingsKeys.h"
+#include "storeroom/Pkfbscx.h"
+#include "storeroom/Pkfdbtj.h"
 #include "storeroom/Pkfjhmx.h"
+#include "storeroom/Pkfpdtj.h"
 #include "storeroom/StockModel.h"
 #include "storeroom/StockQueries.h"
 
@@ -239,6 +243,62 @@ private slots:
         w.RzBitBtn1->click();
         QCOMPARE(w.lines()->rowCount(), 1);
         QCOMPARE(w.lines()->record(0).value("Hdmxdh").toString().trimmed(), QString("JH01"));
+    }
+
+    // The stocktake query opens on this computer's warehouse: "000" when System.ini has no
+    // [BASE] line, the named one when it has.
+    void stocktakeQueryOpensOnThisWarehouse_data() { testdb::addEngineRows(); }
+    void stocktakeQueryOpensOnThisWarehouse()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        db::exec(t->con(), "INSERT INTO base(code,mc) VALUES('001','二号库房')");
+        QVERIFY(Fdm->SettingsFile->readString(cfg::BASE, QString()).isEmpty());
+        {
+            TFkfpdtj w;
+            QCOMPARE(w.RzComboBox1->currentText(), QString("默认库房"));
+        }
+        Fdm->SettingsFile->writeString(cfg::BASE, "001");
+        TFkfpdtj w;
+        QCOMPARE(w.RzComboBox1->currentText(), QString("二号库房"));
+    }
+
+    // The loss, transfer and stocktake queries show a full document number whole: every column
+    // of the document list is as wide as its widest shown text.
+    void documentNumbersShowWhole_data() { testdb::addEngineRows(); }
+    void documentNumbersShowWhole()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        const QDateTime now = QDateTime::currentDateTime();
+        const struct {
+            MovementKind kind;
+            const char* number;
+        } docs[] = {{MovementKind::Loss, "BS26121400000012"},
+                    {MovementKind::Transfer, "DB26121400000012"},
+                    {MovementKind::Stocktake, "PD26121400000012"}};
+        for (const auto& d : docs)
+            addDoc(con, d.kind, {d.number, now, "000", "000", "0001", "", "AMX01", "阿莫西林", "amxl"});
+        TFkfbscx loss;
+        TFkfdbtj transfer;
+        TFkfpdtj stocktake;
+        QDialog* windows[] = {&loss, &transfer, &stocktake};
+        for (int i = 0; i < 3; ++i) {
+            windows[i]->findChild<QPushButton*>("RzBitBtn1")->click();
+            const QString number = QString::fromLatin1(docs[i].number);
+            bool found = false;
+            for (QTableView* grid : windows[i]->findChildren<QTableView*>()) {
+                const QAbstractItemModel* m = grid->model();
+                for (int c = 0; c < m->columnCount() && m->rowCount() > 0; ++c) {
+                    if (grid->isColumnHidden(c) || m->index(0, c).data().toString().trimmed() != number)
+                        continue;
+                    found = true;
+                    QVERIFY2(grid->columnWidth(c) > grid->fontMetrics().horizontalAdvance(number) + 6, docs[i].number);
+                }
+            }
+            QVERIFY2(found, docs[i].number);
+        }
     }
 };
 

@@ -237,9 +237,9 @@ private slots:
         const auto read = Stocktake::ReadSheet(path, &rows);
         QVERIFY2(read.ok, qPrintable(read.message));
         const QList<QStringList> expected = {
-            {"001", "阿莫西林胶囊", "0.25g*24", "28", "30", "盒", "B1", "2027-06-30", "2025-01-01", ""},
-            {"002", "医用纱布", "", "3.5", "7.5", "卷", "0012", "", "", ""},
-            {"001", "阿莫西林胶囊", "0.25g*24", "0", "", "盒", "N1", "2028-12-31", "", ""},
+            {"001", "阿莫西林胶囊", "0.25g*24", "28", "30", "盒", "B1", "2027-06-30", "2025-01-01", "", ""},
+            {"002", "医用纱布", "", "3.5", "7.5", "卷", "0012", "", "", "", ""},
+            {"001", "阿莫西林胶囊", "0.25g*24", "0", "", "盒", "N1", "2028-12-31", "", "", ""},
         };
         QCOMPARE(rows.size(), expected.size());
         for (int i = 0; i < rows.size(); ++i)
@@ -276,6 +276,7 @@ private slots:
                          line("002", "医用纱布", "", "7.5", "G1")};
         grid[0].produced = "2025-01-01";
         grid[0].standard = "0.25g*24";
+        grid[0].readAt = "2026-12-14 09:05:07";
         grid << Line() << Line();
         const auto w = Stocktake::WriteSheet(file, grid);
         QVERIFY2(w.ok, qPrintable(w.message));
@@ -286,7 +287,8 @@ private slots:
         excel::SheetTable t;
         QVERIFY(x.readSheet("Sheet1", &t));
         QCOMPARE(t.headers,
-                 QStringList({"编码", "名称", "规格", "实际数量", "软件数量", "单位", "批号", "有效期至", "生产日期", "位置"}));
+                 QStringList({"编码", "名称", "规格", "实际数量", "软件数量", "单位", "批号", "有效期至", "生产日期", "位置",
+                              "读取时间"}));
         QCOMPARE(t.rowCount(), 2);
 
         QList<Line> back;
@@ -317,8 +319,11 @@ private slots:
         QCOMPARE(w.DBGridEh7->model()->rowCount(), 2);
 
         w.RzBitBtn2->click();
-        QCOMPARE(w.RowCells(0), QStringList({"001", "阿莫西林胶囊", "10ml", "", "30", "盒", "B1", "2027-06-30", "", a}));
+        QCOMPARE(w.RowCells(0).mid(0, Stocktake::ColReadAt),
+                 QStringList({"001", "阿莫西林胶囊", "10ml", "", "30", "盒", "B1", "2027-06-30", "", a}));
+        QVERIFY(QDateTime::fromString(w.RowCells(0).value(Stocktake::ColReadAt), "yyyy-MM-dd HH:mm:ss").isValid());
         QVERIFY(w.AdvStringGrid1->isColumnHidden(Stocktake::ColBatchId));
+        QVERIFY(w.AdvStringGrid1->isColumnHidden(Stocktake::ColReadAt));
         QCOMPARE(w.RowCells(1).value(Stocktake::ColSystem), QStringLiteral("0"));
         w.AdvStringGrid1->item(0, Stocktake::ColCounted)->setText("29");
         w.DBGridEh7->selectRow(0);
@@ -344,6 +349,62 @@ private slots:
         QCOMPARE(stockOf(con, a), 26.0);
         QCOMPARE(stockOf(con, empty), 4.0);
         QVERIFY(w.RowCells(0).value(0).isEmpty());
+
+        // The same workbook imported and saved again, twice: the counts already stand, nothing moves.
+        for (int round = 0; round < 2; ++round) {
+            ans->nextOpenFile = dir.filePath("counts.xlsx");
+            w.RzBitBtn4->click();
+            w.RzBitBtn3->click();
+            QCOMPARE(ans->last(), QStringLiteral("保存成功！"));
+            QCOMPARE(stockOf(con, a), 26.0);
+            QCOMPARE(stockOf(con, empty), 4.0);
+        }
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM Hd WHERE hdlx='PD'"), 3);
+    }
+
+    // A count states what is on the shelf when its sheet was read. Saved twice in a row it leaves
+    // the batch at the count; a corrected count moves it by the correction; what the desk sold
+    // after the sheet was read stays sold. A line without a system quantity is counted against
+    // the stock when its sheet was imported, the same way. Each row: what happens, then the stock.
+    void countSavedAgainStandsOnce_data() { testdb::addEngineRows(); }
+    void countSavedAgainStandsOnce()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seedItems(con);
+        const QString a = addBatch(con, "001", "B1", kExpiry, "000", 10);
+        const QString b = addBatch(con, "002", "G1", QDate(), "000", 10);
+        // The sheet: 001 read with 10 on the books, 002 without a system quantity until imported.
+        QList<Line> sheet{line("001", "阿莫西林胶囊", "8", "10", "B1", "2027-06-30"), line("002", "医用纱布", "6", "", "G1")};
+        sheet[0].batchId = a;
+        sheet[0].readAt = t->fdm().ServerNow().toString("yyyy-MM-dd HH:mm:ss");
+        Stocktake::FillSystemQuantities(t->fdm(), "000", &sheet);
+        QCOMPARE(sheet[1].system, QStringLiteral("10"));
+        QVERIFY(!sheet[1].readAt.isEmpty());
+
+        auto sell = [&](const QString& kcid, int n) {
+            db::exec(con, QStringLiteral("UPDATE kcmx SET kc=kc-%1 WHERE kcid=%2").arg(n).arg(kcid));
+        };
+        auto save = [&](const QList<Line>& lines) {
+            const auto r = Stocktake::Save(t->fdm(), stocktake(lines), kDay);
+            QVERIFY2(r.ok, qPrintable(r.message));
+        };
+        sell(b, 2);                       // sold after the import, before the first save
+        save(sheet);                      // 10 - 2 counted 8: 001 -> 8; 002 10 counted 6, 2 sold -> 4
+        QCOMPARE(stockOf(con, a), 8.0);
+        QCOMPARE(stockOf(con, b), 4.0);
+        save(sheet);                      // the same sheet again: nothing moves
+        save(sheet);
+        QCOMPARE(stockOf(con, a), 8.0);
+        QCOMPARE(stockOf(con, b), 4.0);
+        sell(a, 1);                       // 8 -> 7 at the desk
+        sheet[0].counted = "9";           // the count corrected from 8 to 9
+        save(sheet);
+        QCOMPARE(stockOf(con, a), 8.0);   // 7 + (9 - 8)
+        QCOMPARE(stockOf(con, b), 4.0);
+        // Each line keeps the figure it was counted against.
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM Hdmx WHERE hdmxbm='002' AND hdmxdj=10 AND hdmxsl=6"), 4);
     }
 };
 

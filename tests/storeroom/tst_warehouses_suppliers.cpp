@@ -228,6 +228,51 @@ private slots:
         QCOMPARE(w.CurrentCode(), QStringLiteral("003"));
         QCOMPARE(w.Model()->rowCount(), 4);
     }
+
+    // An editor left open for the next entry: the list behind it shows each save at once,
+    // positioned on the row just saved, warehouses and suppliers alike.
+    void listsShowEachSaveWhileTheEditorStaysOpen_data() { testdb::addEngineRows(); }
+    void listsShowEachSaveWhileTheEditorStaysOpen()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        ui::ScopedAnswerer ans;
+        const int warehousesBefore = count(t->con(), "SELECT COUNT(*) FROM base");
+        TFkfsz warehouses;
+        QStringList seen;
+        ans->onModal = [&](QDialog* d) {
+            auto* e = qobject_cast<TFkfxx*>(d);
+            for (const char* name : {"一号库", "二号库"}) {
+                const QString code = e->dwbh_ed->text();
+                e->dwmc_ed->setText(QString::fromUtf8(name));
+                QTest::keyClick(e->dwmc_ed, Qt::Key_Return);
+                seen << warehouses.CurrentCode() + "=" + code;
+                e->dwbh_ed->setText(Warehouses::nextCode(*Fdm));
+            }
+            return int(QDialog::Rejected);
+        };
+        warehouses.RzBitBtn2->click();
+        QCOMPARE(seen.size(), 2);
+        for (const QString& s : seen)
+            QCOMPARE(s.section('=', 0, 0), s.section('=', 1, 1));
+        QCOMPARE(count(t->con(), "SELECT COUNT(*) FROM base"), warehousesBefore + 2);
+
+        TFwldw suppliers;
+        suppliers.RzEdit1->setText(QStringLiteral("无此单位"));
+        seen.clear();
+        ans->onModal = [&](QDialog* d) {
+            auto* e = qobject_cast<TFzjghs*>(d);
+            for (const char* name : {"华东医药", "华西医药"}) {
+                e->ghsname_ed->setText(QString::fromUtf8(name));
+                e->bc_but->click();
+                seen << QString::number(suppliers.Model()->rowCount()) + "/" + suppliers.CurrentName();
+                e->Ghscode_ed->setText(Suppliers::nextCode(*Fdm));
+            }
+            return int(QDialog::Rejected);
+        };
+        suppliers.RzBitBtn2->click();
+        QCOMPARE(seen, QStringList({"1/华东医药", "2/华西医药"}));
+    }
 };
 
 QTEST_MAIN(TestWarehousesSuppliers)
