@@ -8,6 +8,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/GridFit.h"
 #include "core/StoreLook.h"
 #include "storeroom/StoreWindow.h"
 
@@ -181,7 +182,7 @@ void applySpec(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec)
         delegateFor(field, fixed);
     }
     // Each column as wide as what it shows: document numbers and times whole.
-    grid->resizeColumnsToContents();
+    ui::fitColumns(grid);
 }
 
 bool showQuery(QTableView* grid, QSqlQueryModel* model, const SqlStatement& s, const GridSpec& spec)
