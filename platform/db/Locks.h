@@ -26,6 +26,20 @@ QString forUpdate(const QSqlDatabase& con);
 // missing. Outside a transaction nothing is locked.
 void lockCounter(const QSqlDatabase& con, const QString& key);
 
+// How a save holds a client's row (level 2).
+enum class ClientHold {
+    // The client must stay while the save runs (a charge line added for it): a delete of the
+    // client waits, a balance change does not.
+    Existing,
+    // The save settles or undoes the client's lines or changes its balance: every other such save
+    // of the client waits (checkout, record void, client delete).
+    Changing,
+};
+
+// Holds the client's Emp_jbzl row until the caller's transaction ends, in the given way; false
+// when the client does not exist (then nothing is held).
+bool lockClient(const QSqlDatabase& con, const QString& clientId, ClientHold hold);
+
 // Locks these items and their batches in a warehouse (level 3: items by code, then batches in
 // ascending kcid), so that a save that takes from several batches and counts the items' uses
 // cannot lock them in an order another save crosses.
