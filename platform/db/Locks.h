@@ -8,7 +8,9 @@
 //   3. items (product rows, by code) and then their stock batches (kcmx), several of them in
 //      ascending kcid.
 // Pending lines a save writes or deletes are its own rows and wait on nobody. A check and the
-// change it guards are one statement or rest on a row locked before the check.
+// change it guards are one statement or rest on a row locked before the check: a save that
+// tests or takes a client's pending lines (checkout, record void, client delete) holds the
+// client's row first (lockClient), and a line add holds it against a delete.
 //
 // The embedded engine opens every save with the write lock held (BEGIN IMMEDIATE), so saves
 // there run one after another and the row locks below cost nothing.
