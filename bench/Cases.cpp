@@ -608,15 +608,17 @@ std::vector<Case> makeCases(Context& ctx)
     // Adding a line with its batch, and deleting it.
     if (!f.batches.empty() && !f.clients.empty()) {
         auto pkid = std::make_shared<QString>();
+        auto shown = std::make_shared<ShownLine>();
         auto line = [F, client](int i) { return lineFor(F->batches[std::size_t(i) % F->batches.size()], client(i)); };
-        auto add = [dm, pkid](const NewChargeLine& l) {
+        auto add = [dm, pkid, shown](const NewChargeLine& l) {
             const ChargeLineResult r = ChargeLines(*dm).addLine(l);
             if (!r.ok)
                 failed(QStringLiteral("add line: ") + r.message);
             *pkid = r.pkid;
+            *shown = ShownLine{r.pkid, l.clientId, l.itemCode, l.quantity.toDouble()};
         };
-        auto remove = [dm, pkid] {
-            const ChargeLineResult r = ChargeLines(*dm).deleteLine(*pkid);
+        auto remove = [dm, shown] {
+            const ChargeLineResult r = ChargeLines(*dm).deleteLine(*shown);
             if (!r.ok)
                 failed(QStringLiteral("delete line: ") + r.message);
         };

@@ -6,6 +6,7 @@
 #include "platform/db/KeysetModel.h"
 #include "platform/db/SearchText.h"
 #include "platform/db/Sql.h"
+#include "platform/db/Locks.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -194,6 +195,9 @@ QString deleteClient(const QSqlDatabase& db, const QString& clientId)
 {
     try {
         db::Transaction t(db);
+        // The client's row first: a line add for this client either is done (and is found below)
+        // or waits and then finds the client gone.
+        db::lockClient(db, clientId, db::ClientHold::Changing);
         // Tested again here: a bill may have been written since the operator was asked.
         const QString refusal = deleteRefusal(db, clientId);
         if (!refusal.isEmpty())
@@ -221,6 +225,13 @@ QString voidRecord(const QSqlDatabase& db, const QString& recordId)
     const QString r = recordId.trimmed();
     try {
         db::Transaction t(db);
+        // The record's client is held first, as the checkout holds it before it takes the
+        // client's lines (platform/db/Locks.h): a checkout that took this record's lines is done
+        // before the test below, which then finds them settled.
+        const QVariant client = db::scalar(db, QStringLiteral("SELECT BL_Empid FROM EMpBLJB WHERE BL_id=:r"),
+                                           {{QStringLiteral(":r"), r}});
+        if (client.isValid())
+            db::lockClient(db, client.toString(), db::ClientHold::Changing);
         const QString refusal = voidRefusal(db, r);
         if (!refusal.isEmpty())
             throw Refusal{refusal};

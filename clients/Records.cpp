@@ -1,6 +1,8 @@
 #include "clients/Records.h"
 
 #include "core/Pdm.h"
+#include "core/RightNames.h"
+#include "core/Session.h"
 #include "platform/db/Locks.h"
 #include "platform/db/Sql.h"
 #include "model/ChargeLine.h"
@@ -182,7 +184,9 @@ QString renderContent(const QList<PrescriptionLine>& lines)
 
 // ---- the save ----
 
-RecordStore::RecordStore(TFdm& dm) : m_dm(dm), m_con(dm.ADOCon) {}
+RecordStore::RecordStore(TFdm& dm) : RecordStore(dm, Sess().Rights) {}
+
+RecordStore::RecordStore(TFdm& dm, const Rights& rights) : m_dm(dm), m_con(dm.ADOCon), m_rights(rights) {}
 
 void RecordStore::step(const QString& name) const
 {
@@ -324,6 +328,12 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
             return out;
         }
         lines << c;
+    }
+    // Prescription lines become charge lines and take stock: the right to add charge lines is
+    // the rule's, whoever calls it. A record without lines charges nothing.
+    if (!lines.isEmpty() && !m_rights.has(rights::kAddLine)) {
+        out.message = rights::kMsgNoRight;
+        return out;
     }
     double doses = 0;
     if (!parseNumber(d.doses, &doses) || doses <= 0) {

@@ -9,6 +9,7 @@
 // Nothing here opens a window; the editor reads its controls into a RecordDraft and shows the
 // outcome.
 
+#include "core/Session.h"
 #include "platform/db/Money.h"
 
 #include <QDate>
@@ -107,7 +108,10 @@ struct SaveOutcome {
 // The save and the services on saved prescriptions, on a data module's connection and helpers.
 class RecordStore {
 public:
+    // A record with prescription lines needs the right to add charge lines (QT_TJYP) in
+    // `rights`; without a rights argument the logged-in operator's (Sess()) count.
     explicit RecordStore(TFdm& dm);
+    RecordStore(TFdm& dm, const Rights& rights);
 
     // True when a stock-kept item is not covered by the batches of the warehouse; a warehouse
     // holding no batch of it and items not kept in stock never fall short.
@@ -138,6 +142,7 @@ private:
 
     TFdm& m_dm;
     QSqlDatabase m_con;
+    Rights m_rights;
 };
 
 // Loads a saved record into a draft (texts, vitals, flags, tooth entries, prescription lines in

@@ -1,6 +1,8 @@
 #include "clients/Vaccinations.h"
 
 #include "core/Pdm.h"
+#include "core/RightNames.h"
+#include "core/Session.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
 #include "core/DbFailure.h"
@@ -99,7 +101,9 @@ bool isCharged(const QSqlDatabase& con, const QString& id)
         .isValid();
 }
 
-VaccinationStore::VaccinationStore(TFdm& dm) : m_dm(dm), m_con(dm.ADOCon) {}
+VaccinationStore::VaccinationStore(TFdm& dm) : VaccinationStore(dm, Sess().Rights) {}
+
+VaccinationStore::VaccinationStore(TFdm& dm, const Rights& rights) : m_dm(dm), m_con(dm.ADOCon), m_rights(rights) {}
 
 void VaccinationStore::step(const QString& name) const
 {
@@ -117,12 +121,16 @@ Outcome VaccinationStore::save(const Draft& d)
         return out;
     }
     double quantity = 0;
-    if (!ChargeLines::parseNumber(d.quantity, &quantity) || quantity <= 0) {
+    if (!ChargeLines::parseQuantity(d.quantity, &quantity)) {
         out.message = msgBadQuantity();
         out.field = Field::Quantity;
         return out;
     }
-    quantity = roundTo(quantity, 5);
+    // A vaccination leaves a charge line: the right to add lines is the rule's, whoever calls it.
+    if (!m_rights.has(rights::kAddLine)) {
+        out.message = rights::kMsgNoRight;
+        return out;
+    }
     const bool adding = d.id.trimmed().isEmpty();
     const QString reminderText = d.reminderText;
     const bool withReminder = !reminderText.trimmed().isEmpty();

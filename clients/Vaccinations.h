@@ -6,6 +6,8 @@
 //
 // Nothing here opens a window.
 
+#include "core/Session.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
@@ -77,7 +79,10 @@ QString msgCharged();        // a charged vaccination cannot be changed
 
 class VaccinationStore {
 public:
+    // Saving needs the right to add charge lines (QT_TJYP) in `rights`; without a rights
+    // argument the logged-in operator's (Sess()) count.
     explicit VaccinationStore(TFdm& dm);
+    VaccinationStore(TFdm& dm, const Rights& rights);
 
     // A new vaccination (id "yyyymmdd" + four digits) or a change of a stored one. A change keeps
     // the vaccination's owner, pet and time and takes the new item, quantity, staff and remark;
@@ -95,6 +100,7 @@ private:
 
     TFdm& m_dm;
     QSqlDatabase m_con;
+    Rights m_rights;
 };
 
 } // namespace vaccines

@@ -7,6 +7,7 @@
 #include "core/Session.h"
 #include "model/ChargeLine.h"
 #include "core/DbFailure.h"
+#include "platform/db/Locks.h"
 #include "platform/db/Sql.h"
 
 #include <algorithm>
@@ -127,10 +128,12 @@ struct ClientRow {
     bool earnsPoints = false;
 };
 
-ClientRow readClient(const QSqlDatabase& con, const QString& clientId)
+// With `hold` (inside the settlement) the client's row stays locked until the bill is written.
+ClientRow readClient(const QSqlDatabase& con, const QString& clientId, bool hold = false)
 {
     ClientRow c;
-    db::Sql q(con, QStringLiteral("SELECT Empje, EmpKJF FROM Emp_jbzl WHERE Empid=:id"));
+    db::Sql q(con, QStringLiteral("SELECT Empje, EmpKJF FROM Emp_jbzl WHERE Empid=:id")
+                       + (hold ? db::forUpdate(con) : QString()));
     q.bind(QStringLiteral(":id"), clientId).exec();
     if (q.next()) {
         c.found = true;
@@ -167,7 +170,7 @@ bool Checkout::open(const QString& clientId, const QString& clientName, const QS
         if (!db::isSafeIdentifier(m_scratch))
             throw db::DbError(QStringLiteral("bad scratch table name"), QSqlError(), false, false);
         db::Transaction t(m_con);
-        chargeline::pendingToScratch(m_con, m_scratch, m_clientId);
+        chargeline::pendingToScratch(m_con, m_scratch, m_clientId, m_operator);
 
         struct Line {
             QString pkid, item, kind;
@@ -209,10 +212,17 @@ bool Checkout::open(const QString& clientId, const QString& clientName, const QS
         writePrices(priced);
         t.commit();
 
+        // A line's list amount or the bill's sums beyond the largest amount cannot be booked:
+        // validate() refuses such a bill.
+        m_tooLarge = false;
         for (const Line& l : lines) {
-            m_totals.total += Money::fromDouble(l.listPrice * l.quantity);
+            bool fits = true;
+            m_totals.total += Money::fromDouble(l.listPrice * l.quantity, &fits);
             m_totals.dueBefore += l.amount;
+            m_tooLarge = m_tooLarge || !fits;
         }
+        for (const Money m : {m_totals.total, m_totals.dueBefore})
+            m_tooLarge = m_tooLarge || m.cents() > Money::kMaxCents || m.cents() < -Money::kMaxCents;
         m_totals.discount = m_totals.total - m_totals.dueBefore;
         const checkout::Rounded r = checkout::roundDue(m_totals.dueBefore, m_rounding);
         m_totals.due = r.amount;
@@ -267,6 +277,10 @@ Checkout::Outcome Checkout::validate(const CheckoutPayments& p) const
     o.change = p.tendered - p.cash;
     if (!m_opened || m_lineIds.isEmpty()) {
         o.message = msgNoLines();
+        return o;
+    }
+    if (m_tooLarge) {
+        o.message = msgAmountTooLarge();
         return o;
     }
     // Every payment is an amount received; none may be negative.
@@ -353,6 +367,19 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
             billNo = m_dm.NextCode(QStringLiteral("Zdh"), QStringLiteral("Jzzd"), prefix, QStringLiteral("0000"));
             billTime = m_dm.ServerNow(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
+            // The client's row is held for the rest of the bill before any line is taken: a record
+            // void of this client (which holds the same row) is either done, and its lines are
+            // gone, or waits and then finds them settled (platform/db/Locks.h, level 2).
+            ClientRow client;
+            if (!walkIn) {
+                client = readClient(m_con, m_clientId, true);
+                if (!client.found)
+                    throw Refusal{Outcome::Refused, msgNoClient()};
+                balance = client.balance;
+                if (p.card > client.balance && p.card > Money() && !overdraftConfirmed)
+                    throw Refusal{Outcome::NeedsOverdraftConfirm, msgOverdraft(), Field::Card};
+            }
+
             // The scratch table still holds exactly the lines copied when the checkout opened.
             QStringList inScratch;
             {
@@ -377,20 +404,6 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
             del.exec();
             if (del.rowsAffected() != m_lineIds.size())
                 throw Refusal{Outcome::Failed, msgLinesChanged()};
-
-            ClientRow client;
-            if (!walkIn) {
-                // Hold the client's row for the rest of the bill, then read it.
-                db::Sql(m_con, QStringLiteral("UPDATE Emp_jbzl SET Empje=Empje WHERE Empid=:id"))
-                    .bind(QStringLiteral(":id"), m_clientId)
-                    .exec();
-                client = readClient(m_con, m_clientId);
-                if (!client.found)
-                    throw Refusal{Outcome::Refused, msgNoClient()};
-                balance = client.balance;
-                if (p.card > client.balance && p.card > Money() && !overdraftConfirmed)
-                    throw Refusal{Outcome::NeedsOverdraftConfirm, msgOverdraft(), Field::Card};
-            }
 
             // The lines, stamped with the bill, move to the settled lines.
             db::Sql(m_con, QStringLiteral("UPDATE %1 SET JZdh=:zdh, rjxf=:rjxf, jzsj=:jzsj, jbsj=:jbsj, jbbc=:jbbc,"
@@ -574,3 +587,4 @@ QString Checkout::msgUnnamedMethod() { return QStringLiteral("付款方式名称
 QString Checkout::msgWalkInCard() { return QStringLiteral("临时客户不能使用储值卡付款！"); }
 QString Checkout::msgBadAmount() { return QStringLiteral("付款金额不能为负数！"); }
 QString Checkout::msgNoLines() { return QStringLiteral("没有发现有结账的信息！"); }
+QString Checkout::msgAmountTooLarge() { return QStringLiteral("账单金额超出允许范围，不能结账！"); }

@@ -103,7 +103,7 @@ public:
     Checkout(TFdm& dm, const Session& session);
 
     // Copies the client's pending lines into the scratch table (a temporary table of the
-    // connection), prices them by the client's level ("计次" lines keep their price) and totals
+    // connection; of the walk-in client only the lines this operator added), prices them by the client's level ("计次" lines keep their price) and totals
     // them. clientName and doctorLabel go to the bill. False with the operator's message in
     // *error (msgOpenFailed(), and why when the database is busy or the like).
     bool open(const QString& clientId, const QString& clientName, const QString& doctorLabel,
@@ -138,6 +138,7 @@ public:
     static QString msgWalkInCard();       // the walk-in client has no card
     static QString msgBadAmount();        // a negative payment
     static QString msgNoLines();          // "没有发现有结账的信息！"
+    static QString msgAmountTooLarge();   // the bill sums past the largest amount
 
 private:
     void writePrices(const QList<std::pair<QString, levels::Priced>>& priced);
@@ -159,4 +160,5 @@ private:
     QStringList m_lineIds;
     CheckoutTotals m_totals;
     bool m_opened = false;
+    bool m_tooLarge = false;
 };

@@ -564,7 +564,12 @@ void TFhjsf::DeleteCurrentLine()
     }
     if (!ui::Confirm(QStringLiteral("真的要删除") + name))
         return;
-    const ChargeLineResult r = ChargeLines(*Fdm).deleteLine(pkid);
+    ShownLine shown;
+    shown.pkid = pkid;
+    shown.clientId = Sess().CurrentPatient.ClientId;
+    shown.itemCode = cell(m_pending, row, QStringLiteral("xmbm"));
+    shown.quantity = m_pending->record(row).value(QStringLiteral("xssl")).toDouble();
+    const ChargeLineResult r = ChargeLines(*Fdm).deleteLine(shown);
     if (!r.ok)
         ui::ShowInfo(r.message);
     LoadPendingLines(Sess().CurrentPatient.ClientId, QString(), m_clientName);

@@ -1,6 +1,8 @@
 #include "frontdesk/ServiceLines.h"
 
 #include "core/Pdm.h"
+#include "core/RightNames.h"
+#include "core/Session.h"
 #include "model/ChargeLine.h"
 #include "platform/db/Money.h"
 #include "platform/db/Sql.h"
@@ -39,6 +41,9 @@ QString linkColumn(Link link)
 QString writePending(TFdm& dm, const Line& l)
 {
     const QSqlDatabase& con = dm.ADOCon;
+    // A charge line needs the right to add lines, whichever register writes it.
+    if (!l.rights.has(rights::kAddLine))
+        throw db::DbError(rights::kMsgNoRight, QSqlError(), false, false);
     QString kindCode, kindName, itemCode, itemName = l.itemName, brief, unit = l.unit;
     double price = l.price.value_or(0.0);
     if (!l.itemCode.trimmed().isEmpty()) {

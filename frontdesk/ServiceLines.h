@@ -4,6 +4,8 @@
 // so a register can replace the line of a record it saves again and tell whether the record's
 // charge has been settled at the checkout (its lines left Tlbxf for lbxf).
 
+#include "core/Session.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
@@ -35,6 +37,7 @@ struct Line {
     QString nurseCode;
     QString operatorCode;
     QString serviceMark = QStringLiteral("*");  // xfzs
+    Rights rights = Sess().Rights;  // the operator's; writing needs QT_TJYP
 };
 
 // Writes one pending line (list price = unit price, ratio 1, no batch, times from the server's

@@ -39,12 +39,24 @@ static void checkName(const QString& name)
         throw db::DbError(QStringLiteral("bad table name %1").arg(name), QSqlError(), false, false);
 }
 
-void recreateScratch(const QSqlDatabase& con, const QString& scratch)
+void resetScratch(const QSqlDatabase& con, const QString& scratch)
 {
     checkName(scratch);
-    // IF EXISTS: a missing table is no error, so an open transaction stays usable.
-    db::exec(con, QStringLiteral("DROP TABLE IF EXISTS %1").arg(scratch));
+    // Made once per connection (a missing table is no error, so an open transaction stays
+    // usable), then only emptied.
     db::exec(con, db::dialectFor(con).createTempLike(scratch, QStringLiteral("Tlbxf")));
+    db::exec(con, QStringLiteral("DELETE FROM %1").arg(scratch));
+}
+
+QString pendingOf(const QString& clientId, const QString& operatorCode, QVariantMap* params, const QString& alias)
+{
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    const QString client = clientId.trimmed();
+    params->insert(QStringLiteral(":pendingClient"), client);
+    if (client != kWalkInId)
+        return QStringLiteral("%1khbh=:pendingClient").arg(a);
+    params->insert(QStringLiteral(":pendingDesk"), operatorCode.trimmed());
+    return QStringLiteral("%1khbh=:pendingClient AND %1Users=:pendingDesk").arg(a);
 }
 
 int copyLines(const QSqlDatabase& con, const QString& from, const QString& to, const QString& where,
@@ -62,11 +74,13 @@ int copyLines(const QSqlDatabase& con, const QString& from, const QString& to, c
     return q.rowsAffected();
 }
 
-int pendingToScratch(const QSqlDatabase& con, const QString& scratch, const QString& clientId)
+int pendingToScratch(const QSqlDatabase& con, const QString& scratch, const QString& clientId,
+                     const QString& operatorCode)
 {
-    recreateScratch(con, scratch);
-    return copyLines(con, QStringLiteral("Tlbxf"), scratch, QStringLiteral("khbh=:khbh"),
-                     {{QStringLiteral(":khbh"), clientId}});
+    resetScratch(con, scratch);
+    QVariantMap params;
+    const QString where = pendingOf(clientId, operatorCode, &params);
+    return copyLines(con, QStringLiteral("Tlbxf"), scratch, where, params);
 }
 
 int scratchToSettled(const QSqlDatabase& con, const QString& scratch)
@@ -82,7 +96,7 @@ int settledToPending(const QSqlDatabase& con, const QString& billNo)
 
 int settledToScratch(const QSqlDatabase& con, const QString& scratch, const QString& billNo)
 {
-    recreateScratch(con, scratch);
+    resetScratch(con, scratch);
     return copyLines(con, QStringLiteral("lbxf"), scratch, QStringLiteral("JZdh=:zdh"),
                      {{QStringLiteral(":zdh"), billNo}});
 }

@@ -35,9 +35,17 @@ inline const QString kLineCounter = QStringLiteral("ZJXF");
 // "LS" + operator code, or a name derived from any other code (db::scratchTableName).
 QString scratchTableName(const QString& operatorCode);
 
-// Drops the scratch table of this connection when there is one and creates it empty with the
-// layout of Tlbxf. Throws db::DbError when the name is not a safe identifier.
-void recreateScratch(const QSqlDatabase& con, const QString& scratch);
+// Creates the scratch table of this connection with the layout of Tlbxf when it is missing and
+// empties it. The table is kept, never dropped: dropping a table fails on the embedded engine
+// while any statement of the connection is still open (a list window's). Throws db::DbError when
+// the name is not a safe identifier.
+void resetScratch(const QSqlDatabase& con, const QString& scratch);
+
+// The condition (on Tlbxf, or on `alias` when given) that picks one client's pending lines as a
+// desk sees them: every line of the client, but of the walk-in client, whom every desk sells to,
+// only the lines this desk's operator added. Adds its bound values to *params.
+QString pendingOf(const QString& clientId, const QString& operatorCode, QVariantMap* params,
+                  const QString& alias = QString());
 
 // INSERT INTO to(columns) SELECT columns FROM from [WHERE where]; `overrides` as in
 // selectList. Table names are checked; the where text uses bound parameters only.
@@ -46,13 +54,15 @@ int copyLines(const QSqlDatabase& con, const QString& from, const QString& to, c
               const QVariantMap& params = {}, const QHash<QString, QString>& overrides = {});
 
 // The moves between the three tables.
-// A client's pending lines into a fresh scratch table (checkout).
-int pendingToScratch(const QSqlDatabase& con, const QString& scratch, const QString& clientId);
+// A client's pending lines, as this operator's desk sees them (pendingOf), into the emptied
+// scratch table (checkout).
+int pendingToScratch(const QSqlDatabase& con, const QString& scratch, const QString& clientId,
+                     const QString& operatorCode);
 // The scratch rows into the settled lines (checkout settlement).
 int scratchToSettled(const QSqlDatabase& con, const QString& scratch);
 // A bill's settled lines back into the pending lines (void).
 int settledToPending(const QSqlDatabase& con, const QString& billNo);
-// A bill's settled lines into a fresh scratch table (reprint).
+// A bill's settled lines into the emptied scratch table (reprint).
 int settledToScratch(const QSqlDatabase& con, const QString& scratch, const QString& billNo);
 
 // Draws line ids until one is carried by no pending or settled line (a line written past the

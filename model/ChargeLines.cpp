@@ -34,6 +34,7 @@ PendingLine readLine(db::Sql& q)
 {
     PendingLine l;
     l.pkid = q.trimmed(QStringLiteral("Pkid"));
+    l.clientId = q.trimmed(QStringLiteral("khbh"));
     l.itemCode = q.trimmed(QStringLiteral("xmbm"));
     l.itemName = q.trimmed(QStringLiteral("xmmc"));
     l.kind = q.trimmed(QStringLiteral("xfjc"));
@@ -55,20 +56,26 @@ PendingLine readLine(db::Sql& q)
 }
 
 const QString kLineFields = QStringLiteral(
-    "Pkid,xmbm,xmmc,xfjc,xsdw,ysgh,Users,fth,Cfid,xsdj,dzbl,dqdj,xssl,Hssl,xfje,Kcid,xfsj");
+    "Pkid,khbh,xmbm,xmmc,xfjc,xsdw,ysgh,Users,fth,Cfid,xsdj,dzbl,dqdj,xssl,Hssl,xfje,Kcid,xfsj");
 
 } // namespace
 
-ChargeLines::ChargeLines(const QSqlDatabase& con, LineIdSource ids, const Rights& rights)
-    : m_con(con), m_ids(std::move(ids)), m_rights(rights)
+ChargeLines::ChargeLines(const QSqlDatabase& con, LineIdSource ids, const Rights& rights, const QString& operatorCode)
+    : m_con(con), m_ids(std::move(ids)), m_rights(rights), m_operator(operatorCode.trimmed())
 {
 }
 
-ChargeLines::ChargeLines(TFdm& dm) : ChargeLines(dm, Sess().Rights) {}
+ChargeLines::ChargeLines(TFdm& dm) : ChargeLines(dm, Sess()) {}
 
 ChargeLines::ChargeLines(TFdm& dm, const Rights& rights)
     : ChargeLines(dm.ADOCon, [&dm](const QString& prefix) { return dm.NextLineId(prefix, chargeline::kLineCounter); },
-                  rights)
+                  rights, Sess().OperatorCode)
+{
+}
+
+ChargeLines::ChargeLines(TFdm& dm, const Session& session)
+    : ChargeLines(dm.ADOCon, [&dm](const QString& prefix) { return dm.NextLineId(prefix, chargeline::kLineCounter); },
+                  session.Rights, session.OperatorCode)
 {
 }
 
@@ -82,6 +89,9 @@ QString ChargeLines::msgBadQuantity() { return QStringLiteral("项目数量有�
 QString ChargeLines::msgBadPrice() { return QStringLiteral("项目单价有误！"); }
 QString ChargeLines::msgFromRecord() { return QStringLiteral("该药不能被删除，需通过处方医师那里删除或修改！"); }
 QString ChargeLines::msgOperationFailed() { return QStringLiteral("操作失败！"); }
+QString ChargeLines::msgNoClient() { return QStringLiteral("客户信息不存在，可能已被其他收银点删除，不能添加项目！"); }
+QString ChargeLines::msgLineGone() { return QStringLiteral("该项目已被其他收银点删除或结账，请刷新后再操作！"); }
+QString ChargeLines::msgLineChanged() { return QStringLiteral("该项目已被其他收银点修改或结账，未删除任何项目，请刷新后再操作！"); }
 
 bool ChargeLines::parseNumber(const QString& text, double* value)
 {
@@ -93,6 +103,18 @@ bool ChargeLines::parseNumber(const QString& text, double* value)
     const double v = t.toDouble(&ok);
     // Beyond the largest amount no quantity or price is meant: the columns cannot hold it.
     if (!ok || !std::isfinite(v) || std::fabs(v) > double(Money::kMaxCents) / 100.0)
+        return false;
+    *value = v;
+    return true;
+}
+
+bool ChargeLines::parseQuantity(const QString& text, double* value)
+{
+    double v = 0;
+    if (!parseNumber(text, &v))
+        return false;
+    v = roundTo(v, 5);
+    if (v <= 0)
         return false;
     *value = v;
     return true;
@@ -132,7 +154,7 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
     }
     const bool count = in.kind == chargeline::kCount;
     double quantity = 0, price = 0, ratio = 1, baseQty = 0;
-    if (!parseNumber(in.quantity, &quantity) || quantity <= 0) {
+    if (!parseQuantity(in.quantity, &quantity)) {
         r.message = msgBadQuantity();
         return r;
     }
@@ -146,11 +168,16 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
     }
     if (in.baseQuantity.trimmed().isEmpty())
         baseQty = baseQuantity(quantity, ratio);
-    else if (!parseNumber(in.baseQuantity, &baseQty) || baseQty <= 0) {
+    else if (!parseQuantity(in.baseQuantity, &baseQty)) {
         r.message = msgBadQuantity();
         return r;
     }
+    // A base quantity worked out from a tiny quantity may round to nothing as well.
     baseQty = stock::roundQuantity(baseQty);
+    if (baseQty <= 0) {
+        r.message = msgBadQuantity();
+        return r;
+    }
     int batch = -1;
     const QString batchText = in.batchId.trimmed();
     if (!batchText.isEmpty()) {
@@ -188,6 +215,11 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
             const QString id = chargeline::freeLineId(m_con, [&] { return m_ids(prefix); });
             if (id.isEmpty())
                 throw Refusal{msgAddFailed()};
+            // The client stays until the line is written: a desk deleting it waits, or has
+            // deleted it already. The walk-in client has no row.
+            if (in.clientId.trimmed() != chargeline::kWalkInId
+                && !db::lockClient(m_con, in.clientId, db::ClientHold::Existing))
+                throw Refusal{msgNoClient()};
             if (count) {
                 // The package rows stay locked until the line is written, so a checkout taking
                 // uses meanwhile is waited for and its lines are no longer counted as pending.
@@ -214,7 +246,7 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
                 .bind(QStringLiteral(":dzbl"), count ? 0.0 : 1.0)
                 .bind(QStringLiteral(":dqdj"), count ? 0.0 : roundTo(price, 4))
                 .bind(QStringLiteral(":xsdw"), in.saleUnit)
-                .bind(QStringLiteral(":xssl"), roundTo(quantity, 5))
+                .bind(QStringLiteral(":xssl"), quantity)
                 .bind(QStringLiteral(":xfje"), amount)
                 .bind(QStringLiteral(":users"), in.operatorCode)
                 .bind(QStringLiteral(":ysgh"), in.doctorCode)
@@ -259,30 +291,45 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
     return r;
 }
 
-ChargeLineResult ChargeLines::deleteLine(const QString& pkid)
+ChargeLineResult ChargeLines::deleteLine(const ShownLine& shown)
 {
     ChargeLineResult r;
     if (!m_rights.has(rights::kDeleteLine)) {
         r.message = rights::kMsgNoRight;
         return r;
     }
+    const QString pkid = shown.pkid.trimmed();
     try {
         db::Transaction t(m_con);
         db::Sql q(m_con, QStringLiteral("SELECT %1 FROM Tlbxf WHERE Pkid=:p").arg(kLineFields));
         q.bind(QStringLiteral(":p"), pkid).exec();
         if (!q.next()) {
-            r.message = msgOperationFailed();
+            r.message = msgLineGone();
             return r;
         }
         const PendingLine line = readLine(q);
+        const QString client = line.clientId;
         if (!line.cfid.isEmpty()) {
             r.message = msgFromRecord();
             return r;
         }
-        db::Sql del(m_con, QStringLiteral("DELETE FROM Tlbxf WHERE Pkid=:p"));
-        del.bind(QStringLiteral(":p"), pkid).exec();
+        // Only the line the screen showed: same client, item and quantity. The delete repeats
+        // the test, so a line replaced in between is not taken either.
+        const double quantity = roundTo(shown.quantity, 5);
+        if (client != shown.clientId.trimmed() || line.itemCode != shown.itemCode.trimmed()
+            || std::fabs(line.quantity - quantity) > 0.000005) {
+            r.message = msgLineChanged();
+            return r;
+        }
+        db::Sql del(m_con, QStringLiteral("DELETE FROM Tlbxf WHERE Pkid=:p AND khbh=:k AND xmbm=:i"
+                                          " AND ABS(xssl-:q)<0.000005"));
+        del.bind(QStringLiteral(":p"), pkid)
+            .bind(QStringLiteral(":k"), client)
+            .bind(QStringLiteral(":i"), line.itemCode)
+            .bind(QStringLiteral(":q"), quantity)
+            .exec();
         if (del.rowsAffected() != 1) {
-            r.message = msgOperationFailed();
+            r.message = msgLineGone();
             return r;
         }
         if (line.batchId != -1) {
@@ -308,8 +355,12 @@ ChargeLineResult ChargeLines::deleteLine(const QString& pkid)
 QList<PendingLine> ChargeLines::pendingLines(const QString& clientId) const
 {
     QList<PendingLine> out;
-    db::Sql q(m_con, QStringLiteral("SELECT %1 FROM Tlbxf WHERE khbh=:k ORDER BY xfsj DESC, Pkid DESC").arg(kLineFields));
-    q.bind(QStringLiteral(":k"), clientId).exec();
+    QVariantMap params;
+    const QString where = chargeline::pendingOf(clientId, m_operator, &params);
+    db::Sql q(m_con, QStringLiteral("SELECT %1 FROM Tlbxf WHERE %2 ORDER BY xfsj DESC, Pkid DESC").arg(kLineFields, where));
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
     while (q.next())
         out << readLine(q);
     return out;
@@ -328,10 +379,13 @@ bool ChargeLines::pendingLine(const QString& pkid, PendingLine* out) const
 
 void ChargeLines::loadPendingModel(QSqlQueryModel* model, const QString& clientId) const
 {
+    QVariantMap params;
+    const QString where = chargeline::pendingOf(clientId, m_operator, &params);
     db::fillModel(m_con, model,
-              QStringLiteral("SELECT xmmc,xsdj,dzbl,xssl,xsdw,xfje,Users,xfsj,ysgh,fth,xfjc,Pkid,Cfid,Kcid,Hssl"
-                             " FROM Tlbxf WHERE khbh=:k ORDER BY xfsj DESC, Pkid DESC"),
-              {{QStringLiteral(":k"), clientId}});
+                  QStringLiteral("SELECT xmmc,xsdj,dzbl,xssl,xsdw,xfje,Users,xfsj,ysgh,fth,xfjc,Pkid,Cfid,Kcid,Hssl,xmbm"
+                                 " FROM Tlbxf WHERE %1 ORDER BY xfsj DESC, Pkid DESC")
+                      .arg(where),
+                  params);
 }
 
 namespace pricing {

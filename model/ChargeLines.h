@@ -17,6 +17,7 @@
 
 class QSqlQueryModel;
 class TFdm;
+struct Session;
 
 // A line as the pricing screen hands it over: the texts of ChargeLineDraft and of the
 // screen, parsed and checked by ChargeLines::addLine.
@@ -46,8 +47,18 @@ struct ChargeLineResult {
     QString pkid;              // the new line's id
 };
 
+// A pending line as a screen showed it: a delete takes away only this line, never another
+// that carries its id (line ids start again from a restored counter).
+struct ShownLine {
+    QString pkid;
+    QString clientId;
+    QString itemCode;
+    double quantity = 0;
+};
+
 struct PendingLine {
     QString pkid;
+    QString clientId;
     QString itemCode;
     QString itemName;
     QString kind;
@@ -64,6 +75,8 @@ struct PendingLine {
     Money amount;              // xfje
     int batchId = -1;          // Kcid
     QDateTime addedAt;         // xfsj
+
+    ShownLine shown() const { return {pkid, clientId, itemCode, quantity}; }
 };
 
 class ChargeLines {
@@ -72,27 +85,34 @@ public:
     using LineIdSource = std::function<QString(const QString& prefix)>;
 
     // Adding and deleting lines need the operator's rights (QT_TJYP, QT_SCYP) in `rights`;
-    // without a rights argument those of the logged-in operator (Sess()) count.
-    ChargeLines(const QSqlDatabase& con, LineIdSource ids, const Rights& rights);
+    // without a rights argument those of the logged-in operator (Sess()) count. `operatorCode`
+    // is the desk's operator: of the walk-in client a desk sees only the lines it added
+    // (chargeline::pendingOf); without it the logged-in operator's.
+    ChargeLines(const QSqlDatabase& con, LineIdSource ids, const Rights& rights, const QString& operatorCode);
     // On a data module's connection and line counter.
     explicit ChargeLines(TFdm& dm);
     ChargeLines(TFdm& dm, const Rights& rights);
+    ChargeLines(TFdm& dm, const Session& session);
 
     // Adds one pending line: the line, the item's use count and, for a batch, the stock, in one
-    // transaction. Refused (nothing written) without the right, when a number is not valid, when a count line is not
-    // covered by the uses left, or when the batch is not one of the item's. A batch may go below zero.
+    // transaction. Refused (nothing written) without the right, when a number is not valid or a
+    // quantity rounds to 0, when the client no longer exists (another desk deleted it; checked
+    // inside the transaction with the client's row held), when a count line is not covered by
+    // the uses left, or when the batch is not one of the item's. A batch may go below zero.
     ChargeLineResult addLine(const NewChargeLine& line);
 
-    // Deletes one pending line and gives its base quantity back to its batch, in one transaction.
-    // Lines from a clinical record are refused, and so is an operator without the right. When the batch no longer exists the line goes all
-    // the same and a "XGSC" log row records the quantity that could not go back.
-    ChargeLineResult deleteLine(const QString& pkid);
+    // Deletes the pending line the screen showed and gives its base quantity back to its batch,
+    // in one transaction. Refused: lines from a clinical record, an operator without the right,
+    // a line no longer pending (msgLineGone) and a line under that id that is not the one shown
+    // (msgLineChanged). When the batch no longer exists the line goes all the same and a "XGSC"
+    // log row records the quantity that could not go back.
+    ChargeLineResult deleteLine(const ShownLine& shown);
 
     // A client's pending lines, newest first.
     QList<PendingLine> pendingLines(const QString& clientId) const;
     bool pendingLine(const QString& pkid, PendingLine* out) const;
     // The same rows for a grid: xmmc, xsdj, dzbl, xssl, xsdw, xfje, Users, xfsj, ysgh, fth, xfjc,
-    // then Pkid, Cfid, Kcid, Hssl.
+    // then Pkid, Cfid, Kcid, Hssl, xmbm.
     void loadPendingModel(QSqlQueryModel* model, const QString& clientId) const;
 
     // Uses of an item the client's count packages still cover: the uses left less the quantity
@@ -103,6 +123,9 @@ public:
     // Parses a number typed by the operator: plain decimal text only, no larger than the largest
     // amount (Money::kMaxCents).
     static bool parseNumber(const QString& text, double* value);
+    // A quantity of a charge line: a number as parseNumber takes it, kept to five places; one
+    // that is not positive once rounded (0.000001) is refused.
+    static bool parseQuantity(const QString& text, double* value);
     // Quantity in base units of a quantity in a sale unit, to five places.
     static double baseQuantity(double quantity, double unitRatio);
 
@@ -114,11 +137,15 @@ public:
     static QString msgBadPrice();        // "项目单价有误！"
     static QString msgFromRecord();      // "该药不能被删除，需通过处方医师那里删除或修改！"
     static QString msgOperationFailed(); // "操作失败！"
+    static QString msgNoClient();        // the client was deleted meanwhile
+    static QString msgLineGone();        // the line was deleted or checked out meanwhile
+    static QString msgLineChanged();     // the id now names another line than the one shown
 
 private:
     QSqlDatabase m_con;
     LineIdSource m_ids;
     Rights m_rights;
+    QString m_operator;
 };
 
 // The lists the pricing screen picks from.

@@ -17,7 +17,7 @@ public:
     QString beginSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     QString createTempLike(const QString& name, const QString& source) const override
     {
-        return QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM %2 WHERE 1=0").arg(name, source);
+        return QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 AS SELECT * FROM %2 WHERE 1=0").arg(name, source);
     }
     bool isUniqueViolation(const QSqlError& e) const override
     {
@@ -52,7 +52,7 @@ public:
     QString beginSql() const override { return QStringLiteral("BEGIN"); }
     QString createTempLike(const QString& name, const QString& source) const override
     {
-        return QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2 INCLUDING DEFAULTS)").arg(name, source);
+        return QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (LIKE %2 INCLUDING DEFAULTS)").arg(name, source);
     }
     bool isUniqueViolation(const QSqlError& e) const override
     {

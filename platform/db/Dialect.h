@@ -24,7 +24,8 @@ public:
     // Opens a transaction that already holds the write lock where the engine needs it,
     // so that "read the maximum, insert the next" cannot interleave.
     virtual QString beginSql() const = 0;
-    // SQL that creates a per-connection scratch table with the columns of `source`, no rows.
+    // SQL that creates a per-connection scratch table with the columns of `source`, no rows, unless
+    // the connection has it already.
     virtual QString createTempLike(const QString& name, const QString& source) const = 0;
     virtual bool isUniqueViolation(const QSqlError& e) const = 0;
     virtual bool isConnectionLost(const QSqlError& e) const = 0;

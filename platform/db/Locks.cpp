@@ -27,6 +27,16 @@ void lockCounter(const QSqlDatabase& con, const QString& key)
     lock();
 }
 
+bool lockClient(const QSqlDatabase& con, const QString& clientId, ClientHold hold)
+{
+    QString sql = QStringLiteral("SELECT Empid FROM Emp_jbzl WHERE Empid=:k");
+    if (engineOf(con) == Engine::Postgres)
+        sql += hold == ClientHold::Existing ? QStringLiteral(" FOR KEY SHARE") : QStringLiteral(" FOR UPDATE");
+    Sql q(con, sql);
+    q.bind(QStringLiteral(":k"), clientId.trimmed()).exec();
+    return q.next();
+}
+
 void lockItemsAndBatches(const QSqlDatabase& con, const QStringList& itemCodes, const QString& storeCode)
 {
     if (engineOf(con) != Engine::Postgres || itemCodes.isEmpty())

@@ -55,25 +55,45 @@ Money Money::fromDouble(double value, bool* ok)
     return fromString(QString::number(value, 'f', 9), ok);
 }
 
-Money Money::fromVariant(const QVariant& v)
+Money Money::fromVariant(const QVariant& v, bool* ok)
 {
+    if (ok)
+        *ok = true;
     if (v.isNull() || !v.isValid())
         return Money();
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return fromCents(v.toLongLong() * 100);
+    case QMetaType::UInt: {
+        const qlonglong whole = v.toLongLong();
+        if (whole > kMaxCents / 100 || whole < -(kMaxCents / 100)) {
+            if (ok)
+                *ok = false;
+            return Money();
+        }
+        return fromCents(whole * 100);
+    }
+    case QMetaType::ULongLong: {
+        const qulonglong whole = v.toULongLong();
+        if (whole > qulonglong(kMaxCents / 100)) {
+            if (ok)
+                *ok = false;
+            return Money();
+        }
+        return fromCents(qlonglong(whole) * 100);
+    }
     case QMetaType::Double:
     case QMetaType::Float:
-        return fromDouble(v.toDouble());
+        return fromDouble(v.toDouble(), ok);
     default:
         break;
     }
     if (v.canConvert<Money>() && v.typeId() == qMetaTypeId<Money>())
         return v.value<Money>();
-    return fromString(v.toString());
+    const QString text = v.toString();
+    if (text.trimmed().isEmpty())
+        return Money();
+    return fromString(text, ok);
 }
 
 QString Money::toString() const

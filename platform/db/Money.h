@@ -21,8 +21,10 @@ public:
     // Beyond kMaxCents (or not finite) the value is no amount: false in *ok and zero, which a
     // writer must refuse rather than book.
     static Money fromDouble(double value, bool* ok = nullptr);
-    // Reads a database value: numbers, decimal text or NULL (zero).
-    static Money fromVariant(const QVariant& v);
+    // Reads a database value: numbers, decimal text or NULL (zero). A value that is no amount
+    // (beyond kMaxCents, not a number) gives false in *ok and zero: a reader given no `ok` must
+    // not take that zero for the amount (db::Sql::money turns it into an error).
+    static Money fromVariant(const QVariant& v, bool* ok = nullptr);
 
     constexpr std::int64_t cents() const { return m_cents; }
     double toDouble() const { return double(m_cents) / 100.0; }

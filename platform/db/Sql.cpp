@@ -244,6 +244,16 @@ Sql& Sql::bind(const QString& name, const QVariant& value)
     return *this;
 }
 
+Money Sql::money(const QString& col) const
+{
+    bool ok = true;
+    const QVariant v = value(col);
+    const Money m = Money::fromVariant(v, &ok);
+    if (!ok)
+        throw DbError(QStringLiteral("amount out of range in %1: %2").arg(col, v.toString()), QSqlError(), false, false);
+    return m;
+}
+
 Sql& Sql::bind(const QString& name, Money value)
 {
     // Decimal text keeps the exact cents on the server engine; the embedded engine stores

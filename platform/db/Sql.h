@@ -70,7 +70,8 @@ public:
     int toInt(const QString& col) const { return value(col).toInt(); }
     double toDouble(const QString& col) const { return value(col).toDouble(); }
     bool toBool(const QString& col) const;
-    Money money(const QString& col) const { return Money::fromVariant(value(col)); }
+    // The column as an amount; throws DbError when the value is no amount (out of range).
+    Money money(const QString& col) const;
     QDateTime dateTime(const QString& col) const { return dateTimeFrom(value(col)); }
     int rowsAffected() const { return m_q.numRowsAffected(); }
     QSqlQuery& query() { return m_q; }

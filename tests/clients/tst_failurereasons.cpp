@@ -126,7 +126,9 @@ const QList<Case>& cases()
              if (!added.ok)
                  return [] { ui::ShowInfo(QStringLiteral("fixture: line not added")); };
              TFdm* dm = &t.fdm();
-             return [dm, pkid = added.pkid] { ui::ShowInfo(ChargeLines(*dm).deleteLine(pkid).message); };
+             PendingLine shown;
+             ChargeLines(*dm).pendingLine(added.pkid, &shown);
+             return [dm, shown] { ui::ShowInfo(ChargeLines(*dm).deleteLine(shown.shown()).message); };
          }},
         {"client search", "Emp_jbzl", "SELECT COUNT(*) FROM Emp_jbzl", QStringLiteral("查询失败！"),
          [](testdb::TestDatabase& t) -> std::function<void()> {

@@ -53,6 +53,14 @@ double stockOf(const QSqlDatabase& con, int kcid)
     return db::scalar(con, "SELECT kc FROM kcmx WHERE kcid=:k", {{":k", kcid}}).toDouble();
 }
 
+// The line as the pricing screen shows it.
+ShownLine shownOf(const ChargeLines& cl, const QString& pkid)
+{
+    PendingLine p;
+    cl.pendingLine(pkid, &p);
+    return p.shown();
+}
+
 int usesOf(const QSqlDatabase& con, const QString& item)
 {
     return db::scalar(con, "SELECT Usesl FROM product WHERE Proid=:p", {{":p", item}}).toInt();
@@ -148,11 +156,11 @@ private slots:
         QVERIFY(cl.addLine(line("S1", "1", "50")).ok);
         const QString scratch = chargeline::scratchTableName("001");
         QCOMPARE(scratch, QStringLiteral("LS001"));
-        QCOMPARE(chargeline::pendingToScratch(con, scratch, kClient), 2);
+        QCOMPARE(chargeline::pendingToScratch(con, scratch, kClient, "001"), 2);
         QCOMPARE(fieldNames(con, scratch), lower(chargeline::columns()));
         db::Sql(con, "UPDATE LS001 SET JZdh='2601010001'").exec();
         QCOMPARE(chargeline::scratchToSettled(con, scratch), 2);
-        QCOMPARE(chargeline::pendingToScratch(con, scratch, kClient), 2); // filled again from scratch
+        QCOMPARE(chargeline::pendingToScratch(con, scratch, kClient, "001"), 2); // filled again from scratch
         db::exec(con, "DELETE FROM Tlbxf");
         QCOMPARE(chargeline::settledToScratch(con, scratch, "2601010001"), 2);
         QCOMPARE(chargeline::settledToPending(con, "2601010001"), 2);
@@ -165,7 +173,7 @@ private slots:
 
         // Names from data are checked before they reach SQL.
         QVERIFY(db::isSafeIdentifier(chargeline::scratchTableName("0 1;drop")));
-        QVERIFY_THROWS_EXCEPTION(db::DbError, chargeline::recreateScratch(con, "LS1;DROP TABLE ver"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, chargeline::resetScratch(con, "LS1;DROP TABLE ver"));
         QVERIFY_THROWS_EXCEPTION(db::DbError, chargeline::copyLines(con, "Tlbxf", "lbxf x", QString()));
     }
 
@@ -329,25 +337,26 @@ private slots:
         const ChargeLineResult b = cl.addLine(line("D1", "1", "20", QString::number(kc)));
         QVERIFY(a.ok && b.ok);
         QCOMPARE(stockOf(con, kc), 2.7);
-        QVERIFY(cl.deleteLine(a.pkid).ok);
+        const ShownLine shownA = shownOf(cl, a.pkid);
+        QVERIFY(cl.deleteLine(shownA).ok);
         QCOMPARE(stockOf(con, kc), 3.0);
         QVERIFY(!cl.pendingLine(a.pkid, nullptr));
         QVERIFY(cl.pendingLine(b.pkid, nullptr));
-        // Deleting it again changes nothing.
-        QCOMPARE(cl.deleteLine(a.pkid).message, ChargeLines::msgOperationFailed());
+        // Deleting it again changes nothing, and says why.
+        QCOMPARE(cl.deleteLine(shownA).message, ChargeLines::msgLineGone());
         QCOMPARE(stockOf(con, kc), 3.0);
         QCOMPARE(count(con, "SELECT COUNT(*) FROM xtrz"), 0);
 
         // A line from a clinical record stays.
         db::Sql(con, "UPDATE Tlbxf SET Cfid='BL01' WHERE Pkid=:p").bind(":p", b.pkid).exec();
-        QCOMPARE(cl.deleteLine(b.pkid).message, ChargeLines::msgFromRecord());
+        QCOMPARE(cl.deleteLine(shownOf(cl, b.pkid)).message, ChargeLines::msgFromRecord());
         QVERIFY(cl.pendingLine(b.pkid, nullptr));
         QCOMPARE(stockOf(con, kc), 3.0);
 
         // The batch has gone meanwhile: the line goes, the log row says what could not go back.
         db::Sql(con, "UPDATE Tlbxf SET Cfid=NULL").exec();
         db::Sql(con, "DELETE FROM kcmx").exec();
-        QVERIFY(cl.deleteLine(b.pkid).ok);
+        QVERIFY(cl.deleteLine(shownOf(cl, b.pkid)).ok);
         QCOMPARE(count(con, "SELECT COUNT(*) FROM Tlbxf"), 0);
         QCOMPARE(count(con, "SELECT COUNT(*) FROM xtrz WHERE xtrz_lb='XGSC' AND xtrz_nr=:n",
                        {{":n", "划价收费删除项目阿莫西林_阿莫西林数量1"}}),
@@ -391,7 +400,7 @@ private slots:
         QCOMPARE(cl.countUsesLeft(kClient, "S1"), 0.0);
         QVERIFY(!cl.addLine(countLine("1")).ok);
         // Deleting a pending count line frees its uses again.
-        QVERIFY(cl.deleteLine(r.pkid).ok);
+        QVERIFY(cl.deleteLine(shownOf(cl, r.pkid)).ok);
         QCOMPARE(cl.countUsesLeft(kClient, "S1"), 2.0);
         // A client without a package has no uses.
         QCOMPARE(cl.countUsesLeft(chargeline::kWalkInId, "S1"), 0.0);

@@ -1,11 +1,14 @@
 // The rules where money moves check the operator's rights themselves, refuse amounts beyond what
 // the columns hold, and give every operator code a scratch table the database takes.
 
+#include "clients/Records.h"
+#include "clients/Vaccinations.h"
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "core/RightNames.h"
 #include "core/Session.h"
 #include "frontdesk/BillVoid.h"
+#include "frontdesk/Grooming.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
 #include "frontdesk/Checkout.h"
@@ -100,7 +103,9 @@ private slots:
         QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), 0.0);
         added = ChargeLines(dm, all.Rights).addLine(line("1", "10.01"));
         QVERIFY2(added.ok, qPrintable(added.message));
-        QCOMPARE(ChargeLines(dm, none.Rights).deleteLine(added.pkid).message, rights::kMsgNoRight);
+        PendingLine shown;
+        QVERIFY(ChargeLines(dm, all.Rights).pendingLine(added.pkid, &shown));
+        QCOMPARE(ChargeLines(dm, none.Rights).deleteLine(shown.shown()).message, rights::kMsgNoRight);
         QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), 1.0);
 
         QVERIFY(settle(dm, none).isEmpty());
@@ -133,6 +138,55 @@ private slots:
         }
         QCOMPARE(num(con, "SELECT COUNT(*) FROM EMP_Cz"), 2.0);
         QCOMPARE(num(con, "SELECT Empjf FROM Emp_jbzl"), 45.0);
+
+        // Every other writer of charge lines: a clinical record with a prescription, a
+        // vaccination, a grooming job. Without the right to add lines nothing of them is written.
+        records::RecordDraft record;
+        record.clientId = kClient;
+        record.clientName = QStringLiteral("王五");
+        record.operatorCode = "001";
+        record.storeCode = "000";
+        record.onsetDate = QDate::currentDate();
+        record.prescribedAt = QDateTime::currentDateTime();
+        records::PrescriptionLine rx;
+        rx.order = 1;
+        rx.code = rx.name = "S1";
+        rx.quantity = "1";
+        rx.price = "10.01";
+        record.lines << rx;
+        vaccines::Draft vaccination;
+        vaccination.itemCode = "S1";
+        vaccination.quantity = "1";
+        vaccination.clientId = kClient;
+        vaccination.ownerName = QStringLiteral("王五");
+        vaccination.operatorCode = "001";
+        grooming::JobInput job;
+        job.itemCode = "S1";
+        job.quantity = "1";
+        job.clientId = kClient;
+        job.ownerName = QStringLiteral("王五");
+        job.operatorCode = "001";
+        const QList<std::function<QString(const Session&)>> writers{
+            [&](const Session& s) { return records::RecordStore(dm, s.Rights).saveNew(record).message; },
+            [&](const Session& s) { return vaccines::VaccinationStore(dm, s.Rights).save(vaccination).message; },
+            [&](const Session& s) {
+                Sess().Rights = s.Rights; // the register's rule takes the logged-in operator's
+                return grooming::saveJob(dm, job).message;
+            },
+        };
+        const double lines = num(con, "SELECT COUNT(*) FROM Tlbxf");
+        for (const auto& write : writers) {
+            QVERIFY(!write(none).isEmpty());
+            QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), lines);
+        }
+        QCOMPARE(num(con, "SELECT COUNT(*) FROM EMpBLJB") + num(con, "SELECT COUNT(*) FROM YmZs")
+                     + num(con, "SELECT COUNT(*) FROM Xzmr"),
+                 0.0);
+        for (const auto& write : writers) {
+            const QString refusal = write(all);
+            QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+        }
+        QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), lines + 3);
     }
 
     // An amount beyond 9,999,999,999,999.99 is refused, never booked as zero.
@@ -154,6 +208,8 @@ private slots:
             {"10", "1000000000000", false, ""},
             {"999000000000", "10.01", true, "9999990000000.00"},
             {"3", "10.01", true, "30.03"},
+            {"0.000001", "10.01", false, ""},
+            {"0.000004", "10.01", false, ""},
         };
         for (const auto& c : cases) {
             const ChargeLineResult r = cl.addLine(line(c.qty, c.price));
@@ -167,6 +223,40 @@ private slots:
                      QString::fromLatin1(c.amount));
         }
         QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), 2.0);
+    }
+
+    // Lines each within the limit can sum past it: such a bill is refused, never booked; an
+    // amount read back beyond the limit is an error, never 0.00.
+    void billPastTheLimitIsRefused_data() { testdb::addEngineRows(); }
+    void billPastTheLimitIsRefused()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        const Session s = sessionFor("001", true);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(ChargeLines(t->fdm(), s).addLine(line("999000000000", "10.01")).ok);
+        Checkout co(t->fdm(), s);
+        QVERIFY(co.open(kClient, QStringLiteral("王五"), QString()));
+        CheckoutPayments p;
+        p.cash = p.tendered = co.totals().due;
+        const Checkout::Outcome o = co.settle(p, false);
+        QCOMPARE(o.message, Checkout::msgAmountTooLarge());
+        QCOMPARE(num(con, "SELECT COUNT(*) FROM Jzzd"), 0.0);
+        QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), 2.0);
+
+        // A line amount that no longer reads as an amount stops the checkout with the reason.
+        db::exec(con, "DELETE FROM Tlbxf WHERE Pkid IN (SELECT MIN(Pkid) FROM Tlbxf)");
+        db::exec(con, "UPDATE Tlbxf SET xfje=70959259250625.63");
+        db::Sql q(con, "SELECT xfje FROM Tlbxf");
+        q.exec();
+        QVERIFY(q.next());
+        QVERIFY_THROWS_EXCEPTION(db::DbError, q.money("xfje"));
+        QString error;
+        QVERIFY(!co.open(kClient, QStringLiteral("王五"), QString(), &error));
+        QVERIFY2(error.startsWith(Checkout::msgOpenFailed()), qPrintable(error));
+        QCOMPARE(num(con, "SELECT COUNT(*) FROM Jzzd"), 0.0);
     }
 
     // Any operator code gives a plain table name, one per code; a plain code keeps "LS" + code.

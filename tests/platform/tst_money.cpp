@@ -59,6 +59,35 @@ private slots:
         QVERIFY(ok);
     }
 
+    // A database value read back beyond the largest amount is flagged, whatever type the driver
+    // hands over (whole numbers, doubles, decimal text); one in range reads as written.
+    void readBackBeyondRangeIsFlagged_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("cents");
+        QTest::newRow("text past") << QVariant(QStringLiteral("70959259250625.63")) << false << qint64(0);
+        QTest::newRow("double past") << QVariant(70959259250625.63) << false << qint64(0);
+        QTest::newRow("longlong past") << QVariant(qlonglong(10'000'000'000'000)) << false << qint64(0);
+        QTest::newRow("longlong overflowing cents") << QVariant(qlonglong(200'000'000'000'000'000)) << false << qint64(0);
+        QTest::newRow("ulonglong past") << QVariant(qulonglong(18'000'000'000'000'000'000ULL)) << false << qint64(0);
+        QTest::newRow("negative past") << QVariant(qlonglong(-10'000'000'000'000)) << false << qint64(0);
+        QTest::newRow("garbage") << QVariant(QStringLiteral("12,5")) << false << qint64(0);
+        QTest::newRow("largest whole") << QVariant(qlonglong(9'999'999'999'999)) << true << qint64(999'999'999'999'900);
+        QTest::newRow("largest text") << QVariant(QStringLiteral("9999999999999.99")) << true << qint64(Money::kMaxCents);
+        QTest::newRow("int") << QVariant(12) << true << qint64(1200);
+        QTest::newRow("null") << QVariant() << true << qint64(0);
+    }
+    void readBackBeyondRangeIsFlagged()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, ok);
+        QFETCH(qint64, cents);
+        bool read = !ok;
+        QCOMPARE(Money::fromVariant(value, &read).cents(), cents);
+        QCOMPARE(read, ok);
+    }
+
     void timesRoundsToCent()
     {
         QCOMPARE(Money::fromCents(333).times(3).cents(), 999);

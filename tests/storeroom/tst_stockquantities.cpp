@@ -238,7 +238,9 @@ private slots:
                 break;
             }
             case Move::Unprice: {
-                const auto r = desk.deleteLine(pricedLine);
+                PendingLine shown;
+                desk.pendingLine(pricedLine, &shown);
+                const auto r = desk.deleteLine(shown.shown());
                 failure = r.ok ? QString() : r.message;
                 break;
             }

@@ -1,0 +1,417 @@
+// Several desks on one client, or on the walk-in client, never bill, void or delete for one
+// another: two desks selling to walk-in customers each bill only their own lines; a record void
+// and a checkout of its lines, and a client delete and a line add for that client, race in lock
+// step from two processes, each with its own connection as the program opens it; a pricing
+// screen older than a restore deletes nothing of another client's; the checkout's scratch table
+// is emptied, not dropped, so a list window's open statement does not stop it.
+
+#include "clients/ClientList.h"
+#include "clients/Records.h"
+#include "common/TestDb.h"
+#include "core/Pdm.h"
+#include "core/Session.h"
+#include "frontdesk/Checkout.h"
+#include "model/ChargeLine.h"
+#include "model/ChargeLines.h"
+#include "platform/db/KeysetModel.h"
+#include "platform/db/ScratchName.h"
+#include "platform/db/Sql.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QMap>
+#include <QProcess>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+
+using testdb::TestDatabase;
+
+namespace {
+
+const QString kStore = QStringLiteral("000");
+const QString kVoided = QStringLiteral("撤销");
+constexpr int kRounds = 75;
+constexpr double kBatchStock = 1000;
+
+Session deskSession(const QString& operatorCode)
+{
+    Session s;
+    s.OperatorCode = operatorCode;
+    s.StationCode = operatorCode;
+    s.ScratchTable = db::scratchTableName(operatorCode);
+    s.Rights.grantAll();
+    return s;
+}
+
+void seedItems(const QSqlDatabase& con)
+{
+    db::Sql(con, "INSERT INTO ProdKind(kinid,kindname) VALUES('0001YPFL','药品')").exec();
+    db::Sql(con, "INSERT INTO product(Proid,name,brife,Skinid,degree,xsj,xmkc,Usesl) VALUES('D1','阿莫西林','',"
+                 "'0001YPFL','盒',2,:t,0),('S1','挂号','','0001YPFL','次',10.01,:f,0)")
+        .bind(":t", true).bind(":f", false).exec();
+    db::Sql(con, "INSERT INTO kcmx(bh,ph,yxq,CkNum,kc) VALUES('D1','L1',:y,:ck,:kc)")
+        .bind(":y", QDate(2030, 1, 1).startOfDay()).bind(":ck", kStore).bind(":kc", kBatchStock).exec();
+}
+
+QString clientId(int i) { return QStringLiteral("00001%1").arg(i, 5, 10, QLatin1Char('0')); }
+
+void addClient(const QSqlDatabase& con, const QString& id)
+{
+    db::Sql(con, "INSERT INTO Emp_jbzl(Empid,EmpCard,Empname,Empje,Empjf,EmpKJF) VALUES(:id,:id2,'客户',0,0,:f)")
+        .bind(":id", id).bind(":id2", id).bind(":f", false).exec();
+}
+
+NewChargeLine lineFor(const QString& client, const QString& item, const QString& qty, const QString& price,
+                      const QString& operatorCode)
+{
+    NewChargeLine l;
+    l.itemCode = item;
+    l.quantity = qty;
+    l.kind = chargeline::kNormal;
+    l.unitRatio = "1";
+    l.baseUnit = l.saleUnit = QStringLiteral("盒");
+    l.batchId = "-1";
+    l.unitPrice = price;
+    l.clientId = client;
+    l.clientName = client == chargeline::kWalkInId ? chargeline::kWalkInName : QStringLiteral("客户");
+    l.operatorCode = operatorCode;
+    return l;
+}
+
+double num(const QSqlDatabase& con, const QString& sql, const QVariantMap& p = {})
+{
+    return db::scalar(con, sql, p).toDouble();
+}
+
+// ---- the desks of a race: each reads a round number, does its step, answers with the outcome ----
+
+enum class Race { VoidCheckout, DeleteAdd };
+
+QString raceStep(TFdm& dm, const Session& s, Race race, int desk, int round)
+{
+    const QSqlDatabase con = dm.ADOCon;
+    const QString client = clientId(round);
+    if (race == Race::VoidCheckout && desk == 0) {
+        Checkout co(dm, s);
+        QString error;
+        if (!co.open(client, QStringLiteral("客户"), QString(), &error))
+            return QStringLiteral("error ") + error;
+        if (co.lineIds().isEmpty())
+            return QStringLiteral("nothing");
+        CheckoutPayments p;
+        p.cash = p.tendered = co.totals().due;
+        const Checkout::Outcome o = co.settle(p, false);
+        if (o.ok())
+            return QStringLiteral("billed");
+        return o.message == Checkout::msgLinesChanged() ? QStringLiteral("lost") : QStringLiteral("error ") + o.message;
+    }
+    if (race == Race::VoidCheckout) {
+        const QString record = db::scalar(con, "SELECT BL_id FROM EMpBLJB WHERE BL_Empid=:k", {{":k", client}}).toString();
+        const QString refusal = ClientList::voidRecord(con, record);
+        if (refusal.isEmpty())
+            return QStringLiteral("voided");
+        return refusal == QStringLiteral("对不起，该方已经进行收费，不能进行该操作！") ? QStringLiteral("refused")
+                                                                                     : QStringLiteral("error ") + refusal;
+    }
+    if (desk == 0) {
+        const ChargeLineResult r = ChargeLines(dm, s).addLine(lineFor(client, "S1", "1", "10.01", s.OperatorCode));
+        if (r.ok)
+            return QStringLiteral("added");
+        return r.message == ChargeLines::msgNoClient() ? QStringLiteral("refused") : QStringLiteral("error ") + r.message;
+    }
+    const QString refusal = ClientList::deleteClient(con, client);
+    if (refusal.isEmpty())
+        return QStringLiteral("deleted");
+    return refusal.contains(QStringLiteral("未结账")) ? QStringLiteral("refused") : QStringLiteral("error ") + refusal;
+}
+
+int runRaceDesk(const QString& appDir, Race race, int desk)
+{
+    TFdm dm(appDir);
+    if (!dm.DataModuleCreate())
+        return 2;
+    Fdm = &dm;
+    Sess() = deskSession(desk == 0 ? QStringLiteral("001") : QStringLiteral("002"));
+    const Session s = Sess();
+    char buf[64];
+    while (std::fgets(buf, sizeof buf, stdin)) {
+        const int round = std::atoi(buf);
+        if (round < 0)
+            break;
+        const QString outcome = raceStep(dm, s, race, desk, round).simplified();
+        std::printf("%d %s\n", round, outcome.toUtf8().constData());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// Runs the two desks of a race round by round, both released at once each round; the outcomes
+// of each desk, by round.
+bool runRace(const QString& appDir, Race race, QStringList outcomes[2], QString* failure)
+{
+    QProcess desks[2];
+    for (int d = 0; d < 2; ++d) {
+        desks[d].start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--race"), appDir, QString::number(int(race)), QString::number(d)});
+        if (!desks[d].waitForStarted()) {
+            *failure = QStringLiteral("desk did not start");
+            return false;
+        }
+    }
+    for (int r = 0; r < kRounds; ++r) {
+        for (QProcess& p : desks)
+            p.write(QByteArray::number(r) + '\n');
+        for (QProcess& p : desks)
+            p.waitForBytesWritten(1000);
+        for (int d = 0; d < 2; ++d) {
+            while (!desks[d].canReadLine()) {
+                if (!desks[d].waitForReadyRead(30000)) {
+                    *failure = QStringLiteral("desk %1 stopped at round %2: %3")
+                                   .arg(d).arg(r).arg(QString::fromLocal8Bit(desks[d].readAllStandardError()));
+                    return false;
+                }
+            }
+            const QString line = QString::fromUtf8(desks[d].readLine()).trimmed();
+            outcomes[d] << line.section(QLatin1Char(' '), 1);
+        }
+    }
+    for (const QStringList& o : {outcomes[0], outcomes[1]}) {
+        QMap<QString, int> tally;
+        for (const QString& s : o)
+            ++tally[s];
+        QStringList shown;
+        for (auto it = tally.cbegin(); it != tally.cend(); ++it)
+            shown << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+        qInfo("%s", qPrintable(shown.join(QStringLiteral(", "))));
+    }
+    for (QProcess& p : desks) {
+        p.write("-1\n");
+        p.closeWriteChannel();
+        p.waitForFinished(10000);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestDeskRaces : public QObject {
+    Q_OBJECT
+private slots:
+    // Two desks sell to walk-in customers at once: each desk's pricing screen shows, and its
+    // checkout bills, only the walk-in lines that desk added.
+    void walkInSalesOfTwoDesksStayApart_data() { testdb::addEngineRows(); }
+    void walkInSalesOfTwoDesksStayApart()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        seedItems(con);
+        TFdm& dm1 = t->fdm();
+        TFdm dm2(t->appDir());
+        QVERIFY(dm2.DataModuleCreate());
+        const Session s1 = deskSession("001"), s2 = deskSession("002");
+        const QString walkIn = chargeline::kWalkInId;
+        QVERIFY(ChargeLines(dm1, s1).addLine(lineFor(walkIn, "S1", "1", "10.01", "001")).ok);
+        QVERIFY(ChargeLines(dm2, s2).addLine(lineFor(walkIn, "S1", "1", "100", "002")).ok);
+        QVERIFY(ChargeLines(dm1, s1).addLine(lineFor(walkIn, "S1", "2", "10.01", "001")).ok);
+        QCOMPARE(ChargeLines(dm1, s1).pendingLines(walkIn).size(), 2);
+        QCOMPARE(ChargeLines(dm2, s2).pendingLines(walkIn).size(), 1);
+
+        struct Desk {
+            TFdm& dm;
+            Session s;
+            const char* due;
+        } desks[] = {{dm1, s1, "30.03"}, {dm2, s2, "100.00"}};
+        for (const Desk& d : desks) {
+            Checkout co(d.dm, d.s);
+            QVERIFY(co.open(walkIn, chargeline::kWalkInName, QString()));
+            QCOMPARE(co.totals().due.toString(), QString::fromLatin1(d.due));
+            CheckoutPayments p;
+            p.cash = p.tendered = co.totals().due;
+            const Checkout::Outcome o = co.settle(p, false);
+            QVERIFY2(o.ok(), qPrintable(o.message));
+            const QVariantMap bill{{":z", o.billNo}};
+            QCOMPARE(num(con, "SELECT COUNT(*) FROM lbxf WHERE JZdh=:z AND Users<>:u",
+                         {{":z", o.billNo}, {":u", d.s.OperatorCode}}), 0.0);
+            QCOMPARE(Money::fromVariant(db::scalar(con, "SELECT SUM(xfje) FROM lbxf WHERE JZdh=:z", bill)).toString(),
+                     QString::fromLatin1(d.due));
+            QCOMPARE(db::scalar(con, "SELECT zdkhbh FROM Jzzd WHERE Zdh=:z", bill).toString().trimmed(), walkIn);
+            QCOMPARE(db::scalar(con, "SELECT zdkhxm FROM Jzzd WHERE Zdh=:z", bill).toString().trimmed(),
+                     chargeline::kWalkInName);
+        }
+        QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), 0.0);
+        // A client's own lines stay one bill whichever desk added them.
+        addClient(con, clientId(1));
+        QVERIFY(ChargeLines(dm1, s1).addLine(lineFor(clientId(1), "S1", "1", "10.01", "001")).ok);
+        QVERIFY(ChargeLines(dm2, s2).addLine(lineFor(clientId(1), "S1", "1", "10.01", "002")).ok);
+        QCOMPARE(ChargeLines(dm1, s1).pendingLines(clientId(1)).size(), 2);
+    }
+
+    // A record void and a checkout of the record's lines, from two desks released together, a
+    // hundred times: a record is either voided (its stock back, its lines gone) or billed,
+    // never both.
+    void recordVoidAndCheckoutExcludeEachOther_data() { testdb::addEngineRows(); }
+    void recordVoidAndCheckoutExcludeEachOther()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seedItems(con);
+        for (int i = 0; i < kRounds; ++i) {
+            addClient(con, clientId(i));
+            records::RecordDraft d;
+            d.clientId = clientId(i);
+            d.clientName = QStringLiteral("客户");
+            d.operatorCode = "001";
+            d.storeCode = kStore;
+            d.onsetDate = QDate::currentDate();
+            d.prescribedAt = QDateTime::currentDateTime();
+            records::PrescriptionLine l;
+            l.order = 1;
+            l.code = l.name = "D1";
+            l.quantity = "1";
+            l.price = "2";
+            l.unit = QStringLiteral("盒");
+            d.lines << l;
+            const records::SaveOutcome o = records::RecordStore(t->fdm(), deskSession("001").Rights).saveNew(d);
+            QVERIFY2(o.ok, qPrintable(o.message));
+        }
+        QStringList outcomes[2];
+        QString failure;
+        QVERIFY2(runRace(t->appDir(), Race::VoidCheckout, outcomes, &failure), qPrintable(failure));
+        int voided = 0;
+        for (int i = 0; i < kRounds; ++i) {
+            const QString checkout = outcomes[0][i], voiding = outcomes[1][i];
+            QVERIFY2(!checkout.startsWith("error") && !voiding.startsWith("error"),
+                     qPrintable(checkout + " / " + voiding));
+            const QVariantMap k{{":k", clientId(i)}};
+            const bool isVoided = db::scalar(con, "SELECT BL_Lx FROM EMpBLJB WHERE BL_Empid=:k", k).toString().trimmed() == kVoided;
+            const double billed = num(con, "SELECT COUNT(*) FROM lbxf WHERE khbh=:k", k);
+            const double pending = num(con, "SELECT COUNT(*) FROM Tlbxf WHERE khbh=:k", k);
+            QVERIFY2(isVoided != (billed > 0), qPrintable(QStringLiteral("round %1: %2 / %3").arg(i).arg(checkout, voiding)));
+            QCOMPARE(isVoided, voiding == QLatin1String("voided"));
+            QCOMPARE(billed > 0, checkout == QLatin1String("billed"));
+            QCOMPARE(pending, 0.0);
+            voided += isVoided ? 1 : 0;
+        }
+        // Stock: one unit out for every record that stands.
+        QCOMPARE(num(con, "SELECT kc FROM kcmx WHERE bh='D1'"), kBatchStock - (kRounds - voided));
+    }
+
+    // A client delete and a line add for that client, from two desks released together, a
+    // hundred times: no line is left for a client that is gone.
+    void lineAddAndClientDeleteExcludeEachOther_data() { testdb::addEngineRows(); }
+    void lineAddAndClientDeleteExcludeEachOther()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        seedItems(con);
+        for (int i = 0; i < kRounds; ++i)
+            addClient(con, clientId(i));
+        QStringList outcomes[2];
+        QString failure;
+        QVERIFY2(runRace(t->appDir(), Race::DeleteAdd, outcomes, &failure), qPrintable(failure));
+        int added = 0;
+        for (int i = 0; i < kRounds; ++i) {
+            const QString add = outcomes[0][i], del = outcomes[1][i];
+            added += add == QLatin1String("added") ? 1 : 0;
+            QVERIFY2(!add.startsWith("error") && !del.startsWith("error"), qPrintable(add + " / " + del));
+            QVERIFY2((add == QLatin1String("added")) != (del == QLatin1String("deleted")),
+                     qPrintable(QStringLiteral("round %1: %2 / %3 client %4 lines %5").arg(i).arg(add, del)
+                     .arg(num(con, "SELECT COUNT(*) FROM Emp_jbzl WHERE Empid=:k", {{":k", clientId(i)}}))
+                     .arg(num(con, "SELECT COUNT(*) FROM Tlbxf WHERE khbh=:k", {{":k", clientId(i)}}))));
+        }
+        QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf l WHERE NOT EXISTS (SELECT 1 FROM Emp_jbzl e WHERE e.Empid=l.khbh)"),
+                 0.0);
+        QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), double(added));
+    }
+
+    // After a restore the line counter starts again from the backup's: the id a stale pricing
+    // screen shows now names another client's line, which its delete must leave alone.
+    void staleScreenAfterRestoreDeletesNothingElse_data() { testdb::addEngineRows(); }
+    void staleScreenAfterRestoreDeletesNothingElse()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seedItems(con);
+        addClient(con, clientId(1));
+        addClient(con, clientId(2));
+        const Session s = deskSession("001");
+        ChargeLines desk(t->fdm(), s);
+        const int batch = db::scalar(con, "SELECT kcid FROM kcmx").toInt();
+        QVERIFY(desk.addLine(lineFor(clientId(1), "S1", "1", "10.01", "001")).ok); // in the backup
+        const QVariant counter = db::scalar(con, "SELECT code FROM LbOrder WHERE lb=:lb", {{":lb", chargeline::kLineCounter}});
+        NewChargeLine shownOnScreen = lineFor(clientId(1), "D1", "1", "2", "001");
+        shownOnScreen.batchId = QString::number(batch);
+        const ChargeLineResult a = desk.addLine(shownOnScreen);
+        QVERIFY(a.ok);
+        PendingLine shown;
+        QVERIFY(desk.pendingLine(a.pkid, &shown));
+
+        // The restore: the line added after the backup is gone, so is the stock it took, and the
+        // counter is the backup's; another desk then adds a line for another client.
+        db::Sql(con, "DELETE FROM Tlbxf WHERE Pkid=:p").bind(":p", a.pkid).exec();
+        db::Sql(con, "UPDATE kcmx SET kc=:kc").bind(":kc", kBatchStock).exec();
+        db::Sql(con, "UPDATE LbOrder SET code=:c WHERE lb=:lb").bind(":c", counter).bind(":lb", chargeline::kLineCounter).exec();
+        NewChargeLine other = lineFor(clientId(2), "D1", "3", "2", "002");
+        other.batchId = QString::number(batch);
+        const ChargeLineResult b = desk.addLine(other);
+        QVERIFY(b.ok);
+        QCOMPARE(b.pkid, a.pkid);
+
+        const ChargeLineResult stale = desk.deleteLine(shown.shown());
+        QVERIFY(!stale.ok);
+        QCOMPARE(stale.message, ChargeLines::msgLineChanged());
+        QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf WHERE Pkid=:p AND khbh=:k", {{":p", b.pkid}, {":k", clientId(2)}}), 1.0);
+        QCOMPARE(num(con, "SELECT kc FROM kcmx"), kBatchStock - 3);
+        // The line as it is now shown goes.
+        PendingLine now;
+        QVERIFY(desk.pendingLine(b.pkid, &now));
+        QVERIFY(desk.deleteLine(now.shown()).ok);
+        QCOMPARE(num(con, "SELECT kc FROM kcmx"), kBatchStock);
+    }
+
+    // The client list keeps its statement open while the operator scrolls; checkouts on the same
+    // connection still open and settle, one after another.
+    void checkoutWithAClientListOpen_data() { testdb::addEngineRows(); }
+    void checkoutWithAClientListOpen()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seedItems(con);
+        for (int i = 0; i < db::KeysetModel::kPageRows + 50; ++i)
+            addClient(con, clientId(i));
+        db::KeysetModel list;
+        ClientList::search(&list, con, ClientList::Filter());
+        QVERIFY(list.rowCount() > 0);
+        QVERIFY(list.canFetchMore());
+        const Session s = deskSession("001");
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(ChargeLines(t->fdm(), s).addLine(lineFor(clientId(1), "S1", "1", "10.01", "001")).ok);
+            Checkout co(t->fdm(), s);
+            QString error;
+            QVERIFY2(co.open(clientId(1), QStringLiteral("客户"), QString(), &error), qPrintable(error));
+            CheckoutPayments p;
+            p.cash = p.tendered = co.totals().due;
+            const Checkout::Outcome o = co.settle(p, false);
+            QVERIFY2(o.ok(), qPrintable(o.message));
+        }
+        QVERIFY(list.canFetchMore());
+        QCOMPARE(num(con, "SELECT COUNT(*) FROM Jzzd"), 2.0);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 5 && std::strcmp(argv[1], "--race") == 0)
+        return runRaceDesk(QString::fromLocal8Bit(argv[2]), Race(std::atoi(argv[3])), std::atoi(argv[4]));
+    TestDeskRaces t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_deskraces.moc"
