@@ -279,7 +279,7 @@ Result savePrepaid(TFdm& dm, const Session& s, const PrepaidInput& in)
         upd.bind(QStringLiteral(":ab"), r.credited).bind(QStringLiteral(":aa"), id).exec();
         if (upd.rowsAffected() != 1)
             throw Refusal{QStringLiteral("客户信息不存在,充值失败！"), Field::Card};
-        insertTopUp(con, r.number, id, r.received, r.credited, r.time, s, QStringLiteral("*"), in.staff, QString(), false);
+        insertTopUp(con, r.number, id, r.received, r.credited, r.time, s, kPrepaidRemark, in.staff, QString(), false);
     });
 }
 
