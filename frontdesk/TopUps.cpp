@@ -314,7 +314,11 @@ Result saveCount(TFdm& dm, const Session& s, const CountInput& in)
     const QString id = in.clientId.trimmed();
     const QString item = in.itemCode.trimmed();
     return saveTopUp(dm, checkCount(con, in), [&](const Result& r) {
-        if (!clientExists(con, id))
+        // The client's row is held for the rest of the top-up: a delete at another desk waits
+        // and then sees the package.
+        db::Sql hold(con, QStringLiteral("UPDATE Emp_jbzl SET Empje=Empje WHERE Empid=:id"));
+        hold.bind(QStringLiteral(":id"), id).exec();
+        if (hold.rowsAffected() != 1)
             throw Refusal{QStringLiteral("客户信息不存在,充值失败！"), Field::Card};
         if (paidByCard(in)) {
             // Paid from the stored-value balance: the check and the debit are one statement.

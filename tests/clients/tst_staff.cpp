@@ -328,6 +328,42 @@ private slots:
         QCOMPARE(w.StaffModel()->rowCount(), 0);
     }
 
+    // "添加员工资料" proposes one more than the greatest numeric staff code; a code with a letter
+    // is no number and does not count, and a proposal that cannot be made leaves the box empty.
+    void addStaffProposesNumericCode_data() { testdb::addEngineRows(); }
+    void addStaffProposesNumericCode()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        struct Case {
+            const char* added;     // the staff code added before
+            const char* proposed;  // what the editor shows
+        };
+        const Case cases[] = {
+            {"R01", "000"},                   // only a lettered code: the first number
+            {"004", "005"},                   // "R01" sorts after "004" but is no number
+            {"R99X", "005"},
+            {"9999999999999999999", ""},      // beyond any number: no proposal
+        };
+        Answers a;
+        QStringList proposed;
+        a.onWindow = [&](QDialog* d) {
+            if (auto* e = qobject_cast<TFygzlxx*>(d))
+                proposed << e->RzEdit1->text();
+            return 0;
+        };
+        TFygzl w;
+        for (const Case& c : cases) {
+            addStaffRow(con, QString::fromLatin1(c.added), QStringLiteral("员工"), "JSZWJB");
+            proposed.clear();
+            a.ans->messages.clear();
+            w.AddStaff();
+            QCOMPARE(proposed, QStringList{QString::fromLatin1(c.proposed)});
+            QCOMPARE(a.ans->messages, QStringList());
+        }
+    }
+
     // The address picker: day-prefixed codes, the picked path from the top down, the confirmation.
     void addressPicker_data() { testdb::addEngineRows(); }
     void addressPicker()
