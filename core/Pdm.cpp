@@ -214,6 +214,26 @@ QString TFdm::NextNumericId(const QString& field, const QString& table, const QS
     return QStringLiteral("%1").arg(n + 1, width, 10, QLatin1Char('0'));
 }
 
+void RememberDrawnCode(const QSqlDatabase& con, const QString& table, const QString& code)
+{
+    checkIdentifier(table);
+    const QString c = code.trimmed();
+    if (!allDigits(c) || c.size() > kCounterCodeWidth || db::transactionDepth(con) == 0)
+        return;
+    const QString counter = table.toLower();
+    db::lockCounter(con, counter);
+    const QString held = db::scalar(con, QStringLiteral("SELECT code FROM LbOrder WHERE lb=:lb"),
+                                    {{QStringLiteral(":lb"), counter}})
+                             .toString()
+                             .trimmed();
+    if (allDigits(held) && (held.size() > c.size() || (held.size() == c.size() && held >= c)))
+        return;
+    db::Sql(con, QStringLiteral("UPDATE LbOrder SET code=:code WHERE lb=:lb"))
+        .bind(QStringLiteral(":code"), c)
+        .bind(QStringLiteral(":lb"), counter)
+        .exec();
+}
+
 QString TFdm::ProposeCode(const QString& field, const QString& table, const QString& prefix, const QString& pattern)
 {
     try {

@@ -116,3 +116,9 @@ private:
 
 // The program's data module, made at start-up.
 extern TFdm* Fdm;
+
+// For a code of digits that was typed or proposed rather than drawn in its save (a staff code):
+// the table's counter row remembers it as drawn when it is higher than the highest code drawn,
+// so that NextCode never hands it out again once its row is deleted. Inside the caller's
+// transaction only.
+void RememberDrawnCode(const QSqlDatabase& con, const QString& table, const QString& code);

@@ -364,6 +364,28 @@ private slots:
         }
     }
 
+    // A deleted staff member's code stays on the bills and records that name it: the next new
+    // staff member never gets it. Twice in a row: add with the proposed code, delete, propose.
+    void deletedStaffCodeIsNotProposedAgain_data() { testdb::addEngineRows(); }
+    void deletedStaffCodeIsNotProposedAgain()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        auto propose = [&] { return t->fdm().ProposeCode("yggh", "ygzl", QString(), "000"); };
+        QCOMPARE(propose(), QStringLiteral("000"));
+        for (const auto& [code, next] : {std::pair{"000", "001"}, std::pair{"001", "002"}}) {
+            staff::StaffMember m;
+            m.code = propose();
+            QCOMPARE(m.code, QString::fromLatin1(code));
+            m.name = QStringLiteral("钱医生");
+            m.position = "JSZWJB";
+            QVERIFY(staff::saveStaff(con, m, true, "001").ok);
+            QVERIFY(staff::deleteStaff(con, m.code).ok);
+            QCOMPARE(propose(), QString::fromLatin1(next));
+        }
+    }
+
     // The address picker: day-prefixed codes, the picked path from the top down, the confirmation.
     void addressPicker_data() { testdb::addEngineRows(); }
     void addressPicker()
