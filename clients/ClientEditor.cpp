@@ -8,6 +8,9 @@
 
 #include <QDebug>
 
+#include <limits>
+#include <vector>
+
 namespace ClientEditor {
 
 namespace {
@@ -60,14 +63,44 @@ QString diseaseText(const QStringList& tickedNames)
     return out;
 }
 
-bool diseaseTicked(const QString& stored, const QString& name)
+QStringList diseaseNames(const QString& stored, const QStringList& names)
 {
-    // The name followed by its "-" anywhere in the text: a name that itself holds a "-"
-    // ("乙肝-大三阳") is found whole.
-    const QString wanted = name.trimmed();
-    if (wanted.isEmpty())
-        return false;
-    return stored.contains(wanted + QLatin1Char('-'));
+    QStringList known;
+    for (const QString& n : names)
+        if (const QString t = n.trimmed(); !t.isEmpty() && !known.contains(t))
+            known << t;
+    // The text is a run of pieces "name-". A name may itself hold a "-" ("乙肝-大三阳") or end
+    // another name ("心脏病" in "先天性心脏病"), so the text is split as a whole: the split that
+    // leaves the fewest characters to names no longer listed, then the one of fewest pieces.
+    const int size = int(stored.size());
+    struct Best {
+        int unknown = std::numeric_limits<int>::max();
+        int pieces = 0;
+        int next = 0;
+        QString name;   // empty: a piece of no listed name
+    };
+    std::vector<Best> best(size + 1);
+    best[size] = Best{0, 0, size, QString()};
+    for (int pos = size - 1; pos >= 0; --pos) {
+        auto consider = [&](int next, const QString& name) {
+            const Best& rest = best[next];
+            const int unknown = rest.unknown + (name.isEmpty() ? next - pos : 0);
+            Best& b = best[pos];
+            if (unknown < b.unknown || (unknown == b.unknown && rest.pieces + 1 < b.pieces))
+                b = Best{unknown, rest.pieces + 1, next, name};
+        };
+        const QStringView from = QStringView(stored).mid(pos);
+        for (const QString& n : known)
+            if (from.startsWith(n) && from.mid(n.size()).startsWith(QLatin1Char('-')))
+                consider(pos + int(n.size()) + 1, n);
+        const int dash = int(stored.indexOf(QLatin1Char('-'), pos));
+        consider(dash < 0 ? size : dash + 1, QString());
+    }
+    QStringList out;
+    for (int pos = 0; pos < size; pos = best[pos].next)
+        if (!best[pos].name.isEmpty())
+            out << best[pos].name;
+    return out;
 }
 
 QStringList dictionaryNames(const QSqlDatabase& db, const QString& kind)

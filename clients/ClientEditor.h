@@ -62,8 +62,9 @@ namespace ClientEditor {
 // Ticked names as stored: each trimmed name followed by "-", in list order; empty text (never
 // NULL) when none is ticked.
 QString diseaseText(const QStringList& tickedNames);
-// Whether the name followed by "-" occurs in a stored disease text.
-bool diseaseTicked(const QString& stored, const QString& name);
+// The names of the list that a stored disease text was written from, in the text's order; a
+// piece of a name no longer listed is passed over.
+QStringList diseaseNames(const QString& stored, const QStringList& names);
 
 // The trimmed entry names of a dictionary kind ("KHLY", "QSXZB" ...), in entry order.
 QStringList dictionaryNames(const QSqlDatabase& db, const QString& kind);

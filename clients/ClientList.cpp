@@ -188,6 +188,11 @@ QString deleteRefusal(const QSqlDatabase& db, const QString& clientId)
     // Pending charge lines would be left with no client to settle them.
     if (exists(db, QStringLiteral("SELECT Pkid FROM Tlbxf WHERE khbh=:k LIMIT 1"), id))
         return QStringLiteral("对不起，该客户还有未结账的收费项目，不允许被删除！");
+    // Money on the card and uses left in a count package would vanish with the client.
+    if (exists(db, QStringLiteral("SELECT Empid FROM Emp_jbzl WHERE Empid=:k AND ROUND(COALESCE(Empje,0),2)<>0"), id))
+        return QStringLiteral("对不起，该客户还有储值余额，不允许被删除！");
+    if (exists(db, QStringLiteral("SELECT JcXmid FROM Emp_JcXm WHERE Jckhid=:k AND ROUND(COALESCE(JcXmcm,0),5)>0 LIMIT 1"), id))
+        return QStringLiteral("对不起，该客户还有计次项目可用次数，不允许被删除！");
     return QString();
 }
 
@@ -195,10 +200,11 @@ QString deleteClient(const QSqlDatabase& db, const QString& clientId)
 {
     try {
         db::Transaction t(db);
-        // The client's row first: a line add for this client either is done (and is found below)
-        // or waits and then finds the client gone.
+        // The client's row first, as every line add, top-up and checkout holds it before it
+        // changes the client's lines, balance or packages: what they did is found below, and what
+        // they do next finds the client gone. Tested again here: a bill or a top-up may have been
+        // written since the operator was asked.
         db::lockClient(db, clientId, db::ClientHold::Changing);
-        // Tested again here: a bill may have been written since the operator was asked.
         const QString refusal = deleteRefusal(db, clientId);
         if (!refusal.isEmpty())
             return refusal;

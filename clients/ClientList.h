@@ -53,7 +53,8 @@ QString recordCaption(const QDate& date, const QString& firstVisit, const QStrin
 // The client's records that are not voided, oldest first.
 QList<RecordEntry> records(const QSqlDatabase& db, const QString& clientId);
 
-// Why a client may not be deleted, empty when it may.
+// Why a client may not be deleted, empty when it may: bills, points, pending charge lines, a
+// card balance or uses left in a count package.
 QString deleteRefusal(const QSqlDatabase& db, const QString& clientId);
 // Deletes the client row (the rules tested again in the same transaction). Empty on success,
 // else the message to show.

@@ -320,9 +320,10 @@ void TFkhjbxx::loadCheckGroup(int group, const QString& stored)
             throw;
         qWarning() << "disease list:" << e.message();
     }
+    const QStringList ticked = ClientEditor::diseaseNames(stored, names);
     for (int i = 0; i < names.size(); ++i) {
         auto* c = new QCheckBox(names.at(i), box);
-        c->setChecked(ClientEditor::diseaseTicked(stored, names.at(i)));
+        c->setChecked(ticked.contains(names.at(i).trimmed()));
         grid->addWidget(c, i / kTicksPerLine, i % kTicksPerLine);
     }
 }
@@ -432,10 +433,30 @@ void TFkhjbxx::RzBitBtn2Click()
         accept();
         return;
     }
-    // Ready for the next client; everything else keeps its value.
-    for (QLineEdit* e : {RzEdit1, RzEdit2, RzEdit3, RzEdit5, RzEdit6})
-        e->clear();
+    // Ready for the next client: the form starts empty, so that nothing of this client's
+    // history (ticks, allergies, chart) is saved with the next one.
+    clearForNextClient();
     RzEdit1->setFocus();
+}
+
+void TFkhjbxx::clearForNextClient()
+{
+    for (QLineEdit* e : {RzEdit1, RzEdit2, RzEdit3, RzEdit5, RzEdit6, RzEdit7, RzEdit9, RzEdit10, RzEdit11, RzEdit12})
+        e->clear();
+    RzMemo1->clear();
+    for (QComboBox* c : {RzComboBox1, RzComboBox2, RzComboBox4})
+        c->setCurrentIndex(c->count() > 0 ? 0 : -1);
+    RzComboBox3->setCurrentText(QString());
+    for (QCheckBox* c : {RzCheckBox1, RzCheckBox2, RzCheckBox3, RzCheckBox4})
+        c->setChecked(false);
+    setBirthDate(QDate());
+    setFirstVisit(QDateTime());
+    for (int g = 0; g < 3; ++g) {
+        m_storedDisease[g].clear();
+        for (QCheckBox* c : groupBox(this, g)->findChildren<QCheckBox*>())
+            c->setChecked(false);
+    }
+    m_chart->clear();
 }
 
 void TFkhjbxx::openDictionary(const QString& kind)

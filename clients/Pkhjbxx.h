@@ -94,6 +94,8 @@ private:
     void loadSources();
     // Fills a disease group from its dictionary kind, ticking the names found in `stored`.
     void loadCheckGroup(int group, const QString& stored);
+    // Every field as a new client's form shows it.
+    void clearForNextClient();
     void openDictionary(const QString& kind);
     void reloadDiseases(int group);
 

@@ -145,7 +145,7 @@ void TFygzlxx::FormShow()
     staff::StaffMember m;
     if (m_code.isEmpty() || !staff::loadStaff(Fdm->ADOCon, m_code, &m)) {
         RzEdit1->setEnabled(true);
-        RzEdit1->setText(Fdm->NextCode(QStringLiteral("yggh"), QStringLiteral("ygzl"), QString(), QStringLiteral("000")));
+        RzEdit1->setText(Fdm->ProposeCode(QStringLiteral("yggh"), QStringLiteral("ygzl"), QString(), QStringLiteral("000")));
         return;
     }
     RzEdit1->setEnabled(false);
@@ -200,7 +200,7 @@ void TFygzlxx::RzBitBtn1Click()
         return;
     }
     // The next one: a new code; position, sex, birth date, education, pinyin and state stay.
-    RzEdit1->setText(Fdm->NextCode(QStringLiteral("yggh"), QStringLiteral("ygzl"), QString(), QStringLiteral("000")));
+    RzEdit1->setText(Fdm->ProposeCode(QStringLiteral("yggh"), QStringLiteral("ygzl"), QString(), QStringLiteral("000")));
     RzEdit1->selectAll();
     RzEdit1->setFocus();
     {

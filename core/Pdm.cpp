@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,25 +38,6 @@ int zeroPlaces(const QString& format)
     return int(format.count(QLatin1Char('0')));
 }
 
-// The greatest code beginning with `prefix`: longest first, then greatest as text, so that
-// prefix + "10000" comes after prefix + "9999". Exact, case-sensitive prefix match.
-QVariant maxCodeWithPrefix(const QSqlDatabase& con, const QString& field, const QString& table,
-                           const QString& prefix)
-{
-    // Every code with the prefix sorts at or after the prefix itself, so the column's key index
-    // reads only those codes; SUBSTR keeps the match exact and case-sensitive.
-    db::Sql q(con, QStringLiteral("SELECT %1 FROM %2 WHERE %1>=:from AND SUBSTR(%1,1,%3)=:prefix"
-                                  " ORDER BY LENGTH(%1) DESC, %1 DESC LIMIT 1")
-                       .arg(field, table)
-                       .arg(prefix.size()));
-    // An empty prefix is bound as empty text, not as NULL, so that it matches every code.
-    const QString p = prefix.isNull() ? QStringLiteral("") : prefix;
-    q.bind(QStringLiteral(":from"), p).bind(QStringLiteral(":prefix"), p).exec();
-    if (!q.next())
-        return QVariant();
-    return q.value(0);
-}
-
 bool allDigits(const QString& s)
 {
     for (QChar c : s)
@@ -64,19 +46,55 @@ bool allDigits(const QString& s)
     return !s.isEmpty();
 }
 
+// The greatest code that is `prefix` followed by digits only: longest first, then greatest as
+// text, so that prefix + "10000" comes after prefix + "9999". Exact, case-sensitive prefix match;
+// a code with a letter after the prefix ("R01") is no number and never counts. With a counter
+// key, the code that counter row of LbOrder remembers counts as well.
+QVariant maxCodeWithPrefix(const QSqlDatabase& con, const QString& field, const QString& table,
+                           const QString& prefix, const QString& counter = QString())
+{
+    // Every code with the prefix sorts at or after the prefix itself, so the column's key index
+    // reads only those codes; SUBSTR keeps the match exact and case-sensitive.
+    QString sql = QStringLiteral("SELECT c FROM (SELECT %1 AS c FROM %2 WHERE %1>=:from AND SUBSTR(%1,1,%3)=:prefix"
+                                 " AND LENGTH(%1)>%3 AND LTRIM(SUBSTR(%1,%4),'0123456789')=''"
+                                 " ORDER BY LENGTH(%1) DESC, %1 DESC LIMIT 1) m")
+                      .arg(field, table)
+                      .arg(prefix.size())
+                      .arg(prefix.size() + 1);
+    if (!counter.isEmpty())
+        sql += QStringLiteral(" UNION ALL SELECT code FROM LbOrder WHERE lb=:lb");
+    db::Sql q(con, sql);
+    // An empty prefix is bound as empty text, not as NULL, so that it matches every code.
+    const QString p = prefix.isNull() ? QStringLiteral("") : prefix;
+    q.bind(QStringLiteral(":from"), p).bind(QStringLiteral(":prefix"), p);
+    if (!counter.isEmpty())
+        q.bind(QStringLiteral(":lb"), counter);
+    q.exec();
+    QString best;
+    while (q.next()) {
+        const QString code = q.value(0).toString().trimmed();
+        if (!code.startsWith(p) || !allDigits(code.mid(p.size())))
+            continue;
+        if (code.size() > best.size() || (code.size() == best.size() && code > best))
+            best = code;
+    }
+    return best.isEmpty() ? QVariant() : QVariant(best);
+}
+
 // One more than the number after the prefix, padded to the width. The whole number after the
 // prefix counts, so that prefix + "10000" is followed by prefix + "10001", not by "0001" again.
 QString nextFromMax(const QString& prefix, const QString& max, int width)
 {
-    QString tail = max.mid(prefix.size());
-    if (!allDigits(tail))
-        tail = max.right(width);
+    const QString tail = max.mid(prefix.size());
     bool ok = allDigits(tail);
     const qlonglong n = ok ? tail.toLongLong(&ok) : 0;
     if (!ok)
         throw db::DbError(QStringLiteral("'%1' is not a valid integer value").arg(tail), QSqlError(), false, false);
     return prefix + QStringLiteral("%1").arg(n + 1, width, 10, QLatin1Char('0'));
 }
+
+// The width of LbOrder.code: a longer code is not remembered there.
+constexpr int kCounterCodeWidth = 20;
 
 } // namespace
 
@@ -149,12 +167,20 @@ QString TFdm::NextCode(const QString& field, const QString& table, const QString
     checkIdentifier(field);
     checkIdentifier(table);
     // Inside a save the table's counter row is held until the save ends, so that the next
-    // workstation reads the maximum only after this number is written (or given up).
-    db::lockCounter(ADOCon, table.toLower());
-    const QVariant max = maxCodeWithPrefix(ADOCon, field, table, prefix);
-    if (!max.isValid() || max.isNull())
-        return prefix + pattern;
-    return nextFromMax(prefix, max.toString().trimmed(), int(pattern.size()));
+    // workstation reads the maximum only after this number is written (or given up). The row
+    // also remembers the highest code drawn: a code whose row was deleted since (a client, whose
+    // records, top-ups and packages stay behind) is never handed out again.
+    const QString counter = table.toLower();
+    db::lockCounter(ADOCon, counter);
+    const QVariant max = maxCodeWithPrefix(ADOCon, field, table, prefix, counter);
+    const QString next = !max.isValid() ? prefix + pattern : nextFromMax(prefix, max.toString(), int(pattern.size()));
+    // Outside a save the code is only a proposal: nothing is drawn.
+    if (db::transactionDepth(ADOCon) > 0 && next.size() <= kCounterCodeWidth)
+        db::Sql(ADOCon, QStringLiteral("UPDATE LbOrder SET code=:code WHERE lb=:lb"))
+            .bind(QStringLiteral(":code"), next)
+            .bind(QStringLiteral(":lb"), counter)
+            .exec();
+    return next;
 }
 
 QString TFdm::NextLineId(const QString& prefix, const QString& kind)
@@ -188,6 +214,38 @@ QString TFdm::NextNumericId(const QString& field, const QString& table, const QS
     if (!ok)
         return QString();
     return QStringLiteral("%1").arg(n + 1, width, 10, QLatin1Char('0'));
+}
+
+void RememberDrawnCode(const QSqlDatabase& con, const QString& table, const QString& code)
+{
+    checkIdentifier(table);
+    const QString c = code.trimmed();
+    if (!allDigits(c) || c.size() > kCounterCodeWidth || db::transactionDepth(con) == 0)
+        return;
+    const QString counter = table.toLower();
+    db::lockCounter(con, counter);
+    const QString held = db::scalar(con, QStringLiteral("SELECT code FROM LbOrder WHERE lb=:lb"),
+                                    {{QStringLiteral(":lb"), counter}})
+                             .toString()
+                             .trimmed();
+    if (allDigits(held) && (held.size() > c.size() || (held.size() == c.size() && held >= c)))
+        return;
+    db::Sql(con, QStringLiteral("UPDATE LbOrder SET code=:code WHERE lb=:lb"))
+        .bind(QStringLiteral(":code"), c)
+        .bind(QStringLiteral(":lb"), counter)
+        .exec();
+}
+
+QString TFdm::ProposeCode(const QString& field, const QString& table, const QString& prefix, const QString& pattern)
+{
+    try {
+        return NextCode(field, table, prefix, pattern);
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        qWarning() << "code proposal" << table << field << e.message();
+        return QString();
+    }
 }
 
 QDateTime TFdm::ServerNow(const QString& format)

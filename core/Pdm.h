@@ -62,10 +62,16 @@ public:
     QStringList ComboCodes;              // codes parallel to the items FillCombo put in a box
 
     // Next document code: prefix + zero-padded sequence, one more than the greatest code in
-    // `field` of `table` that begins with the prefix (prefix + pattern when there is none).
-    // Runs on ADOCon, inside the caller's transaction when there is one; the code column's
-    // unique key and db::transact make a collision between workstations retry.
+    // `field` of `table` that is the prefix followed by digits (prefix + pattern when there is
+    // none), or than the highest code drawn before, which the table's counter row of LbOrder
+    // remembers, when that is higher: a code is never handed out twice, even after its row was
+    // deleted. Runs on ADOCon, inside the caller's transaction when there is one (only then is
+    // the code drawn and remembered); the code column's unique key and db::transact make a
+    // collision between workstations retry.
     QString NextCode(const QString& field, const QString& table, const QString& prefix, const QString& pattern);
+    // NextCode outside a save, for a box that proposes the next code: empty when no proposal can
+    // be made (a lost connection is thrown on).
+    QString ProposeCode(const QString& field, const QString& table, const QString& prefix, const QString& pattern);
     // Next charge-line id of a counter kind of LbOrder ("ZJXF"): prefix + five digits; the
     // counter row is locked, read and moved in one transaction, and created when missing.
     QString NextLineId(const QString& prefix, const QString& kind);
@@ -112,3 +118,9 @@ private:
 
 // The program's data module, made at start-up.
 extern TFdm* Fdm;
+
+// For a code of digits that was typed or proposed rather than drawn in its save (a staff code):
+// the table's counter row remembers it as drawn when it is higher than the highest code drawn,
+// so that NextCode never hands it out again once its row is deleted. Inside the caller's
+// transaction only.
+void RememberDrawnCode(const QSqlDatabase& con, const QString& table, const QString& code);

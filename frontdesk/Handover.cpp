@@ -5,6 +5,8 @@
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
 #include "core/DbFailure.h"
+#include "frontdesk/Checkout.h"
+#include "frontdesk/TopUps.h"
 #include "platform/db/Sql.h"
 #include "platform/print/RawPrint.h"
 #include "platform/report/Report.h"
@@ -41,14 +43,14 @@ void bindAll(db::Sql& q, const QVariantMap& params)
 QList<QVariantMap> itemRows(const QSqlDatabase& con, const QString& where, const QVariantMap& params)
 {
     // A line's discount is what the checkout took off its list amount: list price x quantity less
-    // the amount it was billed, whatever rule priced it. A count line is paid by its package's
-    // uses, so its list amount is no discount.
+    // the amount it was billed, whatever rule priced it. A count line is billed nothing (its
+    // package's uses pay for it), so its whole list amount is discount, as on its bill: the column
+    // adds up to the bills' discount total.
     db::Sql q(con, QStringLiteral("SELECT xmbm, xmmc, lbbm, lbmc, SUM(xssl) AS sl,"
-                                  " SUM(CASE WHEN xfjc=:count THEN 0 ELSE ROUND(xssl*xsdj,2)-xfje END) AS yh,"
+                                  " SUM(ROUND(xssl*xsdj,2)-xfje) AS yh,"
                                   " SUM(xfje) AS sf FROM lbxf WHERE %1 GROUP BY xmbm, xmmc, lbbm, lbmc"
                                   " ORDER BY lbbm, lbmc, xmbm")
                        .arg(where));
-    q.bind(QStringLiteral(":count"), QStringLiteral("计次"));
     bindAll(q, params);
     q.exec();
     QList<QVariantMap> rows;
@@ -96,9 +98,15 @@ void billTotals(const QSqlDatabase& con, const QString& where, const QVariantMap
     }
 }
 
+// Cash taken for top-ups and the bonus credited beyond it. A count top-up paid from the card
+// moves money already on the card into a package: no cash. A count top-up's credited figure is
+// its number of uses, not money: no bonus.
 void topUps(const QSqlDatabase& con, const QString& where, const QVariantMap& params, ShiftTotals* out)
 {
-    db::Sql q(con, QStringLiteral("SELECT SUM(Czssje) AS ss, SUM(Czczje-Czssje) AS yh FROM EMP_Cz WHERE %1").arg(where));
+    db::Sql q(con, QStringLiteral("SELECT SUM(CASE WHEN COALESCE(CZfs,'')=:card THEN 0 ELSE Czssje END) AS ss,"
+                                  " SUM(CASE WHEN CzRemark=:prepaid THEN Czczje-Czssje ELSE 0 END) AS yh"
+                                  " FROM EMP_Cz WHERE %1").arg(where));
+    q.bind(QStringLiteral(":card"), checkout::kCardName).bind(QStringLiteral(":prepaid"), topups::kPrepaidRemark);
     bindAll(q, params);
     q.exec();
     if (q.next()) {

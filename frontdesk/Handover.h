@@ -53,8 +53,9 @@ struct LastHandover {
 };
 LastHandover lastHandover(const QSqlDatabase& con, const QString& operatorCode);
 
-// What the slip shows: top-ups received and their bonus, the items (xmbm, xmmc, lbbm, lbmc,
-// sl, yh, sf) and the payments by method (fkmc, ss), amounts in "0.00".
+// What the slip shows: the cash taken for top-ups (not a count top-up paid from the card) and the
+// bonus of prepaid top-ups, the items (xmbm, xmmc, lbbm, lbmc, sl, yh, sf; yh adds up to the
+// bills' discount) and the payments by method (fkmc, ss), amounts in "0.00".
 struct ShiftTotals {
     Money topUpReceived;
     Money topUpBonus;

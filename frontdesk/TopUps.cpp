@@ -4,6 +4,7 @@
 #include "core/RightNames.h"
 #include "core/Session.h"
 #include "frontdesk/Checkout.h"
+#include "model/StockQuantity.h"
 #include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 
@@ -27,6 +28,15 @@ Result refuse(const QString& message, Field field)
     return r;
 }
 
+// An amount typed at a top-up: a plain decimal with at most two decimals, within what any
+// amount column holds. "60.005" is refused, not rounded to 60.01.
+Money typedAmount(const QString& text, bool* ok)
+{
+    qint64 cents = 0;
+    *ok = stock::parseDecimal(text, 2, &cents, false) && cents <= Money::kMaxCents && -cents <= Money::kMaxCents;
+    return *ok ? Money::fromCents(cents) : Money();
+}
+
 bool clientExists(const QSqlDatabase& con, const QString& clientId)
 {
     return db::scalar(con, QStringLiteral("SELECT Empid FROM Emp_jbzl WHERE Empid=:aa LIMIT 1"),
@@ -46,7 +56,7 @@ bool checkClientAndReceived(const QSqlDatabase& con, const QString& clientId, co
         return false;
     }
     bool ok = false;
-    r->received = Money::fromString(receivedText, &ok);
+    r->received = typedAmount(receivedText, &ok);
     if (!ok) {
         *r = refuse(QStringLiteral("实收金额有误！"), Field::Received);
         return false;
@@ -140,7 +150,7 @@ Result saveTopUp(TFdm& dm, const Result& checked, Write&& write)
 Money amountOrZero(const QString& text)
 {
     bool ok = false;
-    const Money m = Money::fromString(text, &ok);
+    const Money m = typedAmount(text, &ok);
     return ok ? m : Money();
 }
 
@@ -258,7 +268,7 @@ Result checkPrepaid(const QSqlDatabase& con, const PrepaidInput& in)
     if (!checkClientAndReceived(con, in.clientId, in.receivedText, &r))
         return r;
     bool ok = false;
-    r.credited = Money::fromString(in.creditedText, &ok);
+    r.credited = typedAmount(in.creditedText, &ok);
     if (!ok)
         return refuse(QStringLiteral("卡内充值有误！"), Field::Credited);
     if (r.credited.isZero())
@@ -279,7 +289,7 @@ Result savePrepaid(TFdm& dm, const Session& s, const PrepaidInput& in)
         upd.bind(QStringLiteral(":ab"), r.credited).bind(QStringLiteral(":aa"), id).exec();
         if (upd.rowsAffected() != 1)
             throw Refusal{QStringLiteral("客户信息不存在,充值失败！"), Field::Card};
-        insertTopUp(con, r.number, id, r.received, r.credited, r.time, s, QStringLiteral("*"), in.staff, QString(), false);
+        insertTopUp(con, r.number, id, r.received, r.credited, r.time, s, kPrepaidRemark, in.staff, QString(), false);
     });
 }
 
@@ -314,7 +324,11 @@ Result saveCount(TFdm& dm, const Session& s, const CountInput& in)
     const QString id = in.clientId.trimmed();
     const QString item = in.itemCode.trimmed();
     return saveTopUp(dm, checkCount(con, in), [&](const Result& r) {
-        if (!clientExists(con, id))
+        // The client's row is held for the rest of the top-up: a delete at another desk waits
+        // and then sees the package.
+        db::Sql hold(con, QStringLiteral("UPDATE Emp_jbzl SET Empje=Empje WHERE Empid=:id"));
+        hold.bind(QStringLiteral(":id"), id).exec();
+        if (hold.rowsAffected() != 1)
             throw Refusal{QStringLiteral("客户信息不存在,充值失败！"), Field::Card};
         if (paidByCard(in)) {
             // Paid from the stored-value balance: the check and the debit are one statement.
@@ -352,7 +366,7 @@ Result checkPoints(const QSqlDatabase&, const PointsInput& in)
     if (in.cardText.trimmed().isEmpty())
         return refuse(QStringLiteral("请输入会员卡号后回车！"), Field::Card);
     bool ok = false;
-    r.points = Money::fromString(in.pointsText, &ok);
+    r.points = typedAmount(in.pointsText, &ok);
     if (!ok || r.points.isZero())
         return refuse(QStringLiteral("请输入本次冲减积分！"), Field::Points);
     if (in.memo.trimmed().isEmpty())

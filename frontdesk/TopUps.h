@@ -24,6 +24,8 @@ namespace topups {
 
 // The reasons of the points entries written here.
 inline const QString kPointsReason = QStringLiteral("冲减积分");
+// The remark of a prepaid top-up; a count top-up notes its item code there instead.
+inline const QString kPrepaidRemark = QStringLiteral("*");
 
 // A client found by card number, with the level's name.
 struct CardClient {

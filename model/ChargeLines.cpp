@@ -122,7 +122,7 @@ bool ChargeLines::parseQuantity(const QString& text, double* value)
 
 double ChargeLines::baseQuantity(double quantity, double unitRatio)
 {
-    return unitRatio > 0 ? stock::roundQuantity(quantity / unitRatio) : 0;
+    return unitRatio > 0 ? stock::roundQuantity(quantity * stock::baseUnitsPerSaleUnit(unitRatio)) : 0;
 }
 
 double ChargeLines::countUsesLeft(const QString& clientId, const QString& itemCode, bool lockPackages) const

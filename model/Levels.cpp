@@ -3,6 +3,7 @@
 #include "platform/db/Sql.h"
 #include "core/Services.h"
 #include "model/ChargeLines.h"
+#include "model/StockQuantity.h"
 #include "core/DbFailure.h"
 
 #include <QSqlQueryModel>
@@ -332,7 +333,7 @@ Rule ruleForClient(const QSqlDatabase& con, const QString& clientId, const QStri
 Priced applyRule(const Rule& rule, double listPrice, double quantity, double unitRatio)
 {
     // The member price is per base unit; a sale unit holds 1 / unitRatio of them.
-    const double baseUnits = unitRatio > 0 ? 1.0 / unitRatio : 1.0;
+    const double baseUnits = unitRatio > 0 ? stock::baseUnitsPerSaleUnit(unitRatio) : 1.0;
     Priced p;
     switch (rule.kind) {
     case Rule::Ratio:

@@ -1,6 +1,7 @@
 #include "model/Staff.h"
 
 #include "core/IMCode.h"
+#include "core/Pdm.h"
 #include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 
@@ -248,6 +249,8 @@ Result deleteStaff(const QSqlDatabase& con, const QString& code)
 {
     try {
         db::Transaction t(con);
+        // The bills and records that name this staff code stay: it is never proposed again.
+        RememberDrawnCode(con, QStringLiteral("ygzl"), code);
         db::Sql(con, QStringLiteral("DELETE FROM ygzl WHERE yggh=:g")).bind(QStringLiteral(":g"), code.trimmed()).exec();
         t.commit();
     } catch (const db::DbError& e) {

@@ -99,6 +99,16 @@ qint64 unitsOf(double value) { return std::llround(value * double(kQuantityScale
 
 double roundQuantity(double value) { return quantityValue(unitsOf(value)); }
 
+double baseUnitsPerSaleUnit(double ratio)
+{
+    const double perUnit = 1.0 / ratio;
+    const long long n = std::llround(perUnit);
+    // Within half the fourth decimal of 1/n: the ratio was written for n whole base units.
+    if (n >= 1 && std::abs(ratio - 1.0 / double(n)) <= 0.00005 + 1e-12)
+        return double(n);
+    return perUnit;
+}
+
 void bindQuantity(const QSqlDatabase& con, db::Sql& q, const QString& name, qint64 units)
 {
     if (db::engineOf(con) == db::Engine::Postgres)

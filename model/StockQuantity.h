@@ -41,6 +41,12 @@ double quantityValue(qint64 units);
 double roundQuantity(double value);
 qint64 unitsOf(double value);
 
+// The base units one sale unit holds, from the unit's ratio (sale units per base unit, kept to
+// four decimals). A ratio that is 1/n at four decimals (0.3333 for a box of 3, 0.0833 for a box
+// of 12) holds exactly n base units, not 1/0.3333 = 3.0003; any other ratio holds 1/ratio. The
+// ratio must be above zero.
+double baseUnitsPerSaleUnit(double ratio);
+
 // Binds a quantity exactly: decimal text for the server, a number for the embedded engine.
 void bindQuantity(const QSqlDatabase& con, db::Sql& q, const QString& name, qint64 units);
 

@@ -33,7 +33,7 @@ void addLevelsAndDictionaries(const QSqlDatabase& con)
     for (const char* n : {"心脏病", "先天性心脏病", "冠心病"})
         db::Sql(con, "INSERT INTO Info_ZD(ZD_Kind,ZD_name) VALUES('QSXZB',:n)").bind(":n", n).exec();
     db::Sql(con, "INSERT INTO Info_ZD(ZD_Kind,ZD_name) VALUES('QSXYB',:n)").bind(":n", "贫血").exec();
-    for (const char* n : {"肝炎", "乙肝-大三阳"})
+    for (const char* n : {"肝炎", "乙肝", "乙肝-大三阳"})
         db::Sql(con, "INSERT INTO Info_ZD(ZD_Kind,ZD_name) VALUES('QSCRB',:n)").bind(":n", n).exec();
     db::Sql(con, "INSERT INTO Info_ZD(ZD_Kind,ZD_name) VALUES('KHLY',:n)").bind(":n", "朋友介绍").exec();
 }
@@ -262,13 +262,36 @@ private slots:
                  QStringLiteral("心脏病-冠心病-"));
         QVERIFY(!ClientEditor::diseaseText({}).isNull());
         QVERIFY(ClientEditor::diseaseText({}).isEmpty());
-        const QString stored = QStringLiteral("先天性心脏病-冠心病-");
-        QVERIFY(ClientEditor::diseaseTicked(stored, QStringLiteral("心脏病")));    // the tail of another name
-        QVERIFY(ClientEditor::diseaseTicked(QStringLiteral("乙肝-大三阳-"), QStringLiteral("乙肝-大三阳")));
-        QVERIFY(!ClientEditor::diseaseTicked(stored, QStringLiteral("先天性")));
-        QVERIFY(ClientEditor::diseaseTicked(stored, QStringLiteral("先天性心脏病")));
-        QVERIFY(ClientEditor::diseaseTicked(stored, QStringLiteral("冠心病")));
-        QVERIFY(!ClientEditor::diseaseTicked(QString(), QStringLiteral("冠心病")));
+    }
+
+    // The stored text is split into the listed names it was written from: a name that ends
+    // another name or starts one with a "-" in it is not ticked on its own.
+    void diseaseTextSplitsIntoItsNames_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("ticked");
+        const QStringList heart{"心脏病", "先天性心脏病", "冠心病", "先天性"};
+        const QStringList liver{"肝炎", "乙肝", "大三阳", "乙肝-大三阳"};
+        QTest::newRow("tail of another name") << "先天性心脏病-冠心病-" << heart << QStringList{"先天性心脏病", "冠心病"};
+        QTest::newRow("both names") << "心脏病-先天性心脏病-" << heart << QStringList{"心脏病", "先天性心脏病"};
+        QTest::newRow("a name with a dash") << "乙肝-大三阳-" << liver << QStringList{"乙肝-大三阳"};
+        QTest::newRow("its parts after it") << "乙肝-大三阳-乙肝-" << liver << QStringList{"乙肝-大三阳", "乙肝"};
+        QTest::newRow("a name no longer listed") << "肝硬化-乙肝-" << liver << QStringList{"乙肝"};
+        QTest::newRow("nothing ticked") << "" << liver << QStringList{};
+        // With the part "乙肝-" unlisted, the dashed name still reads whole.
+        QTest::newRow("only the dashed name listed") << "乙肝-大三阳-肝炎-" << QStringList{"肝炎", "乙肝-大三阳"}
+                                                      << QStringList{"乙肝-大三阳", "肝炎"};
+    }
+    void diseaseTextSplitsIntoItsNames()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, ticked);
+        QCOMPARE(ClientEditor::diseaseNames(stored, names), ticked);
+        // Written back from those ticks, the text is the same again.
+        if (!ticked.isEmpty() && !stored.startsWith(QStringLiteral("肝硬化")))
+            QCOMPARE(ClientEditor::diseaseText(ticked), stored);
     }
 
     void ageIsDaysOverYearLength()
@@ -341,10 +364,14 @@ private slots:
         QCOMPARE(spy.count(), 1);
         const QString newId = spy.at(0).at(0).toString();
         QCOMPARE(Sess().CurrentPatient.ClientId, newId);
-        // Ready for the next client: identity fields empty, the rest kept.
+        // Ready for the next client: the form starts empty, this client's history with it.
         QCOMPARE(w.RzEdit1->text(), QString());
         QCOMPARE(w.RzEdit3->text(), QString());
-        QCOMPARE(w.tickedNames(0), QStringList{QStringLiteral("冠心病")});
+        for (int g = 0; g < 3; ++g)
+            QCOMPARE(w.tickedNames(g), QStringList());
+        QCOMPARE(w.findChild<QLineEdit*>("MYSD_RB3")->text(), QString());
+        QCOMPARE(w.RzEdit9->text(), QString());
+        QVERIFY(!w.RzCheckBox2->isChecked());
         ClientRecord added;
         QVERIFY(ClientEditor::load(con, newId, &added));
         QCOMPARE(added.Empcode, QStringLiteral("C100"));
@@ -361,6 +388,33 @@ private slots:
         // A second save without a new card number is refused.
         w.RzBitBtn2->click();
         QCOMPARE(ans->last(), QStringLiteral("客户卡号不能为空！"));
+
+        // One client after another: the first one's hepatitis-B tick, allergy, health flag and
+        // chart do not go with the second.
+        w.RzEdit1->setText("C101");
+        w.RzEdit3->setText(QStringLiteral("赵六"));
+        w.setTicked(2, QStringLiteral("乙肝-大三阳"), true);
+        w.RzEdit9->setText(QStringLiteral("青霉素"));
+        w.RzCheckBox3->setChecked(true);
+        w.findChild<QLineEdit*>("MYSD_RB3")->setText("36");
+        w.RzBitBtn2->click();
+        QCOMPARE(ans->last(), QStringLiteral("保存成功！"));
+        w.RzEdit1->setText("C102");
+        w.RzEdit3->setText(QStringLiteral("钱七"));
+        w.RzBitBtn2->click();
+        QCOMPARE(ans->last(), QStringLiteral("保存成功！"));
+        QCOMPARE(spy.count(), 3);
+        ClientRecord first, second;
+        QVERIFY(ClientEditor::load(con, spy.at(1).at(0).toString(), &first));
+        QVERIFY(ClientEditor::load(con, spy.at(2).at(0).toString(), &second));
+        QCOMPARE(first.Empcrb, QStringLiteral("乙肝-大三阳-"));
+        QCOMPARE(first.Empgms, QStringLiteral("青霉素"));
+        QVERIFY(first.EmpTNB);
+        QCOMPARE(first.Mouth.value("MYSD_RB3"), QStringLiteral("36"));
+        QCOMPARE(second.Empcrb, QString());
+        QCOMPARE(second.Empgms, QString());
+        QVERIFY(!second.EmpTNB);
+        QCOMPARE(second.Mouth.value("MYSD_RB3"), QString());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "clients/ClientEditor.h"
 #include "clients/ClientList.h"
 #include "clients/Pkhjbxx.h"
 #include "clients/Pkhjbxxgl.h"
@@ -207,6 +208,87 @@ private slots:
         QCOMPARE(ans->last(), QStringLiteral("对不起，该客户还有未结账的收费项目，不允许被删除！"));
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_jbzl WHERE Empid='D'").toInt(), 1);
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM EMpBLJB WHERE BL_Empid='C'").toInt(), 1);  // records stay
+    }
+
+    // Money on the card or uses left in a count package keep a client from being deleted, at the
+    // question and inside the delete alike; an empty card and used-up packages do not.
+    void deleteKeepsBalancesAndPackages_data() { testdb::addEngineRows(); }
+    void deleteKeepsBalancesAndPackages()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        addClients(con);
+        const QString kBalance = QStringLiteral("对不起，该客户还有储值余额，不允许被删除！");
+        const QString kUses = QStringLiteral("对不起，该客户还有计次项目可用次数，不允许被删除！");
+        struct Case {
+            const char* client;
+            const char* balance;   // Empje
+            const char* uses;      // a package's JcXmcm, empty for none
+            bool refusedForBalance;
+            bool refusedForUses;
+        };
+        const Case cases[] = {
+            {"A", "1000.00", "", true, false},
+            {"B", "-0.01", "", true, false},      // an overdrawn card is money too
+            {"C", "0", "2", false, true},
+            {"D", "0", "0.5", false, true},
+            {"E", "0", "0", false, false},        // a used-up package
+        };
+        for (const Case& c : cases) {
+            db::Sql(con, "UPDATE Emp_jbzl SET Empje=:je WHERE Empid=:k").bind(":je", Money::fromString(c.balance))
+                .bind(":k", c.client).exec();
+            if (*c.uses)
+                db::Sql(con, "INSERT INTO Emp_JcXm(JcXmbm,JcXmmc,JcXmcm,Jckhid) VALUES('C1','洗澡',:n,:k)")
+                    .bind(":n", QString::fromLatin1(c.uses).toDouble()).bind(":k", c.client).exec();
+            const QString want = c.refusedForBalance ? kBalance : c.refusedForUses ? kUses : QString();
+            QCOMPARE(ClientList::deleteRefusal(con, c.client), want);
+            QCOMPARE(ClientList::deleteClient(con, c.client), want);
+            QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_jbzl WHERE Empid=:k", {{":k", c.client}}).toInt(),
+                     want.isEmpty() ? 0 : 1);
+        }
+        // Through the window's button: refused before the question, the balance kept.
+        ui::ScopedAnswerer ans;
+        ans->confirmAnswers << true;
+        TFkhjbxxgl w;
+        QVERIFY(w.selectClient("A"));
+        w.RzBitBtn3Click();
+        QCOMPARE(ans->messages, QStringList{kBalance});
+        QCOMPARE(Money::fromVariant(db::scalar(con, "SELECT Empje FROM Emp_jbzl WHERE Empid='A'")).toString(),
+                 QStringLiteral("1000.00"));
+    }
+
+    // A deleted client's id is never given to the next new client, who would otherwise take over
+    // the deleted one's records. Twice in a row: add, delete the newest, add again.
+    void deletedClientIdIsNotReused_data() { testdb::addEngineRows(); }
+    void deletedClientIdIsNotReused()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        addClients(con);
+        const QDate today(2026, 12, 14);
+        auto add = [&](const char* card) {
+            ClientRecord r;
+            r.EmpCard = QString::fromLatin1(card);
+            r.Empname = QStringLiteral("新客户");
+            r.Empdj = "VIP1";
+            const ClientSaveResult saved = ClientEditor::save(con, r, "OP1", today);
+            if (!saved.ok)
+                qWarning() << saved.message;
+            return saved.clientId;
+        };
+        QStringList given{add("N1")};
+        QCOMPARE(given.last(), QStringLiteral("2612140000"));
+        for (const char* card : {"N2", "N3"}) {
+            const QString gone = given.last();
+            addRecord(con, "R-" + gone, gone, today, QVariant());   // her record stays behind
+            QCOMPARE(ClientList::deleteClient(con, gone), QString());
+            given << add(card);
+            QVERIFY2(!given.mid(0, given.size() - 1).contains(given.last()), qPrintable(given.join(',')));
+            QCOMPARE(ClientList::records(con, given.last()).size(), 0);
+        }
+        QCOMPARE(given, (QStringList{"2612140000", "2612140001", "2612140002"}));
     }
 
     void recordTree_data() { testdb::addEngineRows(); }

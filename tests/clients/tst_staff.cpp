@@ -328,6 +328,64 @@ private slots:
         QCOMPARE(w.StaffModel()->rowCount(), 0);
     }
 
+    // "添加员工资料" proposes one more than the greatest numeric staff code; a code with a letter
+    // is no number and does not count, and a proposal that cannot be made leaves the box empty.
+    void addStaffProposesNumericCode_data() { testdb::addEngineRows(); }
+    void addStaffProposesNumericCode()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        struct Case {
+            const char* added;     // the staff code added before
+            const char* proposed;  // what the editor shows
+        };
+        const Case cases[] = {
+            {"R01", "000"},                   // only a lettered code: the first number
+            {"004", "005"},                   // "R01" sorts after "004" but is no number
+            {"R99X", "005"},
+            {"9999999999999999999", ""},      // beyond any number: no proposal
+        };
+        Answers a;
+        QStringList proposed;
+        a.onWindow = [&](QDialog* d) {
+            if (auto* e = qobject_cast<TFygzlxx*>(d))
+                proposed << e->RzEdit1->text();
+            return 0;
+        };
+        TFygzl w;
+        for (const Case& c : cases) {
+            addStaffRow(con, QString::fromLatin1(c.added), QStringLiteral("员工"), "JSZWJB");
+            proposed.clear();
+            a.ans->messages.clear();
+            w.AddStaff();
+            QCOMPARE(proposed, QStringList{QString::fromLatin1(c.proposed)});
+            QCOMPARE(a.ans->messages, QStringList());
+        }
+    }
+
+    // A deleted staff member's code stays on the bills and records that name it: the next new
+    // staff member never gets it. Twice in a row: add with the proposed code, delete, propose.
+    void deletedStaffCodeIsNotProposedAgain_data() { testdb::addEngineRows(); }
+    void deletedStaffCodeIsNotProposedAgain()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        auto propose = [&] { return t->fdm().ProposeCode("yggh", "ygzl", QString(), "000"); };
+        QCOMPARE(propose(), QStringLiteral("000"));
+        for (const auto& [code, next] : {std::pair{"000", "001"}, std::pair{"001", "002"}}) {
+            staff::StaffMember m;
+            m.code = propose();
+            QCOMPARE(m.code, QString::fromLatin1(code));
+            m.name = QStringLiteral("钱医生");
+            m.position = "JSZWJB";
+            QVERIFY(staff::saveStaff(con, m, true, "001").ok);
+            QVERIFY(staff::deleteStaff(con, m.code).ok);
+            QCOMPARE(propose(), QString::fromLatin1(next));
+        }
+    }
+
     // The address picker: day-prefixed codes, the picked path from the top down, the confirmation.
     void addressPicker_data() { testdb::addEngineRows(); }
     void addressPicker()

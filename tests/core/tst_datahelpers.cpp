@@ -49,10 +49,45 @@ private slots:
         QCOMPARE(f.NextCode("Zdh", "Jzzd", "CZ", "100000"), QStringLiteral("CZ100001"));
         // Prefix matching is exact: a lower-case prefix is another prefix.
         QCOMPARE(f.NextCode("Zdh", "Jzzd", "cz", "0000"), QStringLiteral("cz0000"));
-        // A maximum that does not end in digits is an error, and names are checked.
+        // A code with a letter after the prefix is no number and does not count; names are checked.
         insertBill(t->con(), "XYabcd");
-        QVERIFY_THROWS_EXCEPTION(db::DbError, f.NextCode("Zdh", "Jzzd", "XY", "0000"));
+        QCOMPARE(f.NextCode("Zdh", "Jzzd", "XY", "0000"), QStringLiteral("XY0000"));
+        insertBill(t->con(), "XY0007");
+        insertBill(t->con(), "XY0009b");
+        QCOMPARE(f.NextCode("Zdh", "Jzzd", "XY", "0000"), QStringLiteral("XY0008"));
         QVERIFY_THROWS_EXCEPTION(db::DbError, f.NextCode("Zdh", "Jzzd;drop table ver", "", "0000"));
+    }
+
+    // A code drawn in a save is never drawn again, even when its row is deleted; a code only
+    // proposed outside a save draws nothing.
+    void nextCodeSkipsDeletedCodes_data() { testdb::addEngineRows(); }
+    void nextCodeSkipsDeletedCodes()
+    {
+        QUVELA_TEST_DB(t);
+        TFdm& f = t->fdm();
+        const QString p = QStringLiteral("261214");
+        insertBill(t->con(), p + "0041");
+        QCOMPARE(f.NextCode("Zdh", "Jzzd", p, "0000"), p + "0042");   // a proposal
+        QCOMPARE(f.NextCode("Zdh", "Jzzd", p, "0000"), p + "0042");   // still the same one
+        // Drawn and saved, then deleted: twice in a row, each draw goes on from the last.
+        for (const auto& [want, then] : {std::pair{"0042", "0043"}, std::pair{"0043", "0044"}}) {
+            QString drawn;
+            f.Transact([&] {
+                drawn = f.NextCode("Zdh", "Jzzd", p, "0000");
+                insertBill(f.ADOCon, drawn);
+            });
+            QCOMPARE(drawn, p + want);
+            db::Sql(t->con(), "DELETE FROM Jzzd WHERE Zdh=:z").bind(":z", drawn).exec();
+            QCOMPARE(f.NextCode("Zdh", "Jzzd", p, "0000"), p + then);
+        }
+        // A save that fails remembers nothing: its number comes again.
+        QVERIFY_THROWS_EXCEPTION(db::DbError, f.Transact([&] {
+            insertBill(f.ADOCon, f.NextCode("Zdh", "Jzzd", p, "0000"));
+            db::exec(f.ADOCon, "SELECT no_such_column FROM Jzzd");
+        }));
+        QCOMPARE(f.NextCode("Zdh", "Jzzd", p, "0000"), p + "0044");
+        // Another prefix (the next day) starts from its own codes.
+        QCOMPARE(f.NextCode("Zdh", "Jzzd", "261215", "0000"), QStringLiteral("2612150000"));
     }
 
     void nextLineId_data() { testdb::addEngineRows(); }
@@ -88,8 +123,9 @@ private slots:
         QCOMPARE(f.NextNumericId("code", "base", "000"), QStringLiteral("1000"));
         db::exec(t->con(), "INSERT INTO base(code) VALUES('1000')");
         QCOMPARE(f.NextNumericId("code", "base", "000"), QStringLiteral("1001"));
+        // A code with letters is no number and does not count.
         db::exec(t->con(), "INSERT INTO base(code) VALUES('ABCDE')");
-        QCOMPARE(f.NextNumericId("code", "base", "000"), QString());
+        QCOMPARE(f.NextNumericId("code", "base", "000"), QStringLiteral("1001"));
     }
 
     // Two workstations draw the same bill number; the one that saves second retries with the next.

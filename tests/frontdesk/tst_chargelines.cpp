@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
+#include "model/Levels.h"
 #include "frontdesk/Phjsf.h"
 #include "frontdesk/Psfxmtj.h"
 #include "platform/db/Sql.h"
@@ -540,6 +541,64 @@ private slots:
         // A locked unit list stays on the base unit.
         TFsfxmtj locked("D1", "阿莫西林", false);
         QCOMPARE(locked.findChild<QComboBox*>("RzComboBox1")->currentText(), QStringLiteral("盒"));
+    }
+
+    // A sale unit whose ratio is 1/n at four decimals holds exactly n base units: a box of 3
+    // stored as 0.3333 takes 3 from the batch, not 3.0003, and a member price per base unit
+    // prices the box at 3 times it.
+    void unitRatiosOfWholeBaseUnitsAreExact_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("base");
+        QTest::addColumn<QString>("memberAmount");   // at a member price of 10 per base unit
+        QTest::newRow("box of 3") << 0.3333 << 10.0 << 30.0 << "300.00";
+        QTest::newRow("box of 3, five places") << 0.33333 << 1.0 << 3.0 << "30.00";
+        QTest::newRow("box of 6") << 0.1667 << 2.0 << 12.0 << "120.00";
+        QTest::newRow("box of 12") << 0.0833 << 1.0 << 12.0 << "120.00";
+        QTest::newRow("10 tablets to the box") << 10.0 << 5.0 << 0.5 << "5.00";
+        QTest::newRow("two and a half") << 0.4 << 2.0 << 5.0 << "50.00";
+        QTest::newRow("base unit") << 1.0 << 3.0 << 3.0 << "30.00";
+    }
+    void unitRatiosOfWholeBaseUnitsAreExact()
+    {
+        QFETCH(double, ratio);
+        QFETCH(double, quantity);
+        QFETCH(double, base);
+        QFETCH(QString, memberAmount);
+        QCOMPARE(ChargeLines::baseQuantity(quantity, ratio), base);
+        levels::Rule member;
+        member.kind = levels::Rule::MemberPrice;
+        member.memberPrice = 10;
+        QCOMPARE(levels::applyRule(member, 99, quantity, ratio).amount.toString(), memberAmount);
+    }
+
+    // Through the line dialog and the line: two boxes of 3 (ratio 0.3333) take 6 from the batch.
+    void boxOfThreeTakesThreePerBox_data() { testdb::addEngineRows(); }
+    void boxOfThreeTakesThreePerBox()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        db::Sql(con, "INSERT INTO ypdw(Ypid,xsdw,hsbl,Price) VALUES('D1','大盒',0.3333,60)").exec();
+        const int kc = addBatch(con, "D1", 10);
+        ui::ScopedAnswerer ans;
+        TFsfxmtj d("D1", "阿莫西林", true);
+        auto* units = d.findChild<QComboBox*>("RzComboBox1");
+        units->setCurrentIndex(units->findText(QStringLiteral("大盒")));
+        d.findChild<QLineEdit*>("RzEdit1")->setText("2");
+        d.findChild<QLineEdit*>("RzEdit2")->setText("60");
+        QVERIFY(d.Confirm());
+        const ChargeLineDraftState& draft = Sess().ChargeLineDraft;
+        QCOMPARE(draft.BaseQuantity, QStringLiteral("6.00000"));
+        NewChargeLine l = line("D1", draft.Quantity, draft.UnitPrice, QString::number(kc));
+        l.unitRatio = draft.UnitRatio;
+        l.saleUnit = draft.SaleUnit;
+        l.baseQuantity = draft.BaseQuantity;
+        const ChargeLineResult r = ChargeLines(t->fdm()).addLine(l);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(stockOf(con, kc), 4.0);
     }
 
     // Who may add and delete: the buttons follow the rights, and so do Enter and double-click.

@@ -58,8 +58,8 @@ void seed(const QSqlDatabase& con)
                 .bind(":t2", b.at).bind(":b", b.jbbc).exec();
     }
     for (const auto& [dh, op] : {std::pair{"CZ1", "001"}, std::pair{"CZ2", "002"}})
-        db::Sql(con, "INSERT INTO EMP_Cz(Czdh,CzHyId,Czssje,Czczje,CzCreated,CzUser,Czjbbc) "
-                     "VALUES(:d,'0000000001',100,120,:t,:u,'*')")
+        db::Sql(con, "INSERT INTO EMP_Cz(Czdh,CzHyId,Czssje,Czczje,CzCreated,CzUser,Czjbbc,CzRemark) "
+                     "VALUES(:d,'0000000001',100,120,:t,:u,'*','*')")
             .bind(":d", dh).bind(":t", kNoon).bind(":u", op).exec();
     db::Sql(con, "INSERT INTO jfmx(jfzdh,Hyid,zdjf,Users,jfsj,Jfjbbc) VALUES('B-inside','0000000001',5,'001',:t,'*')")
         .bind(":t", kNoon).exec();

@@ -1,6 +1,6 @@
 // The handover slip's figures come from the bills as the checkout wrote them: real checkouts
 // (a ratio rule, a member price, a count line, rounding) and the slip of the shift, before and
-// after stamping, on both engines.
+// after stamping, on both engines. The top-up figures count only cash taken.
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -8,6 +8,7 @@
 #include "model/ChargeLines.h"
 #include "frontdesk/Checkout.h"
 #include "frontdesk/Handover.h"
+#include "frontdesk/TopUps.h"
 #include "platform/db/Sql.h"
 
 #include <QTest>
@@ -128,16 +129,80 @@ private slots:
             QCOMPARE(s.billDiscount.toString(), sum("yhje"));
             QCOMPARE(s.billRounding.toString(), sum("mlje"));
             QCOMPARE(s.billDue.toString(), sum("ysje"));
-            // Per item: list amount less the amount billed; the count line's uses are no discount.
-            QCOMPARE(itemTexts(s.items), QStringList({"C1: 2 0.00 0.00", "S1: 2 6.00 34.00", "S2: 1 10.00 40.00",
+            // Per item: list amount less the amount billed. The count line is billed nothing, so
+            // its list amount 2 x 30 is its discount, as on the bill: 60 + 6 + 10 = 76.
+            QCOMPARE(itemTexts(s.items), QStringList({"C1: 2 60.00 0.00", "S1: 2 6.00 34.00", "S2: 1 10.00 40.00",
                                                       "S3: 1 0.00 10.35"}));
-            Money paid;
-            for (const QVariantMap& m : s.items)
+            Money paid, discount;
+            for (const QVariantMap& m : s.items) {
                 paid += Money::fromString(m.value("sf").toString());
+                discount += Money::fromString(m.value("yh").toString());
+            }
             QCOMPARE(paid, s.billDue + s.billRounding);
+            QCOMPARE(discount, s.billDiscount);
             QCOMPARE(s.payments.size(), 1);
             QCOMPARE(s.payments[0].value("ss").toString(), sum("ysje"));
         }
+    }
+
+    // 充值实收 is cash taken; 充值优惠 the bonus of prepaid top-ups. Money moved from the card into
+    // a count package is no cash, and a count top-up credits uses, not money.
+    void topUpsCountCashOnly_data() { testdb::addEngineRows(); }
+    void topUpsCountCashOnly()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        const Session s = session();
+        struct Step {
+            const char* what;
+            const char* method;    // empty: a prepaid top-up
+            const char* received;
+            const char* credited;  // prepaid: money; count: uses
+            const char* cash;
+            const char* bonus;
+        };
+        const Step steps[] = {
+            {"prepaid 100 taken, 150 credited", "", "100", "150", "100.00", "50.00"},
+            {"40 uses for 120.01 from the card", "储值卡", "120.01", "40", "100.00", "50.00"},
+            {"5 uses for 30 in cash", "现金", "30", "5", "130.00", "50.00"},
+        };
+        const QDateTime start = handover::firstShiftStart();
+        for (const Step& st : steps) {
+            topups::Result r;
+            if (!*st.method) {
+                topups::PrepaidInput in;
+                in.clientId = kMember;
+                in.receivedText = st.received;
+                in.creditedText = st.credited;
+                r = topups::savePrepaid(t->fdm(), s, in);
+            } else {
+                topups::CountInput in;
+                in.clientId = kMember;
+                in.itemCode = "C1";
+                in.itemName = "C1";
+                in.receivedText = st.received;
+                in.usesText = st.credited;
+                in.method = QString::fromUtf8(st.method);
+                r = topups::saveCount(t->fdm(), s, in);
+            }
+            QVERIFY2(r.ok, qPrintable(r.message));
+            const QDateTime end = t->fdm().ServerNow("yyyy-MM-dd HH:mm:ss").addSecs(60);
+            const handover::ShiftTotals open = handover::openTotals(con, "001", start, end);
+            QCOMPARE(open.topUpReceived.toString(), QString::fromLatin1(st.cash));
+            QCOMPARE(open.topUpBonus.toString(), QString::fromLatin1(st.bonus));
+        }
+        // The card paid 120.01 of the 150 credited.
+        QCOMPARE(Money::fromVariant(db::scalar(con, "SELECT Empje FROM Emp_jbzl WHERE Empid=:k", {{":k", kMember}})).toString(),
+                 QStringLiteral("29.99"));
+        const QDateTime end = t->fdm().ServerNow("yyyy-MM-dd HH:mm:ss").addSecs(60);
+        const handover::Outcome o = handover::stampShift(t->fdm(), "001", start, end);
+        QVERIFY(o.ok());
+        QCOMPARE(o.topUps, 3);
+        const handover::ShiftTotals done = handover::totalsOf(con, o.id);
+        QCOMPARE(done.topUpReceived.toString(), QStringLiteral("130.00"));
+        QCOMPARE(done.topUpBonus.toString(), QStringLiteral("50.00"));
     }
 };
 

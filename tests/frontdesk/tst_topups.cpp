@@ -164,6 +164,55 @@ private slots:
         QCOMPARE(money(con, "SELECT Empje FROM Emp_jbzl WHERE Empid=:k", {{":k", kClient}}).toString(), QStringLiteral("10.00"));
     }
 
+    // An amount typed with more than two decimals is refused like any other wrong amount, never
+    // rounded into the books; two decimals or fewer are taken as typed.
+    void amountsTakeAtMostTwoDecimals_data() { testdb::addEngineRows(); }
+    void amountsTakeAtMostTwoDecimals()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        struct Case {
+            const char* kind;      // "prepaid", "count" or "points"
+            const char* received;  // received, or the points
+            const char* credited;  // prepaid: the credit
+            const char* message;   // empty: saved
+            const char* stored;    // Czssje (or the points) as saved
+        };
+        const Case cases[] = {
+            {"count", "60.005", "", "实收金额有误！", ""},
+            {"count", "60.01", "", "", "60.01"},
+            {"prepaid", "60.005", "60", "实收金额有误！", ""},
+            {"prepaid", "60", "60.005", "卡内充值有误！", ""},
+            {"prepaid", "60.5", "60.50", "", "60.50"},
+            {"points", "1.005", "", "请输入本次冲减积分！", ""},
+            {"points", "-1.5", "", "", "-1.50"},
+        };
+        for (const Case& c : cases) {
+            const QString kind = QString::fromLatin1(c.kind);
+            topups::Result r;
+            if (kind == "count")
+                r = topups::saveCount(t->fdm(), session(), {kClient, "C1", "洗澡", c.received, "5", "现金", ""});
+            else if (kind == "prepaid")
+                r = topups::savePrepaid(t->fdm(), session(), {kClient, c.received, c.credited, ""});
+            else
+                r = topups::savePoints(t->fdm(), session(), {"K301", kClient, c.received, "调整"});
+            QCOMPARE(r.ok, !*c.message);
+            if (*c.message) {
+                QCOMPARE(r.message, QString::fromUtf8(c.message));
+                continue;
+            }
+            const Money saved = kind == "points"
+                ? money(con, "SELECT zdjf FROM jfmx WHERE jfzdh=:n", {{":n", r.number}})
+                : money(con, "SELECT Czssje FROM EMP_Cz WHERE Czdh=:n", {{":n", r.number}});
+            QCOMPARE(saved.toString(), QString::fromLatin1(c.stored));
+        }
+        // Only the accepted ones were written.
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM EMP_Cz"), 2);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM jfmx"), 1);
+    }
+
     // Points: the look-up finds exactly one client or says how many; the adjustment changes
     // the points with its "CJ" entry.
     void pointsAdjustment_data() { testdb::addEngineRows(); }
