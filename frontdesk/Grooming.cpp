@@ -1,5 +1,6 @@
 #include "frontdesk/Grooming.h"
 
+#include "core/RightNames.h"
 #include "core/Pdm.h"
 #include "frontdesk/ServiceLines.h"
 #include "core/DbFailure.h"
@@ -172,6 +173,8 @@ JobResult saveJob(TFdm& dm, const JobInput& in)
             l.nurseCode = in.nurseCode;
             l.operatorCode = in.operatorCode;
             l.serviceMark = id;
+            if (!l.rights.has(rights::kAddLine))
+                throw Refusal{rights::kMsgNoRight, Field::None};
             r.lineId = servicelines::writePending(dm, l);
 
             if (!in.reminderText.trimmed().isEmpty()) {

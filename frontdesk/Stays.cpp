@@ -1,5 +1,6 @@
 #include "frontdesk/Stays.h"
 
+#include "core/RightNames.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "frontdesk/ServiceLines.h"
@@ -327,6 +328,8 @@ SaveResult saveStay(TFdm& dm, Kind kind, const StayInput& in, bool adding)
                 l.clientName = clientName;
                 l.petName = pet;
                 l.operatorCode = in.operatorCode;
+                if (!l.rights.has(rights::kAddLine))
+                    throw Refusal{rights::kMsgNoRight, Field::None};
                 r.lineId = servicelines::writePending(dm, l);
             }
         });

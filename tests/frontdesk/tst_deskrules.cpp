@@ -176,7 +176,7 @@ private slots:
         };
         const double lines = num(con, "SELECT COUNT(*) FROM Tlbxf");
         for (const auto& write : writers) {
-            QVERIFY(!write(none).isEmpty());
+            QCOMPARE(write(none), rights::kMsgNoRight);
             QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), lines);
         }
         QCOMPARE(num(con, "SELECT COUNT(*) FROM EMpBLJB") + num(con, "SELECT COUNT(*) FROM YmZs")
