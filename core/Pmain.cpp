@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QSqlQueryModel>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -575,12 +576,21 @@ void TFmain::buildStatusBar()
     RzStatusPane2 = pane(QStringLiteral("RzStatusPane2"), 1);
     RzStatusPane4 = pane(QStringLiteral("RzStatusPane4"), 1);
     RzStatusPane4->installEventFilter(this);
-    RemindPane = new QLabel(this);
+    // The reminder floats over whatever window is in front (the status bar sits under maximised
+    // windows) and never takes the keyboard from the form being typed in.
+    RemindPane = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                                      | Qt::WindowDoesNotAcceptFocus);
     RemindPane->setObjectName(QStringLiteral("RemindPane"));
+    RemindPane->setAttribute(Qt::WA_ShowWithoutActivating);
+    RemindPane->setFocusPolicy(Qt::NoFocus);
     RemindPane->setCursor(Qt::PointingHandCursor);
+    RemindPane->setMargin(12);
+    QFont remindFont = RemindPane->font();
+    remindFont.setBold(true);
+    remindFont.setPixelSize(18);
+    RemindPane->setFont(remindFont);
     RemindPane->hide();
     RemindPane->installEventFilter(this);
-    sb->addWidget(RemindPane);
     RzClockStatus1 = new QLabel(this);
     RzClockStatus1->setObjectName(QStringLiteral("RzClockStatus1"));
     sb->addPermanentWidget(RzClockStatus1);
@@ -745,8 +755,18 @@ void TFmain::RzStatusPane4DblClick()
 bool TFmain::eventFilter(QObject* obj, QEvent* ev)
 {
     if (obj == RemindPane && ev->type() == QEvent::MouseButtonRelease) {
-        N39Click();
+        // Not while the screen is locked (the tray menu is off then too).
+        if (PopupMenu1->isEnabled())
+            N39Click();
         return true;
+    }
+    if (obj == RemindPane && ev->type() == QEvent::Show) {
+        // The bottom right corner of the screen the main window is on.
+        RemindPane->adjustSize();
+        if (QScreen* sc = screen()) {
+            const QRect avail = sc->availableGeometry();
+            RemindPane->move(avail.right() - RemindPane->width() - 24, avail.bottom() - RemindPane->height() - 48);
+        }
     }
     if (obj == RzStatusPane4 && ev->type() == QEvent::MouseButtonDblClick) {
         RzStatusPane4DblClick();

@@ -98,6 +98,9 @@ void ReminderPoll::Blink()
         static const char* const looks[] = {"background:#e07b39;color:white;", "background:#f3b07a;color:white;",
                                             "color:#a05020;"};
         m_pane->setStyleSheet(QLatin1String(looks[qBound(0, index, 2)]));
+        // A window shown later may have covered it.
+        if (m_pane->isWindow())
+            m_pane->raise();
     }
 }
 
