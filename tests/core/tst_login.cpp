@@ -206,6 +206,27 @@ private slots:
         resetSession();
     }
 
+    // A tip whose text wraps (the in-use port tip at the login) shows every line whole.
+    void tipShowsEveryLine()
+    {
+        ui::ScopedAnswerer ans;
+        bool whole = false;
+        ans->onModal = [&](QDialog* d) {
+            auto* tip = qobject_cast<TFWxts*>(d);
+            if (!tip)
+                return 0;
+            tip->show();
+            if (!QTest::qWaitForWindowExposed(tip))
+                return 0;
+            const QLabel* text = tip->labtip;
+            whole = text->height() >= text->heightForWidth(text->width())
+                && tip->rect().contains(text->geometry());
+            return 0;
+        };
+        ShowTip(QStringLiteral("本机的端口7771已被其他程序占用，其他工作站将无法得知本机已登录的操作员，请关闭占用端口的程序后再登录！"));
+        QVERIFY(whole);
+    }
+
     void windowLogsIn_data() { testdb::addEngineRows(); }
     void windowLogsIn()
     {
