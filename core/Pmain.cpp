@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
@@ -552,8 +553,12 @@ void TFmain::buildToolbar()
         const QString caption = QString::fromUtf16(b.caption);
         QAction* a = RzToolbar1->addAction(drawnIcon(QColor(b.colour), QString::fromUtf16(b.glyph)), caption);
         a->setObjectName(name);
-        if (QWidget* w = RzToolbar1->widgetForAction(a))
+        if (QWidget* w = RzToolbar1->widgetForAction(a)) {
             w->setObjectName(name);
+            // The keyboard reaches every button: Tab walks them, Enter or Space presses one.
+            w->setFocusPolicy(Qt::TabFocus);
+            w->installEventFilter(this);
+        }
         m_controls.insert(name, a);
         if (name == QLatin1String("RzToolButton7"))
             connect(a, &QAction::triggered, this, &TFmain::RzToolButton7Click);
@@ -766,6 +771,13 @@ bool TFmain::eventFilter(QObject* obj, QEvent* ev)
         if (QScreen* sc = screen()) {
             const QRect avail = sc->availableGeometry();
             RemindPane->move(avail.right() - RemindPane->width() - 24, avail.bottom() - RemindPane->height() - 48);
+        }
+    }
+    if (ev->type() == QEvent::KeyPress && obj->parent() == RzToolbar1) {
+        const int key = static_cast<QKeyEvent*>(ev)->key();
+        if (auto* button = qobject_cast<QToolButton*>(obj); button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            button->click();
+            return true;
         }
     }
     if (obj == RzStatusPane4 && ev->type() == QEvent::MouseButtonDblClick) {

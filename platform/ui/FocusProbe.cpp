@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTimer>
@@ -29,10 +31,21 @@ QString FocusProbe::state()
         for (QAbstractButton* b : win->findChildren<QAbstractButton*>())
             if (b->isVisible() && !b->text().isEmpty())
                 buttons << b->text().remove(QLatin1Char('&'));
+    // Notes shown over the windows without taking the keyboard (the reminder).
+    QStringList notes;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowType() == Qt::ToolTip && !top->objectName().isEmpty())
+            notes << top->objectName();
     auto name = [](const QObject* o) { return o ? o->objectName() : QString(); };
-    auto cls = [](const QObject* o) { return o ? QString::fromLatin1(o->metaObject()->className()) : QString(); };
-    return QStringLiteral("window=%1\twindowclass=%2\tfocus=%3\tfocusclass=%4\tbuttons=%5")
-        .arg(win ? win->windowTitle() : QString(), cls(win), name(control), cls(control), buttons.join(QLatin1Char('|')));
+    QString kind = control ? QString::fromLatin1(control->metaObject()->className()) : QString();
+    if (auto* edit = qobject_cast<QLineEdit*>(control); edit && edit->echoMode() != QLineEdit::Normal)
+        kind += QStringLiteral(":password");
+    QString text;
+    if (auto* box = qobject_cast<QMessageBox*>(win))
+        text = box->text().simplified();
+    return QStringLiteral("window=%1\twindowclass=%2\tfocus=%3\tfocusclass=%4\tbuttons=%5\tnotes=%6\ttext=%7")
+        .arg(win ? win->windowTitle() : QString(), win ? QString::fromLatin1(win->metaObject()->className()) : QString(),
+             name(control), kind, buttons.join(QLatin1Char('|')), notes.join(QLatin1Char('|')), text);
 }
 
 void FocusProbe::write()
