@@ -586,6 +586,7 @@ void TFmain::buildStatusBar()
     RemindPane = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                                       | Qt::WindowDoesNotAcceptFocus);
     RemindPane->setObjectName(QStringLiteral("RemindPane"));
+    RemindPane->setWindowTitle(QStringLiteral("预约提醒"));
     RemindPane->setAttribute(Qt::WA_ShowWithoutActivating);
     RemindPane->setFocusPolicy(Qt::NoFocus);
     RemindPane->setCursor(Qt::PointingHandCursor);
@@ -766,11 +767,12 @@ bool TFmain::eventFilter(QObject* obj, QEvent* ev)
         return true;
     }
     if (obj == RemindPane && ev->type() == QEvent::Show) {
-        // The bottom right corner of the screen the main window is on.
+        // The bottom left corner of the screen the main window is on: the windows' own buttons
+        // sit at the right.
         RemindPane->adjustSize();
         if (QScreen* sc = screen()) {
             const QRect avail = sc->availableGeometry();
-            RemindPane->move(avail.right() - RemindPane->width() - 24, avail.bottom() - RemindPane->height() - 48);
+            RemindPane->move(avail.left() + 16, avail.bottom() - RemindPane->height() - 40);
         }
     }
     if (ev->type() == QEvent::KeyPress && obj->parent() == RzToolbar1) {

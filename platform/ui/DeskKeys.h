@@ -1,7 +1,7 @@
 #pragma once
 // The keyboard rules of every window, applied to each control as it is first shown: Tab and
-// Shift+Tab move from control to control and never walk the cells of a grid (the arrow keys do
-// that); a memo box passes Tab on instead of typing a tab character.
+// Shift+Tab move from control to control and never walk the cells of a grid or the parts of a
+// date box (the arrow keys do that); a memo box passes Tab on instead of typing a tab character.
 
 #include <QObject>
 

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QFocusFrame>
@@ -75,7 +76,7 @@ void walk(QDialog* window, const QStringList& order)
     }
 }
 
-// Tab from each grid and each memo box of a window that is in front (counted).
+// Tab from each grid, date box and memo box of a window that is in front (counted).
 void tabAround(QDialog* d, int* grids, int* memos)
 {
     for (QAbstractItemView* grid : d->findChildren<QAbstractItemView*>()) {
@@ -98,6 +99,15 @@ void tabAround(QDialog* d, int* grids, int* memos)
         QTest::keyClick(grid, Qt::Key_Tab);
         QVERIFY2(!grid->isAncestorOf(QApplication::focusWidget()) && !grid->hasFocus(),
                  qPrintable(grid->objectName()));
+    }
+    // A date box, empty or not: Tab leaves it at once.
+    for (QDateTimeEdit* date : d->findChildren<QDateTimeEdit*>()) {
+        if (!date->isVisible() || !date->isEnabled() || date->window() != d)
+            continue;
+        date->setFocus(Qt::TabFocusReason);
+        ++*grids;
+        QTest::keyClick(date, Qt::Key_Tab);
+        QVERIFY2(!date->hasFocus(), qPrintable(date->objectName()));
     }
     const QList<QWidget*> all = d->findChildren<QWidget*>();
     for (QWidget* w : all) {
@@ -184,7 +194,8 @@ private slots:
     }
 
     // Tab in every window: from a grid it goes on to the next control (the arrow keys walk the
-    // rows), from a memo box too, leaving the text as typed; the focused control has the ring.
+    // rows), from a date box and a memo box too, leaving the text as typed; the focused grid has
+    // the ring.
     void tabLeavesGridsAndMemos_data()
     {
         QTest::addColumn<QString>("window");
