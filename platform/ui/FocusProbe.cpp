@@ -36,7 +36,14 @@ QString FocusProbe::state()
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->isVisible() && top->windowType() == Qt::ToolTip && !top->objectName().isEmpty())
             notes << top->objectName();
-    auto name = [](const QObject* o) { return o ? o->objectName() : QString(); };
+    // A control without a name goes by its caption.
+    auto name = [](const QObject* o) {
+        if (!o)
+            return QString();
+        if (auto* b = qobject_cast<const QAbstractButton*>(o); b && o->objectName().isEmpty())
+            return QStringLiteral("[%1]").arg(b->text().remove(QLatin1Char('&')));
+        return o->objectName();
+    };
     QString kind = control ? QString::fromLatin1(control->metaObject()->className()) : QString();
     if (auto* edit = qobject_cast<QLineEdit*>(control); edit && edit->echoMode() != QLineEdit::Normal)
         kind += QStringLiteral(":password");
