@@ -3,7 +3,8 @@
 // appointments whose reminder time has come; while there is one the tray icon shows and
 // blinks, a balloon says so and the tray menu offers the appointment register. A desktop
 // without a system tray shows the reminder on a blinking note that floats over every window
-// instead, without taking the keyboard.
+// instead, without taking the keyboard; with a tray the note shows while a modal window is up,
+// since the tray's menu does not open then.
 
 #include <QDateTime>
 #include <QIcon>

@@ -76,7 +76,8 @@ private slots:
     }
 
     // A reminder that comes due while a form is being typed in floats over it, inside the
-    // screen, and leaves the keyboard where it was.
+    // screen, and leaves the keyboard where it was; a click on it opens the appointments also
+    // while that form is modal.
     void reminderFloatsOverTheFormInFront()
     {
         auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
@@ -105,6 +106,16 @@ private slots:
             QTest::keyClicks(memo, QStringLiteral("d"));
             QCOMPARE(memo->text(), QStringLiteral("abcd"));
             w.StopTimers();
+            // A modal window in front does not keep the note from opening "预约/提醒".
+            QStringList opened;
+            RegisterOpener(QStringLiteral("TFYydj"), [&](QWidget*) { opened << QStringLiteral("TFYydj"); });
+            QTimer::singleShot(0, &form, [&] {
+                QTest::mouseClick(w.RemindPane, Qt::LeftButton);
+                form.reject();
+            });
+            form.exec();
+            QCOMPARE(opened, QStringList{QStringLiteral("TFYydj")});
+            RegisterOpener(QStringLiteral("TFYydj"), [](QWidget*) {});
         }
         Fdm = nullptr;
     }
