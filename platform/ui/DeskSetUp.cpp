@@ -14,8 +14,6 @@
 namespace ui {
 namespace {
 
-bool g_dateLocaleSet = false;
-
 bool plainLocale(const QByteArray& name)
 {
     return name.isEmpty() || name == "C" || name == "POSIX" || name.startsWith("C.");
@@ -37,7 +35,6 @@ void prepareDeskLocale()
         qunsetenv("LC_ALL");
     }
     qputenv("LC_TIME", "zh_CN.UTF-8");
-    g_dateLocaleSet = true;
 }
 
 void setUpDesk()
@@ -47,8 +44,8 @@ void setUpDesk()
         return;
     done = true;
     // The C library has no Chinese locale on a plain system, and then refuses the whole
-    // environment: its other categories are taken one by one.
-    if (g_dateLocaleSet && !std::setlocale(LC_ALL, ""))
+    // environment (also in a program this one starts): its other categories are taken one by one.
+    if (!std::setlocale(LC_ALL, ""))
         for (int cat : {LC_CTYPE, LC_NUMERIC, LC_COLLATE, LC_MONETARY, LC_MESSAGES})
             std::setlocale(cat, "");
     loadQtTranslations();
