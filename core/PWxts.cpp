@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kWidth = 480;
@@ -97,6 +99,12 @@ void TFWxts::keyPressEvent(QKeyEvent* e)
 
 void TFWxts::showEvent(QShowEvent* e)
 {
+    // A text that wraps makes the plate taller: every line shows whole.
+    const int textWidth = kWidth - 70;
+    const int textHeight = std::max(kHeight - 16, labtip->heightForWidth(textWidth) + 8);
+    setFixedSize(kWidth, textHeight + 16);
+    RzFormShape1->setGeometry(0, 0, kWidth, textHeight + 16);
+    labtip->setGeometry(20, 8, textWidth, textHeight);
     QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
     const QRect area = over && over->isVisible() ? over->frameGeometry()
                                                  : (screen() ? screen()->availableGeometry() : QRect());

@@ -251,6 +251,11 @@ void TFlogin::showNameFor(const QString& code)
 void TFlogin::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // The login holds the keyboard whenever it shows, though its parent (the main window) is
+    // not shown yet: the window is asked for and a field has the focus.
+    activateWindow();
+    if (!focusWidget())
+        RzComboBox1->setFocus(Qt::ActiveWindowFocusReason);
     const QFileInfo program(appDir() + QStringLiteral("Quvela"));
     if (program.exists()) {
         QDateTime made = program.birthTime();
@@ -391,6 +396,7 @@ void TFlogin::RzBitBtn1Click()
     // The password change window takes its code from the session when it is made.
     Sess().OperatorCode = code;
     OpenWindow(QStringLiteral("TFmmxg"), this);
-    // Admin's first password changes the hint.
+    // Admin's first password changes the hint; the new password is typed next.
     showHint(Label2);
+    RzEdit1->setFocus(Qt::OtherFocusReason);
 }

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
@@ -28,6 +29,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QSqlQueryModel>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -551,8 +553,12 @@ void TFmain::buildToolbar()
         const QString caption = QString::fromUtf16(b.caption);
         QAction* a = RzToolbar1->addAction(drawnIcon(QColor(b.colour), QString::fromUtf16(b.glyph)), caption);
         a->setObjectName(name);
-        if (QWidget* w = RzToolbar1->widgetForAction(a))
+        if (QWidget* w = RzToolbar1->widgetForAction(a)) {
             w->setObjectName(name);
+            // The keyboard reaches every button: Tab walks them, Enter or Space presses one.
+            w->setFocusPolicy(Qt::TabFocus);
+            w->installEventFilter(this);
+        }
         m_controls.insert(name, a);
         if (name == QLatin1String("RzToolButton7"))
             connect(a, &QAction::triggered, this, &TFmain::RzToolButton7Click);
@@ -575,12 +581,22 @@ void TFmain::buildStatusBar()
     RzStatusPane2 = pane(QStringLiteral("RzStatusPane2"), 1);
     RzStatusPane4 = pane(QStringLiteral("RzStatusPane4"), 1);
     RzStatusPane4->installEventFilter(this);
-    RemindPane = new QLabel(this);
+    // The reminder floats over whatever window is in front (the status bar sits under maximised
+    // windows) and never takes the keyboard from the form being typed in.
+    RemindPane = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                                      | Qt::WindowDoesNotAcceptFocus);
     RemindPane->setObjectName(QStringLiteral("RemindPane"));
+    RemindPane->setWindowTitle(QStringLiteral("预约提醒"));
+    RemindPane->setAttribute(Qt::WA_ShowWithoutActivating);
+    RemindPane->setFocusPolicy(Qt::NoFocus);
     RemindPane->setCursor(Qt::PointingHandCursor);
+    RemindPane->setMargin(12);
+    QFont remindFont = RemindPane->font();
+    remindFont.setBold(true);
+    remindFont.setPixelSize(18);
+    RemindPane->setFont(remindFont);
     RemindPane->hide();
     RemindPane->installEventFilter(this);
-    sb->addWidget(RemindPane);
     RzClockStatus1 = new QLabel(this);
     RzClockStatus1->setObjectName(QStringLiteral("RzClockStatus1"));
     sb->addPermanentWidget(RzClockStatus1);
@@ -745,8 +761,26 @@ void TFmain::RzStatusPane4DblClick()
 bool TFmain::eventFilter(QObject* obj, QEvent* ev)
 {
     if (obj == RemindPane && ev->type() == QEvent::MouseButtonRelease) {
-        N39Click();
+        // Not while the screen is locked (the tray menu is off then too).
+        if (PopupMenu1->isEnabled())
+            N39Click();
         return true;
+    }
+    if (obj == RemindPane && ev->type() == QEvent::Show) {
+        // The bottom left corner of the screen the main window is on: the windows' own buttons
+        // sit at the right.
+        RemindPane->adjustSize();
+        if (QScreen* sc = screen()) {
+            const QRect avail = sc->availableGeometry();
+            RemindPane->move(avail.left() + 16, avail.bottom() - RemindPane->height() - 40);
+        }
+    }
+    if (ev->type() == QEvent::KeyPress && obj->parent() == RzToolbar1) {
+        const int key = static_cast<QKeyEvent*>(ev)->key();
+        if (auto* button = qobject_cast<QToolButton*>(obj); button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            button->click();
+            return true;
+        }
     }
     if (obj == RzStatusPane4 && ev->type() == QEvent::MouseButtonDblClick) {
         RzStatusPane4DblClick();

@@ -125,7 +125,7 @@ public:
     QLabel* RzStatusPane2 = nullptr;   // operator
     QLabel* RzStatusPane4 = nullptr;   // station
     QLabel* RzClockStatus1 = nullptr;  // clock
-    QLabel* RemindPane = nullptr;      // the reminder, on a desktop without a system tray
+    QLabel* RemindPane = nullptr;      // the reminder without a system tray: a note over every window
     QWidget* Image2 = nullptr;         // background picture
     QToolBar* RzToolbar1 = nullptr;
     QSystemTrayIcon* RzTrayIcon1 = nullptr;

@@ -84,6 +84,20 @@ TFxtsp::TFxtsp(QWidget* parent) : QDialog(parent)
     RzEdit1->setFocus();
 }
 
+void TFxtsp::changeEvent(QEvent* e)
+{
+    QDialog::changeEvent(e);
+    // Minimised it would hide the whole program behind nothing: it comes straight back.
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            show();
+            raise();
+            activateWindow();
+            RzEdit1->setFocus(Qt::ActiveWindowFocusReason);
+        });
+}
+
 void TFxtsp::Timer1Timer()
 {
     const bool first = Image1->isVisibleTo(this);

@@ -1,6 +1,6 @@
 #pragma once
 // "系统锁屏": covers the program until the logged-in operator types the password again. It
-// cannot be closed (close box, Esc, system keys) before it is unlocked.
+// cannot be closed (close box, Esc, system keys) before it is unlocked, nor minimised.
 
 #include <QDialog>
 
@@ -31,6 +31,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void refuse(const QString& text);

@@ -4,8 +4,7 @@
 #include "core/Pmain.h"
 #include "core/ProgramStart.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/GridFit.h"
-#include "platform/ui/QtTranslations.h"
+#include "platform/ui/DeskSetUp.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -25,9 +24,9 @@ int main(int argc, char** argv)
     // every date read from the database pays for it.
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
+    ui::prepareDeskLocale();
     QuvelaApplication app(argc, argv);
-    ui::loadQtTranslations();
-    ui::installColumnFitting();
+    ui::setUpDesk();
 
     // One copy of the program at a time; the lock is held until the process ends and a lock
     // left by a process that died is taken over.

@@ -3,6 +3,7 @@
 #include "platform/db/Sql.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -87,6 +88,17 @@ void ReminderPoll::Blink()
 {
     if (!m_tray)
         return;
+    if (m_pane && QSystemTrayIcon::isSystemTrayAvailable()) {
+        // A modal window in front keeps the tray's menu from opening: while one is up the note
+        // stands in for the menu's "预约提醒".
+        const bool modal = QApplication::activeModalWidget() != nullptr;
+        if (modal && m_pane->isHidden()) {
+            m_pane->setText(PaneText());
+            m_pane->show();
+        } else if (!modal && !m_pane->isHidden()) {
+            m_pane->hide();
+        }
+    }
     int index = ImageIndex(m_tray);
     if (index >= 0 && index <= 2) {
         index = (index + 1) % 3;
@@ -98,6 +110,9 @@ void ReminderPoll::Blink()
         static const char* const looks[] = {"background:#e07b39;color:white;", "background:#f3b07a;color:white;",
                                             "color:#a05020;"};
         m_pane->setStyleSheet(QLatin1String(looks[qBound(0, index, 2)]));
+        // A window shown later may have covered it.
+        if (m_pane->isWindow())
+            m_pane->raise();
     }
 }
 

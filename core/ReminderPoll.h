@@ -2,7 +2,9 @@
 // The appointment reminder poll of the main window: every minute it looks for open
 // appointments whose reminder time has come; while there is one the tray icon shows and
 // blinks, a balloon says so and the tray menu offers the appointment register. A desktop
-// without a system tray shows the reminder on a pane of the main window that blinks instead.
+// without a system tray shows the reminder on a blinking note that floats over every window
+// instead, without taking the keyboard; with a tray the note shows while a modal window is up,
+// since the tray's menu does not open then.
 
 #include <QDateTime>
 #include <QIcon>

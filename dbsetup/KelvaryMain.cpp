@@ -5,14 +5,15 @@
 #include "dbsetup/Pmain.h"
 #include "dbsetup/Setup.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/QtTranslations.h"
+#include "platform/ui/DeskSetUp.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    ui::prepareDeskLocale();
     QApplication app(argc, argv);
-    ui::loadQtTranslations();
+    ui::setUpDesk();
     const QString appDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     if (!kelvary::Setup(appDir).UpdaterPresent()) {
         ui::ShowInfo(kelvary::kUpdaterMissing, QStringLiteral("提示信息"));

@@ -3,7 +3,7 @@
 
 #include "dbupdate/Updater.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/QtTranslations.h"
+#include "platform/ui/DeskSetUp.h"
 
 #include <QApplication>
 
@@ -11,8 +11,9 @@
 
 int main(int argc, char** argv)
 {
+    ui::prepareDeskLocale();
     QApplication app(argc, argv);
-    ui::loadQtTranslations();
+    ui::setUpDesk();
     const QString appDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     QString detail;
     const QString message = updater::RunUpdate(appDir, &detail);

@@ -385,9 +385,11 @@ bool StockDocForm::eventFilter(QObject* watched, QEvent* event)
         batchListEnter();
         return true;
     } else if (watched == AdvStringGrid1 && isEnter(ke)) {
-        // Enter works as Tab in the grid.
+        // Enter walks the grid's cells (Tab itself leaves the grid, as in every window).
+        AdvStringGrid1->setTabKeyNavigation(true);
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QApplication::sendEvent(AdvStringGrid1, &tab);
+        AdvStringGrid1->setTabKeyNavigation(false);
         return true;
     }
     return QDialog::eventFilter(watched, event);

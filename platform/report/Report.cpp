@@ -389,7 +389,7 @@ bool Report::preview(QWidget* parent, const QString& printerName, int copies)
     const int width = d->paperWidthMm;
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
                      [html, width](QPrinter* p) { printHtml(html, width, p); });
-    dlg.resize(720, 800);
+    prepareKeyboardPreview(&dlg, parent);
     ui::ShowModal(&dlg);
     return true;
 }

@@ -5,7 +5,9 @@
 #include <QPrinter>
 #include <QWidget>
 
+class QAction;
 class QLabel;
+class QPrintPreviewDialog;
 class QPrintPreviewWidget;
 class QStackedLayout;
 
@@ -31,5 +33,11 @@ private:
     QString m_html;
     int m_width = 0;
 };
+
+// The print preview window as the desk works it: Ctrl+P prints, the print button has the focus
+// (Enter presses it, Esc closes), and the window fits the available height of its screen.
+void prepareKeyboardPreview(QPrintPreviewDialog* dlg, QWidget* over);
+// The preview window's own print action (null when Qt's window has none).
+QAction* previewPrintAction(QPrintPreviewDialog* dlg);
 
 } // namespace report

@@ -6,8 +6,10 @@
 #include <QList>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSpacerItem>
 
 namespace ui {
 
@@ -25,13 +27,53 @@ static QWidget* topWindow()
     return QApplication::activeWindow();
 }
 
+namespace {
+// A window that closes gives the keyboard focus back to the window it was opened from, on the
+// control that had it: the window manager activates some window when a dialog goes, but not
+// always that one, and not always with a control focused.
+class FocusReturn {
+public:
+    FocusReturn() : m_window(QApplication::activeWindow()), m_focus(QApplication::focusWidget()) {}
+    ~FocusReturn()
+    {
+        if (!m_window || !m_window->isVisible())
+            return;
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_window)
+            return;   // another modal window is in front: it keeps the focus
+        m_window->activateWindow();
+        if (m_focus && m_focus->window() == m_window && m_focus->isVisible() && m_focus->isEnabled())
+            m_focus->setFocus(Qt::ActiveWindowFocusReason);
+        else if (!m_window->focusWidget())
+            m_window->setFocus(Qt::ActiveWindowFocusReason);
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_focus;
+};
+
+// The title bar of a narrow box cuts its caption ("系…"): the box is made at least as wide as
+// the caption with the window buttons beside it.
+void fitCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 160;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+} // namespace
+
 // Every box of the program: the information icon unless told otherwise, the first button the
 // default (Enter answers it, as the desk expects), waiting for the answer.
 static QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& caption, const QString& text,
                                        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton first)
 {
+    const FocusReturn back;
     QMessageBox box(icon, caption, text, buttons, topWindow());
     box.setDefaultButton(first);
+    fitCaption(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -105,6 +147,7 @@ private:
 
 int ShowModal(QDialog* dialog)
 {
+    const FocusReturn back;
     const ParentFor parent(dialog);
     const CursorLifted normal;
     if (g_answerer)

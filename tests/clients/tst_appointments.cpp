@@ -10,7 +10,7 @@
 #include "core/SettingsKeys.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/GridFit.h"
+#include "platform/ui/DeskSetUp.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -270,7 +270,7 @@ private slots:
 
         // As the program shows it: every column wide enough for its title and the time in full;
         // the client grid lists its eight columns, the last five empty.
-        ui::installColumnFitting();
+        ui::setUpDesk();
         w.show();
         w.Query();
         QCoreApplication::processEvents();

@@ -1,5 +1,5 @@
 // The lock screen and the password change: only the logged-in operator's own password
-// unlocks, the unlock is logged, the screen cannot be closed before; a new password is stored
+// unlocks, the unlock is logged, the screen cannot be closed or minimised before; a new password is stored
 // as a salted hash after the old one is verified.
 
 #include "common/TestDb.h"
@@ -102,6 +102,10 @@ private slots:
         QTest::keyClick(w.RzEdit1, Qt::Key_Escape);
         QVERIFY(!w.close());
         w.reject();
+        QVERIFY(w.isVisible());
+        // Nor can it be minimised out of sight.
+        w.showMinimized();
+        QTRY_VERIFY(!w.isMinimized());
         QVERIFY(w.isVisible());
 
         w.RzEdit1->setText(QStringLiteral("xyz"));

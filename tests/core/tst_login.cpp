@@ -6,16 +6,23 @@
 #include "core/PWxts.h"
 #include "core/PasswordHash.h"
 #include "core/Plogin.h"
+#include "core/Pmmxg.h"
+#include "core/ProgramStart.h"
 #include "core/Session.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
+
+#include <functional>
 
 namespace {
 
@@ -45,6 +52,32 @@ int logRows(const QSqlDatabase& con, const QString& text)
     return db::scalar(con, QStringLiteral("SELECT COUNT(*) FROM xtrz WHERE xtrz_nr=:nr AND xtrz_lb='DL'"),
                       {{":nr", text}})
         .toInt();
+}
+
+// Runs `step` once, inside the modal loop of the first window of type T to come in front.
+template <class T>
+void whenInFront(std::function<void(T*)> step)
+{
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, step] {
+        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible() || QApplication::activeWindow() != w)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        step(w);
+    });
+    poll->start();
+}
+
+// The control that has the keyboard, by its name (an editable combo box for its line edit).
+QString focusedName()
+{
+    QWidget* w = QApplication::focusWidget();
+    while (w && w->objectName().isEmpty())
+        w = w->parentWidget();
+    return w ? w->objectName() : QString();
 }
 
 void resetSession()
@@ -126,6 +159,72 @@ private slots:
 
         QCOMPARE(LoginRules::refusalText(LoginRefusal::InUse, " 001 "), QStringLiteral("001正在使用,请更换其它工号登录！"));
         QCOMPARE(LoginRules::refusalText(LoginRefusal::WrongPassword, "x"), QStringLiteral("用户密码错误！"));
+    }
+
+    // The program's own start, real windows, the keyboard alone: the login has the keyboard on
+    // its code box though its parent (the main window) is not shown; Tab, Tab and Enter open the
+    // password change; after "密码修改成功" is answered with Enter the login has the keyboard
+    // back, on the password box.
+    void loginKeepsTheKeyboardAfterThePasswordChange()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        QVERIFY(t);
+        QString firstFocus, message, afterWindow, afterFocus;
+        whenInFront<TFlogin>([&](TFlogin* login) {
+            firstFocus = focusedName();
+            login->RzComboBox1->setEditText(QStringLiteral("Admin"));
+            whenInFront<TFmmxg>([&](TFmmxg* change) {
+                change->RzEdit3->setText(QStringLiteral("n1"));
+                change->RzEdit4->setText(QStringLiteral("n1"));
+                whenInFront<QMessageBox>([&](QMessageBox* box) {
+                    message = box->text();
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                });
+                QTest::keyClick(change->RzEdit4, Qt::Key_Return);
+            });
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            // Activation goes through the window system: a moment later.
+            QTest::qWaitFor([login] { return QApplication::activeWindow() == login; }, 2000);
+            afterWindow = QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QString();
+            afterFocus = focusedName();
+            login->reject();
+        });
+        ProgramStart start;
+        start.appDir = t->appDir();
+        start.udpAddress = QHostAddress(QHostAddress::LocalHost);
+        QUdpSocket probe;   // a free loopback port for the endpoint
+        probe.bind(QHostAddress::LocalHost, 0);
+        start.udpPort = probe.localPort();
+        probe.close();
+        QCOMPARE(RunProgram(start), 0);
+        QCOMPARE(firstFocus, QStringLiteral("RzComboBox1"));
+        QCOMPARE(message, QStringLiteral("密码修改成功，请牢记你的新密码！"));
+        QCOMPARE(afterWindow, QStringLiteral("Flogin"));
+        QCOMPARE(afterFocus, QStringLiteral("RzEdit1"));
+        resetSession();
+    }
+
+    // A tip whose text wraps (the in-use port tip at the login) shows every line whole.
+    void tipShowsEveryLine()
+    {
+        ui::ScopedAnswerer ans;
+        bool whole = false;
+        ans->onModal = [&](QDialog* d) {
+            auto* tip = qobject_cast<TFWxts*>(d);
+            if (!tip)
+                return 0;
+            tip->show();
+            if (!QTest::qWaitForWindowExposed(tip))
+                return 0;
+            const QLabel* text = tip->labtip;
+            whole = text->height() >= text->heightForWidth(text->width())
+                && tip->rect().contains(text->geometry());
+            return 0;
+        };
+        ShowTip(QStringLiteral("本机的端口7771已被其他程序占用，其他工作站将无法得知本机已登录的操作员，请关闭占用端口的程序后再登录！"));
+        QVERIFY(whole);
     }
 
     void windowLogsIn_data() { testdb::addEngineRows(); }

@@ -374,8 +374,10 @@ private slots:
         w.labtip->setText(QString(60, QChar(0x5b57)));
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.size(), size);
+        // As wide as ever; as tall as its lines need, every one whole.
+        QCOMPARE(w.width(), size.width());
         QVERIFY(w.labtip->wordWrap());
+        QVERIFY(w.labtip->height() >= w.labtip->heightForWidth(w.labtip->width()));
         QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
         QVERIFY(!w.isVisible());
     }

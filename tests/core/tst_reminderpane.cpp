@@ -1,6 +1,6 @@
-// The appointment reminder on a desktop without a system tray: a pane of the main window shows
-// it, blinks and opens "预约/提醒"; a failed poll tries again at the next tick; the tray menu
-// takes no click while the screen is locked.
+// The appointment reminder on a desktop without a system tray: a note over every window shows
+// it without taking the keyboard, blinks and opens "预约/提醒"; a failed poll tries again at the
+// next tick; the tray menu takes no click while the screen is locked.
 
 #include "common/TestDb.h"
 #include "core/Openers.h"
@@ -12,6 +12,10 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -68,6 +72,51 @@ private slots:
         QVERIFY(poll.CheckReminders(t->con(), now.addDays(-1)));   // nothing due yet
         QVERIFY(pane.isHidden());
         QVERIFY(!blink.isActive());
+        Fdm = nullptr;
+    }
+
+    // A reminder that comes due while a form is being typed in floats over it, inside the
+    // screen, and leaves the keyboard where it was; a click on it opens the appointments also
+    // while that form is modal.
+    void reminderFloatsOverTheFormInFront()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        Fdm = &t->fdm();
+        {
+            TFmain w;
+            w.showMaximized();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QDialog form(&w);
+            auto* memo = new QLineEdit(&form);
+            form.show();
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            memo->setFocus();
+            QTest::keyClicks(memo, QStringLiteral("abc"));
+            addAppointment(t->con(), QDateTime::currentDateTime().addSecs(-5));
+            w.Timer2Timer();
+            QVERIFY(w.RemindPane->isWindow());
+            QTRY_VERIFY(w.RemindPane->isVisible());
+            QVERIFY(w.RemindPane->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            QVERIFY(w.RemindPane->screen()->availableGeometry().contains(w.RemindPane->frameGeometry()));
+            w.Timer1Timer();
+            QTest::qWait(50);
+            QCOMPARE(QApplication::activeWindow(), &form);
+            QCOMPARE(QApplication::focusWidget(), memo);
+            QTest::keyClicks(memo, QStringLiteral("d"));
+            QCOMPARE(memo->text(), QStringLiteral("abcd"));
+            w.StopTimers();
+            // A modal window in front does not keep the note from opening "预约/提醒".
+            QStringList opened;
+            RegisterOpener(QStringLiteral("TFYydj"), [&](QWidget*) { opened << QStringLiteral("TFYydj"); });
+            QTimer::singleShot(0, &form, [&] {
+                QTest::mouseClick(w.RemindPane, Qt::LeftButton);
+                form.reject();
+            });
+            form.exec();
+            QCOMPARE(opened, QStringList{QStringLiteral("TFYydj")});
+            RegisterOpener(QStringLiteral("TFYydj"), [](QWidget*) {});
+        }
         Fdm = nullptr;
     }
 

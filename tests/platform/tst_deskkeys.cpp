@@ -9,10 +9,17 @@
 #include "core/Plogin.h"
 #include "core/Session.h"
 #include "frontdesk/Pfkfsxx.h"
+#include "platform/ui/DeskSetUp.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/QtTranslations.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QFocusFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -69,6 +76,57 @@ void walk(QDialog* window, const QStringList& order)
     }
 }
 
+// Tab from each grid, date box and memo box of a window that is in front (counted).
+void tabAround(QDialog* d, int* grids, int* memos)
+{
+    for (QAbstractItemView* grid : d->findChildren<QAbstractItemView*>()) {
+        if (!grid->isVisible() || !grid->isEnabled() || qobject_cast<QAbstractItemView*>(grid->parentWidget()))
+            continue;
+        if (grid->window() != d || grid->focusPolicy() == Qt::NoFocus)
+            continue;
+        grid->setFocus(Qt::TabFocusReason);
+        if (!grid->hasFocus())
+            continue;
+        ++*grids;
+        if (grid->model() && grid->model()->rowCount() > 1) {
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            QTest::keyClick(grid, Qt::Key_Down);
+            QCOMPARE(grid->currentIndex().row(), 1);
+        }
+        // The focused grid shows the ring.
+        auto* ring = d->findChild<QFocusFrame*>(QStringLiteral("qt_deskFocusRing"));
+        QVERIFY(ring && ring->widget() == grid && ring->isVisible());
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QVERIFY2(!grid->isAncestorOf(QApplication::focusWidget()) && !grid->hasFocus(),
+                 qPrintable(grid->objectName()));
+    }
+    // A date box, empty or not: Tab leaves it at once.
+    for (QDateTimeEdit* date : d->findChildren<QDateTimeEdit*>()) {
+        if (!date->isVisible() || !date->isEnabled() || date->window() != d)
+            continue;
+        date->setFocus(Qt::TabFocusReason);
+        ++*grids;
+        QTest::keyClick(date, Qt::Key_Tab);
+        QVERIFY2(!date->hasFocus(), qPrintable(date->objectName()));
+    }
+    const QList<QWidget*> all = d->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        auto* plain = qobject_cast<QPlainTextEdit*>(w);
+        auto* rich = qobject_cast<QTextEdit*>(w);
+        if ((!plain && !rich) || !w->isVisible() || !w->isEnabled() || w->window() != d)
+            continue;
+        if ((plain && plain->isReadOnly()) || (rich && rich->isReadOnly()))
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        ++*memos;
+        QTest::keyClicks(w, QStringLiteral("x"));
+        QTest::keyClick(w, Qt::Key_Tab);
+        const QString text = plain ? plain->toPlainText() : rich->toPlainText();
+        QVERIFY2(!text.contains(QLatin1Char('\t')), qPrintable(w->objectName()));
+        QVERIFY2(!w->hasFocus(), qPrintable(w->objectName()));
+    }
+}
+
 } // namespace
 
 class TestDeskKeys : public QObject {
@@ -77,7 +135,7 @@ private slots:
     void initTestCase()
     {
         RegisterAllOpeners();
-        ui::loadQtTranslations();
+        ui::setUpDesk();
     }
     void init()
     {
@@ -135,6 +193,59 @@ private slots:
         Fdm = nullptr;
     }
 
+    // Tab in every window: from a grid it goes on to the next control (the arrow keys walk the
+    // rows), from a date box and a memo box too, leaving the text as typed; the focused grid has
+    // the ring.
+    void tabLeavesGridsAndMemos_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("pricing") << "TFhjsf";
+        QTest::newRow("appointments") << "TFYydj";
+        QTest::newRow("client") << "TFkhjbxx";
+        QTest::newRow("points") << "TFcjjf";
+    }
+    void tabLeavesGridsAndMemos()
+    {
+        QFETCH(QString, window);
+        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        QVERIFY(t);
+        Fdm = &t->fdm();
+        ui::ScopedAnswerer answers;
+        int grids = 0, memos = 0;
+        bool opened = false;
+        answers->onModal = [&](QDialog* d) {
+            if (opened)
+                return 0;
+            opened = true;
+            d->show();
+            QApplication::setActiveWindow(d);
+            if (!QTest::qWaitForWindowActive(d))
+                return 0;
+            tabAround(d, &grids, &memos);
+            return 0;
+        };
+        QVERIFY(OpenWindow(window));
+        QVERIFY(opened);
+        QVERIFY(grids + memos > 0);
+        Fdm = nullptr;
+    }
+
+    // Qt's file dialog names a folder "文件夹" and shows its date the Chinese way, also in a
+    // session whose locale is plain C (as the program starts: see main below).
+    void fileDialogTextsAreChinese()
+    {
+        QFileSystemModel model;
+        const QModelIndex root = model.setRootPath(QDir::tempPath());
+        QDir(QDir::tempPath()).mkpath(QStringLiteral("deskkeys-folder"));
+        QModelIndex folder;
+        QTRY_VERIFY((folder = model.index(QDir::tempPath() + QStringLiteral("/deskkeys-folder"))).isValid());
+        QTRY_COMPARE(model.index(folder.row(), 2, root).data().toString(), QStringLiteral("文件夹"));
+        const QString date = model.index(folder.row(), 3, root).data().toString();
+        const QDateTime modified = model.lastModified(folder);
+        QCOMPARE(date, QLocale(QLocale::Chinese, QLocale::China).toString(modified, QLocale::ShortFormat));
+        QDir(QDir::tempPath()).rmdir(QStringLiteral("deskkeys-folder"));
+    }
+
     // A window opened by its opener: the hourglass while it is made, the normal cursor while it
     // is open; a modal window made without a parent opens over the window in front.
     void openersHourglassAndParents()
@@ -168,7 +279,7 @@ private slots:
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
-    // Questions and messages: the information icon, the caption, and the first button "是" the
+    // Questions and messages: the information icon, the caption in full, and the first button "是" the
     // default; Qt's own texts read Chinese.
     void messageBoxes_data()
     {
@@ -183,12 +294,15 @@ private slots:
         QString defaultText;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString caption;
+        bool roomy = false;
         QTimer::singleShot(0, this, [&] {
             seen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!seen)
                 return;
             icon = seen->icon();
             caption = seen->windowTitle();
+            // Room for the whole caption beside the title bar's buttons.
+            roomy = seen->width() >= seen->fontMetrics().horizontalAdvance(caption) + 120;
             defaultText = seen->defaultButton() ? seen->defaultButton()->text() : QString();
             // Enter answers with the default button.
             QTest::keyClick(seen, Qt::Key_Return);
@@ -201,6 +315,7 @@ private slots:
         QVERIFY(seen);
         QCOMPARE(icon, QMessageBox::Information);
         QCOMPARE(caption, QStringLiteral("系统提示"));
+        QVERIFY(roomy);
         if (question) {
             QVERIFY2(defaultText.startsWith(QStringLiteral("是")), qPrintable(defaultText));
             QVERIFY(answer);
@@ -210,5 +325,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDeskKeys)
+// The program's own start: the session's locale is read before the application exists.
+int main(int argc, char** argv)
+{
+    qputenv("LC_ALL", "C.UTF-8");
+    ui::prepareDeskLocale();
+    QApplication app(argc, argv);
+    TestDeskKeys tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_deskkeys.moc"

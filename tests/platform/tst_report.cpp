@@ -5,7 +5,12 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QPrintPreviewDialog>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
 #include <QProcess>
@@ -30,6 +35,26 @@ QString run(const QString& program, const QStringList& args)
     p.start(program, args);
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The preview as the keyboard finds it: the print button has the focus, Ctrl+P and Enter on
+// the button print, and the window lies within the screen's free area.
+void checkKeyboardPreview(QPrintPreviewDialog* dlg, int* printed)
+{
+    dlg->show();
+    QApplication::setActiveWindow(dlg);
+    QVERIFY(QTest::qWaitForWindowActive(dlg));
+    QVERIFY(dlg->screen()->availableGeometry().contains(dlg->frameGeometry()));
+    QAction* print = report::previewPrintAction(dlg);
+    QVERIFY(print);
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("printButton"));
+    // Qt's print dialog would follow: the printing itself is tested apart.
+    print->disconnect();
+    QSignalSpy spy(print, &QAction::triggered);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(spy.count(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    *printed = int(spy.count());
 }
 
 } // namespace
@@ -114,6 +139,24 @@ private slots:
         QCOMPARE(ans->modalResult, 0);
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.pdf"))));
         Report::setPrintSink(nullptr);
+    }
+
+    void previewPrintsFromTheKeyboard()
+    {
+        QTemporaryDir dir;
+        Report::setTemplateDir(dir.path());
+        writeTemplate(dir.path(), QStringLiteral("slip"), QStringLiteral("<p>收费小票</p>"));
+        ui::ScopedAnswerer ans;
+        int printed = 0;
+        ans->onModal = [&](QDialog* d) {
+            if (auto* dlg = qobject_cast<QPrintPreviewDialog*>(d))
+                checkKeyboardPreview(dlg, &printed);
+            return 0;
+        };
+        Report r;
+        QVERIFY(r.load(QStringLiteral("slip")));
+        QVERIFY(r.preview());
+        QCOMPARE(printed, 2);
     }
 
     void printJobCarriesPrinterCopiesAndWidth()

@@ -1,0 +1,22 @@
+#pragma once
+// The keyboard rules of every window, applied to each control as it is first shown: Tab and
+// Shift+Tab move from control to control and never walk the cells of a grid or the parts of a
+// date box (the arrow keys do that); a memo box passes Tab on instead of typing a tab character.
+
+#include <QObject>
+
+class QWidget;
+
+namespace ui {
+
+class DeskKeys : public QObject {
+public:
+    using QObject::QObject;
+    // Applies the rules to one control (the filter does it for every control it sees polished).
+    static void apply(QWidget* w);
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override;
+};
+
+} // namespace ui

@@ -1,0 +1,71 @@
+#include "platform/ui/FocusProbe.h"
+
+#include "platform/ui/FocusRing.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+namespace ui {
+
+FocusProbe::FocusProbe(const QString& path, QObject* parent) : QObject(parent), m_path(path)
+{
+    auto* t = new QTimer(this);
+    t->setInterval(150);
+    connect(t, &QTimer::timeout, this, &FocusProbe::write);
+    t->start();
+}
+
+QString FocusProbe::state()
+{
+    QWidget* win = QApplication::activeWindow();
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* control = focus ? FocusRing::controlOf(focus) : nullptr;
+    QStringList buttons;
+    if (win)
+        for (QAbstractButton* b : win->findChildren<QAbstractButton*>())
+            if (b->isVisible() && !b->text().isEmpty())
+                buttons << b->text().remove(QLatin1Char('&'));
+    // Notes shown over the windows without taking the keyboard (the reminder).
+    QStringList notes;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowType() == Qt::ToolTip && !top->objectName().isEmpty())
+            notes << top->objectName();
+    // A control without a name goes by its caption.
+    auto name = [](const QObject* o) {
+        if (!o)
+            return QString();
+        if (auto* b = qobject_cast<const QAbstractButton*>(o); b && o->objectName().isEmpty())
+            return QStringLiteral("[%1]").arg(b->text().remove(QLatin1Char('&')));
+        return o->objectName();
+    };
+    QString kind = control ? QString::fromLatin1(control->metaObject()->className()) : QString();
+    if (auto* edit = qobject_cast<QLineEdit*>(control); edit && edit->echoMode() != QLineEdit::Normal)
+        kind += QStringLiteral(":password");
+    QString text;
+    if (auto* box = qobject_cast<QMessageBox*>(win))
+        text = box->text().simplified();
+    return QStringLiteral("window=%1\twindowclass=%2\tfocus=%3\tfocusclass=%4\tbuttons=%5\tnotes=%6\ttext=%7")
+        .arg(win ? win->windowTitle() : QString(), win ? QString::fromLatin1(win->metaObject()->className()) : QString(),
+             name(control), kind, buttons.join(QLatin1Char('|')), notes.join(QLatin1Char('|')), text);
+}
+
+void FocusProbe::write()
+{
+    const QString now = state();
+    if (now == m_last)
+        return;
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write((now + QLatin1Char('\n')).toUtf8());
+    if (f.commit())
+        m_last = now;
+}
+
+} // namespace ui

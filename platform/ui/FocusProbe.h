@@ -1,0 +1,26 @@
+#pragma once
+// For the desktop smoke run: when QUVELA_FOCUS_PROBE names a file, the program keeps in it one
+// line about the window in front (its title, class, buttons and a message box's text), the
+// control that has the keyboard focus (a password box marked so) and the notes shown over the
+// windows, rewritten whenever that changes. Without the variable nothing runs.
+
+#include <QObject>
+#include <QString>
+
+class QTimer;
+
+namespace ui {
+
+class FocusProbe : public QObject {
+public:
+    FocusProbe(const QString& path, QObject* parent);
+    // The line as it stands now.
+    static QString state();
+
+private:
+    void write();
+    QString m_path;
+    QString m_last;
+};
+
+} // namespace ui
