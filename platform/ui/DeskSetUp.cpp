@@ -1,10 +1,9 @@
 #include "platform/ui/DeskSetUp.h"
 
-#include "platform/ui/GridFit.h"
-
 #include "platform/ui/DeskKeys.h"
 #include "platform/ui/FocusProbe.h"
 #include "platform/ui/FocusRing.h"
+#include "platform/ui/GridFit.h"
 #include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
