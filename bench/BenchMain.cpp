@@ -12,8 +12,10 @@
 #include "model/ChargeLine.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QCommandLineParser>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -83,6 +85,21 @@ void dropServerDatabase(const db::ConnParams& p)
     db::closeDatabase(QStringLiteral("bench_admin"));
 }
 
+// What a commit waits for: the server's fsync and synchronous_commit, the embedded file's journal
+// and synchronous mode, as the program's connection has them.
+QString durability(const QSqlDatabase& con)
+{
+    if (db::engineOf(con) == db::Engine::Postgres)
+        return QStringLiteral("fsync=%1, synchronous_commit=%2")
+            .arg(db::scalar(con, QStringLiteral("SELECT current_setting('fsync')")).toString(),
+                 db::scalar(con, QStringLiteral("SELECT current_setting('synchronous_commit')")).toString());
+    static const char* const kSync[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
+    const int sync = db::scalar(con, QStringLiteral("PRAGMA synchronous")).toInt();
+    return QStringLiteral("journal_mode=%1, synchronous=%2")
+        .arg(db::scalar(con, QStringLiteral("PRAGMA journal_mode")).toString(),
+             QString::fromLatin1(sync >= 0 && sync <= 3 ? kSync[sync] : "?"));
+}
+
 void removeEmbedded(const db::ConnParams& p)
 {
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
@@ -91,7 +108,12 @@ void removeEmbedded(const db::ConnParams& p)
 
 int run(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The windows' own paths are timed too: widgets, without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // A window's message must not wait for a click: it is printed with its case.
+    ui::ScopedAnswerer answers;
     QCoreApplication::setApplicationName(QStringLiteral("quvela-bench"));
     QCommandLineParser cl;
     cl.setApplicationDescription(QStringLiteral("Times the main road of the clinic on a large generated database."));
@@ -114,7 +136,10 @@ int run(int argc, char** argv)
     const QCommandLineOption both(QStringLiteral("both"),
                                   QStringLiteral("Both engines in one run, the embedded engine first, then PostgreSQL (--pg, else"
                                                  " QUVELA_TEST_PG), and a table of both with a PG / embedded column."));
-    cl.addOptions({small, pg, dir, keep, reuse, reps, only, json, slow, both});
+    const QCommandLineOption scale(QStringLiteral("scale"),
+                             QStringLiteral("Every size times this (3: three times the full-size clinic; by hand, it takes long)."),
+                             QStringLiteral("n"));
+    cl.addOptions({small, pg, dir, keep, reuse, reps, only, json, slow, both, scale});
     Sizes sizes;
     struct SizeOption {
         QCommandLineOption option;
@@ -138,6 +163,12 @@ int run(int argc, char** argv)
     for (const SizeOption& o : sizeOptions)
         if (cl.isSet(o.option))
             *o.value = std::max(1, cl.value(o.option).toInt());
+    if (cl.isSet(scale)) {
+        const int k = std::max(1, cl.value(scale).toInt());
+        for (int* n : {&sizes.clients, &sizes.items, &sizes.batches, &sizes.lines, &sizes.bills, &sizes.records,
+                       &sizes.pendingClients})
+            *n *= k;
+    }
     sizes.bills = std::min(sizes.bills, sizes.lines);
 
     // One engine's run: generate (or reuse) its database, time every case, print its table and
@@ -215,6 +246,7 @@ int run(int argc, char** argv)
         ini.writeString(cfg::Dbname, p.database);
 
         std::vector<Result> results;
+        QString durable;
         {
             TFdm dm(appDir);
             Fdm = &dm;
@@ -239,6 +271,8 @@ int run(int argc, char** argv)
             ctx.slowMs = cl.value(slow).toDouble();
             ctx.reps = cl.isSet(reps) ? std::max(1, cl.value(reps).toInt()) : 0;
             ctx.facts = loadFacts(dm.ADOCon, kStore);
+            durable = durability(dm.ADOCon);
+            say(QStringLiteral("Durability: %1").arg(durable));
             say(QStringLiteral("Timing (%1 clients sampled, %2 checkout clients, %3 batches)")
                     .arg(ctx.facts.clients.size())
                     .arg(ctx.facts.checkoutClients.size())
@@ -247,6 +281,10 @@ int run(int argc, char** argv)
                 if (cl.isSet(only) && !c.name.contains(cl.value(only), Qt::CaseInsensitive))
                     continue;
                 const Result r = measure(c);
+                if (!answers->messages.isEmpty()) {
+                    say(QStringLiteral("  %1 showed: %2").arg(c.name, answers->messages.join(QStringLiteral(" | "))));
+                    answers->messages.clear();
+                }
                 say(QStringLiteral("  %1 median %2 ms, p95 %3 ms%4")
                         .arg(r.name, -48)
                         .arg(r.op.median(), 0, 'f', 2)
@@ -262,7 +300,8 @@ int run(int argc, char** argv)
                                      .arg(QThread::idealThreadCount())
                                      .arg(QString::fromLatin1(qVersion()));
         say(QString());
-        say(QStringLiteral("Engine %1 (%2); %3").arg(engine, reused ? QStringLiteral("database reused") : QStringLiteral("generated"), hostText));
+        say(QStringLiteral("Engine %1 (%2; %3); %4")
+                .arg(engine, reused ? QStringLiteral("database reused") : QStringLiteral("generated"), durable, hostText));
         say(table(results));
         QStringList misses;
         for (const Result& r : results) {
@@ -281,6 +320,7 @@ int run(int argc, char** argv)
                          {QStringLiteral("when"), QDateTime::currentDateTime().toString(Qt::ISODate)},
                          {QStringLiteral("host"), hostText},
                          {QStringLiteral("reused"), reused},
+                         {QStringLiteral("durability"), durable},
                          {QStringLiteral("generation_s"), generationSeconds},
                          {QStringLiteral("sizes"),
                           QJsonObject{{QStringLiteral("clients"), sizes.clients},

@@ -2,17 +2,22 @@
 
 #include "bench/Bulk.h"
 #include "clients/ClientList.h"
+#include "clients/Pkhjbxxgl.h"
 #include "core/IMCode.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
 #include "frontdesk/Checkout.h"
+#include "frontdesk/Phjsf.h"
 #include "platform/db/KeysetModel.h"
 #include "platform/db/Sql.h"
 #include "storeroom/StockAlerts.h"
 
+#include <QAbstractItemModel>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTableView>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -430,51 +435,31 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
     s.commit();
 }
 
-// The client list window's statements: its first page of rows (the grid's model reads 255
-// rows ahead on either engine; the server engine's statement stops there) and its footer count.
+// The client list window's statements: its first page of rows (the grid's model reads a page
+// at a time) and its footer count.
 struct ListStatements {
-    QString page, count;
+    QString select, key, page, count;
     QVariantMap params;
 };
 ListStatements listStatements(const QSqlDatabase& con, const ClientList::Filter& f)
 {
     ListStatements s;
-    s.page = ClientList::searchSql(con, f, &s.params);
-    QString select = s.page;
-    select.chop(QStringLiteral(" ORDER BY e.Empid").size());
-    s.count = QStringLiteral("SELECT COUNT(*) FROM (%1) found").arg(select);
-    if (db::engineOf(con) == db::Engine::Postgres)
-        s.page += QStringLiteral(" LIMIT %1").arg(db::KeysetModel::kPageRows);
+    s.select = ClientList::searchSelect(con, f, &s.params, &s.key);
+    s.page = db::KeysetModel::firstPageSql(s.select, s.key);
+    s.count = ClientList::countSql(con, f, &s.params);
     return s;
 }
 
-// SQL of pricing::searchItems, for its bare runs.
-QString itemSearchSql(const QSqlDatabase& con, bool text, bool kind)
+// pricing::searchItems's statement and values, for its bare runs.
+struct ItemStatement {
+    QString sql;
+    QVariantMap params;
+};
+ItemStatement itemStatement(const QSqlDatabase& con, const QString& store, const QString& text, const QString& kind)
 {
-    QString sql = QStringLiteral(
-        "SELECT aa.Proid, aa.name, aa.xsj, aa.degree, bb.zsl, aa.standard, aa.sccj, aa.xmkc, aa.Skinid"
-        " FROM product aa LEFT JOIN (SELECT bh, SUM(kc) AS zsl FROM kcmx WHERE CkNum=:ck GROUP BY bh) bb"
-        " ON aa.Proid=bb.bh WHERE (aa.xmkc=:no OR aa.xmkc IS NULL OR bb.zsl>0)");
-    if (text)
-        sql += QStringLiteral(" AND (%1 OR %2 OR %3 OR %4)")
-                   .arg(db::likeCi(con, QStringLiteral("aa.Proid"), QStringLiteral(":t1")),
-                        db::likeCi(con, QStringLiteral("aa.name"), QStringLiteral(":t2")),
-                        db::likeCi(con, QStringLiteral("aa.brife"), QStringLiteral(":t3")),
-                        db::likeCi(con, QStringLiteral("aa.BarCode"), QStringLiteral(":t4")));
-    if (kind)
-        sql += QStringLiteral(" AND ") + db::likeCi(con, QStringLiteral("aa.Skinid"), QStringLiteral(":kind"));
-    return sql + QStringLiteral(" ORDER BY aa.Usesl DESC, aa.Proid");
-}
-
-QVariantMap itemSearchParams(const QString& store, const QString& text, const QString& kind)
-{
-    QVariantMap m{{QStringLiteral(":ck"), store}, {QStringLiteral(":no"), false}};
-    if (!text.isEmpty())
-        for (const char* k : {":t1", ":t2", ":t3", ":t4"})
-            m.insert(QString::fromLatin1(k), db::containsPattern(text));
-    if (!kind.isEmpty())
-        m.insert(QStringLiteral(":kind"), db::containsPattern(kind));
-    return m;
+    ItemStatement s;
+    s.sql = pricing::itemSearchSql(con, pricing::itemSearchColumns(), text, kind, store, &s.params);
+    return s;
 }
 
 } // namespace
@@ -550,13 +535,15 @@ std::vector<Case> makeCases(Context& ctx)
         c.reps = reps(100);
         c.targetMs = 20;
         const QStringList texts = f.itemTexts;
-        const QString sql = itemSearchSql(con, true, false);
         const QString store = f.store;
         c.run = [=](int i) {
             pricing::searchItems(con, model.get(), texts[i % texts.size()], QString(), store);
             paint(*model, kScreenRows);
         };
-        c.bare = [=](int i) { bare->rowsNamed(sql, itemSearchParams(store, texts[i % texts.size()], QString())); };
+        c.bare = [=](int i) {
+            const ItemStatement st = itemStatement(con, store, texts[i % texts.size()], QString());
+            bare->rowsNamed(st.sql, st.params);
+        };
         if (!texts.isEmpty())
             out.push_back(c);
     }
@@ -567,13 +554,15 @@ std::vector<Case> makeCases(Context& ctx)
         c.reps = reps(100);
         c.targetMs = 20;
         const QStringList kinds = f.categories;
-        const QString sql = itemSearchSql(con, false, true);
         const QString store = f.store;
         c.run = [=](int i) {
             pricing::searchItems(con, model.get(), QString(), kinds[i % kinds.size()], store);
             paint(*model, kScreenRows);
         };
-        c.bare = [=](int i) { bare->rowsNamed(sql, itemSearchParams(store, QString(), kinds[i % kinds.size()])); };
+        c.bare = [=](int i) {
+            const ItemStatement st = itemStatement(con, store, QString(), kinds[i % kinds.size()]);
+            bare->rowsNamed(st.sql, st.params);
+        };
         if (!kinds.isEmpty())
             out.push_back(c);
     }
@@ -738,6 +727,117 @@ std::vector<Case> makeCases(Context& ctx)
         };
         c.note = QStringLiteral("ClientList::search and ClientList::count with no keyword; 40 rows painted");
         out.push_back(c);
+    }
+
+    // The windows' own paths. The client list window (客户管理): a client is current (found
+    // by an earlier search), a keyword is typed and 查找 pressed: the rows, the footer count and
+    // the same client current again, then the screen of rows around it painted.
+    if (!f.clients.empty()) {
+        auto listWindow = std::make_shared<std::unique_ptr<TFkhjbxxgl>>();
+        auto windowSearch = [&](const QString& name, int letters) {
+            Case c;
+            c.name = name;
+            c.group = QStringLiteral("list");
+            c.reps = reps(30);
+            c.targetMs = 100;
+            auto keyword = [client, letters](int i) { return client(i).pinyin.left(letters); };
+            c.setup = [=](int i) {
+                if (!*listWindow)
+                    *listWindow = std::make_unique<TFkhjbxxgl>();
+                TFkhjbxxgl& w = **listWindow;
+                w.RzEdit2->clear();
+                w.RzBitBtn4Click();
+                if (!w.selectClient(client(i).id))
+                    failed(QStringLiteral("list window: client not found"));
+                w.RzEdit2->setText(keyword(i));
+            };
+            c.run = [=](int) {
+                TFkhjbxxgl& w = **listWindow;
+                w.RzBitBtn4Click();
+                // The screen around the current row, as the grid paints it.
+                const QAbstractItemModel* m = w.DBGridEh1->model();
+                const int at = std::max(0, w.DBGridEh1->currentIndex().row() - kScreenRows / 2);
+                for (int r = at; r < std::min(at + kScreenRows, m->rowCount()); ++r)
+                    for (int col = 0; col < m->columnCount(); ++col)
+                        (void)m->data(m->index(r, col));
+            };
+            c.bare = [=](int i) {
+                ClientList::Filter fl;
+                fl.keyword = keyword(i);
+                const ListStatements st = listStatements(con, fl);
+                bare->rowsNamed(st.page, st.params, db::KeysetModel::kPageRows);
+                bare->rowsNamed(st.count, st.params);
+                QVariantMap at = st.params;
+                at.insert(QStringLiteral(":keyset_at"), client(i).id);
+                bare->rowsNamed(db::KeysetModel::positionSql(st.select, st.key), at);
+                bare->rowsNamed(db::KeysetModel::pageFromSql(st.select, st.key), at, db::KeysetModel::kPageRows);
+            };
+            c.note = QStringLiteral("TFkhjbxxgl: 查找 with the previous client kept current; bare: page, count, the"
+                                    " client's position and its page");
+            out.push_back(c);
+        };
+        windowSearch(QStringLiteral("list window: 查找 one letter, client kept"), 1);
+        windowSearch(QStringLiteral("list window: 查找 two letters, client kept"), 2);
+
+        // The pricing screen's picker as the screen runs it on a keystroke.
+        auto pricingWindow = std::make_shared<std::unique_ptr<TFhjsf>>();
+        auto screen = [pricingWindow]() -> TFhjsf& {
+            if (!*pricingWindow)
+                *pricingWindow = std::make_unique<TFhjsf>();
+            return **pricingWindow;
+        };
+        {
+            Case c;
+            c.name = QStringLiteral("pricing screen: client picker as typed");
+            c.group = QStringLiteral("search");
+            c.reps = reps(100);
+            c.targetMs = 20;
+            auto text = [client](int i) { return client(i).pinyin; };
+            c.run = [=](int i) { screen().FindClientOrDoctor(text(i)); };
+            c.bare = [=](int i) {
+                QVariantMap params;
+                const QString sql = pricing::clientSearchSql(con, text(i), &params);
+                bare->rowsNamed(sql, params);
+            };
+            c.note = QStringLiteral("TFhjsf::FindClientOrDoctor on the client page");
+            out.push_back(c);
+        }
+        // A line added at the pricing screen and its pending lines shown again.
+        if (!f.batches.empty()) {
+            auto before = std::make_shared<QStringList>();
+            Case c;
+            c.name = QStringLiteral("pricing screen: line added, pending lines reloaded");
+            c.group = QStringLiteral("line");
+            c.reps = reps(100);
+            c.targetMs = 10;
+            c.setup = [=](int i) {
+                const Facts::Client& who = client(i);
+                Sess().CurrentPatient.ClientId = who.id;
+                screen().LoadPendingLines(who.id, QString(), who.name);
+                before->clear();
+                for (const PendingLine& l : ChargeLines(*dm).pendingLines(who.id))
+                    *before << l.pkid;
+            };
+            c.run = [=](int i) {
+                const Facts::Batch& b = F->batches[std::size_t(i) % F->batches.size()];
+                const Facts::Client& who = client(i);
+                TFhjsf& w = screen();
+                if (!w.AddChargeLine(b.item, QStringLiteral("1"), chargeline::kNormal, QStringLiteral("豆豆"),
+                                     QStringLiteral("1"), QStringLiteral("1"), b.unit, QString(), QString(), QString(),
+                                     QStringLiteral("001"), QString::number(b.kcid), QString::number(b.price, 'f', 2),
+                                     b.unit))
+                    failed(QStringLiteral("pricing screen: line not added"));
+                w.LoadPendingLines(who.id, QString(), who.name);
+            };
+            c.teardown = [=](int i) {
+                // The line added, not the client's open bill from before.
+                for (const PendingLine& l : ChargeLines(*dm).pendingLines(client(i).id))
+                    if (!before->contains(l.pkid))
+                        ChargeLines(*dm).deleteLine(l.pkid);
+            };
+            c.note = QStringLiteral("TFhjsf::AddChargeLine then LoadPendingLines, as after the line dialog");
+            out.push_back(c);
+        }
     }
 
     // PinyinCode over a million names.

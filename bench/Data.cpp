@@ -3,7 +3,9 @@
 #include "bench/Bulk.h"
 #include "core/IMCode.h"
 #include "platform/db/Schema.h"
+#include "platform/db/SearchText.h"
 #include "platform/db/Sql.h"
+#include "platform/db/Statistics.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -132,6 +134,7 @@ public:
         step(QStringLiteral("drop bulk indexes"), [&] {
             for (const IndexDef& i : indexes)
                 db::exec(m_con, QStringLiteral("DROP INDEX %1").arg(i.name));
+            db::dropClientSearchIndexes(m_con);
         });
         step(QStringLiteral("reference rows"), [&] { reference(); });
         step(QStringLiteral("categories, items, units, level rules"), [&] { items(); });
@@ -143,16 +146,16 @@ public:
         step(QStringLiteral("indexes"), [&] {
             for (const IndexDef& i : indexes)
                 db::exec(m_con, i.sql);
+            db::ensureClientSearch(m_con);
         });
-        if (db::engineOf(m_con) == db::Engine::Postgres) {
-            // The server's autovacuum gathers statistics after a load like this one; here at once.
-            step(QStringLiteral("statistics"), [&] {
-                for (const QString& t : bulk)
-                    db::exec(m_con, QStringLiteral("ANALYZE %1").arg(t));
-                for (const char* t : {"EMPBLZS", "Tlbxf", "Emp_JcXm", "ProdKind", "zkfs", "Fkfs", "ygzl", "base"})
-                    db::exec(m_con, QStringLiteral("ANALYZE %1").arg(QString::fromLatin1(t)));
-            });
-        }
+        // As the program does after its own bulk saves; the server's autovacuum would get there later.
+        step(QStringLiteral("statistics"), [&] {
+            QStringList tables(bulk.begin(), bulk.end());
+            tables << QStringLiteral("EMPBLZS") << QStringLiteral("Tlbxf") << QStringLiteral("Emp_JcXm")
+                   << QStringLiteral("ProdKind") << QStringLiteral("zkfs") << QStringLiteral("Fkfs") << QStringLiteral("ygzl")
+                   << QStringLiteral("base") << QStringLiteral("Emp_search");
+            db::refreshStatistics(m_con, tables);
+        });
     }
 
 private:

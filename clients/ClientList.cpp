@@ -68,11 +68,19 @@ QStringList fieldGroupColumns(int group)
 
 namespace {
 
-// The search without its order: "SELECT e.* FROM ... WHERE ...", the clients as e.
-QString searchSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
+// The search without its order: "SELECT <columns> FROM ... WHERE ...", the clients as e, and
+// the key that orders it.
+struct Select {
+    QString sql;
+    QString key;
+};
+
+Select selectOf(const QSqlDatabase& db, const Filter& f, QVariantMap* params, const QString& columns)
 {
     const QString keyword = f.keyword.trimmed();
-    const db::SearchNarrowing n = db::clientNarrowing(db, keyword);
+    // A page of the list at a time. The footer's count goes the same way: the few candidates
+    // counted, or the texts read until the cap.
+    const db::SearchNarrowing n = db::clientNarrowing(db, keyword, db::KeysetModel::kPageRows);
     const QStringList cols = fieldGroupColumns(f.fieldGroup);
     QStringList ors;
     if (keyword.isEmpty()) {
@@ -89,50 +97,70 @@ QString searchSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* param
         }
     }
     const QString match = ors.join(QStringLiteral(" OR "));
-    QString sql = n == db::SearchNarrowing::None
-        ? QStringLiteral("SELECT e.* FROM Emp_jbzl e WHERE (%1)").arg(match)
-        : QStringLiteral("SELECT e.* FROM %1 AND %2").arg(db::clientSearchFrom(db, keyword, n, params), db::clientRecheck(match));
+    Select out;
+    out.key = n == db::SearchNarrowing::None ? QStringLiteral("e.Empid") : QStringLiteral("s.Empid");
+    out.sql = n == db::SearchNarrowing::None
+        ? QStringLiteral("SELECT %1 FROM Emp_jbzl e WHERE (%2)").arg(columns, match)
+        : QStringLiteral("SELECT %1 FROM %2 AND %3").arg(columns, db::clientSearchFrom(db, keyword, n, params), db::clientRecheck(match));
     if (f.byEntryDate) {
         // Both days inclusive: from the first day's midnight to the midnight after the last day.
-        sql += QStringLiteral(" AND e.Empcjsj<:aa AND e.Empcjsj>=:ab");
+        out.sql += QStringLiteral(" AND e.Empcjsj<:aa AND e.Empcjsj>=:ab");
         params->insert(QStringLiteral(":aa"), f.to.addDays(1).startOfDay());
         params->insert(QStringLiteral(":ab"), f.from.startOfDay());
     }
     if (!f.levelCode.isEmpty()) {
-        sql += QStringLiteral(" AND e.Empdj=:dj");
+        out.sql += QStringLiteral(" AND e.Empdj=:dj");
         params->insert(QStringLiteral(":dj"), f.levelCode);
     }
-    return sql;
+    return out;
 }
+
+const QString kEveryColumn = QStringLiteral("e.*");
 
 } // namespace
 
 QString searchSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
 {
-    return searchSelect(db, f, params) + QStringLiteral(" ORDER BY e.Empid");
+    const Select s = selectOf(db, f, params, kEveryColumn);
+    return s.sql + QStringLiteral(" ORDER BY ") + s.key;
 }
 
 void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f)
 {
     QVariantMap params;
+    const Select s = selectOf(db, f, &params, kEveryColumn);
     if (auto* paged = dynamic_cast<db::KeysetModel*>(model)) {
-        const QString select = searchSelect(db, f, &params);
-        paged->setKeysetQuery(db, select, QStringLiteral("e.Empid"), params);
+        paged->setKeysetQuery(db, s.sql, s.key, params);
         return;
     }
-    const QString sql = searchSql(db, f, &params);
-    db::fillModel(db, model, sql, params, false);
+    db::fillModel(db, model, s.sql + QStringLiteral(" ORDER BY ") + s.key, params, false);
+}
+
+QString searchSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params, QString* key)
+{
+    const Select s = selectOf(db, f, params, kEveryColumn);
+    *key = s.key;
+    return s.sql;
+}
+
+QString countSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
+{
+    // Stops one past the cap: enough to say "more than".
+    return QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT %2) found")
+        .arg(selectOf(db, f, params, QStringLiteral("1 AS found")).sql)
+        .arg(kCountCap + 1);
 }
 
 int count(const QSqlDatabase& db, const Filter& f)
 {
     QVariantMap params;
-    const QString sql = searchSelect(db, f, &params);
-    db::Sql q(db, QStringLiteral("SELECT COUNT(*) FROM (%1) found").arg(sql));
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bind(it.key(), it.value());
-    q.exec();
-    return q.next() ? q.value(0).toInt() : 0;
+    const QString sql = countSql(db, f, &params);
+    return db::scalar(db, sql, params).toInt();
+}
+
+QString countText(int found)
+{
+    return found > kCountCap ? QStringLiteral("%1+").arg(kCountCap) : QString::number(found);
 }
 
 QList<Level> levels(const QSqlDatabase& db)

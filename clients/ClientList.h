@@ -30,11 +30,19 @@ struct Filter {
 
 // The search statement and its bound values.
 QString searchSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params);
+// The same as the list's paged model takes it: without its order, the ordering key in *key.
+QString searchSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params, QString* key);
 // Fills the model with the clients found (every Emp_jbzl column); the grid fetches further rows
 // as it scrolls. Throws db::DbError.
 void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f);
-// How many clients the search finds, without reading them.
+// How many clients the search finds, without reading them: counted up to kCountCap + 1, which
+// says "more than kCountCap".
+inline constexpr int kCountCap = 10000;
 int count(const QSqlDatabase& db, const Filter& f);
+// The count's statement and its bound values.
+QString countSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params);
+// The count as the footer shows it: "10000+" past the cap.
+QString countText(int found);
 
 struct Level {
     QString code;

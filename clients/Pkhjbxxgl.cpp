@@ -390,21 +390,16 @@ QString TFkhjbxxgl::currentClientName() const { return cell(currentSourceRow(), 
 
 bool TFkhjbxxgl::selectClient(const QString& clientId)
 {
-    const int col = columnOf(m_model->record(), QStringLiteral("Empid"));
-    // The grid reads rows as it scrolls: read on until the client is found or the rows end.
-    for (int r = 0; col >= 0; ++r) {
-        while (r >= m_model->rowCount() && m_model->canFetchMore())
-            m_model->fetchMore();
-        if (r >= m_model->rowCount())
-            break;
-        if (m_model->data(m_model->index(r, col)).toString().trimmed() == clientId.trimmed()) {
-            const QModelIndex pi = m_proxy->mapFromSource(m_model->index(r, 0));
-            DBGridEh1->setCurrentIndex(m_proxy->index(pi.row(), DBGridEh1->horizontalHeader()->logicalIndex(0)));
-            DBGridEh1->selectRow(pi.row());
-            return true;
-        }
-    }
-    return false;
+    // The model finds the client's row itself (the rows before it are read when shown).
+    int r = -1;
+    if (!dbfailure::readShown("client search", Fdm->ADOCon, nullptr, [&] { r = m_model->seek(clientId.trimmed()); })
+        || r < 0)
+        return false;
+    const QModelIndex pi = m_proxy->mapFromSource(m_model->index(r, 0));
+    DBGridEh1->setCurrentIndex(m_proxy->index(pi.row(), DBGridEh1->horizontalHeader()->logicalIndex(0)));
+    DBGridEh1->selectRow(pi.row());
+    DBGridEh1->scrollTo(DBGridEh1->currentIndex());
+    return true;
 }
 
 void TFkhjbxxgl::RzBitBtn4Click() { search(currentClientId()); }
@@ -431,7 +426,7 @@ void TFkhjbxxgl::search(const QString& keepId)
         return;
     }
     layoutColumns();
-    labCount->setText(QStringLiteral("共%1人").arg(m_found));
+    labCount->setText(QStringLiteral("共%1人").arg(ClientList::countText(m_found)));
     {
         const QSignalBlocker block(DBGridEh1->selectionModel());
         if (keepId.isEmpty() || !selectClient(keepId)) {

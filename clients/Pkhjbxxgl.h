@@ -23,6 +23,9 @@ class QPushButton;
 class QSortFilterProxyModel;
 class QSplitter;
 class QSqlQueryModel;
+namespace db {
+class KeysetModel;
+}
 class QStackedWidget;
 class QTableView;
 class QTreeWidget;
@@ -139,7 +142,7 @@ private:
                           const std::function<QString()>& act);
 
     Mode m_mode;
-    QSqlQueryModel* m_model = nullptr;
+    db::KeysetModel* m_model = nullptr;
     int m_found = 0;             // clients the last search found (the grid reads them as it scrolls)
     QSortFilterProxyModel* m_proxy = nullptr;
     QStringList m_levelCodes;   // parallel to RzComboBox2, "All" first

@@ -452,22 +452,31 @@ QList<SaleUnit> unitsOf(const QSqlDatabase& con, const QString& itemCode)
 
 int defaultUnitIndex(int unitCount) { return unitCount < 2 ? 0 : unitCount - 1; }
 
+const QString& itemSearchColumns()
+{
+    static const QString c = QStringLiteral("aa.Proid, aa.name, aa.xsj, aa.degree, bb.zsl, aa.standard, aa.sccj, aa.xmkc,"
+                                            " aa.Skinid");
+    return c;
+}
+
 void searchItems(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text, const QString& kind,
                  const QString& storeCode)
 {
-    searchItemsShowing(con, model,
-                       QStringLiteral("aa.Proid, aa.name, aa.xsj, aa.degree, bb.zsl, aa.standard, aa.sccj, aa.xmkc,"
-                                      " aa.Skinid"),
-                       text, kind, storeCode);
+    searchItemsShowing(con, model, itemSearchColumns(), text, kind, storeCode);
 }
 
-void searchItemsShowing(const QSqlDatabase& con, QSqlQueryModel* model, const QString& columns, const QString& text,
-                        const QString& kind, const QString& storeCode)
+QString itemSearchSql(const QSqlDatabase& con, const QString& columns, const QString& text, const QString& kind,
+                      const QString& storeCode, QVariantMap* params)
 {
+    // The stock here is summed for each item the search keeps, not for every item of the store
+    // before the search: bb is the item again, which both engines fold into the statement, with
+    // its sum as a correlated sub-select over (CkNum, bh, kc).
     QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(
-        " FROM product aa LEFT JOIN (SELECT bh, SUM(kc) AS zsl FROM kcmx WHERE CkNum=:ck GROUP BY bh) bb"
-        " ON aa.Proid=bb.bh WHERE (aa.xmkc=:no OR aa.xmkc IS NULL OR bb.zsl>0)");
-    QVariantMap params{{QStringLiteral(":ck"), storeCode}, {QStringLiteral(":no"), false}};
+        " FROM product aa JOIN (SELECT p.Proid AS bh,"
+        " (SELECT SUM(k.kc) FROM kcmx k WHERE k.CkNum=:ck AND k.bh=p.Proid) AS zsl FROM product p) bb"
+        " ON bb.bh=aa.Proid WHERE (aa.xmkc=:no OR aa.xmkc IS NULL OR bb.zsl>0)");
+    params->insert(QStringLiteral(":ck"), storeCode);
+    params->insert(QStringLiteral(":no"), false);
     const QString t = text.trimmed();
     if (!t.isEmpty()) {
         sql += QStringLiteral(" AND (%1 OR %2 OR %3 OR %4)")
@@ -477,22 +486,32 @@ void searchItemsShowing(const QSqlDatabase& con, QSqlQueryModel* model, const QS
                         db::likeCi(con, QStringLiteral("aa.BarCode"), QStringLiteral(":t4")));
         const QString pat = db::containsPattern(t);
         for (const char* k : {":t1", ":t2", ":t3", ":t4"})
-            params.insert(QString::fromLatin1(k), pat);
+            params->insert(QString::fromLatin1(k), pat);
     }
     if (!kind.trimmed().isEmpty()) {
         sql += QStringLiteral(" AND ") + db::likeCi(con, QStringLiteral("aa.Skinid"), QStringLiteral(":kind"));
-        params.insert(QStringLiteral(":kind"), db::containsPattern(kind.trimmed()));
+        params->insert(QStringLiteral(":kind"), db::containsPattern(kind.trimmed()));
     }
-    sql += QStringLiteral(" ORDER BY aa.Usesl DESC, aa.Proid");
+    return sql + QStringLiteral(" ORDER BY aa.Usesl DESC, aa.Proid");
+}
+
+void searchItemsShowing(const QSqlDatabase& con, QSqlQueryModel* model, const QString& columns, const QString& text,
+                        const QString& kind, const QString& storeCode)
+{
+    QVariantMap params;
+    const QString sql = itemSearchSql(con, columns, text, kind, storeCode, &params);
     db::fillModel(con, model, sql, params);
 }
+
+// The picker shows the first hundred clients found.
+constexpr int kPickerRows = 100;
 
 QString clientSearchSql(const QSqlDatabase& con, const QString& text, QVariantMap* params)
 {
     const QString cols = QStringLiteral("e.Empid,e.Empcode,e.Empname,e.EmpSex,e.EmpPhone,e.Emptel,e.Empdz");
     const QString t = text.trimmed();
     if (t.isEmpty())
-        return QStringLiteral("SELECT %1 FROM Emp_jbzl e ORDER BY e.Empcjsj ASC, e.Empid LIMIT 100").arg(cols);
+        return QStringLiteral("SELECT %1 FROM Emp_jbzl e ORDER BY e.Empcjsj ASC, e.Empid LIMIT %2").arg(cols).arg(kPickerRows);
     const QStringList searched{QStringLiteral("Empid"),  QStringLiteral("Empcode"), QStringLiteral("EmpCard"),
                                QStringLiteral("Empname"), QStringLiteral("Emppym"), QStringLiteral("Emptel"),
                                QStringLiteral("EmpPhone")};
@@ -504,12 +523,15 @@ QString clientSearchSql(const QSqlDatabase& con, const QString& text, QVariantMa
     }
     // The clients' search text narrows the clients first; the columns' own test decides.
     const QString match = QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    const db::SearchNarrowing n = db::clientNarrowing(con, t);
+    const db::SearchNarrowing n = db::clientNarrowing(con, t, kPickerRows);
     if (n == db::SearchNarrowing::None)
-        return QStringLiteral("SELECT %1 FROM Emp_jbzl e WHERE %2 ORDER BY e.Empcjsj ASC, e.Empid LIMIT 100").arg(cols, match);
-    // The search text keeps each client's Empcjsj: read in that order, it stops at a hundred.
-    return QStringLiteral("SELECT %1 FROM %2 AND %3 ORDER BY s.Empcjsj ASC, s.Empid LIMIT 100")
-        .arg(cols, db::clientSearchFrom(con, t, n, params), db::clientRecheck(match));
+        return QStringLiteral("SELECT %1 FROM Emp_jbzl e WHERE %2 ORDER BY e.Empcjsj ASC, e.Empid LIMIT %3")
+            .arg(cols, match)
+            .arg(kPickerRows);
+    // The search text keeps each client's Empcjsj: a walk in that order stops at a hundred.
+    return QStringLiteral("SELECT %1 FROM %2 AND %3 ORDER BY s.Empcjsj ASC, s.Empid LIMIT %4")
+        .arg(cols, db::clientSearchFrom(con, t, n, params), db::clientRecheck(match))
+        .arg(kPickerRows);
 }
 
 void searchClients(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text)

@@ -187,6 +187,10 @@ void searchItemsShowing(const QSqlDatabase& con, QSqlQueryModel* model, const QS
                         const QString& kind, const QString& storeCode);
 void searchItems(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text, const QString& kind,
                  const QString& storeCode);
+// The pricing screen's columns, and the statement searchItemsShowing runs with its bound values.
+const QString& itemSearchColumns();
+QString itemSearchSql(const QSqlDatabase& con, const QString& columns, const QString& text, const QString& kind,
+                      const QString& storeCode, QVariantMap* params);
 // Up to 100 clients matching a text, oldest first.
 void searchClients(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text);
 // The statement searchClients runs, with its bound values.

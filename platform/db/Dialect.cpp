@@ -37,6 +37,9 @@ public:
     {
         return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND lower(name)=lower(:name)");
     }
+    // The embedded engine plans from its indexes alone: the program keeps no sqlite_stat1, and
+    // starting one for a few tables would change the plans of every statement over them.
+    QString refreshStatisticsSql(const QString&, bool) const override { return QString(); }
 };
 
 class PostgresDialect final : public Dialect {
@@ -74,6 +77,11 @@ public:
     {
         // Quoted, so the database keeps the exact name that connections ask for ("Quvela").
         return QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8' TEMPLATE template0").arg(name);
+    }
+    QString refreshStatisticsSql(const QString& table, bool inTransaction) const override
+    {
+        // VACUUM cannot run inside a transaction block.
+        return inTransaction ? QStringLiteral("ANALYZE %1").arg(table) : QStringLiteral("VACUUM (ANALYZE) %1").arg(table);
     }
     QString tableExistsSql() const override
     {

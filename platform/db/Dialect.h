@@ -33,6 +33,11 @@ public:
     virtual QString createDatabaseSql(const QString& name) const = 0;
     // Whether a table of that name exists on this connection.
     virtual QString tableExistsSql() const = 0;
+    // What brings the planner's picture of a table up to date after a bulk write (empty: the
+    // engine keeps none that matters). Outside a transaction it may also refresh what the
+    // engine knows of the rows that every reader sees (the server's visibility map, without
+    // which its index-only reads visit the table row by row).
+    virtual QString refreshStatisticsSql(const QString& table, bool inTransaction) const = 0;
 };
 
 const Dialect& dialectFor(const QSqlDatabase& db);

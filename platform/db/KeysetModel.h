@@ -1,8 +1,10 @@
 #pragma once
-// A list model over a statement ordered by one unique key. On the server engine it reads a page
-// of rows at a time (ORDER BY key LIMIT n, then key > the last key read): the driver has no
-// cursor and would read the whole result before the first row shows. On the embedded engine the
-// statement's own cursor serves, as in a plain QSqlQueryModel.
+// A list model over a statement ordered by one unique key. It reads a page of rows at a time
+// (ORDER BY key LIMIT n, then key > the last key read): the server's driver has no cursor and
+// would read the whole result before the first row shows, and an embedded statement left open
+// on its rows would hold a read snapshot. A row can be sought by its key: one statement finds
+// its position, the page from it is read, and the rows before it stay unread until the grid
+// shows them.
 
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
@@ -22,6 +24,17 @@ public:
     // result as its WHERE names it ("e.Empid"). Throws DbError.
     void setKeysetQuery(const QSqlDatabase& db, const QString& select, const QString& key, const QVariantMap& params);
 
+    // The statements it runs: the first page; a row's position (bound :keyset_at; the count of
+    // rows up to it and whether it is one of them); the page that starts at a row (:keyset_at).
+    static QString firstPageSql(const QString& select, const QString& key);
+    static QString positionSql(const QString& select, const QString& key);
+    static QString pageFromSql(const QString& select, const QString& key);
+
+    // The row of the result whose key is `key`, -1 when the result has none. Reads what it
+    // needs to show that row: one statement for its position (the rows with a smaller key), one
+    // for the page that starts there. Throws DbError.
+    int seek(const QVariant& key);
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& item, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
@@ -30,6 +43,12 @@ public:
 
 private:
     void readNextPage();
+    // Reads the unread rows around `row` (a row after the first page).
+    void readAround(int row) const;
+    // Runs `sql` (the select with more conditions) with the search's values and `extra`.
+    QSqlQuery run(const QString& sql, const QVariantMap& extra) const;
+    QVariant keyOf(int row) const;
+    QVector<QVector<QVariant>> readRows(QSqlQuery& q) const;
 
     QSqlDatabase m_db;
     QString m_select;
@@ -38,7 +57,8 @@ private:
     int m_keyColumn = -1;
     bool m_morePages = false;         // the last page read was full
     QVariant m_lastKey;
-    QVector<QVector<QVariant>> m_rows; // rows of the pages after the first
+    // Rows after the first page; an empty row is one not read yet (before a row sought).
+    mutable QVector<QVector<QVariant>> m_rows;
 };
 
 } // namespace db

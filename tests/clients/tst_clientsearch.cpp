@@ -1,7 +1,9 @@
 // The clients' search text narrows the client searches: the picker at the pricing screen and the
 // client list window must still find exactly the rows that their LIKE over the columns finds,
 // whatever the keyword (Chinese, mixed case, '%', '_', quotes, one or two characters), after
-// saves change the clients, with or without the trigram index, and page by page.
+// saves change the clients, with or without the indexes, by the index's candidates or by a walk
+// in the statement's order, and page by page; the list's count stops at its cap and a client is
+// found in the list without reading the rows before it.
 #include "clients/ClientList.h"
 #include "common/TestDb.h"
 #include "core/Pdm.h"
@@ -138,8 +140,8 @@ private slots:
         QUVELA_TEST_DB(t);
         const QSqlDatabase con = t->con();
         addClients(con);
-        QVERIFY(db::clientNarrowing(con, "abc") == db::SearchNarrowing::Pieces);
-        QVERIFY(db::clientNarrowing(con, QStringLiteral("张三")) == db::SearchNarrowing::Scan);
+        QVERIFY(db::clientNarrowing(con, "abc", 100) == db::SearchNarrowing::Candidates);
+        QVERIFY(db::clientNarrowing(con, QStringLiteral("张三"), 100) == db::SearchNarrowing::Candidates);
         compareAll(con);
 
         // Saves change the clients: the search text follows.
@@ -151,15 +153,20 @@ private slots:
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_search").toInt(),
                  db::scalar(con, "SELECT COUNT(*) FROM Emp_jbzl").toInt());
 
-        // Without the trigram index the search text is read whole: same rows.
-        if (t->isPostgres())
+        // Without the indexes the search text is read whole: same rows.
+        if (t->isPostgres()) {
             db::exec(con, "DROP INDEX ix_emp_search_trgm");
-        else
+            db::exec(con, "DROP INDEX ix_emp_search_pairs");
+        } else {
             db::exec(con, "DROP TABLE Emp_sstri");
+            db::exec(con, "DROP TABLE Emp_sspair");
+        }
+        QVERIFY(db::clientNarrowing(con, "abc", 100) == db::SearchNarrowing::Walk);
+        QVERIFY(db::clientNarrowing(con, "ab", 100) == db::SearchNarrowing::Walk);
         compareAll(con);
         // Without the search text at all the columns are searched.
         db::exec(con, "DROP TABLE Emp_search");
-        QVERIFY(db::clientNarrowing(con, "abc") == db::SearchNarrowing::None);
+        QVERIFY(db::clientNarrowing(con, "abc", 100) == db::SearchNarrowing::None);
         compareAll(con);
     }
 
@@ -183,12 +190,126 @@ private slots:
             for (const char* tr : {"tr_emp_search_ai", "tr_emp_search_au", "tr_emp_search_ad"})
                 db::exec(con, QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(tr)));
             db::exec(con, "DROP TABLE Emp_sstri");
+            db::exec(con, "DROP TABLE Emp_sspair");
+            db::exec(con, "DROP TABLE Emp_ssnum");
             db::exec(con, "DROP TABLE Emp_search");
         }
         QVERIFY(db::upgradeSchema(con).ok);
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_search").toInt(), 10);
-        QVERIFY(db::clientNarrowing(con, "abc") == db::SearchNarrowing::Pieces);
+        QVERIFY(db::clientNarrowing(con, "abc", 100) == db::SearchNarrowing::Candidates);
         compareAll(con);
+        // One from before the index of pairs gets that alone.
+        if (t->isPostgres()) {
+            db::exec(con, "DROP INDEX ix_emp_search_pairs");
+        } else {
+            for (const char* tr : {"tr_emp_sspair_ai", "tr_emp_sspair_au", "tr_emp_sspair_ad"})
+                db::exec(con, QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(tr)));
+            db::exec(con, "DROP TABLE Emp_sspair");
+        }
+        QVERIFY(db::clientNarrowing(con, "zs", 100) == db::SearchNarrowing::Walk);
+        QVERIFY(db::upgradeSchema(con).ok);
+        QVERIFY(db::clientNarrowing(con, "zs", 100) == db::SearchNarrowing::Candidates);
+        compareAll(con);
+    }
+
+    // Both ways of narrowing give the rows of the columns' LIKE for every keyword, and the way
+    // is chosen by how many clients the index offers against the rows the statement wants.
+    void candidatesAndWalkFindTheSameRows_data() { testdb::addEngineRows(); }
+    void candidatesAndWalkFindTheSameRows()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        addClients(con);
+        QStringList qualified;
+        for (const QString& c : kPickerColumns)
+            qualified << "e." + c;
+        for (const QString& k : kKeywords) {
+            const QString keyword = k.trimmed();
+            for (const db::SearchNarrowing n : {db::SearchNarrowing::Candidates, db::SearchNarrowing::Walk}) {
+                QVariantMap params;
+                const QString from = db::clientSearchFrom(con, keyword, n, &params);
+                const QString sql = QStringLiteral("SELECT e.Empid FROM %1 AND %2 ORDER BY s.Empcjsj, s.Empid LIMIT 100")
+                                        .arg(from, db::clientRecheck(anyLike(con, qualified, keyword, &params)));
+                QCOMPARE(rows(con, sql, params), pickerByColumns(con, keyword));
+            }
+        }
+        // 41 clients offered for "kh": a statement wanting one row walks, one wanting a hundred
+        // takes the candidates.
+        {
+            db::Transaction tr(con);
+            for (int i = 0; i < 41; ++i)
+                addClient(con, QStringLiteral("K%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("客户"), "KH",
+                          QString(), QString(), QString(), i);
+            tr.commit();
+        }
+        QVERIFY(db::clientNarrowing(con, "kh", 1) == db::SearchNarrowing::Walk);
+        QVERIFY(db::clientNarrowing(con, "kh", 100) == db::SearchNarrowing::Candidates);
+        QVERIFY(db::clientNarrowing(con, "khx", 100) == db::SearchNarrowing::Candidates);
+        QVERIFY(db::clientNarrowing(con, "k", 1) == db::SearchNarrowing::Walk);
+    }
+
+    // Over ten thousand clients: the footer's count stops past its cap and says so, and the
+    // client kept from the last search is found by its position, the rows before it read only
+    // when the grid shows them.
+    void countCapsAndSeekFindsTheRow_data() { testdb::addEngineRows(); }
+    void countCapsAndSeekFindsTheRow()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        const int total = ClientList::kCountCap + 1;
+        {
+            // Ten thousand and one clients in one statement: the digits 0-9 five times over.
+            db::Transaction tr(con);
+            db::exec(con, "CREATE TABLE tst_digit(n INTEGER)");
+            db::exec(con, "INSERT INTO tst_digit(n) VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)");
+            db::exec(con, QStringLiteral(
+                              "INSERT INTO Emp_jbzl(Empid,Empcode,Empname,Emppym,Empcjsj,Empje,Empjf)"
+                              " SELECT 'N'||CAST(a.n*10000+b.n*1000+c.n*100+d.n*10+f.n+10000 AS VARCHAR(10)),"
+                              " 'M'||CAST(a.n*10000+b.n*1000+c.n*100+d.n*10+f.n AS VARCHAR(10)), 'kh', 'KH', :sj, 0, 0"
+                              " FROM tst_digit a, tst_digit b, tst_digit c, tst_digit d, tst_digit f"
+                              " WHERE a.n*10000+b.n*1000+c.n*100+d.n*10+f.n<%1")
+                              .arg(total)
+                              .replace(QStringLiteral(":sj"), QStringLiteral("'2025-01-01 09:00:00'")));
+            tr.commit();
+        }
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_jbzl").toInt(), total);
+        ClientList::Filter f;
+        f.keyword = "KH";
+        QCOMPARE(ClientList::count(con, f), ClientList::kCountCap + 1);
+        QCOMPARE(ClientList::countText(ClientList::count(con, f)), QStringLiteral("10000+"));
+        f.keyword = "m123";   // M123 and M1230-M1239
+        QCOMPARE(ClientList::count(con, f), 11);
+        QCOMPARE(ClientList::countText(11), QStringLiteral("11"));
+        f.keyword = "M";
+        QCOMPARE(ClientList::countText(ClientList::count(con, f)), QStringLiteral("10000+"));
+
+        // Every client, sought far down the list.
+        for (const QString& keyword : {QString(), QStringLiteral("kh")}) {
+            f.keyword = keyword;
+            db::KeysetModel m;
+            ClientList::search(&m, con, f);
+            const int row = m.seek(QStringLiteral("N17000"));
+            QCOMPARE(row, 7000);
+            QVERIFY(m.rowCount() <= row + db::KeysetModel::kPageRows);
+            auto key = [&m](int r) { return m.data(m.index(r, 0)).toString(); };
+            QCOMPARE(key(row), QStringLiteral("N17000"));
+            QCOMPARE(key(row - 1), QStringLiteral("N16999"));
+            QCOMPARE(key(3000), QStringLiteral("N13000"));
+            QCOMPARE(key(db::KeysetModel::kPageRows), QStringLiteral("N%1").arg(10000 + db::KeysetModel::kPageRows));
+            // Scrolling on past the page sought.
+            while (m.canFetchMore())
+                m.fetchMore();
+            QCOMPARE(m.rowCount(), total);
+            QCOMPARE(key(total - 1), QStringLiteral("N20000"));
+            QCOMPARE(m.seek(QStringLiteral("N10001")), 1);
+            QCOMPARE(m.seek(QStringLiteral("A1")), -1);
+        }
+        // A client the search leaves out is not found.
+        f.keyword = "m1234";
+        db::KeysetModel m;
+        ClientList::search(&m, con, f);
+        QCOMPARE(m.seek(QStringLiteral("N17000")), -1);
+        QCOMPARE(m.seek(QStringLiteral("N11234")), 0);
     }
 
     // The client list's model reads the server in pages: every client once, in key order.
