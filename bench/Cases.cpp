@@ -833,7 +833,7 @@ std::vector<Case> makeCases(Context& ctx)
                 // The line added, not the client's open bill from before.
                 for (const PendingLine& l : ChargeLines(*dm).pendingLines(client(i).id))
                     if (!before->contains(l.pkid))
-                        ChargeLines(*dm).deleteLine(l.pkid);
+                        ChargeLines(*dm).deleteLine(ShownLine{l.pkid, l.clientId, l.itemCode, l.quantity});
             };
             c.note = QStringLiteral("TFhjsf::AddChargeLine then LoadPendingLines, as after the line dialog");
             out.push_back(c);

@@ -105,7 +105,8 @@ void TFWxts::showEvent(QShowEvent* e)
     setFixedSize(kWidth, textHeight + 16);
     RzFormShape1->setGeometry(0, 0, kWidth, textHeight + 16);
     labtip->setGeometry(20, 8, textWidth, textHeight);
-    QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+    // Centred on the main window; before it shows (the login), on the caller's window.
+    QWidget* over = Fmain && Fmain->isVisible() ? Fmain : (parentWidget() ? parentWidget()->window() : nullptr);
     const QRect area = over && over->isVisible() ? over->frameGeometry()
                                                  : (screen() ? screen()->availableGeometry() : QRect());
     if (area.isValid())

@@ -3,6 +3,7 @@
 #include "core/DbFailure.h"
 #include "core/IMCode.h"
 #include "core/Pdm.h"
+#include "platform/db/Statistics.h"
 #include "platform/db/BatchInsert.h"
 #include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
@@ -356,6 +357,7 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
     for (const auto& refused : refusedRows)
         lines << refused.second;
 
+    db::refreshStatistics(dm.ADOCon, {QStringLiteral("product"), QStringLiteral("ypdw")});
     r.outcome = Outcome::Imported;
     r.message = QStringLiteral("恭喜你，导入完成！");
     r.good = good;

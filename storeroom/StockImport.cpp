@@ -2,6 +2,7 @@
 
 #include "core/DbFailure.h"
 #include "core/Pdm.h"
+#include "platform/db/Statistics.h"
 #include "platform/db/Failure.h"
 #include "platform/db/Locks.h"
 #include "platform/db/Sql.h"
@@ -555,6 +556,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
         return r;
     }
 
+    db::refreshStatistics(dm.ADOCon, {QStringLiteral("kcmx"), QStringLiteral("product"), QStringLiteral("Hdmx")});
     r.outcome = Outcome::Imported;
     r.message = QStringLiteral("批量导入成功！");
     r.good = good;

@@ -2,6 +2,7 @@
 
 #include "core/IMCode.h"
 #include "core/Pdm.h"
+#include "platform/db/Statistics.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
 #include "platform/excel/ExcelWriter.h"
@@ -17,6 +18,9 @@
 namespace {
 
 using stockcommon::nonNull;
+
+// A count of this many lines or more refreshes the planner's figures after it is saved.
+constexpr int kBulkLines = 200;
 
 const QString kBatchIdHeader = QStringLiteral("位置");
 const QString kReadAtHeader = QStringLiteral("读取时间");
@@ -527,5 +531,8 @@ Stocktake::Result Stocktake::Save(TFdm& dm, const Count& count, const QDate& num
                 stock::insertLine(con, line);
             }
         });
+    // A whole shelf counted at once moves many batches: the server plans with their new figures.
+    if (saved.ok && count.lines.size() >= kBulkLines)
+        db::refreshStatistics(con, {QStringLiteral("kcmx"), QStringLiteral("Hdmx")});
     return stockcommon::resultOf<Result>(saved);
 }
