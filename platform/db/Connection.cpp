@@ -24,6 +24,24 @@ void keepOwnerOnly(const QString& file)
             QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// The server connection never waits for ever. A row or table another desk holds is waited for
+// kLockWaitMs, then the statement fails as busy (55P03) and the save rolls back whole. A desk
+// that stops inside a transaction (a hung program, a sleeping PC) loses its session after
+// kIdleInTransactionMs and its locks go with it; no save of this program idles that long
+// between two statements. A desk whose network is gone is found by TCP keepalives on both
+// ends within about half a minute. There is no statement timeout: long legitimate work
+// (reports over every client, imports) must not be cut off, and a statement waiting on a lock
+// already ends through the lock timeout.
+// Everything is given at connection start-up, so it costs no round trip of its own.
+QString serverOptions()
+{
+    return QStringLiteral("connect_timeout=5;keepalives=1;keepalives_idle=10;keepalives_interval=5;keepalives_count=3;"
+                          "options='-c lock_timeout=%1 -c idle_in_transaction_session_timeout=%2"
+                          " -c tcp_keepalives_idle=10 -c tcp_keepalives_interval=5 -c tcp_keepalives_count=3'")
+        .arg(kLockWaitMs)
+        .arg(kIdleInTransactionMs);
+}
+
 } // namespace
 
 QString ConnParams::host() const
@@ -66,7 +84,7 @@ QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* err
         keepOwnerOnly(file);
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMs));
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         db.setHostName(p.host());
@@ -74,7 +92,7 @@ QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* err
         db.setDatabaseName(p.database.trimmed());
         db.setUserName(p.user);
         db.setPassword(p.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        db.setConnectOptions(serverOptions());
     }
     if (!db.open()) {
         if (error)

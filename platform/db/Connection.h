@@ -7,6 +7,13 @@
 
 namespace db {
 
+// How long a statement waits for a lock another connection holds before it fails as busy
+// (both engines).
+constexpr int kLockWaitMs = 3000;
+// A server session that stays this long inside a transaction without a statement is ended by
+// the server and its locks are released.
+constexpr int kIdleInTransactionMs = 10000;
+
 struct ConnParams {
     QString server = QStringLiteral(".");
     QString user = QStringLiteral("sa");

@@ -144,7 +144,6 @@ private slots:
         QCOMPARE(BackupDatabase(), 1);
         const QString backup = findBackup(Fdm->AppDir);
         QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份后")), dict::Result::Done);
-        db::exec(t->con(), QStringLiteral("PRAGMA busy_timeout = 200"));
         QSqlDatabase other = t->second();
         QVERIFY(other.transaction());
         db::exec(other, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('BUSY')"));
