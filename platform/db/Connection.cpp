@@ -1,27 +1,38 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/Dialect.h"
+#include "platform/db/Failure.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Sql.h"
+#include "platform/files/OwnerOnly.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QUuid>
 
+#include <sys/stat.h>
+
 namespace db {
 
 namespace {
 
 // The database file holds every client's data: readable by its owner only, like System.ini.
-// SQLite gives the side files it makes the mode of the database file; ones left from before
-// are tightened too.
+// Rights are only taken away, so a file an administrator made read-only stays so. SQLite gives
+// the side files it makes the mode of the database file; side files left behind by a run on a
+// read-only file get the database file's owner rights again, or every save would fail as
+// read-only once the file is writable.
 void keepOwnerOnly(const QString& file)
 {
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    for (const QString& f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
-        if (QFile::exists(f) && (QFile::permissions(f) & others))
-            QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    files::keepOwnerOnly(file);
+    const QFileDevice::Permissions owner =
+        QFile::permissions(file) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QFileDevice::Permissions modeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString& side : {file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+        if (QFile::exists(side) && (QFile::permissions(side) & modeBits) != owner)
+            QFile::setPermissions(side, owner);
 }
 
 // The server connection never waits for ever. A row or table another desk holds is waited for
@@ -104,15 +115,26 @@ QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* err
     try {
         if (p.isEmbedded()) {
             exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
-            exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+            // Several programs share the file through its write-ahead log. A file that cannot be
+            // written cannot be put in that mode: said so by name rather than failing later.
+            const QString mode = scalar(db, QStringLiteral("PRAGMA journal_mode=WAL")).toString();
+            if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+                if (error)
+                    *error = QStringLiteral("数据库文件是只读的，不能写入：%1").arg(p.embeddedFile());
+                db.close();
+                return QSqlDatabase();
+            }
             // 64 MB of page cache (negative: KiB): a large clinic's lists stay in memory.
             exec(db, QStringLiteral("PRAGMA cache_size=-65536"));
         } else {
             exec(db, QStringLiteral("SET client_min_messages=warning"));
         }
     } catch (const DbError& e) {
-        if (error)
+        if (error) {
             *error = e.message();
+            if (p.isEmbedded() && failureKind(db, e.sqlError()) == FailureKind::ReadOnly)
+                *error = QStringLiteral("数据库文件是只读的，不能写入：%1").arg(p.embeddedFile());
+        }
         db.close();
         return QSqlDatabase();
     }
@@ -130,6 +152,27 @@ void closeDatabase(const QString& name)
             db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+bool isOpenDatabaseFile(const QString& path)
+{
+    struct stat chosen;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &chosen) != 0)
+        return false;
+    for (const QString& name : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase c = QSqlDatabase::database(name, false);
+        if (!c.isOpen() || engineOf(c) != Engine::Sqlite)
+            continue;
+        const QString file = c.databaseName();
+        for (const QString& f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"),
+                                 file + QStringLiteral("-journal")}) {
+            struct stat st;
+            if (::stat(QFile::encodeName(f).constData(), &st) == 0 && st.st_dev == chosen.st_dev
+                && st.st_ino == chosen.st_ino)
+                return true;
+        }
+    }
+    return false;
 }
 
 bool createDatabase(const ConnParams& p, QString* error)

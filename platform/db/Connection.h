@@ -34,6 +34,12 @@ struct ConnParams {
 QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* error = nullptr);
 void closeDatabase(const QString& name);
 
+// Whether `path` names (by its file, whatever the name or link) an embedded database file this
+// process has open, or one of its side files (-wal, -shm, -journal). Only SQLite may open
+// those: locks on a file belong to the process, and closing any other descriptor of the file
+// drops SQLite's locks on it.
+bool isOpenDatabaseFile(const QString& path);
+
 // Makes a new database at the current schema version with the delivered seed rows:
 // the embedded file, or a database on the server (created through its "postgres" database).
 // Refuses when the embedded file already exists.

@@ -1,5 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/db/Connection.h"
+
 #include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QCursor>
@@ -163,20 +165,28 @@ QString chooseFile(QWidget* parent, const QString& caption, const QString& filte
         return QString();
     return d.selectedFiles().constFirst();
 }
+// Whatever the operator chooses is read or written by code other than SQLite: the files of the
+// database in use (and its side files) are refused, so that nothing ever reads, copies or
+// overwrites them under SQLite's locks.
+QString notTheDatabase(const QString& chosen)
+{
+    if (!db::isOpenDatabaseFile(chosen))
+        return chosen;
+    ShowInfo(QStringLiteral("不能选择正在使用的数据库文件：%1").arg(QDir::toNativeSeparators(chosen)));
+    return QString();
+}
 } // namespace
 
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& filter, const QString& proposed)
 {
-    if (g_answerer)
-        return g_answerer->saveFileName(caption, filter, proposed);
-    return chooseFile(parent, caption, filter, proposed, QFileDialog::AcceptSave);
+    return notTheDatabase(g_answerer ? g_answerer->saveFileName(caption, filter, proposed)
+                                     : chooseFile(parent, caption, filter, proposed, QFileDialog::AcceptSave));
 }
 
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& filter)
 {
-    if (g_answerer)
-        return g_answerer->openFileName(caption, filter);
-    return chooseFile(parent, caption, filter, QString(), QFileDialog::AcceptOpen);
+    return notTheDatabase(g_answerer ? g_answerer->openFileName(caption, filter)
+                                     : chooseFile(parent, caption, filter, QString(), QFileDialog::AcceptOpen));
 }
 
 void ScriptedAnswerer::info(const QString& caption, const QString& text)

@@ -131,6 +131,31 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("reread"));
     }
+
+    // A choice of the database in use or one of its side files (under any name) is refused with
+    // a message: the program would read, copy or overwrite it behind SQLite.
+    void theDatabaseInUseCannotBeChosen()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        Fdm = &t->fdm();
+        const QString file = t->params().embeddedFile();
+        db::exec(t->con(), QStringLiteral("CREATE TABLE note (n INTEGER)"));
+        const QString link = t->appDir() + QStringLiteral("link.bak");
+        QVERIFY(QFile::link(file + QStringLiteral("-shm"), link));
+        const QString other = t->appDir() + QStringLiteral("other.bak");
+        QVERIFY(QFile::copy(file, other));
+        ui::ScopedAnswerer ans;
+        for (const QString& chosen : {file, file + QStringLiteral("-wal"), link}) {
+            ans->messages.clear();
+            ans->nextOpenFile = chosen;
+            QCOMPARE(ui::GetOpenFileName(nullptr, QStringLiteral("选择"), QString()), QString());
+            QCOMPARE(ans->messages, QStringList{QStringLiteral("不能选择正在使用的数据库文件：%1").arg(chosen)});
+        }
+        ans->messages.clear();
+        ans->nextOpenFile = other;
+        QCOMPARE(ui::GetOpenFileName(nullptr, QStringLiteral("选择"), QString()), other);
+        QVERIFY(ans->messages.isEmpty());
+    }
 };
 
 // The test program doubles as the other program that reads the database.
