@@ -97,6 +97,9 @@ namespace {
 
 // How long a read of a backup may take before the file counts as unreadable.
 constexpr int kBackupReadMs = 5000;
+// How long the restore on the server waits for the desks' saves: longer than a desk stalled
+// inside its save keeps its session.
+constexpr int kRestoreLockWaitMs = db::kIdleInTransactionMs + db::kLockWaitMs;
 
 // A tool of the database server's client programs: on the PATH, else the newest of Debian's
 // versioned folders.
@@ -374,8 +377,6 @@ ToolRun runTool(const QString& program, const QStringList& args, const QSqlDatab
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGPASSWORD"), con.password());
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
-    // Another workstation in the middle of a save makes the restore give up rather than wait.
-    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c lock_timeout=30000"));
     p.setProcessEnvironment(env);
     p.start(program, args);
     if (!p.waitForStarted()) {
@@ -577,8 +578,58 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, QString* detail, Q
         *detail = QStringLiteral("database name not accepted");
         return RestoreResult::Failed;
     }
-    QStringList args{QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
-                     QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+    // The archive as statements (no connection): the system's tables dropped and made again.
+    const QString script = work.filePath(QStringLiteral("restore.sql"));
+    const ToolRun made = runTool(program,
+                                 {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
+                                  QStringLiteral("--no-privileges"), QStringLiteral("--use-list=") + listFile,
+                                  QStringLiteral("--file=") + script, file},
+                                 con);
+    if (!made.ok) {
+        *detail = made.err;
+        return RestoreResult::Failed;
+    }
+    // One transaction that first takes every table of the database at once, so that no desk
+    // can hold one table that the restore needs while it waits for another (a deadlock half-way
+    // through). Desks in the middle of a save are waited for; a desk stalled inside its save
+    // loses its session to the server meanwhile. Past the wait the restore gives up as busy and
+    // nothing has changed; desks that come later wait until it is over.
+    QStringList tables;
+    try {
+        db::Sql q(con, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname=current_schema() ORDER BY tablename"));
+        q.exec();
+        while (q.next())
+            tables << q.value(0).toString();
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        *detail = e.message();
+        return RestoreResult::Failed;
+    }
+    for (const QString& t : std::as_const(tables))
+        if (!db::isSafeIdentifier(t)) {
+            *detail = QStringLiteral("table name not accepted: ") + t;
+            return RestoreResult::Failed;
+        }
+    const QString lockFile = work.filePath(QStringLiteral("lock.sql"));
+    {
+        QFile l(lockFile);
+        if (!l.open(QIODevice::WriteOnly)) {
+            *detail = QStringLiteral("cannot write the lock statement");
+            return RestoreResult::Failed;
+        }
+        QString sql = QStringLiteral("SET lock_timeout = %1;\n").arg(kRestoreLockWaitMs);
+        if (!tables.isEmpty())
+            sql += QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE;\n").arg(tables.join(QStringLiteral(", ")));
+        l.write(sql.toUtf8());
+    }
+    const QString psql = pgTool(QStringLiteral("psql"));
+    if (psql.isEmpty()) {
+        *detail = QStringLiteral("psql not found");
+        return RestoreResult::Failed;
+    }
+    QStringList args{QStringLiteral("--no-psqlrc"), QStringLiteral("--quiet"), QStringLiteral("--single-transaction"),
+                     QStringLiteral("--set=ON_ERROR_STOP=1"), QStringLiteral("--set=VERBOSITY=verbose"),
                      QStringLiteral("--no-password")};
     if (!con.hostName().isEmpty())
         args << QStringLiteral("--host=") + con.hostName();
@@ -586,11 +637,14 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, QString* detail, Q
         args << QStringLiteral("--port=") + QString::number(con.port());
     if (!con.userName().isEmpty())
         args << QStringLiteral("--username=") + con.userName();
-    args << QStringLiteral("--use-list=") + listFile << QStringLiteral("--dbname=") + dbname << file;
-    const ToolRun run = runTool(program, args, con);
+    args << QStringLiteral("--dbname=") + dbname << QStringLiteral("--file=") + lockFile
+         << QStringLiteral("--file=") + script;
+    const ToolRun run = runTool(psql, args, con);
     if (!run.ok) {
         *detail = run.err;
-        return RestoreResult::Failed;
+        // Lock not available, deadlock: another desk's work; nothing of the restore remains.
+        static const QRegularExpression busy(QStringLiteral("ERROR:\\s+(55P03|40P01)"));
+        return busy.match(run.err).hasMatch() ? RestoreResult::Busy : RestoreResult::Failed;
     }
     // The clients' search text, its function and trigger are the system's own: made again by the
     // system rather than taken from the archive (the updater does it after a restore of an older

@@ -49,9 +49,11 @@ enum class RestoreResult {
 // it is copied into the live database file in place, by SQLite's online backup under the
 // database's write lock, so that every connection to the file, this program's and other
 // programs', goes on with the restored data; the connection stays open.
-// server engine: the file must be a pg_dump archive that holds table ver; it is restored with
-// pg_restore --clean into the connected database in one transaction, the password passed
-// through the environment. *detail gets a reason for the log when it fails.
+// server engine: the file must be a pg_dump archive that holds the system's tables and nothing
+// foreign; it is restored into the connected database in one transaction that first takes
+// every table at once (desks in the middle of a save are waited for, then the restore gives up
+// as Busy with nothing changed), the password passed through the environment. *detail gets a
+// reason for the log when it fails.
 RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail = nullptr, QString* reason = nullptr);
 
 // Whether a file is an SQLite backup of this system that the restore takes (checked on a copy,

@@ -16,7 +16,9 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -137,16 +139,41 @@ private slots:
 
     // Another program in the middle of a save past the wait: the restore is refused as busy and
     // changes nothing; once the save is over it goes through.
+    // On the server the other desk keeps working inside its save (a statement running) for
+    // longer than the restore waits.
+    void restoreWhileAnotherProgramWritesIsRefusedAsBusy_data() { testdb::addEngineRows(); }
     void restoreWhileAnotherProgramWritesIsRefusedAsBusy()
     {
-        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        QUVELA_TEST_DB(t);
         Fdm = &t->fdm();
         QCOMPARE(BackupDatabase(), 1);
         const QString backup = findBackup(Fdm->AppDir);
         QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份后")), dict::Result::Done);
         QSqlDatabase other = t->second();
-        QVERIFY(other.transaction());
-        db::exec(other, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('BUSY')"));
+        QProcess working;
+        if (t->isPostgres()) {
+            const db::ConnParams& p = t->params();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PGPASSWORD"), p.password);
+            working.setProcessEnvironment(env);
+            working.start(QStringLiteral("psql"),
+                          {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), p.host(), QStringLiteral("-p"),
+                           QString::number(p.port()), QStringLiteral("-U"), p.user, QStringLiteral("-d"), p.database,
+                           QStringLiteral("-c"),
+                           QStringLiteral("BEGIN; INSERT INTO ygzl(yggh) VALUES('BUSY'); SELECT pg_sleep(%1); COMMIT;")
+                               .arg((db::kIdleInTransactionMs + db::kLockWaitMs) / 1000 + 4)});
+            QVERIFY(working.waitForStarted());
+            QElapsedTimer clock;
+            clock.start();
+            while (db::scalar(other, QStringLiteral("SELECT COUNT(*) FROM pg_locks l JOIN pg_class c ON c.oid=l.relation"
+                                                    " WHERE c.relname='ygzl' AND l.pid<>pg_backend_pid()"))
+                           .toInt() == 0
+                   && clock.elapsed() < 10000)
+                QTest::qWait(50);
+        } else {
+            QVERIFY(other.transaction());
+            db::exec(other, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('BUSY')"));
+        }
 
         ui::ScopedAnswerer ans;
         int prompts = 0;
@@ -156,13 +183,45 @@ private slots:
         w.RzBitBtn4Click();
         QCOMPARE(ans->messages, QStringList({QStringLiteral("数据恢复失败！\n")
                                              + db::failureReason(db::FailureKind::Busy)}));
-        QVERIFY(other.commit());
+        if (t->isPostgres()) {
+            QVERIFY(working.waitForFinished(30000));
+            QCOMPARE(working.exitCode(), 0);
+        } else {
+            QVERIFY(other.commit());
+        }
         QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList({QStringLiteral("备份后")}));
         QCOMPARE(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM ygzl WHERE yggh='BUSY'")).toInt(), 1);
 
         QString detail;
         QCOMPARE(maint::restore(*Fdm, backup, &detail), maint::RestoreResult::Restored);
         QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList());
+    }
+
+    // A desk stopped inside its save (server): the restore waits until the server has ended
+    // that desk's session, then completes; the stalled desk's save is gone with its session.
+    void restoreOutlastsAStalledDesk()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("postgres"));
+        if (!t)
+            QSKIP("PostgreSQL not configured (QUVELA_TEST_PG)");
+        Fdm = &t->fdm();
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = findBackup(Fdm->AppDir);
+        QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份后")), dict::Result::Done);
+        QSqlDatabase stalled = t->second();
+        QVERIFY(stalled.transaction());
+        db::exec(stalled, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('STALLED')"));
+
+        QString detail;
+        QCOMPARE(maint::restore(*Fdm, backup, &detail), maint::RestoreResult::Restored);
+        QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList());
+        QCOMPARE(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM ygzl WHERE yggh='STALLED'")).toInt(), 0);
+        try {
+            db::exec(stalled, QStringLiteral("SELECT 1"));
+            QFAIL("the stalled desk's session is still there");
+        } catch (const db::DbError& e) {
+            QVERIFY(e.isConnectionLost());
+        }
     }
 
     // The restore replaces everything: only the operator's own password lets it go on.
