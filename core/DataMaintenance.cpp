@@ -100,6 +100,8 @@ constexpr int kBackupReadMs = 5000;
 // How long the restore on the server waits for the desks' saves: longer than a desk stalled
 // inside its save keeps its session.
 constexpr int kRestoreLockWaitMs = db::kIdleInTransactionMs + db::kLockWaitMs;
+// One try at all the tables: shorter than the server's deadlock timeout (one second).
+constexpr int kRestoreLockTryMs = 200;
 
 // A tool of the database server's client programs: on the PATH, else the newest of Debian's
 // versioned folders.
@@ -618,9 +620,18 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, QString* detail, Q
             *detail = QStringLiteral("cannot write the lock statement");
             return RestoreResult::Failed;
         }
-        QString sql = QStringLiteral("SET lock_timeout = %1;\n").arg(kRestoreLockWaitMs);
+        // Each try waits a moment in the queue (so that desks coming later wait behind it) but
+        // gives up before the server would look for a deadlock, leaving the desk it crossed to
+        // finish; tries go on until the wait is over, then the restore fails as busy (55P03).
+        QString sql = QStringLiteral("SET lock_timeout = %1;\n").arg(kRestoreLockTryMs);
         if (!tables.isEmpty())
-            sql += QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE;\n").arg(tables.join(QStringLiteral(", ")));
+            sql += QStringLiteral("DO $$ DECLARE until timestamptz := clock_timestamp() + interval '%1 milliseconds';"
+                                  " BEGIN LOOP BEGIN LOCK TABLE %2 IN ACCESS EXCLUSIVE MODE; RETURN;"
+                                  " EXCEPTION WHEN lock_not_available OR deadlock_detected THEN"
+                                  " IF clock_timestamp() > until THEN RAISE; END IF; END; END LOOP; END $$;\n")
+                       .arg(kRestoreLockWaitMs)
+                       .arg(tables.join(QStringLiteral(", ")));
+        sql += QStringLiteral("SET lock_timeout = %1;\n").arg(kRestoreLockWaitMs);
         l.write(sql.toUtf8());
     }
     const QString psql = pgTool(QStringLiteral("psql"));
