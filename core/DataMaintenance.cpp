@@ -238,12 +238,12 @@ Verdict checkBackup(const QString& file)
                     missing.removeAll(obj.toLower());
                     if (obj.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
                         continue;  // SQLite's own: automatic indexes, statistics, sequences
+                    // Tables and indexes of the system may differ between versions. Its triggers
+                    // and its virtual table (the clients' search text) are made again by the
+                    // system before the restore (remakeClientSearch); a view it has none of.
                     const bool known = ref.objects.contains(key);
-                    // Tables and indexes of the system may differ between versions; code that
-                    // runs by itself (triggers, views, virtual tables) must be the system's own.
-                    const bool runs = type != QLatin1String("index")
-                        && (type != QLatin1String("table") || q.value(2).toString().contains(QLatin1String("VIRTUAL"), Qt::CaseInsensitive));
-                    if (!known || (runs && ref.objects.value(key) != folded(q.value(2).toString()))) {
+                    const bool view = type == QLatin1String("view");
+                    if (!known || (view && ref.objects.value(key) != folded(q.value(2).toString()))) {
                         foreign = type + QLatin1Char(' ') + obj;
                         break;
                     }
@@ -299,6 +299,47 @@ void releaseStatements(TFdm& fdm)
     db::forgetStatements(fdm.ADOCon);
 }
 
+// The clients' search text of a backup (its tables, triggers and virtual table) is the
+// system's own derived data: on the private copy it is dropped and made again by the system
+// (at the current version; an older one gets it from the updater after the restore), so no
+// trigger body of the file ever reaches the clinic's database.
+bool remakeClientSearch(const QString& copy, QString* detail)
+{
+    const QString name = QStringLiteral("restoresearch_") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        c.setDatabaseName(copy);
+        if (!c.open()) {
+            *detail = c.lastError().text();
+        } else {
+            try {
+                {
+                    db::Transaction t(c);
+                    for (auto it = referenceSchema().objects.keyBegin(); it != referenceSchema().objects.keyEnd(); ++it) {
+                        if (!it->startsWith(QLatin1String("trigger ")))
+                            continue;
+                        const QString trigger = it->mid(8);
+                        if (db::isSafeIdentifier(trigger))
+                            db::exec(c, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
+                    }
+                    db::exec(c, QStringLiteral("DROP TABLE IF EXISTS Emp_sstri"));
+                    db::exec(c, QStringLiteral("DROP TABLE IF EXISTS Emp_search"));
+                    t.commit();
+                }
+                db::ensureClientSearch(c);
+                ok = true;
+            } catch (const db::DbError& e) {
+                *detail = e.message();
+            }
+            db::forgetStatements(c);
+            c.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 // The backup is copied page by page into the live file by SQLite's online backup, in one
 // write transaction that holds the database's write lock from the first page to the last.
 // Every connection, in this program and in the others on the file, reads the restored data
@@ -330,6 +371,10 @@ RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail,
         *detail = verdict.detail;
         *reason = verdict.reason;
         return verdict.result;
+    }
+    if (!remakeClientSearch(copy, detail)) {
+        *reason = QStringLiteral("备份文件已损坏。");
+        return RestoreResult::Damaged;
     }
     sqlite3* target = sqliteHandle(fdm.ADOCon);
     if (!target) {

@@ -538,6 +538,25 @@ private slots:
         QCOMPARE(dict::add(Fdm->ADOCon, kRestoreKind, QStringLiteral("之后")), dict::Result::Done);
     }
 
+    // The backup's own copy of the system's triggers never reaches the database: the search
+    // text and its triggers are made again by the system.
+    void systemTriggersAreMadeAgainNotTakenFromTheBackup()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        Fdm = &t->fdm();
+        QCOMPARE(BackupDatabase(), 1);
+        QTemporaryDir dir;
+        const QString f = dir.filePath(QStringLiteral("body.bak"));
+        QVERIFY(QFile::copy(findBackup(Fdm->AppDir), f));
+        changeCopy(f, {QStringLiteral("DROP TRIGGER tr_emp_search_ai"),
+                       QStringLiteral("CREATE TRIGGER tr_emp_search_ai AFTER INSERT ON Emp_jbzl BEGIN DELETE FROM Users; END")});
+        QString detail;
+        QCOMPARE(maint::restore(*Fdm, f, &detail), maint::RestoreResult::Restored);
+        db::exec(Fdm->ADOCon, QStringLiteral("INSERT INTO Emp_jbzl(Empid,Empname) VALUES('0000000901','新客户')"));
+        QCOMPARE(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM Users WHERE user_bh='Admin'")).toInt(), 1);
+        QCOMPARE(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM Emp_search WHERE Empid='0000000901'")).toInt(), 1);
+    }
+
     void updaterStartsWhenItIsThere()
     {
         QTemporaryDir dir;
