@@ -3,14 +3,21 @@
 #include "core/DbFailure.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Schema.h"
+#include "platform/db/SearchText.h"
 #include "platform/db/Sql.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -88,6 +95,14 @@ QString initialise(const QSqlDatabase& con, const QList<int>& ticked, const QStr
 
 namespace {
 
+// How long a read of a backup may take before the file counts as unreadable.
+constexpr int kBackupReadMs = 5000;
+// How long the restore on the server waits for the desks' saves: longer than a desk stalled
+// inside its save keeps its session.
+constexpr int kRestoreLockWaitMs = db::kIdleInTransactionMs + db::kLockWaitMs;
+// One try at all the tables: shorter than the server's deadlock timeout (one second).
+constexpr int kRestoreLockTryMs = 200;
+
 // A tool of the database server's client programs: on the PATH, else the newest of Debian's
 // versioned folders.
 QString pgTool(const QString& name)
@@ -106,26 +121,170 @@ QString pgTool(const QString& name)
     return lib.filePath(versions.last().toString() + QStringLiteral("/bin/") + name);
 }
 
-// Opens a database file on its own connection and looks for the version row.
-bool checkSystemDatabase(const QString& file)
+// What the system's own database holds, made once in memory from the delivered schema and
+// its update steps: the tables of the delivered version (every backup has them) and every
+// table, index, trigger and view of any version (a backup holds nothing else).
+struct ReferenceSchema {
+    QSet<QString> required;             // lower-case table names
+    QHash<QString, QString> objects;    // "type name" (lower case) -> its SQL, spaces folded
+};
+
+QString folded(const QString& sql) { return sql.simplified(); }
+
+QString objectKey(const QString& type, const QString& name) { return type.toLower() + QLatin1Char(' ') + name.toLower(); }
+
+const ReferenceSchema& referenceSchema()
 {
+    static const ReferenceSchema ref = [] {
+        ReferenceSchema r;
+        for (const bool delivered : {true, false}) {
+            const QString name = QStringLiteral("reference_") + QUuid::createUuid().toString(QUuid::Id128);
+            {
+                QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                c.setDatabaseName(QStringLiteral(":memory:"));
+                if (c.open()) {
+                    try {
+                        if (delivered)
+                            db::createSchema(c);
+                        else
+                            db::buildSchema(c);
+                        QSqlQuery q(c);
+                        q.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
+                        while (q.next()) {
+                            if (q.value(1).toString().startsWith(QLatin1String("sqlite_")))
+                                continue;  // SQLite's own
+                            if (delivered && q.value(0).toString() == QLatin1String("table"))
+                                r.required.insert(q.value(1).toString().toLower());
+                            else if (!delivered)
+                                r.objects.insert(objectKey(q.value(0).toString(), q.value(1).toString()),
+                                                 folded(q.value(2).toString()));
+                        }
+                    } catch (const db::DbError& e) {
+                        dbfailure::log("reference schema", e);
+                    }
+                    c.close();
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+        return r;
+    }();
+    return ref;
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& con)
+{
+    const QVariant v = con.driver() ? con.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.data());
+}
+
+// Interrupts a statement on a backup once its time is up: a file from outside may make any
+// read endless (a view that recurses for ever), and the check runs on the window's thread.
+int pastDeadline(void* deadline) { return static_cast<QDeadlineTimer*>(deadline)->hasExpired() ? 1 : 0; }
+
+struct Verdict {
+    RestoreResult result = RestoreResult::Restored;  // Restored: the file may be restored
+    QString reason;
+    QString detail;
+};
+
+Verdict refused(RestoreResult r, const QString& reason, const QString& detail)
+{
+    return Verdict{r, reason, detail};
+}
+
+// A failed read of the backup: what it says about the file.
+Verdict unreadable(const db::DbError& e)
+{
+    const int code = e.sqlError().nativeErrorCode().toInt() & 0xff;
+    if (code == SQLITE_INTERRUPT)
+        return refused(RestoreResult::Damaged, QStringLiteral("备份文件不能在限定的时间内读完。"), e.message());
+    if (code == SQLITE_NOTADB)
+        return refused(RestoreResult::NotABackup, QString(), e.message());
+    return refused(RestoreResult::Damaged, QStringLiteral("备份文件已损坏。"), e.message());
+}
+
+// Checks a database file (a private copy of the chosen backup) before anything of it is
+// restored: a database that passes SQLite's integrity check, holds the tables of the system
+// and nothing foreign (tables, indexes, triggers, views), has its version row and at least
+// one operator (the restore is behind the login). Every read runs under a time limit.
+Verdict checkBackup(const QString& file)
+{
+    const ReferenceSchema& ref = referenceSchema();
     const QString name = QStringLiteral("restorecheck_") + QUuid::createUuid().toString(QUuid::Id128);
-    bool ok = false;
+    Verdict v;
     {
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         c.setDatabaseName(file);
-        if (c.open()) {
+        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        sqlite3* h = c.open() ? sqliteHandle(c) : nullptr;
+        QDeadlineTimer deadline(kBackupReadMs);
+        if (!h) {
+            v = refused(RestoreResult::NotABackup, QString(), c.lastError().text());
+        } else {
+            sqlite3_progress_handler(h, 1000, pastDeadline, &deadline);
             try {
-                ok = db::scalar(c, QStringLiteral("SELECT ver1 FROM ver")).isValid();
+                QStringList missing(ref.required.begin(), ref.required.end());
+                QString foreign;
+                QSqlQuery q(c);
+                if (!q.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master")))
+                    throw db::DbError(q.lastError().text(), q.lastError(), false, false);
+                while (q.next()) {
+                    const QString type = q.value(0).toString();
+                    const QString obj = q.value(1).toString();
+                    const QString key = objectKey(type, obj);
+                    missing.removeAll(obj.toLower());
+                    if (obj.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                        continue;  // SQLite's own: automatic indexes, statistics, sequences
+                    // Tables and indexes of the system may differ between versions. Its triggers
+                    // and its virtual table (the clients' search text) are made again by the
+                    // system before the restore (remakeClientSearch); a view it has none of.
+                    const bool known = ref.objects.contains(key);
+                    const bool view = type == QLatin1String("view");
+                    if (!known || (view && ref.objects.value(key) != folded(q.value(2).toString()))) {
+                        foreign = type + QLatin1Char(' ') + obj;
+                        break;
+                    }
+                }
+                q.finish();
+                if (!foreign.isEmpty()) {
+                    v = refused(RestoreResult::NotABackup, QStringLiteral("备份中含有本系统以外的内容：%1").arg(foreign),
+                                QStringLiteral("foreign object ") + foreign);
+                } else if (!missing.isEmpty()) {
+                    missing.sort();
+                    v = refused(RestoreResult::NotABackup,
+                                missing.size() == int(ref.required.size()) ? QString()
+                                    : QStringLiteral("备份中缺少数据表：%1").arg(missing.mid(0, 5).join(QStringLiteral("、"))),
+                                QStringLiteral("missing tables ") + missing.join(QLatin1Char(' ')));
+                } else {
+                    // The integrity check reads every page: its time grows with the file.
+                    deadline.setRemainingTime(kBackupReadMs + QFileInfo(file).size() / (4 * 1024));
+                    const QString integrity = db::scalar(c, QStringLiteral("PRAGMA integrity_check(1)")).toString();
+                    if (integrity != QLatin1String("ok")) {
+                        v = refused(RestoreResult::Damaged, QStringLiteral("备份文件已损坏。"), integrity);
+                    } else {
+                        deadline.setRemainingTime(kBackupReadMs);
+                        if (!db::scalar(c, QStringLiteral("SELECT ver1 FROM ver")).isValid())
+                            v = refused(RestoreResult::NotABackup, QStringLiteral("备份中没有版本信息。"),
+                                        QStringLiteral("no version row"));
+                        else if (db::scalar(c, QStringLiteral("SELECT COUNT(*) FROM Users")).toInt() == 0)
+                            v = refused(RestoreResult::NotABackup,
+                                        QStringLiteral("备份中没有任何操作员，恢复后将无法登录。"),
+                                        QStringLiteral("no operator"));
+                    }
+                }
             } catch (const db::DbError& e) {
-                dbfailure::log("not a backup", e);
-                ok = false;  // not a database, or no table ver
+                v = unreadable(e);
             }
-            c.close();
+            sqlite3_progress_handler(h, 0, nullptr, nullptr);
         }
+        db::forgetStatements(c);
+        c.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return ok;
+    return v;
 }
 
 // Ends every statement of the program's connection: SQLite will not copy into a database
@@ -140,12 +299,45 @@ void releaseStatements(TFdm& fdm)
     db::forgetStatements(fdm.ADOCon);
 }
 
-sqlite3* sqliteHandle(const QSqlDatabase& con)
+// The clients' search text of a backup (its tables, triggers and virtual table) is the
+// system's own derived data: on the private copy it is dropped and made again by the system
+// (at the current version; an older one gets it from the updater after the restore), so no
+// trigger body of the file ever reaches the clinic's database.
+bool remakeClientSearch(const QString& copy, QString* detail)
 {
-    const QVariant v = con.driver() ? con.driver()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(v.data());
+    const QString name = QStringLiteral("restoresearch_") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        c.setDatabaseName(copy);
+        if (!c.open()) {
+            *detail = c.lastError().text();
+        } else {
+            try {
+                {
+                    db::Transaction t(c);
+                    for (auto it = referenceSchema().objects.keyBegin(); it != referenceSchema().objects.keyEnd(); ++it) {
+                        if (!it->startsWith(QLatin1String("trigger ")))
+                            continue;
+                        const QString trigger = it->mid(8);
+                        if (db::isSafeIdentifier(trigger))
+                            db::exec(c, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
+                    }
+                    db::exec(c, QStringLiteral("DROP TABLE IF EXISTS Emp_sstri"));
+                    db::exec(c, QStringLiteral("DROP TABLE IF EXISTS Emp_search"));
+                    t.commit();
+                }
+                db::ensureClientSearch(c);
+                ok = true;
+            } catch (const db::DbError& e) {
+                *detail = e.message();
+            }
+            db::forgetStatements(c);
+            c.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
 }
 
 // The backup is copied page by page into the live file by SQLite's online backup, in one
@@ -153,16 +345,17 @@ sqlite3* sqliteHandle(const QSqlDatabase& con)
 // Every connection, in this program and in the others on the file, reads the restored data
 // from its next statement on; a transaction another program began before the restore cannot
 // commit over it (SQLite refuses it as busy) instead of being written into a file that is gone.
-RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail)
+RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail, QString* reason)
 {
-    const QString live = QFileInfo(fdm.ADOCon.databaseName()).absoluteFilePath();
     const QFileInfo src(backup);
     if (!src.isFile()) {
         *detail = QStringLiteral("no such file");
         return RestoreResult::NotABackup;
     }
-    if (src.canonicalFilePath() == QFileInfo(live).canonicalFilePath()) {
+    // Only SQLite opens the database in use and its side files (a copy would drop its locks).
+    if (db::isOpenDatabaseFile(backup)) {
         *detail = QStringLiteral("the chosen file is the database in use");
+        *reason = QStringLiteral("所选文件是正在使用的数据库。");
         return RestoreResult::Failed;
     }
     // The backup is read from a private copy, so that neither the check nor the copy changes it.
@@ -173,9 +366,15 @@ RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail)
         *detail = QStringLiteral("cannot copy the backup to a temporary folder");
         return RestoreResult::Failed;
     }
-    if (!checkSystemDatabase(copy)) {
-        *detail = QStringLiteral("not a database of this system");
-        return RestoreResult::NotABackup;
+    const Verdict verdict = checkBackup(copy);
+    if (verdict.result != RestoreResult::Restored) {
+        *detail = verdict.detail;
+        *reason = verdict.reason;
+        return verdict.result;
+    }
+    if (!remakeClientSearch(copy, detail)) {
+        *reason = QStringLiteral("备份文件已损坏。");
+        return RestoreResult::Damaged;
     }
     sqlite3* target = sqliteHandle(fdm.ADOCon);
     if (!target) {
@@ -225,8 +424,6 @@ ToolRun runTool(const QString& program, const QStringList& args, const QSqlDatab
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGPASSWORD"), con.password());
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
-    // Another workstation in the middle of a save makes the restore give up rather than wait.
-    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c lock_timeout=30000"));
     p.setProcessEnvironment(env);
     p.start(program, args);
     if (!p.waitForStarted()) {
@@ -240,7 +437,134 @@ ToolRun runTool(const QString& program, const QStringList& args, const QSqlDatab
     return r;
 }
 
-RestoreResult restoreServer(TFdm& fdm, const QString& backup, QString* detail)
+// What a pg_dump archive may hold: the system's own tables with their data, indexes,
+// constraints, sequences and column defaults, in the database's schema. The system's function,
+// trigger and extension (those the database in use has) are passed over and made again by the
+// system. Anything else (another function, trigger, view, rule, role, schema, ...) refuses the
+// archive, and so does one that lacks a table of the system.
+struct ArchivePlan {
+    RestoreResult result = RestoreResult::Restored;
+    QString reason;
+    QString detail;
+    QStringList list;  // the archive's list with the entries passed over commented out
+};
+
+QSet<QString> namesOf(const QSqlDatabase& con, const QString& sql)
+{
+    QSet<QString> out;
+    db::Sql q(con, sql);
+    q.exec();
+    while (q.next())
+        out.insert(q.value(0).toString().toLower());
+    return out;
+}
+
+ArchivePlan planArchive(const QSqlDatabase& con, const QString& toc)
+{
+    const QString schema = db::scalar(con, QStringLiteral("SELECT current_schema()")).toString();
+    QSet<QString> tables = namesOf(con, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname=current_schema()"));
+    const ReferenceSchema& ref = referenceSchema();
+    for (auto it = ref.objects.keyBegin(); it != ref.objects.keyEnd(); ++it)
+        if (it->startsWith(QLatin1String("table ")))
+            tables.insert(it->mid(6));
+    const QSet<QString> ownFunctions = namesOf(
+        con, QStringLiteral("SELECT p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')' FROM pg_proc p"
+                            " JOIN pg_namespace n ON n.oid=p.pronamespace WHERE n.nspname=current_schema()"));
+    const QSet<QString> ownTriggers = namesOf(
+        con, QStringLiteral("SELECT c.relname || ' ' || t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid=t.tgrelid"
+                            " JOIN pg_namespace n ON n.oid=c.relnamespace WHERE NOT t.tgisinternal"
+                            " AND n.nspname=current_schema()"));
+    const QSet<QString> ownExtensions = namesOf(con, QStringLiteral("SELECT extname FROM pg_extension"));
+
+    // Entry kinds, longest first so that "TABLE DATA" is not read as "TABLE".
+    static const QStringList kept{QStringLiteral("SEQUENCE OWNED BY"), QStringLiteral("FK CONSTRAINT"),
+                                  QStringLiteral("TABLE DATA"),        QStringLiteral("SEQUENCE SET"),
+                                  QStringLiteral("CONSTRAINT"),        QStringLiteral("SEQUENCE"),
+                                  QStringLiteral("DEFAULT"),           QStringLiteral("INDEX"),
+                                  QStringLiteral("TABLE")};
+    static const QRegularExpression entry(QStringLiteral("^\\d+;\\s+\\d+\\s+\\d+\\s+(.*)$"));
+    ArchivePlan plan;
+    QSet<QString> withTable, withData;
+    auto foreign = [&plan](const QString& what) {
+        plan.result = RestoreResult::NotABackup;
+        plan.reason = QStringLiteral("备份中含有本系统以外的内容：%1").arg(what.left(80));
+        plan.detail = QStringLiteral("foreign archive entry: ") + what;
+        return plan;
+    };
+    for (const QString& line : toc.split(QLatin1Char('\n'))) {
+        const auto m = entry.match(line.trimmed());
+        if (!m.hasMatch()) {
+            plan.list << line;  // comments and blank lines
+            continue;
+        }
+        const QString rest = m.captured(1).trimmed();
+        QString kind;
+        for (const QString& k : kept)
+            if (rest.startsWith(k + QLatin1Char(' '))) {
+                kind = k;
+                break;
+            }
+        const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!kind.isEmpty()) {
+            const QStringList after = rest.mid(kind.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (after.size() < 2 || after[0] != schema)
+                return foreign(rest);
+            if (kind == QLatin1String("TABLE") || kind == QLatin1String("TABLE DATA")) {
+                const QString table = after[1].toLower();
+                if (!tables.contains(table))
+                    return foreign(rest);
+                (kind == QLatin1String("TABLE") ? withTable : withData).insert(table);
+            }
+            plan.list << line;
+            continue;
+        }
+        // The system's own pieces that the system makes itself: passed over.
+        bool own = false;
+        if (words.size() >= 3 && words[0] == QLatin1String("FUNCTION") && words[1] == schema)
+            own = ownFunctions.contains(words[2].toLower());
+        else if (words.size() >= 4 && words[0] == QLatin1String("TRIGGER") && words[1] == schema)
+            own = ownTriggers.contains(words[2].toLower() + QLatin1Char(' ') + words[3].toLower());
+        else if (words.size() >= 3 && words[0] == QLatin1String("EXTENSION") && words[1] == QLatin1String("-"))
+            own = ownExtensions.contains(words[2].toLower());
+        else if (words.size() >= 4 && words[0] == QLatin1String("COMMENT") && words[1] == QLatin1String("-")
+                 && words[2] == QLatin1String("EXTENSION"))
+            own = ownExtensions.contains(words[3].toLower());
+        if (!own)
+            return foreign(rest);
+        plan.list << QLatin1Char(';') + line;
+    }
+    QStringList missing;
+    for (const QString& t : ref.required)
+        if (!withTable.contains(t) || !withData.contains(t))
+            missing << t;
+    if (!missing.isEmpty()) {
+        missing.sort();
+        plan.result = RestoreResult::NotABackup;
+        plan.reason = missing.size() == int(ref.required.size())
+            ? QString()
+            : QStringLiteral("备份中缺少数据表：%1").arg(missing.mid(0, 5).join(QStringLiteral("、")));
+        plan.detail = QStringLiteral("missing tables ") + missing.join(QLatin1Char(' '));
+    }
+    return plan;
+}
+
+// Whether the archive's operators table holds a row (the restore is behind the login).
+bool holdsAnOperator(const QString& program, const QString& file, const QSqlDatabase& con)
+{
+    const ToolRun rows = runTool(program, {QStringLiteral("--data-only"), QStringLiteral("--table=users"),
+                                           QStringLiteral("--file=-"), file}, con);
+    if (!rows.ok)
+        return false;
+    bool inCopy = false;
+    for (const QByteArray& line : rows.out.split('\n')) {
+        if (inCopy)
+            return line != "\\.";
+        inCopy = line.startsWith("COPY ");
+    }
+    return false;
+}
+
+RestoreResult restoreServer(TFdm& fdm, const QString& backup, QString* detail, QString* reason)
 {
     const QSqlDatabase& con = fdm.ADOCon;
     const QFileInfo src(backup);
@@ -261,20 +585,107 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, QString* detail)
         *detail = QStringLiteral("pg_restore not found");
         return RestoreResult::Failed;
     }
-    // The archive must hold this system's version table.
+    // What the archive holds, before anything runs.
     const ToolRun list = runTool(program, {QStringLiteral("--list"), file}, con);
-    static const QRegularExpression verTable(QStringLiteral("\\bTABLE\\s+\\S+\\s+ver\\b"));
-    if (!list.ok || !verTable.match(QString::fromUtf8(list.out)).hasMatch()) {
-        *detail = list.ok ? QStringLiteral("the archive holds no table ver") : list.err;
+    if (!list.ok) {
+        *detail = list.err;
         return RestoreResult::NotABackup;
+    }
+    ArchivePlan plan;
+    try {
+        plan = planArchive(con, QString::fromUtf8(list.out));
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        *detail = e.message();
+        return RestoreResult::Failed;
+    }
+    if (plan.result != RestoreResult::Restored) {
+        *detail = plan.detail;
+        *reason = plan.reason;
+        return plan.result;
+    }
+    if (!holdsAnOperator(program, file, con)) {
+        *detail = QStringLiteral("no operator");
+        *reason = QStringLiteral("备份中没有任何操作员，恢复后将无法登录。");
+        return RestoreResult::NotABackup;
+    }
+    QTemporaryDir work;
+    const QString listFile = work.filePath(QStringLiteral("restore.list"));
+    {
+        QFile l(listFile);
+        if (!work.isValid() || !l.open(QIODevice::WriteOnly)) {
+            *detail = QStringLiteral("cannot write the restore list");
+            return RestoreResult::Failed;
+        }
+        l.write(plan.list.join(QLatin1Char('\n')).toUtf8() + '\n');
     }
     const QString dbname = con.databaseName();
     if (!db::isSafeIdentifier(dbname)) {
         *detail = QStringLiteral("database name not accepted");
         return RestoreResult::Failed;
     }
-    QStringList args{QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
-                     QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+    // The archive as statements (no connection): the system's tables dropped and made again.
+    const QString script = work.filePath(QStringLiteral("restore.sql"));
+    const ToolRun made = runTool(program,
+                                 {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
+                                  QStringLiteral("--no-privileges"), QStringLiteral("--use-list=") + listFile,
+                                  QStringLiteral("--file=") + script, file},
+                                 con);
+    if (!made.ok) {
+        *detail = made.err;
+        return RestoreResult::Failed;
+    }
+    // One transaction that first takes every table of the database at once, so that no desk
+    // can hold one table that the restore needs while it waits for another (a deadlock half-way
+    // through). Desks in the middle of a save are waited for; a desk stalled inside its save
+    // loses its session to the server meanwhile. Past the wait the restore gives up as busy and
+    // nothing has changed; desks that come later wait until it is over.
+    QStringList tables;
+    try {
+        db::Sql q(con, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname=current_schema() ORDER BY tablename"));
+        q.exec();
+        while (q.next())
+            tables << q.value(0).toString();
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        *detail = e.message();
+        return RestoreResult::Failed;
+    }
+    for (const QString& t : std::as_const(tables))
+        if (!db::isSafeIdentifier(t)) {
+            *detail = QStringLiteral("table name not accepted: ") + t;
+            return RestoreResult::Failed;
+        }
+    const QString lockFile = work.filePath(QStringLiteral("lock.sql"));
+    {
+        QFile l(lockFile);
+        if (!l.open(QIODevice::WriteOnly)) {
+            *detail = QStringLiteral("cannot write the lock statement");
+            return RestoreResult::Failed;
+        }
+        // Each try waits a moment in the queue (so that desks coming later wait behind it) but
+        // gives up before the server would look for a deadlock, leaving the desk it crossed to
+        // finish; tries go on until the wait is over, then the restore fails as busy (55P03).
+        QString sql = QStringLiteral("SET lock_timeout = %1;\n").arg(kRestoreLockTryMs);
+        if (!tables.isEmpty())
+            sql += QStringLiteral("DO $$ DECLARE until timestamptz := clock_timestamp() + interval '%1 milliseconds';"
+                                  " BEGIN LOOP BEGIN LOCK TABLE %2 IN ACCESS EXCLUSIVE MODE; RETURN;"
+                                  " EXCEPTION WHEN lock_not_available OR deadlock_detected THEN"
+                                  " IF clock_timestamp() > until THEN RAISE; END IF; END; END LOOP; END $$;\n")
+                       .arg(kRestoreLockWaitMs)
+                       .arg(tables.join(QStringLiteral(", ")));
+        sql += QStringLiteral("SET lock_timeout = %1;\n").arg(kRestoreLockWaitMs);
+        l.write(sql.toUtf8());
+    }
+    const QString psql = pgTool(QStringLiteral("psql"));
+    if (psql.isEmpty()) {
+        *detail = QStringLiteral("psql not found");
+        return RestoreResult::Failed;
+    }
+    QStringList args{QStringLiteral("--no-psqlrc"), QStringLiteral("--quiet"), QStringLiteral("--single-transaction"),
+                     QStringLiteral("--set=ON_ERROR_STOP=1"), QStringLiteral("--set=VERBOSITY=verbose"),
                      QStringLiteral("--no-password")};
     if (!con.hostName().isEmpty())
         args << QStringLiteral("--host=") + con.hostName();
@@ -282,11 +693,25 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, QString* detail)
         args << QStringLiteral("--port=") + QString::number(con.port());
     if (!con.userName().isEmpty())
         args << QStringLiteral("--username=") + con.userName();
-    args << QStringLiteral("--dbname=") + dbname << file;
-    const ToolRun run = runTool(program, args, con);
+    args << QStringLiteral("--dbname=") + dbname << QStringLiteral("--file=") + lockFile
+         << QStringLiteral("--file=") + script;
+    const ToolRun run = runTool(psql, args, con);
     if (!run.ok) {
         *detail = run.err;
-        return RestoreResult::Failed;
+        // Lock not available, deadlock: another desk's work; nothing of the restore remains.
+        static const QRegularExpression busy(QStringLiteral("ERROR:\\s+(55P03|40P01)"));
+        return busy.match(run.err).hasMatch() ? RestoreResult::Busy : RestoreResult::Failed;
+    }
+    // The clients' search text, its function and trigger are the system's own: made again by the
+    // system rather than taken from the archive (the updater does it after a restore of an older
+    // version).
+    try {
+        db::exec(con, QStringLiteral("DROP TABLE IF EXISTS Emp_search"));
+        db::ensureClientSearch(con);
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost())
+            throw;
+        dbfailure::log("client search text after the restore", e);
     }
     return RestoreResult::Restored;
 }
@@ -295,18 +720,20 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, QString* detail)
 
 bool isEmbeddedBackup(const QString& file)
 {
-    if (!QFileInfo(file).isFile())
+    if (!QFileInfo(file).isFile() || db::isOpenDatabaseFile(file))
         return false;
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("check.db"));
     return dir.isValid() && QFile::copy(file, copy)
-        && QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner) && checkSystemDatabase(copy);
+        && QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && checkBackup(copy).result == RestoreResult::Restored;
 }
 
-RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail)
+RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail, QString* reason)
 {
-    QString ignored;
+    QString ignored, ignoredReason;
     QString& d = detail ? *detail : ignored;
+    QString& why = reason ? *reason : ignoredReason;
     if (backupFile.trimmed().isEmpty()) {
         d = QStringLiteral("no file");
         return RestoreResult::NotABackup;
@@ -315,8 +742,8 @@ RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail)
         d = QStringLiteral("no connection");
         return RestoreResult::Failed;
     }
-    return db::engineOf(fdm.ADOCon) == db::Engine::Postgres ? restoreServer(fdm, backupFile, &d)
-                                                             : restoreEmbedded(fdm, backupFile, &d);
+    return db::engineOf(fdm.ADOCon) == db::Engine::Postgres ? restoreServer(fdm, backupFile, &d, &why)
+                                                             : restoreEmbedded(fdm, backupFile, &d, &why);
 }
 
 QString updaterPath(const QString& appDir)

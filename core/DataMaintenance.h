@@ -38,18 +38,26 @@ enum class RestoreResult {
     NotABackup,  // the file is missing or is not a backup of this system's database; nothing changed
     Failed,      // the restore itself failed; the database is as it was
     Busy,        // another program kept the database's write lock past the wait; nothing changed
+    Damaged,     // the backup is damaged or cannot be read in time; nothing changed
 };
 // Restores the program's database (fdm's connection) from a backup file:
-// embedded engine: the file must be an SQLite database of this system (table ver with its row);
+// Before anything changes the backup is checked; *reason then gets the operator's words for
+// a refusal (empty when there is nothing to add).
+// embedded engine: the file must be an SQLite database of this system that passes SQLite's
+// integrity check, holds every table of the system and nothing foreign, its version row and
+// at least one operator, each read under a time limit;
 // it is copied into the live database file in place, by SQLite's online backup under the
 // database's write lock, so that every connection to the file, this program's and other
 // programs', goes on with the restored data; the connection stays open.
-// server engine: the file must be a pg_dump archive that holds table ver; it is restored with
-// pg_restore --clean into the connected database in one transaction, the password passed
-// through the environment. *detail gets a reason for the log when it fails.
-RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail = nullptr);
+// server engine: the file must be a pg_dump archive that holds the system's tables and nothing
+// foreign; it is restored into the connected database in one transaction that first takes
+// every table at once (desks in the middle of a save are waited for, then the restore gives up
+// as Busy with nothing changed), the password passed through the environment. *detail gets a
+// reason for the log when it fails.
+RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail = nullptr, QString* reason = nullptr);
 
-// Whether a file is an SQLite database of this system (opened on a copy, never changed).
+// Whether a file is an SQLite backup of this system that the restore takes (checked on a copy,
+// never changed).
 bool isEmbeddedBackup(const QString& file);
 
 // The schema updater beside the program, started after a restore (not awaited).

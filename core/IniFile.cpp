@@ -1,5 +1,7 @@
 #include "core/IniFile.h"
 
+#include "platform/files/OwnerOnly.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
@@ -46,7 +48,12 @@ bool isKeyLine(const QString& t, QString* key, QString* value)
 
 } // namespace
 
-IniFile::IniFile(const QString& path) : m_path(path) {}
+IniFile::IniFile(const QString& path) : m_path(path)
+{
+    // Written by hand (password included) it may be readable by everyone: from the first use on
+    // it is its owner's only.
+    files::keepOwnerOnly(m_path);
+}
 
 bool IniFile::lookup(const QString& section, const QString& key, QString* value) const
 {

@@ -165,21 +165,24 @@ void TFxtsjwh::RzBitBtn4Click()
     if (ui::ShowModal(&prompt) != QDialog::Accepted)
         return;
     const QString file = ui::GetOpenFileName(this, QStringLiteral("选择要恢复的牙科门诊数据库文件"),
-                                             QStringLiteral("牙科门诊数据库文件(*.bak)"));
+                                             QStringLiteral("牙科门诊数据库文件(*.bak)"), QStringLiteral("Quvela"));
     if (file.isEmpty())
         return;
     maint::RestoreResult r = maint::RestoreResult::Failed;
     QString detail;
+    QString reason;
     {
         WaitCursor wait(Qt::BusyCursor);
-        r = maint::restore(*Fdm, file, &detail);
+        r = maint::restore(*Fdm, file, &detail, &reason);
     }
     if (r != maint::RestoreResult::Restored) {
         std::fprintf(stderr, "Quvela: restore from %s failed: %s\n", qPrintable(file), qPrintable(detail));
         QString text = QStringLiteral("数据恢复失败！");
         if (r == maint::RestoreResult::NotABackup)
             text += QStringLiteral("所选文件不是本系统的数据库备份。");
-        else if (r == maint::RestoreResult::Busy)
+        if (!reason.isEmpty())
+            text += QLatin1Char('\n') + reason;
+        if (r == maint::RestoreResult::Busy)
             text += QLatin1Char('\n') + db::failureReason(db::FailureKind::Busy);
         ui::ShowInfo(text);
         return;

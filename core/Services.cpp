@@ -105,7 +105,9 @@ void SearchProducts(const QString& text, const QString& kind)
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
+#include <QUuid>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -237,6 +239,30 @@ bool backupServer(const QSqlDatabase& con, const QString& file)
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && QFileInfo(file).size() > 0;
 }
 
+// A backup under way: folder "BAK<date-time>.part-<tag>" and beside it its lock file, held by
+// the program that writes it. A lock whose program has ended (or older than a day, for one
+// taken on another computer) marks a backup cut off.
+const QString kPartMark = QStringLiteral(".part-");
+const QString kPartLock = QStringLiteral(".lock");
+constexpr int kPartStaleMs = 24 * 60 * 60 * 1000;
+
+// Removes the folders of backups cut off half-way (the program killed while it wrote), with
+// their lock files; a backup another program is writing now is left alone.
+void removeCutOffBackups(const QString& folder)
+{
+    static const QRegularExpression re(QStringLiteral("^BAK\\d{4}_\\d{2}_\\d{2} \\d{2}_\\d{2}_\\d{2}\\.part-[A-Za-z0-9]+$"));
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden)) {
+        if (!re.match(name).hasMatch())
+            continue;
+        QLockFile lock(dir.filePath(name + kPartLock));
+        lock.setStaleLockTime(kPartStaleMs);
+        if (!lock.tryLock(0))
+            continue;  // under way
+        QDir(dir.filePath(name)).removeRecursively();
+    }
+}
+
 // Keeps the newest backups this program made in `folder`; nothing else there is touched.
 void pruneBackups(const QString& folder)
 {
@@ -289,12 +315,27 @@ int BackupDatabase()
 
     // Written into a folder of its own (owner-only) under a name that is never counted among the
     // backups kept, and given its final name only when complete: a backup cut off half-way never
-    // passes for one and never pushes a good one out.
+    // passes for one and never pushes a good one out. The folder's lock file, beside it, stays
+    // held while the backup is under way; one whose program is gone marks a backup cut off.
     const QDir backupRoot(folder);
-    QTemporaryDir work(backupRoot.filePath(name + QStringLiteral(".part-XXXXXX")));
-    if (!work.isValid())
+    const QString partName = name + kPartMark + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    QLockFile lock(backupRoot.filePath(partName + kPartLock));
+    lock.setStaleLockTime(kPartStaleMs);
+    if (!lock.tryLock(0))
         return 0;
-    const QString part = work.filePath(fileName);
+    removeCutOffBackups(folder);
+    if (!QDir().mkdir(backupRoot.filePath(partName), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return 0;
+    struct PartFolder {
+        QString path;
+        bool keep = false;
+        ~PartFolder()
+        {
+            if (!keep)
+                QDir(path).removeRecursively();
+        }
+    } partFolder{backupRoot.filePath(partName)};
+    const QString part = partFolder.path + QLatin1Char('/') + fileName;
     const QSqlDatabase& con = Fdm->ADOCon;
     const bool ok = con.isOpen()
         && (db::engineOf(con) == db::Engine::Postgres ? backupServer(con, part) : backupEmbedded(con, part));
@@ -303,8 +344,8 @@ int BackupDatabase()
     QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     const QString target = backupRoot.filePath(name);
-    if (QDir().rename(work.path(), target)) {
-        work.setAutoRemove(false);
+    if (QDir().rename(partFolder.path, target)) {
+        partFolder.keep = true;
     } else {
         // A backup made within the same second is replaced (rename(2) swaps the file in one step).
         const QString file = target + QLatin1Char('/') + fileName;

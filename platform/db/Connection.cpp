@@ -1,27 +1,56 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/Dialect.h"
+#include "platform/db/Failure.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Sql.h"
+#include "platform/files/OwnerOnly.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QUuid>
 
+#include <sys/stat.h>
+
 namespace db {
 
 namespace {
 
 // The database file holds every client's data: readable by its owner only, like System.ini.
-// SQLite gives the side files it makes the mode of the database file; ones left from before
-// are tightened too.
+// Rights are only taken away, so a file an administrator made read-only stays so. SQLite gives
+// the side files it makes the mode of the database file; side files left behind by a run on a
+// read-only file get the database file's owner rights again, or every save would fail as
+// read-only once the file is writable.
 void keepOwnerOnly(const QString& file)
 {
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    for (const QString& f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
-        if (QFile::exists(f) && (QFile::permissions(f) & others))
-            QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    files::keepOwnerOnly(file);
+    const QFileDevice::Permissions owner =
+        QFile::permissions(file) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QFileDevice::Permissions modeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString& side : {file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+        if (QFile::exists(side) && (QFile::permissions(side) & modeBits) != owner)
+            QFile::setPermissions(side, owner);
+}
+
+// The server connection never waits for ever. A row or table another desk holds is waited for
+// kLockWaitMs, then the statement fails as busy (55P03) and the save rolls back whole. A desk
+// that stops inside a transaction (a hung program, a sleeping PC) loses its session after
+// kIdleInTransactionMs and its locks go with it; no save of this program idles that long
+// between two statements. A desk whose network is gone is found by TCP keepalives on both
+// ends within about half a minute. There is no statement timeout: long legitimate work
+// (reports over every client, imports) must not be cut off, and a statement waiting on a lock
+// already ends through the lock timeout.
+// Everything is given at connection start-up, so it costs no round trip of its own.
+QString serverOptions()
+{
+    return QStringLiteral("connect_timeout=5;keepalives=1;keepalives_idle=10;keepalives_interval=5;keepalives_count=3;"
+                          "options='-c lock_timeout=%1 -c idle_in_transaction_session_timeout=%2"
+                          " -c tcp_keepalives_idle=10 -c tcp_keepalives_interval=5 -c tcp_keepalives_count=3'")
+        .arg(kLockWaitMs)
+        .arg(kIdleInTransactionMs);
 }
 
 } // namespace
@@ -66,7 +95,7 @@ QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* err
         keepOwnerOnly(file);
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMs));
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         db.setHostName(p.host());
@@ -74,7 +103,7 @@ QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* err
         db.setDatabaseName(p.database.trimmed());
         db.setUserName(p.user);
         db.setPassword(p.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        db.setConnectOptions(serverOptions());
     }
     if (!db.open()) {
         if (error)
@@ -86,15 +115,26 @@ QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* err
     try {
         if (p.isEmbedded()) {
             exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
-            exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+            // Several programs share the file through its write-ahead log. A file that cannot be
+            // written cannot be put in that mode: said so by name rather than failing later.
+            const QString mode = scalar(db, QStringLiteral("PRAGMA journal_mode=WAL")).toString();
+            if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+                if (error)
+                    *error = QStringLiteral("数据库文件是只读的，不能写入：%1").arg(p.embeddedFile());
+                db.close();
+                return QSqlDatabase();
+            }
             // 64 MB of page cache (negative: KiB): a large clinic's lists stay in memory.
             exec(db, QStringLiteral("PRAGMA cache_size=-65536"));
         } else {
             exec(db, QStringLiteral("SET client_min_messages=warning"));
         }
     } catch (const DbError& e) {
-        if (error)
+        if (error) {
             *error = e.message();
+            if (p.isEmbedded() && failureKind(db, e.sqlError()) == FailureKind::ReadOnly)
+                *error = QStringLiteral("数据库文件是只读的，不能写入：%1").arg(p.embeddedFile());
+        }
         db.close();
         return QSqlDatabase();
     }
@@ -112,6 +152,27 @@ void closeDatabase(const QString& name)
             db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+bool isOpenDatabaseFile(const QString& path)
+{
+    struct stat chosen;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &chosen) != 0)
+        return false;
+    for (const QString& name : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase c = QSqlDatabase::database(name, false);
+        if (!c.isOpen() || engineOf(c) != Engine::Sqlite)
+            continue;
+        const QString file = c.databaseName();
+        for (const QString& f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"),
+                                 file + QStringLiteral("-journal")}) {
+            struct stat st;
+            if (::stat(QFile::encodeName(f).constData(), &st) == 0 && st.st_dev == chosen.st_dev
+                && st.st_ino == chosen.st_ino)
+                return true;
+        }
+    }
+    return false;
 }
 
 bool createDatabase(const ConnParams& p, QString* error)

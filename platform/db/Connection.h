@@ -7,6 +7,13 @@
 
 namespace db {
 
+// How long a statement waits for a lock another connection holds before it fails as busy
+// (both engines).
+constexpr int kLockWaitMs = 3000;
+// A server session that stays this long inside a transaction without a statement is ended by
+// the server and its locks are released.
+constexpr int kIdleInTransactionMs = 10000;
+
 struct ConnParams {
     QString server = QStringLiteral(".");
     QString user = QStringLiteral("sa");
@@ -26,6 +33,12 @@ struct ConnParams {
 // fills *error.
 QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* error = nullptr);
 void closeDatabase(const QString& name);
+
+// Whether `path` names (by its file, whatever the name or link) an embedded database file this
+// process has open, or one of its side files (-wal, -shm, -journal). Only SQLite may open
+// those: locks on a file belong to the process, and closing any other descriptor of the file
+// drops SQLite's locks on it.
+bool isOpenDatabaseFile(const QString& path);
 
 // Makes a new database at the current schema version with the delivered seed rows:
 // the embedded file, or a database on the server (created through its "postgres" database).

@@ -1,15 +1,22 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/db/Connection.h"
+
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QList>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSpacerItem>
+#include <QStandardPaths>
 
 namespace ui {
 
@@ -155,18 +162,74 @@ int ShowModal(QDialog* dialog)
     return dialog->exec();
 }
 
+namespace {
+// Icons and kinds of the files a dialog lists, told by their names alone. Qt's own provider
+// (and a desktop's native dialog) asks the MIME database, which opens and reads a file whose
+// name does not tell its kind, such as the embedded database and its -wal and -shm beside the
+// program. Locks on a file belong to the process, and closing any descriptor of the file drops
+// all of them: SQLite's locks would be gone, and another program could then delete the live
+// -wal under this one.
+class NameOnlyIcons final : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        return icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("文件夹");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+    }
+};
+
+// Every file dialog starts in the operator's documents folder, never in the program folder
+// where the database lies; a proposed name keeps only its file name.
+QString chooseFile(QWidget* parent, const QString& caption, const QString& filter, const QString& proposed,
+                   QFileDialog::AcceptMode mode)
+{
+    QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QDir::homePath();
+    NameOnlyIcons icons;
+    QFileDialog d(parent ? parent : topWindow(), caption, start, filter);
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setIconProvider(&icons);
+    d.setAcceptMode(mode);
+    d.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!proposed.isEmpty())
+        d.selectFile(QFileInfo(proposed).fileName());
+    const CursorLifted normal;
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return QString();
+    return d.selectedFiles().constFirst();
+}
+// Whatever the operator chooses is read or written by code other than SQLite: the files of the
+// database in use (and its side files) are refused, so that nothing ever reads, copies or
+// overwrites them under SQLite's locks.
+QString notTheDatabase(const QString& chosen)
+{
+    if (!db::isOpenDatabaseFile(chosen))
+        return chosen;
+    ShowInfo(QStringLiteral("不能选择正在使用的数据库文件：%1").arg(QDir::toNativeSeparators(chosen)));
+    return QString();
+}
+} // namespace
+
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& filter, const QString& proposed)
 {
-    if (g_answerer)
-        return g_answerer->saveFileName(caption, filter, proposed);
-    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+    return notTheDatabase(g_answerer ? g_answerer->saveFileName(caption, filter, proposed)
+                                     : chooseFile(parent, caption, filter, proposed, QFileDialog::AcceptSave));
 }
 
-QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& filter)
+QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& filter, const QString& proposed)
 {
-    if (g_answerer)
-        return g_answerer->openFileName(caption, filter);
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    return notTheDatabase(g_answerer ? g_answerer->openFileName(caption, filter, proposed)
+                                     : chooseFile(parent, caption, filter, proposed, QFileDialog::AcceptOpen));
 }
 
 void ScriptedAnswerer::info(const QString& caption, const QString& text)

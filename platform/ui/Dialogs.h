@@ -24,7 +24,7 @@ public:
     virtual int modal(QDialog* dialog) = 0;
     // Empty: the operator cancelled. `proposed` is the file name the dialog offers.
     virtual QString saveFileName(const QString& caption, const QString& filter, const QString& proposed) = 0;
-    virtual QString openFileName(const QString& caption, const QString& filter) = 0;
+    virtual QString openFileName(const QString& caption, const QString& filter, const QString& proposed) = 0;
 };
 
 // Installs an answerer (nullptr: real dialogs again). The caller keeps ownership.
@@ -38,7 +38,8 @@ bool Confirm(const QString& text, const QString& caption = kCaption);
 int ShowModal(QDialog* dialog);
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
                         const QString& proposed = QString());
-QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& filter);
+QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& filter,
+                        const QString& proposed = QString());
 
 // An answerer for tests: records every message, answers confirmations from a queue
 // (default yes), returns preset file names and runs modal windows through a callback.
@@ -50,6 +51,7 @@ public:
     QString nextSaveFile;
     QString proposedSaveFile;       // what the last save dialog offered
     QString nextOpenFile;
+    QString proposedOpenFile;       // what the last open dialog offered
     int modalResult = 0;
     std::function<int(QDialog*)> onModal;
 
@@ -61,7 +63,11 @@ public:
         proposedSaveFile = proposed;
         return nextSaveFile;
     }
-    QString openFileName(const QString&, const QString&) override { return nextOpenFile; }
+    QString openFileName(const QString&, const QString&, const QString& proposed) override
+    {
+        proposedOpenFile = proposed;
+        return nextOpenFile;
+    }
     QString last() const { return messages.isEmpty() ? QString() : messages.last(); }
 };
 

@@ -100,7 +100,6 @@ QSqlDatabase TestDatabase::second()
 
 void TestDatabase::holdLock(const QString& table, bool blockReading)
 {
-    db::exec(con(), isPostgres() ? QStringLiteral("SET lock_timeout = 200") : QStringLiteral("PRAGMA busy_timeout = 200"));
     QSqlDatabase other = second();
     if (!other.transaction())
         throw db::DbError(QStringLiteral("second connection: no transaction"), other.lastError(), false, false);

@@ -37,8 +37,8 @@ public:
 
     // Another workstation in the middle of a save: the second connection holds `table`
     // (PostgreSQL; with blockReading false plain reads go on, as they do on the embedded file)
-    // or the write lock of the whole file (SQLite), and the program's connection gives up on a
-    // lock after 200 ms. releaseLock() ends that save.
+    // or the write lock of the whole file (SQLite); the program's connection waits for it as
+    // the program does (db::kLockWaitMs). releaseLock() ends that save.
     void holdLock(const QString& table, bool blockReading = true);
     void releaseLock();
     // The program's connection can read but not write.

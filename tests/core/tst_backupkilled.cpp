@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -37,13 +38,14 @@ QStringList backupFolders(const QString& folder)
     return out;
 }
 
-// Any file under `folder` that is not in one of `known` and already holds data.
+// Any file in a folder under `folder` that is not one of `known` and already holds data.
 bool backupUnderWay(const QString& folder, const QStringList& known)
 {
     QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo fi(it.next());
-        if (!known.contains(QDir(folder).relativeFilePath(fi.absolutePath()).section(QLatin1Char('/'), 0, 0))
+        const QString sub = QDir(folder).relativeFilePath(fi.absolutePath()).section(QLatin1Char('/'), 0, 0);
+        if (sub != QLatin1String(".") && !known.contains(sub)
             && fi.size() > 0)
             return true;
     }
@@ -90,9 +92,18 @@ private slots:
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         QCOMPARE(backupFolders(folder), good);
+        const QStringList partial{QStringLiteral("BAK*.part-*")};
+        QCOMPARE(QDir(folder).entryList(partial, QDir::Dirs).size(), 1);
+        // A backup another program is writing at this moment.
+        const QString underWay = QStringLiteral("BAK2020_02_01 08_00_00.part-live0001");
+        QVERIFY(QDir(folder).mkdir(underWay));
+        QLockFile held(folder + QLatin1Char('/') + underWay + QStringLiteral(".lock"));
+        QVERIFY(held.tryLock(0));
 
-        // The next backup keeps the 18 newest good ones and itself.
+        // The next backup keeps the 18 newest good ones and itself, and removes the one cut off
+        // (folder and lock) but not the one under way.
         QCOMPARE(BackupDatabase(), 1);
+        QCOMPARE(QDir(folder).entryList(partial, QDir::Dirs | QDir::Files), QStringList({underWay, underWay + QStringLiteral(".lock")}));
         const QStringList kept = backupFolders(folder);
         QCOMPARE(kept.size(), 19);
         QCOMPARE(kept.mid(0, 18), good.mid(1));

@@ -15,10 +15,16 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -50,6 +56,43 @@ void loginAdmin()
     Sess().OperatorCode = QStringLiteral("Admin");
     Sess().StationCode = QStringLiteral("000");
     Sess().Rights.set(QStringLiteral("WH_SJ"), true);
+}
+
+const char* kDeskEnv = "QUVELA_TEST_RESTORE_DESK";
+
+// A desk at work while the restore runs: short saves over two tables, taken in either order,
+// until the stop file appears. Refused saves (busy) are part of the run.
+int runDesk(const QString& appDir, int desk)
+{
+    TFdm dm(appDir);
+    if (!dm.DataModuleCreate())
+        return 2;
+    const QSqlDatabase con = dm.ADOCon;
+    const QString stop = appDir + QStringLiteral("stop");
+    for (int i = 0; !QFile::exists(stop); ++i) {
+        try {
+            db::Transaction t(con);
+            const QString counter = QStringLiteral("UPDATE LbOrder SET code=code WHERE lb='ZJXF'");
+            db::Sql add(con, QStringLiteral("INSERT INTO ygzl(yggh) VALUES(:v)"));
+            add.bind(QStringLiteral(":v"), QStringLiteral("D%1-%2").arg(desk).arg(i));
+            // A desk's save spends a moment between its steps (the network, the next row).
+            const QString pause = QStringLiteral("SELECT pg_sleep(0.02)");
+            if (i % 2) {
+                db::exec(con, counter);
+                db::exec(con, pause);
+                add.exec();
+            } else {
+                add.exec();
+                db::exec(con, pause);
+                db::exec(con, counter);
+            }
+            t.commit();
+        } catch (const db::DbError& e) {
+            if (e.isConnectionLost() && !dm.DataModuleCreate())
+                return 3;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -137,17 +180,41 @@ private slots:
 
     // Another program in the middle of a save past the wait: the restore is refused as busy and
     // changes nothing; once the save is over it goes through.
+    // On the server the other desk keeps working inside its save (a statement running) for
+    // longer than the restore waits.
+    void restoreWhileAnotherProgramWritesIsRefusedAsBusy_data() { testdb::addEngineRows(); }
     void restoreWhileAnotherProgramWritesIsRefusedAsBusy()
     {
-        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        QUVELA_TEST_DB(t);
         Fdm = &t->fdm();
         QCOMPARE(BackupDatabase(), 1);
         const QString backup = findBackup(Fdm->AppDir);
         QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份后")), dict::Result::Done);
-        db::exec(t->con(), QStringLiteral("PRAGMA busy_timeout = 200"));
         QSqlDatabase other = t->second();
-        QVERIFY(other.transaction());
-        db::exec(other, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('BUSY')"));
+        QProcess working;
+        if (t->isPostgres()) {
+            const db::ConnParams& p = t->params();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PGPASSWORD"), p.password);
+            working.setProcessEnvironment(env);
+            working.start(QStringLiteral("psql"),
+                          {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), p.host(), QStringLiteral("-p"),
+                           QString::number(p.port()), QStringLiteral("-U"), p.user, QStringLiteral("-d"), p.database,
+                           QStringLiteral("-c"),
+                           QStringLiteral("BEGIN; INSERT INTO ygzl(yggh) VALUES('BUSY'); SELECT pg_sleep(%1); COMMIT;")
+                               .arg((db::kIdleInTransactionMs + db::kLockWaitMs) / 1000 + 4)});
+            QVERIFY(working.waitForStarted());
+            QElapsedTimer clock;
+            clock.start();
+            while (db::scalar(other, QStringLiteral("SELECT COUNT(*) FROM pg_locks l JOIN pg_class c ON c.oid=l.relation"
+                                                    " WHERE c.relname='ygzl' AND l.pid<>pg_backend_pid()"))
+                           .toInt() == 0
+                   && clock.elapsed() < 10000)
+                QTest::qWait(50);
+        } else {
+            QVERIFY(other.transaction());
+            db::exec(other, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('BUSY')"));
+        }
 
         ui::ScopedAnswerer ans;
         int prompts = 0;
@@ -157,13 +224,94 @@ private slots:
         w.RzBitBtn4Click();
         QCOMPARE(ans->messages, QStringList({QStringLiteral("数据恢复失败！\n")
                                              + db::failureReason(db::FailureKind::Busy)}));
-        QVERIFY(other.commit());
+        if (t->isPostgres()) {
+            QVERIFY(working.waitForFinished(30000));
+            QCOMPARE(working.exitCode(), 0);
+        } else {
+            QVERIFY(other.commit());
+        }
         QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList({QStringLiteral("备份后")}));
         QCOMPARE(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM ygzl WHERE yggh='BUSY'")).toInt(), 1);
 
         QString detail;
         QCOMPARE(maint::restore(*Fdm, backup, &detail), maint::RestoreResult::Restored);
         QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList());
+    }
+
+    // A desk stopped inside its save (server): the restore waits until the server has ended
+    // that desk's session, then completes; the stalled desk's save is gone with its session.
+    void restoreOutlastsAStalledDesk()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("postgres"));
+        if (!t)
+            QSKIP("PostgreSQL not configured (QUVELA_TEST_PG)");
+        Fdm = &t->fdm();
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = findBackup(Fdm->AppDir);
+        QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份后")), dict::Result::Done);
+        QSqlDatabase stalled = t->second();
+        QVERIFY(stalled.transaction());
+        db::exec(stalled, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('STALLED')"));
+
+        QString detail;
+        QCOMPARE(maint::restore(*Fdm, backup, &detail), maint::RestoreResult::Restored);
+        QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList());
+        QCOMPARE(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM ygzl WHERE yggh='STALLED'")).toInt(), 0);
+        try {
+            db::exec(stalled, QStringLiteral("SELECT 1"));
+            QFAIL("the stalled desk's session is still there");
+        } catch (const db::DbError& e) {
+            QVERIFY(e.isConnectionLost());
+        }
+    }
+
+    // Desks keep saving while the restore runs on the server, again and again: each restore
+    // either completes or says the database is busy (never a deadlock half-way), and the
+    // database is whole afterwards.
+    void restoreWithDesksAtWorkCompletesOrIsBusy()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("postgres"));
+        if (!t)
+            QSKIP("PostgreSQL not configured (QUVELA_TEST_PG)");
+        Fdm = &t->fdm();
+        QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份前")), dict::Result::Done);
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = findBackup(Fdm->AppDir);
+        std::vector<std::unique_ptr<QProcess>> desks;
+        for (int d = 0; d < 3; ++d) {
+            desks.push_back(std::make_unique<QProcess>());
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kDeskEnv), QStringLiteral("%1|%2").arg(t->appDir()).arg(d));
+            desks.back()->setProcessEnvironment(env);
+            desks.back()->setProcessChannelMode(QProcess::ForwardedChannels);
+            desks.back()->start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(desks.back()->waitForStarted());
+        }
+        QTest::qWait(1000);
+        int restored = 0;
+        for (int round = 0; round < 4; ++round) {
+            QCOMPARE(dict::add(Fdm->ADOCon, kKind, QStringLiteral("第%1次").arg(round)), dict::Result::Done);
+            const QStringList before = dict::names(Fdm->ADOCon, kKind);
+            QString detail;
+            const maint::RestoreResult r = maint::restore(*Fdm, backup, &detail);
+            QVERIFY2(r == maint::RestoreResult::Restored || r == maint::RestoreResult::Busy, qPrintable(detail));
+            if (r == maint::RestoreResult::Restored)
+                ++restored;
+            QCOMPARE(dict::names(Fdm->ADOCon, kKind),
+                     r == maint::RestoreResult::Restored ? QStringList({QStringLiteral("备份前")}) : before);
+        }
+        QFile stop(t->appDir() + QStringLiteral("stop"));
+        QVERIFY(stop.open(QIODevice::WriteOnly));
+        stop.close();
+        for (auto& d : desks) {
+            QVERIFY(d->waitForFinished(30000));
+            QCOMPARE(d->exitCode(), 0);
+        }
+        // Desks at ordinary work are held off, not a reason to give up (a restore that deadlocked
+        // with them came back busy every time).
+        QVERIFY2(restored >= 2, qPrintable(QString::number(restored)));
+        QCOMPARE(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM Users WHERE user_bh='Admin'")).toInt(), 1);
+        QVERIFY(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT ver1 FROM ver")).isValid());
     }
 
     // The restore replaces everything: only the operator's own password lets it go on.
@@ -202,5 +350,17 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRestoreInPlace)
+// The test program doubles as the desks at work.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(kDeskEnv)) {
+        QApplication app(argc, argv);
+        const QStringList a = qEnvironmentVariable(kDeskEnv).split(QLatin1Char('|'));
+        return runDesk(a.value(0), a.value(1).toInt());
+    }
+    QApplication app(argc, argv);
+    TestRestoreInPlace tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_restoreinplace.moc"

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestSettings : public QObject {
     Q_OBJECT
 private slots:
@@ -67,6 +69,34 @@ private slots:
         QCOMPARE(text.count("ServerIP1"), 1);
         QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
+    }
+
+    // A settings file written by hand keeps the database password: at start it becomes its
+    // owner's only, and one made read-only stays read-only.
+    void handWrittenSettingsBecomeOwnerOnlyAtStart_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("0644") << 0644 << 0600;
+        QTest::newRow("0444") << 0444 << 0400;
+        QTest::newRow("0600") << 0600 << 0600;
+    }
+    void handWrittenSettingsBecomeOwnerOnlyAtStart()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("System.ini");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[ServerPass]\nServerPass1=s3cret\n");
+        f.close();
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        TFdm dm(dir.path());
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), expected);
+        QCOMPARE(dm.SettingsFile->readString(cfg::ServerPass, QString()), QStringLiteral("s3cret"));
     }
 
     void unwritableFolderReportsFailure()

@@ -1,0 +1,174 @@
+// The program's file dialogs leave SQLite's locks on the embedded database standing: they open in
+// the operator's documents folder, and a dialog browsed to the program folder beside the live
+// database reads no file there. Another program that opens and closes the database afterwards
+// must not take itself for the last one on the file and delete the live -wal.
+
+#include "common/TestDb.h"
+#include "core/Pdm.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const char* kChildEnv = "QUVELA_TEST_OTHER_READER";
+
+// Another program on the same file: opens it, reads and closes. When it finds no other
+// connection's lock, SQLite checkpoints and deletes the -wal and -shm as it closes.
+int otherReader(const QString& file)
+{
+    int rows = -1;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        c.setDatabaseName(file);
+        if (!c.open())
+            return 3;
+        rows = db::scalar(c, QStringLiteral("SELECT COUNT(*) FROM ver")).toInt();
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    return rows > 0 ? 0 : 4;
+}
+
+void runOtherReader(const QString& file)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildEnv), file);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+}
+
+} // namespace
+
+class TestFileDialogLocks : public QObject {
+    Q_OBJECT
+private slots:
+    void dialogsStartInDocumentsAndKeepTheDatabaseLocks_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("open") << false;
+        QTest::newRow("save") << true;
+    }
+    void dialogsStartInDocumentsAndKeepTheDatabaseLocks()
+    {
+        QFETCH(bool, save);
+        // The operator's home, with the documents folder of a desktop.
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        Fdm = &t->fdm();
+        const QString file = t->params().embeddedFile();
+        db::exec(t->con(), QStringLiteral("CREATE TABLE note (n INTEGER)"));
+        db::exec(t->con(), QStringLiteral("INSERT INTO note VALUES (1)"));
+        QVERIFY(QFile::exists(file + QStringLiteral("-wal")));
+        // The program is started from its own folder.
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(t->appDir());
+
+        QString startedIn;
+        bool browsed = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            startedIn = d->directory().absolutePath();
+            // The operator browses to the program folder and looks at the files there.
+            auto* model = d->findChild<QFileSystemModel*>();
+            QElapsedTimer clock;
+            clock.start();
+            const QString programFolder = QDir(t->appDir()).absolutePath();
+            d->setDirectory(programFolder);
+            const QModelIndex dir = model ? model->index(programFolder) : QModelIndex();
+            while (clock.elapsed() < 1500) {
+                QTest::qWait(50);
+                if (model && model->rowCount(dir) > 0)
+                    for (int r = 0; r < model->rowCount(dir); ++r) {
+                        model->data(model->index(r, 0, dir), Qt::DecorationRole);
+                        model->data(model->index(r, 2, dir), Qt::DisplayRole);
+                    }
+            }
+            browsed = model && model->rowCount(dir) >= 3;
+            d->reject();
+        });
+        const QString chosen = save ? ui::GetSaveFileName(nullptr, QStringLiteral("导出"), QString())
+                                    : ui::GetOpenFileName(nullptr, QStringLiteral("选择"), QString());
+        QDir::setCurrent(before);
+        const QString documents = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath();
+        qputenv("HOME", oldHome);
+        QVERIFY(chosen.isEmpty());
+        QVERIFY(browsed);
+
+        runOtherReader(file);
+        QVERIFY2(QFile::exists(file + QStringLiteral("-wal")), "another program deleted the live -wal");
+        QCOMPARE(startedIn, documents);
+        QCOMPARE(documents, QDir(home.path() + QStringLiteral("/Documents")).absolutePath());
+        db::exec(t->con(), QStringLiteral("INSERT INTO note VALUES (2)"));
+        t->fdm().ADOCon.close();
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reread"));
+            c.setDatabaseName(file);
+            QVERIFY(c.open());
+            QCOMPARE(db::scalar(c, QStringLiteral("SELECT COUNT(*) FROM note")).toInt(), 2);
+            c.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("reread"));
+    }
+
+    // A choice of the database in use or one of its side files (under any name) is refused with
+    // a message: the program would read, copy or overwrite it behind SQLite.
+    void theDatabaseInUseCannotBeChosen()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        Fdm = &t->fdm();
+        const QString file = t->params().embeddedFile();
+        db::exec(t->con(), QStringLiteral("CREATE TABLE note (n INTEGER)"));
+        const QString link = t->appDir() + QStringLiteral("link.bak");
+        QVERIFY(QFile::link(file + QStringLiteral("-shm"), link));
+        const QString other = t->appDir() + QStringLiteral("other.bak");
+        QVERIFY(QFile::copy(file, other));
+        ui::ScopedAnswerer ans;
+        for (const QString& chosen : {file, file + QStringLiteral("-wal"), link}) {
+            ans->messages.clear();
+            ans->nextOpenFile = chosen;
+            QCOMPARE(ui::GetOpenFileName(nullptr, QStringLiteral("选择"), QString()), QString());
+            QCOMPARE(ans->messages, QStringList{QStringLiteral("不能选择正在使用的数据库文件：%1").arg(chosen)});
+        }
+        ans->messages.clear();
+        ans->nextOpenFile = other;
+        QCOMPARE(ui::GetOpenFileName(nullptr, QStringLiteral("选择"), QString()), other);
+        QVERIFY(ans->messages.isEmpty());
+    }
+};
+
+// The test program doubles as the other program that reads the database.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(kChildEnv)) {
+        QCoreApplication app(argc, argv);
+        return otherReader(qEnvironmentVariable(kChildEnv));
+    }
+    QApplication app(argc, argv);
+    TestFileDialogLocks tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_filedialoglocks.moc"
