@@ -76,6 +76,17 @@ private slots:
         QVERIFY2(r.code == 0, qPrintable(r.out));
     }
 
+    // A folder linked into another is followed to the files it holds.
+    void linkedFolder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(makeTree(dir.path()));
+        QVERIFY(QFile::link(dir.path() + "/frontdesk", dir.path() + "/clients/fd"));
+        QVERIFY(write(dir.path() + "/clients/Bad.cpp", "#include \"clients/fd/Unit.h\"\n"));
+        const Result r = check(dir.path());
+        QVERIFY2(r.code == 1 && r.out.contains("clients/Bad.cpp:1: includes frontdesk/Unit.h"), qPrintable(r.out));
+    }
+
     void tree_data()
     {
         QTest::addColumn<QString>("file");      // written into the tree
