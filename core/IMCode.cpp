@@ -71,7 +71,7 @@ qsizetype codeOfGbk(const unsigned char* s, qsizetype n, int flags, Out* out, qs
         const unsigned char trail = s[i + 1];
         i += 2;
         if (lead == 0xA2) {
-            if (trail >= 0xA1) {
+            if (trail >= 0xA1 && trail <= 0xFE) {
                 const int number = kNumbered[trail - 0xA1];
                 if (number >= 10)
                     put('0' + number / 10);

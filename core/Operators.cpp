@@ -1,28 +1,10 @@
 #include "core/Operators.h"
 
 #include "core/PasswordHash.h"
+#include "core/RightsTable.h"
 #include "platform/db/Sql.h"
 
 namespace operators {
-
-const QStringList& rightColumns()
-{
-    static const QStringList c = {
-        QStringLiteral("QT_TJKH"), QStringLiteral("QT_TJYP"), QStringLiteral("QT_SCYP"), QStringLiteral("QT_SFJZ"),
-        QStringLiteral("QT_QX"),   QStringLiteral("KH_TJ"),   QStringLiteral("KH_XG"),   QStringLiteral("KH_SC"),
-        QStringLiteral("KH_LRBL"), QStringLiteral("CX_CSMX"), QStringLiteral("CX_FKFS"), QStringLiteral("CX_JZD"),
-        QStringLiteral("JC_XMZL"), QStringLiteral("JC_ZKFS"), QStringLiteral("JC_YGZL"), QStringLiteral("JC_FKFS"),
-        QStringLiteral("JC_YHSZ"), QStringLiteral("JC_ZDSZ"), QStringLiteral("WH_IP"),   QStringLiteral("WH_CS"),
-        QStringLiteral("WH_SJ"),   QStringLiteral("WH_ZD"),   QStringLiteral("KH_yy"),   QStringLiteral("KF_JH"),
-        QStringLiteral("KF_JHCX"), QStringLiteral("KF_BS"),   QStringLiteral("KF_BSCX"), QStringLiteral("KF_PD"),
-        QStringLiteral("KF_PDCX"), QStringLiteral("KF_DB"),   QStringLiteral("KF_DBCX"), QStringLiteral("KF_KC"),
-        QStringLiteral("KF_KCBJ"), QStringLiteral("KF_YXQ"),  QStringLiteral("KF_CK"),   QStringLiteral("KF_GHS"),
-        QStringLiteral("KF_LY"),   QStringLiteral("KF_LYCX"), QStringLiteral("KF_KCPHB"), QStringLiteral("JKTJ"),
-        QStringLiteral("XtGG"),    QStringLiteral("KH_JC"),   QStringLiteral("KH_yfk"),  QStringLiteral("KH_CJJF"),
-        QStringLiteral("CX_CZD"),
-    };
-    return c;
-}
 
 bool isSystemDefault(const QString& code) { return code.trimmed() == kSystemDefault; }
 
@@ -40,8 +22,8 @@ bool userExists(const QSqlDatabase& con, const QString& code)
 
 void readRights(const db::Sql& q, Rights& into)
 {
-    for (const QString& col : rightColumns())
-        into.set(col, q.toBool(col));
+    for (const RightDef& r : RightsTable())
+        into.set(r.Code, q.toBool(r.Code));
 }
 
 // Deletes and inserts the rights row of `code` (inside the caller's transaction).
@@ -50,19 +32,20 @@ void writeRights(const QSqlDatabase& con, const QString& code, const Rights& rig
     db::Sql del(con, QStringLiteral("DELETE FROM UserQx WHERE Usercode=:c"));
     del.bind(QStringLiteral(":c"), code).exec();
 
+    // A right without a box cannot be given, so it is stored off whatever `rights` says.
+    const QList<RightDef>& table = RightsTable();
     QStringList cols{QStringLiteral("Usercode")};
     QStringList values{QStringLiteral(":Usercode")};
-    const QStringList& rc = rightColumns();
-    for (int i = 0; i < rc.size(); ++i) {
-        cols << rc[i];
-        values << (rc[i] == kAlwaysOff ? QStringLiteral("FALSE") : QStringLiteral(":q%1").arg(i));
+    for (int i = 0; i < table.size(); ++i) {
+        cols << table[i].Code;
+        values << (table[i].hasBox() ? QStringLiteral(":q%1").arg(i) : QStringLiteral("FALSE"));
     }
     db::Sql ins(con, QStringLiteral("INSERT INTO UserQx(%1) VALUES(%2)")
                          .arg(cols.join(QLatin1Char(',')), values.join(QLatin1Char(','))));
     ins.bind(QStringLiteral(":Usercode"), code);
-    for (int i = 0; i < rc.size(); ++i)
-        if (rc[i] != kAlwaysOff)
-            ins.bind(QStringLiteral(":q%1").arg(i), rights.has(rc[i]));
+    for (int i = 0; i < table.size(); ++i)
+        if (table[i].hasBox())
+            ins.bind(QStringLiteral(":q%1").arg(i), rights.has(table[i].Code));
     ins.exec();
 }
 

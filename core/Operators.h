@@ -10,7 +10,6 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -20,11 +19,6 @@ namespace operators {
 inline const QString kSystemDefault = QStringLiteral("Admin");
 // The state of an operator who may log in.
 inline const QString kEnabled = QStringLiteral("可用");
-
-// The 45 rights columns of UserQx in the order of the table (Usercode not included).
-const QStringList& rightColumns();
-// The right that is always written false and has no box.
-inline const QString kAlwaysOff = QStringLiteral("KH_yy");
 
 // Exact, case-sensitive comparison of the trimmed code with "Admin".
 bool isSystemDefault(const QString& code);

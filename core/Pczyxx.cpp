@@ -4,6 +4,7 @@
 #include "core/Operators.h"
 #include "core/PWxts.h"
 #include "core/Pdm.h"
+#include "core/RightsTable.h"
 #include "core/Session.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -21,70 +22,6 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
-const QList<RightBox>& RightBoxes()
-{
-    static const QList<RightBox> boxes = [] {
-        const QString front = QStringLiteral("前台管理");
-        const QString reports = QStringLiteral("查询报表");
-        const QString basic = QStringLiteral("基础资料设置");
-        const QString system = QStringLiteral("系统设置");
-        const QString clients = QStringLiteral("客户信息管理");
-        const QString store = QStringLiteral("库房设置");
-        auto b = [](const QString& col, const QString& group, const char16_t* caption, const char16_t* list = nullptr,
-                    bool visible = true) {
-            return RightBox{col, group, QString::fromUtf16(caption), list ? QString::fromUtf16(list) : QString(),
-                            visible};
-        };
-        return QList<RightBox>{
-            b(QStringLiteral("QT_TJKH"), front, u"添加客户"),
-            b(QStringLiteral("QT_TJYP"), front, u"添加药品"),
-            b(QStringLiteral("QT_SCYP"), front, u"删除药品"),
-            b(QStringLiteral("QT_SFJZ"), front, u"结账"),
-            b(QStringLiteral("QT_QX"), front, u"开钱箱"),
-            b(QStringLiteral("JKTJ"), front, u"健康体检", nullptr, false),
-            b(QStringLiteral("CX_CSMX"), reports, u"项目销售查询"),
-            b(QStringLiteral("CX_FKFS"), reports, u"付款方式明细"),
-            b(QStringLiteral("CX_JZD"), reports, u"结帐单查询"),
-            b(QStringLiteral("CX_CZD"), reports, u"充值单查询"),
-            b(QStringLiteral("JC_XMZL"), basic, u"项目资料设置"),
-            b(QStringLiteral("JC_ZKFS"), basic, u"客户类别及折扣设置"),
-            b(QStringLiteral("JC_YGZL"), basic, u"员工资料设置"),
-            b(QStringLiteral("JC_FKFS"), basic, u"付款方式设置"),
-            b(QStringLiteral("JC_YHSZ"), basic, u"系统用户设置"),
-            b(QStringLiteral("JC_ZDSZ"), basic, u"工作站点设置"),
-            b(QStringLiteral("WH_IP"), system, u"服务器配置"),
-            b(QStringLiteral("WH_CS"), system, u"系统参数设置"),
-            b(QStringLiteral("WH_SJ"), system, u"系统初始化", u"系统数据维护"),
-            b(QStringLiteral("WH_ZD"), system, u"本机所在收银点", u"本机所在站点"),
-            b(QStringLiteral("XtGG"), system, u"系统公告"),
-            b(QStringLiteral("KH_TJ"), clients, u"添加客户信息"),
-            b(QStringLiteral("KH_XG"), clients, u"修改客户信息"),
-            b(QStringLiteral("KH_SC"), clients, u"删除客户信息"),
-            b(QStringLiteral("KH_LRBL"), clients, u"录入病历"),
-            b(QStringLiteral("KH_yfk"), clients, u"预付款充值"),
-            b(QStringLiteral("KH_JC"), clients, u"计次充值"),
-            b(QStringLiteral("KH_CJJF"), clients, u"积分冲减"),
-            b(QStringLiteral("KF_JH"), store, u"采购进货"),
-            b(QStringLiteral("KF_BS"), store, u"库房报损"),
-            b(QStringLiteral("KF_PD"), store, u"库房盘点"),
-            b(QStringLiteral("KF_PDCX"), store, u"盘点查询"),
-            b(QStringLiteral("KF_JHCX"), store, u"采购查询"),
-            b(QStringLiteral("KF_BSCX"), store, u"报损查询"),
-            b(QStringLiteral("KF_DB"), store, u"库房调拨"),
-            b(QStringLiteral("KF_DBCX"), store, u"调拨查询"),
-            b(QStringLiteral("KF_KCBJ"), store, u"库存报警"),
-            b(QStringLiteral("KF_KC"), store, u"当前库存"),
-            b(QStringLiteral("KF_YXQ"), store, u"有效期报警"),
-            b(QStringLiteral("KF_CK"), store, u"仓库设置"),
-            b(QStringLiteral("KF_GHS"), store, u"供货商设置"),
-            b(QStringLiteral("KF_KCPHB"), store, u"库存平衡表"),
-            b(QStringLiteral("KF_LY"), store, u"库房领用"),
-            b(QStringLiteral("KF_LYCX"), store, u"领用查询"),
-        };
-    }();
-    return boxes;
-}
-
 QWidget* BuildRightBoxes(QWidget* parent, bool listCaptions, QHash<QString, QCheckBox*>* boxes)
 {
     auto* panel = new QWidget(parent);
@@ -95,7 +32,9 @@ QWidget* BuildRightBoxes(QWidget* parent, bool listCaptions, QHash<QString, QChe
     QGridLayout* inner = nullptr;
     int groups = 0;
     int shown = 0;
-    for (const RightBox& r : RightBoxes()) {
+    for (const RightDef& r : RightsTable()) {
+        if (!r.hasBox())
+            continue;
         if (!group || group->property("group").toString() != r.Group) {
             QString title = r.Group;
             if (listCaptions && title == QStringLiteral("客户信息管理"))
@@ -112,16 +51,16 @@ QWidget* BuildRightBoxes(QWidget* parent, bool listCaptions, QHash<QString, QChe
             ++groups;
             shown = 0;
         }
-        const QString caption = listCaptions && !r.ListCaption.isEmpty() ? r.ListCaption : r.EditorCaption;
+        const QString caption = listCaptions && !r.ListCaption.isEmpty() ? r.ListCaption : r.Caption;
         auto* box = new QCheckBox(caption, group);
-        box->setObjectName(r.Column);
+        box->setObjectName(r.Code);
         box->setVisible(r.Visible);
         if (r.Visible) {
             const int perRow = r.Group == QStringLiteral("库房设置") ? 4 : 2;
             inner->addWidget(box, shown / perRow, shown % perRow);
             ++shown;
         }
-        boxes->insert(r.Column, box);
+        boxes->insert(r.Code, box);
     }
     grid->setRowStretch(grid->rowCount(), 1);
     return panel;

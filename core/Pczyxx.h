@@ -4,7 +4,6 @@
 
 #include <QDialog>
 #include <QHash>
-#include <QList>
 #include <QString>
 
 class QCheckBox;
@@ -12,21 +11,10 @@ class QLineEdit;
 class QPushButton;
 class Rights;
 
-// One rights check box: the UserQx column, its group, its captions in the editor and in the
-// list, and whether it is shown at all.
-struct RightBox {
-    QString Column;
-    QString Group;
-    QString EditorCaption;
-    QString ListCaption;   // empty: the editor's caption
-    bool Visible = true;
-};
-// Every right that has a box, group by group ("前台管理" ... "库房设置"); KH_yy has none.
-const QList<RightBox>& RightBoxes();
-
-// Builds the group boxes of the rights on `parent` and returns the panel holding them; boxes
-// gets each check box by its column (also its object name). listCaptions: the captions of the
-// operator list (group "客户管理", "系统数据维护", "本机所在站点").
+// Builds the group boxes of the rights that have a box (core/RightsTable.h) on `parent` and
+// returns the panel holding them; boxes gets each check box by its column (also its object
+// name). listCaptions: the captions of the operator list (group "客户管理", "系统数据维护",
+// "本机所在站点").
 QWidget* BuildRightBoxes(QWidget* parent, bool listCaptions, QHash<QString, QCheckBox*>* boxes);
 // Ticks each box from the rights.
 void ShowRights(const QHash<QString, QCheckBox*>& boxes, const Rights& rights);

@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProcess>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSqlQueryModel>
 #include <QStatusBar>
@@ -265,6 +266,10 @@ bool HandleAppException(const std::exception& e, bool userAction)
     return true;
 }
 
+// Whether the event being delivered is the operator's own action (QuvelaApplication::notify
+// keeps it, event by event, nested event loops included).
+static bool g_inUserAction = false;
+
 bool GuardedCall(const std::function<bool()>& call, bool* result, bool userAction)
 {
     try {
@@ -273,7 +278,7 @@ bool GuardedCall(const std::function<bool()>& call, bool* result, bool userActio
             *result = r;
         return true;
     } catch (const std::exception& e) {
-        HandleAppException(e, userAction);
+        HandleAppException(e, userAction || g_inUserAction);
     } catch (...) {
         std::fprintf(stderr, "Quvela: unexpected error dropped (unknown exception)\n");
         std::fflush(stderr);
@@ -309,6 +314,10 @@ bool isUserAction(QEvent::Type type)
 bool QuvelaApplication::notify(QObject* receiver, QEvent* event)
 {
     const bool userAction = isUserAction(event->type());
+    const QScopedValueRollback<bool> delivering(g_inUserAction, userAction);
+    // The last resort: an exception that got this far has already unwound Qt's own frames,
+    // which skip their clean-up (Qt's copy of a mouse or key event leaks). A slot hands its
+    // failures to GuardedCall itself, so nothing crosses Qt.
     bool handled = false;
     GuardedCall([&] { return QApplication::notify(receiver, event); }, &handled, userAction);
     return handled;

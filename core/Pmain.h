@@ -91,6 +91,10 @@ void ClearProgramEndRequest();
 // something the operator did (userAction) is also told: "操作失败！" and the reason.
 bool HandleAppException(const std::exception& e, bool userAction = false);
 // Runs a call and hands any exception it throws to HandleAppException; false when it threw.
+// The failure counts as the operator's (userAction) also when the call runs while the
+// application delivers the operator's click or key. A slot whose work may fail in a way no
+// message of its own covers runs it here, inside the slot: an exception must never unwind
+// through Qt's event delivery, whose frames skip their clean-up.
 bool GuardedCall(const std::function<bool()>& call, bool* result = nullptr, bool userAction = false);
 
 // The application object: every event runs under the global exception handler.

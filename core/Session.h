@@ -11,7 +11,7 @@
 // The 45 rights flags, named after the UserQx columns.
 class Rights {
 public:
-    // The right names in the order of the session (QT_TJKH ... CX_CZD).
+    // The right names (the UserQx columns) in the order of core/RightsTable.h.
     static const QStringList& names();
     bool has(const QString& right) const { return m_flags.value(right.toUpper(), false); }
     void set(const QString& right, bool on) { m_flags.insert(right.toUpper(), on); }

@@ -446,8 +446,8 @@ private slots:
         // A valid line first, so that a later refusal has something to undo.
         d.lines << line(1, "P3", QStringLiteral("甲硝唑"), "2", "2") << line(2, code, "item", qty, price);
         records::RecordStore store(t->fdm());
+        int lines = 0;   // outlives the hook, which runs inside saveNew
         if (!failAt.isEmpty() && failAt != "drop") {
-            int lines = 0;
             store.stepHook = [&](const QString& step) {
                 if (step == failAt && ++lines == 2)
                     throw db::DbError("injected", QSqlError(), false, false);

@@ -68,6 +68,7 @@ private slots:
         QTest::newRow("lead byte before a digit kept") << QByteArray("\xB0\x31") << 4 << QByteArray("\xB0\x31");
         QTest::newRow("row A2 below A1") << QByteArray("\xA2\x40") << 2 << QByteArray("?");
         QTest::newRow("row A2 unassigned") << QByteArray("\xA2\xAB\xA2\xFE") << 2 << QByteArray();
+        QTest::newRow("row A2 past the last trail byte") << QByteArray("\xA2\xFF") << 2 << QByteArray("?");
         QTest::newRow("row A6 other") << QByteArray("\xA6\xB9\xA6\xE0") << 2 << QByteArray();
         QTest::newRow("lead FF") << QByteArray("\xFF\xFF") << 2 << QByteArray("?");
     }

@@ -8,14 +8,17 @@
 #include "core/Pczysz.h"
 #include "core/Pczyxx.h"
 #include "core/Pdm.h"
+#include "core/RightsTable.h"
 #include "core/Session.h"
 #include "core/ptjzkqx.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlRecord>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -120,19 +123,70 @@ int selectRow(TFczysz& w, const QString& code)
 class TestOperators : public QObject {
     Q_OBJECT
 private slots:
-    void rightColumnsMatchTheSession()
+    // The one table of rights against the database and both windows: its codes are exactly
+    // the columns of the rights row; each right with a box has it in the editor and the list,
+    // under its group and captions, and one ticked box saved by the editor comes back alone,
+    // in the stored row and in the editor reopened on it.
+    void everyRightHasItsBoxAndRoundTrips_data() { testdb::addEngineRows(); }
+    void everyRightHasItsBoxAndRoundTrips()
     {
-        QStringList a = rightColumns(), b = Rights::names();
-        a.sort();
-        b.sort();
-        QCOMPARE(a, b);
-        // Every right but KH_yy has a box, once.
-        QStringList boxed;
-        for (const RightBox& r : RightBoxes())
-            boxed << r.Column;
-        boxed << kAlwaysOff;
-        boxed.sort();
-        QCOMPARE(boxed, b);
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        loginAs(QStringLiteral("Admin"), manager());
+        Desk desk;
+
+        QStringList columns;
+        {
+            db::Sql q(con, QStringLiteral("SELECT * FROM UserQx WHERE Usercode='Admin'"));
+            q.exec();
+            const QSqlRecord rec = q.query().record();
+            for (int i = 0; i < rec.count(); ++i)
+                if (rec.fieldName(i).compare(QStringLiteral("Usercode"), Qt::CaseInsensitive) != 0)
+                    columns << rec.fieldName(i).toUpper();
+        }
+        QStringList codes;
+        for (const RightDef& r : RightsTable())
+            codes << r.Code.toUpper();
+        QCOMPARE(codes.size(), 45);
+        columns.sort();
+        codes.sort();
+        QCOMPARE(codes, columns);
+
+        QCOMPARE(add(con, manager(), QStringLiteral("001"), QStringLiteral("张三"), Rights()), SaveResult::Saved);
+        TFczysz list;
+        int boxed = 0;
+        for (const RightDef& r : RightsTable()) {
+            TFczyxx e(nullptr, QStringLiteral("001"));
+            QCheckBox* box = e.Boxes.value(r.Code);
+            QCheckBox* shown = list.Boxes.value(r.Code);
+            if (!r.hasBox()) {
+                QVERIFY2(!box && !shown && !e.findChild<QCheckBox*>(r.Code), qPrintable(r.Code));
+                continue;
+            }
+            ++boxed;
+            QVERIFY2(box && shown, qPrintable(r.Code));
+            QCOMPARE(box->text(), r.Caption);
+            QCOMPARE(shown->text(), r.ListCaption.isEmpty() ? r.Caption : r.ListCaption);
+            QCOMPARE(qobject_cast<QGroupBox*>(box->parentWidget())->title(), r.Group);
+            QCOMPARE(box->isHidden(), !r.Visible);
+
+            for (QCheckBox* b : std::as_const(e.Boxes))
+                b->setChecked(false);
+            box->setChecked(true);
+            e.RzBitBtn2Click();
+            QCOMPARE(e.SavedCode, QStringLiteral("001"));
+            QCOMPARE(setRights(find(con, QStringLiteral("001"))->Rights), QStringList{r.Code});
+            TFczyxx again(nullptr, QStringLiteral("001"));
+            for (auto it = again.Boxes.cbegin(); it != again.Boxes.cend(); ++it)
+                QVERIFY2(it.value()->isChecked() == (it.key() == r.Code), qPrintable(r.Code + QLatin1Char('/') + it.key()));
+        }
+        // No box beyond the table's; KH_yy alone has none.
+        QCOMPARE(boxed, 44);
+        TFczyxx e;
+        QCOMPARE(e.findChildren<QCheckBox*>().size(), boxed);
+        QCOMPARE(list.findChildren<QCheckBox*>().size(), boxed);
+        QVERIFY(desk.tips.isEmpty());
     }
 
     void addChangeDeleteWithRightsRow_data() { testdb::addEngineRows(); }
@@ -159,7 +213,7 @@ private slots:
         all.grantAll();
         QCOMPARE(add(con, by, QStringLiteral("002"), QStringLiteral("李四"), all), SaveResult::Saved);
         QStringList expected = Rights::names();
-        expected.removeAll(kAlwaysOff);
+        expected.removeAll(QStringLiteral("KH_yy"));
         QCOMPARE(setRights(find(con, QStringLiteral("002"))->Rights), expected);
 
         // Refusals write nothing.

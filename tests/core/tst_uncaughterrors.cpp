@@ -1,6 +1,7 @@
-// A database failure that no window catches, under the program's own application object: when
-// the operator's click or key set it off, the operator is told "操作失败！" and the reason;
-// a timer's failure is only logged; the program goes on either way.
+// A database failure that no message of the window covers, under the program's own application
+// object: the slot hands it to the global handler (GuardedCall), so it never unwinds through
+// Qt's event delivery; when the operator's click or key set it off, the operator is told
+// "操作失败！" and the reason; a timer's failure is only logged; the program goes on either way.
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "core/Pmain.h"
@@ -43,8 +44,11 @@ private slots:
 
         int tries = 0;
         const auto save = [&] {
-            ++tries;
-            db::exec(con, QStringLiteral("INSERT INTO zkfs(zkfsbm,zkfsmc) VALUES('X1','一')"));
+            GuardedCall([&] {
+                ++tries;
+                db::exec(con, QStringLiteral("INSERT INTO zkfs(zkfsbm,zkfsmc) VALUES('X1','一')"));
+                return true;
+            });
         };
         ui::ScopedAnswerer ans;
         QPushButton button(QStringLiteral("保存"));

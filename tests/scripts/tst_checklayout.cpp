@@ -1,0 +1,162 @@
+// scripts/check-layout, the guard of the folders' layers, run on small trees made here: every
+// spelling of an include that crosses a layer is caught, a renamed, missing or unknown source
+// folder fails, what the layers allow passes, and the real tree passes.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QStringList kRuled = {"platform", "core", "model", "clients", "frontdesk", "storeroom",
+                            "dbsetup", "dbupdate", "bench", "tests"};
+
+QString script() { return qEnvironmentVariable("QUVELA_SOURCE_DIR") + QStringLiteral("/scripts/check-layout"); }
+
+struct Result {
+    int code = -1;
+    QString out;
+};
+
+Result check(const QString& tree)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("python3")), {script(), tree});
+    Result r;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.code = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return r;
+}
+
+bool write(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
+// A tree that keeps the rules: each ruled folder has Unit.h, and each source includes the
+// folders below it, a Qt header and a generated header that is not in the tree.
+bool makeTree(const QString& root)
+{
+    bool ok = true;
+    for (const QString& f : kRuled)
+        ok = ok && write(root + '/' + f + "/Unit.h", "#pragma once\n");
+    ok = ok && write(root + "/core/Unit.cpp", "#include \"core/Unit.h\"\n#include \"platform/Unit.h\"\n#include <QString>\n");
+    ok = ok && write(root + "/clients/Unit.cpp",
+                     "#include \"clients/Unit.h\"\n#include \"model/Unit.h\"\n#include \"ui_Unit.h\"\n");
+    ok = ok && write(root + "/db/schema.sql", "CREATE TABLE t(a INTEGER);\n");
+    ok = ok && write(root + "/build/gen/Leak.cpp", "#include \"frontdesk/Unit.h\"\n#include \"clients/Unit.h\"\n");
+    return ok;
+}
+
+} // namespace
+
+class TestCheckLayout : public QObject {
+    Q_OBJECT
+private slots:
+    void theRealTreePasses()
+    {
+        const Result r = check(qEnvironmentVariable("QUVELA_SOURCE_DIR"));
+        QVERIFY2(r.code == 0, qPrintable(r.out));
+    }
+
+    // The tree every case below starts from keeps the rules (a build folder is not sources).
+    void theMadeTreePasses()
+    {
+        QTemporaryDir dir;
+        QVERIFY(makeTree(dir.path()));
+        const Result r = check(dir.path());
+        QVERIFY2(r.code == 0, qPrintable(r.out));
+    }
+
+    // A folder linked into another is followed to the files it holds.
+    void linkedFolder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(makeTree(dir.path()));
+        QVERIFY(QFile::link(dir.path() + "/frontdesk", dir.path() + "/clients/fd"));
+        QVERIFY(write(dir.path() + "/clients/Bad.cpp", "#include \"clients/fd/Unit.h\"\n"));
+        const Result r = check(dir.path());
+        QVERIFY2(r.code == 1 && r.out.contains("clients/Bad.cpp:1: includes frontdesk/Unit.h"), qPrintable(r.out));
+    }
+
+    void tree_data()
+    {
+        QTest::addColumn<QString>("file");      // written into the tree
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("renameFrom"); // a folder renamed (to `file`) or, with no `file`, removed
+        QTest::addColumn<QString>("named");      // what the report must name; empty: the tree passes
+
+        // Crossing a layer, however the include is spelled.
+        QTest::newRow("quoted path up and across") << "clients/Bad.cpp" << QByteArray("#include \"../frontdesk/Unit.h\"\n")
+                                                   << "" << "clients/Bad.cpp:1: includes frontdesk/Unit.h";
+        QTest::newRow("angle brackets") << "clients/Bad.cpp" << QByteArray("#include <frontdesk/Unit.h>\n") << ""
+                                        << "clients/Bad.cpp:1: includes frontdesk/Unit.h";
+        QTest::newRow("spaced directive") << "storeroom/Bad.h" << QByteArray("//\n  #  include \"clients/Unit.h\"\n") << ""
+                                          << "storeroom/Bad.h:2: includes clients/Unit.h";
+        QTest::newRow("from a subfolder") << "platform/db/Bad.cpp" << QByteArray("#include \"../../core/Unit.h\"\n") << ""
+                                          << "platform/db/Bad.cpp:1: includes core/Unit.h";
+        QTest::newRow("model upward") << "model/Bad.h" << QByteArray("#include \"frontdesk/Unit.h\"\n") << ""
+                                      << "model/Bad.h:1: includes frontdesk/Unit.h";
+        QTest::newRow("wizard uses the updater") << "dbsetup/Bad.cpp" << QByteArray("#include \"dbupdate/Unit.h\"\n") << ""
+                                                 << "dbsetup/Bad.cpp:1: includes dbupdate/Unit.h";
+        QTest::newRow("updater uses a test") << "dbupdate/Bad.cpp" << QByteArray("#include \"../tests/Unit.h\"\n") << ""
+                                             << "dbupdate/Bad.cpp:1: includes tests/Unit.h";
+        QTest::newRow("bench uses the wizard") << "bench/Bad.cpp" << QByteArray("#include <dbsetup/Unit.h>\n") << ""
+                                               << "bench/Bad.cpp:1: includes dbsetup/Unit.h";
+        // Folders: renamed, missing, new, or sources at the top.
+        QTest::newRow("renamed folder") << "desk" << QByteArray() << "frontdesk" << "frontdesk/ is missing";
+        QTest::newRow("removed folder") << "" << QByteArray() << "storeroom" << "storeroom/ is missing";
+        QTest::newRow("unknown folder with sources") << "system/Pmain.cpp" << QByteArray("int x;\n") << ""
+                                                     << "system/ holds sources";
+        QTest::newRow("source at the top") << "Stray.cpp" << QByteArray("int x;\n") << "" << "the top of the tree holds sources";
+        // What the layers allow.
+        QTest::newRow("own folder by bare name") << "clients/Ok.cpp" << QByteArray("#include \"Unit.h\"\n") << "" << "";
+        QTest::newRow("up within the folder") << "platform/db/Ok.cpp" << QByteArray("#include \"../Unit.h\"\n") << "" << "";
+        QTest::newRow("wizard over the subsystems") << "dbsetup/Ok.cpp"
+                                                    << QByteArray("#include \"storeroom/Unit.h\"\n#include <clients/Unit.h>\n")
+                                                    << "" << "";
+        QTest::newRow("tests are free") << "tests/core/Ok.cpp" << QByteArray("#include \"../../dbsetup/Unit.h\"\n") << ""
+                                        << "";
+    }
+
+    void tree()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, renameFrom);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString root = dir.path();
+        QVERIFY(makeTree(root));
+
+        if (!renameFrom.isEmpty()) {
+            if (file.isEmpty())
+                QVERIFY(QDir(root + '/' + renameFrom).removeRecursively());
+            else
+                QVERIFY(QDir(root).rename(renameFrom, file));
+            if (!file.isEmpty())
+                QVERIFY(write(root + '/' + file + "/Unit.cpp", "int x;\n"));
+        } else {
+            QVERIFY(write(root + '/' + file, text));
+        }
+        const Result r = check(root);
+        if (named.isEmpty()) {
+            QVERIFY2(r.code == 0, qPrintable(r.out));
+        } else {
+            QVERIFY2(r.code == 1, qPrintable(r.out));
+            QVERIFY2(r.out.contains(named), qPrintable(r.out));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCheckLayout)
+#include "tst_checklayout.moc"
