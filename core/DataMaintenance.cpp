@@ -467,8 +467,9 @@ ArchivePlan planArchive(const QSqlDatabase& con, const QString& toc)
     for (auto it = ref.objects.keyBegin(); it != ref.objects.keyEnd(); ++it)
         if (it->startsWith(QLatin1String("table ")))
             tables.insert(it->mid(6));
+    // As the archive's list names them: name and argument types, no argument names.
     const QSet<QString> ownFunctions = namesOf(
-        con, QStringLiteral("SELECT p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')' FROM pg_proc p"
+        con, QStringLiteral("SELECT p.proname || '(' || oidvectortypes(p.proargtypes) || ')' FROM pg_proc p"
                             " JOIN pg_namespace n ON n.oid=p.pronamespace WHERE n.nspname=current_schema()"));
     const QSet<QString> ownTriggers = namesOf(
         con, QStringLiteral("SELECT c.relname || ' ' || t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid=t.tgrelid"
