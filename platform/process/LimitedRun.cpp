@@ -22,8 +22,14 @@ RunResult runLimited(const QString& program, const QStringList& arguments, const
     const rlim_t cpuSeconds = rlim_t(limits.timeoutMs / 1000 + 2);
     // Runs in the child between fork and exec: only async-signal-safe calls.
     p.setChildProcessModifier([memory, cpuSeconds] {
+#ifndef __SANITIZE_ADDRESS__
         const struct rlimit as = {memory, memory};
         setrlimit(RLIMIT_AS, &as);
+#else
+        // AddressSanitizer reserves terabytes of address space for its shadow and cannot start
+        // under an address-space limit: the sanitizer build keeps the time and output limits.
+        (void)memory;
+#endif
         const struct rlimit cpu = {cpuSeconds, cpuSeconds};
         setrlimit(RLIMIT_CPU, &cpu);
         const struct rlimit core = {0, 0}; // a crash leaves no core file behind

@@ -415,10 +415,12 @@ private slots:
         clock.start();
         QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), {"-c", "sleep 5"}, limits).status, RunResult::Status::TimedOut);
         QVERIFY(clock.elapsed() < 2000);
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer build sets no address-space limit
         // 200 MB in one string cannot be had under a limit of 64 MB.
         const RunResult big = process::runLimited(QStringLiteral("/usr/bin/awk"),
                                                   {"BEGIN { s = sprintf(\"%200000000s\", \"\"); print length(s) }"}, limits);
         QVERIFY(big.status != RunResult::Status::Finished || big.exitCode != 0);
+#endif
         const RunResult done = process::runLimited(QStringLiteral("/bin/sh"), {"-c", "printf abc; exit 4"}, limits);
         QCOMPARE(done.status, RunResult::Status::Finished);
         QCOMPARE(done.exitCode, 4);
