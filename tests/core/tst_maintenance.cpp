@@ -186,7 +186,7 @@ void damagePages(const QString& file)
     QVERIFY(size > 3 * 4096);
     QByteArray junk(int(size - 2 * 4096), '\0');
     for (int i = 0; i < junk.size(); ++i)
-        junk[i] = char((i * 7919 + 13) & 0xff);
+        junk[i] = char((unsigned(i) * 7919u + 13u) & 0xffu);
     f.seek(2 * 4096);
     f.write(junk);
 }

@@ -101,6 +101,14 @@ QByteArray nested(const QByteArray& text, int depth)
     return QByteArray("<x>").repeated(depth) + text + QByteArray("</x>").repeated(depth);
 }
 
+// The reader program's peak memory over every file it was given; the sanitizer build's shadow
+// memory and quarantine add to it.
+#ifdef __SANITIZE_ADDRESS__
+constexpr qint64 kChildPeakMb = 1500;
+#else
+constexpr qint64 kChildPeakMb = 400;
+#endif
+
 // Peak resident memory in MB of this program, or of the largest child it waited for.
 qint64 peakMegabytes(int who)
 {
@@ -294,7 +302,7 @@ private slots:
             QVERIFY2(x.errorString().contains(refusal), qPrintable(x.errorString()));
         }
         QVERIFY2(peakMegabytes(RUSAGE_SELF) - peakBefore < 50, "the desk's memory grew");
-        QVERIFY2(peakMegabytes(RUSAGE_CHILDREN) < 400, qPrintable(QString::number(peakMegabytes(RUSAGE_CHILDREN))));
+        QVERIFY2(peakMegabytes(RUSAGE_CHILDREN) < kChildPeakMb, qPrintable(QString::number(peakMegabytes(RUSAGE_CHILDREN))));
     }
 
     // One value far to the right (XFD1) beside a long sheet: only the cells with values are kept.
@@ -399,7 +407,7 @@ private slots:
             }
         }
         QVERIFY(opened > 0 && refused > 0);
-        QVERIFY2(peakMegabytes(RUSAGE_CHILDREN) < 400, qPrintable(QString::number(peakMegabytes(RUSAGE_CHILDREN))));
+        QVERIFY2(peakMegabytes(RUSAGE_CHILDREN) < kChildPeakMb, qPrintable(QString::number(peakMegabytes(RUSAGE_CHILDREN))));
     }
 
     // The reader program's ends the desk turns into messages: a crash, a run past its time, a
