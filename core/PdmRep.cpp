@@ -106,7 +106,7 @@ bool TFDMRep::PrintCheckoutReceipt(const QString& billNo, const QString& time, c
                                    const QString& type, const QString& discount, const QString& handTag,
                                    const QString& clientId, const QString& points)
 {
-    return printBill(Kind::Detail,
+    return PrintReceipt(ReceiptKind::Detail,
                      ReceiptArgs{billNo, time, payable, paid, change, scheme, type, discount, handTag, clientId, points});
 }
 
@@ -115,11 +115,11 @@ bool TFDMRep::PrintCategoryReceipt(const QString& billNo, const QString& time, c
                                    const QString& type, const QString& discount, const QString& handTag,
                                    const QString& clientId, const QString& points)
 {
-    return printBill(Kind::Category,
+    return PrintReceipt(ReceiptKind::Category,
                      ReceiptArgs{billNo, time, payable, paid, change, scheme, type, discount, handTag, clientId, points});
 }
 
-bool TFDMRep::printBill(Kind kind, const ReceiptArgs& a)
+bool TFDMRep::PrintReceipt(ReceiptKind kind, const ReceiptArgs& a)
 {
     const QSqlDatabase& con = Fdm->ADOCon;
     const Session& s = Sess();
@@ -140,7 +140,7 @@ bool TFDMRep::printBill(Kind kind, const ReceiptArgs& a)
 
         report::Report::setTemplateDir(TemplateDir());
         frxReport1.clearData();
-        const QString base = kind == Kind::Detail ? QStringLiteral("结帐单") : QStringLiteral("结帐分类单");
+        const QString base = kind == ReceiptKind::Detail ? QStringLiteral("结帐单") : QStringLiteral("结帐分类单");
         if (!frxReport1.load(TemplateFor(base, st.paperWidth))) {
             ui::ShowInfo(frxReport1.error());
             return false;
@@ -151,7 +151,7 @@ bool TFDMRep::printBill(Kind kind, const ReceiptArgs& a)
             ui::ShowInfo(QStringLiteral("打印失败：临时表名称无效！"));
             return false;
         }
-        const QString lines = kind == Kind::Detail
+        const QString lines = kind == ReceiptKind::Detail
             ? QStringLiteral("SELECT fth AS sph, xmmc, xsdw, SUM(xssl) AS sl, SUM(xssl*xsdj) AS ys, SUM(xssl*dqdj) AS sf "
                              "FROM %1 GROUP BY fth, xmmc, xsdw ORDER BY fth")
             : QStringLiteral("SELECT lbbm, lbmc, SUM(xssl) AS sl, SUM(xssl*xsdj) AS ys, SUM(xssl*dqdj) AS sf "

@@ -20,7 +20,7 @@ public:
     // The report of the last use: template, variables and data sets.
     report::Report frxReport1;
 
-    // The eleven texts of the checkout receipts, in the callers' order.
+    // The eleven texts a checkout receipt prints beside its lines and payments.
     struct ReceiptArgs {
         QString BillNo;
         QString Time;
@@ -35,8 +35,13 @@ public:
         QString Points;
     };
 
+    // The detail receipt ("结帐单") or the one by category ("结帐分类单").
+    enum class ReceiptKind { Detail, Category };
+
     // Each returns whether the receipt was printed or shown; every refusal is told to the
     // operator except the station's own "print nothing".
+    bool PrintReceipt(ReceiptKind kind, const ReceiptArgs& a);
+    // The same with the eleven texts in the order of ReceiptArgs.
     bool PrintCheckoutReceipt(const QString& billNo, const QString& time, const QString& payable,
                               const QString& paid, const QString& change, const QString& scheme,
                               const QString& type, const QString& discount, const QString& handTag,
@@ -66,8 +71,6 @@ public:
     QWidget* ParentWindow = nullptr;
 
 private:
-    enum class Kind { Detail, Category };
-    bool printBill(Kind kind, const ReceiptArgs& a);
     QWidget* parentWindow() const;
 };
 

@@ -8,6 +8,7 @@
 #include "core/SettingsKeys.h"
 #include "model/ChargeLine.h"
 #include "frontdesk/Checkout.h"
+#include "frontdesk/CheckoutReceipt.h"
 #include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 
@@ -259,24 +260,11 @@ BillVoid::Outcome BillVoid::voidBill(const QString& billNo)
 ReprintResult reprint(TFdm& dm, Session& session, const QString& billNo)
 {
     const QSqlDatabase& con = dm.ADOCon;
-    QString zdh, time, scheme, payable, discount, paid, change, clientId, handTag;
-    {
-        // Read and let go of before the scratch table is made (SQLite drops no table under an open read).
-        db::Sql b(con, QStringLiteral("SELECT jzsj, Zdh, ZKms, xfje, yhje, ssje, zlje, zdkhbh, zdcwmc FROM Jzzd WHERE Zdh=:z"));
-        b.bind(QStringLiteral(":z"), billNo.trimmed()).exec();
-        if (!b.next())
-            return ReprintResult::NoBill;
-        zdh = b.trimmed(QStringLiteral("Zdh"));
-        time = b.dateTime(QStringLiteral("jzsj")).toString(QStringLiteral("MM-dd HH:mm"));
-        scheme = b.trimmed(QStringLiteral("ZKms"));
-        payable = b.money(QStringLiteral("xfje")).toString();
-        discount = b.money(QStringLiteral("yhje")).toString();
-        paid = b.money(QStringLiteral("ssje")).toString();
-        change = b.money(QStringLiteral("zlje")).toString();
-        clientId = b.trimmed(QStringLiteral("zdkhbh"));
-        handTag = b.trimmed(QStringLiteral("zdcwmc"));
-    }
-    session.CurrentPatient.ClientId = clientId.isEmpty() ? QStringLiteral("*") : clientId;
+    // Read and let go of before the scratch table is made (SQLite drops no table under an open read).
+    const std::optional<TFDMRep::ReceiptArgs> bill = receipts::ofBill(con, billNo);
+    if (!bill)
+        return ReprintResult::NoBill;
+    session.CurrentPatient.ClientId = bill->ClientId.isEmpty() ? QStringLiteral("*") : bill->ClientId;
 
     const bool detail = dm.SettingsFile->readBool(cfg::Symx, false);
     const bool category = dm.SettingsFile->readBool(cfg::Syfl, false);
@@ -290,12 +278,10 @@ ReprintResult reprint(TFdm& dm, Session& session, const QString& billNo)
         return ReprintResult::NotPrinted;
     session.ScratchTable = scratch;
 
-    chargeline::settledToScratch(con, scratch, zdh);
+    chargeline::settledToScratch(con, scratch, bill->BillNo);
     bool printed = false;
     try {
-        auto print = detail ? &TFDMRep::PrintCheckoutReceipt : &TFDMRep::PrintCategoryReceipt;
-        printed = (FDMRep->*print)(zdh, time, payable, paid, change, scheme, QStringLiteral("补打单"), discount, handTag,
-                                   clientId, QStringLiteral("0"));
+        printed = FDMRep->PrintReceipt(detail ? TFDMRep::ReceiptKind::Detail : TFDMRep::ReceiptKind::Category, *bill);
     } catch (...) {
         try {
             db::exec(con, QStringLiteral("DROP TABLE IF EXISTS %1").arg(scratch));

@@ -572,6 +572,11 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
     o.points = booked;
     o.change = change;
     o.balance = balance;
+    o.clientId = m_clientId;
+    o.doctorLabel = m_doctorLabel;
+    o.total = m_totals.total;
+    o.discount = m_totals.discount;
+    o.tendered = p.tendered;
     return o;
 }
 

@@ -95,6 +95,12 @@ public:
         int points = 0;       // points booked (0 when none)
         Money change;         // tendered - cash
         Money balance;        // the card balance read
+        // What the bill booked, for its receipt (when ok).
+        QString clientId;     // zdkhbh
+        QString doctorLabel;  // zdcwmc
+        Money total;          // xfje
+        Money discount;       // yhje
+        Money tendered;       // ssje
         bool ok() const { return status == Ok; }
     };
 

@@ -7,6 +7,7 @@
 #include "core/SettingsKeys.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
+#include "frontdesk/CheckoutReceipt.h"
 #include "frontdesk/Phjsf.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
@@ -390,15 +391,9 @@ void TFsfjz::printReceipt(const Checkout::Outcome& done)
     const bool category = RzCheckBox2->isChecked() && !RzCheckBox1->isChecked();
     if ((!detail && !category) || !FDMRep)
         return;
-    const QString time = done.billTime.toString(QStringLiteral("MM-dd HH:mm"));
-    const QString points = QString::number(done.points);
     // The receipt reads the lines from the scratch table and opens the drawer by the station's rules.
-    if (detail)
-        FDMRep->PrintCheckoutReceipt(done.billNo, time, edXfzj->text(), RzEdit11->text(), labZl->text(), edYhfa->text(),
-                                     QStringLiteral("结账单"), edYhzj->text(), labys->text(), labkhbh->text(), points);
-    else
-        FDMRep->PrintCategoryReceipt(done.billNo, time, edXfzj->text(), RzEdit11->text(), labZl->text(), edYhfa->text(),
-                                     QStringLiteral("结账单"), edYhzj->text(), labys->text(), labkhbh->text(), points);
+    FDMRep->PrintReceipt(detail ? TFDMRep::ReceiptKind::Detail : TFDMRep::ReceiptKind::Category,
+                         receipts::ofCheckout(done));
 }
 
 void TFsfjz::resetPricingScreen()

@@ -9,11 +9,13 @@
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
 #include "frontdesk/Checkout.h"
+#include "frontdesk/Psfjz.h"
 #include "frontdesk/Pwtd.h"
 #include "platform/db/Sql.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -272,6 +274,44 @@ private slots:
         db::exec(con, "DELETE FROM Tlbxf WHERE khbh='0000000999'");
         QVERIFY(rules.voidBill(z).ok());
         QCOMPARE(money(con, "SELECT Empje FROM Emp_jbzl"), QStringLiteral("200.00"));
+    }
+
+    // The receipt the checkout window prints and the reprint of that bill are the same page
+    // but for the kind: the amounts as booked, not as typed (a tendered "150" shows "150.00").
+    void receiptAndReprintPrintTheSame_data() { testdb::addEngineRows(); }
+    void receiptAndReprintPrintTheSame()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        seed(t->con());
+        QVERIFY(!addLine(t->fdm(), "S1", "2", "50", chargeline::kNormal, "-1").isEmpty());
+        copyTemplates(t->appDir());
+        t->fdm().SettingsFile->writeBool(cfg::Symx, true);
+        Sess().PointsOn = false;
+        Sess().CurrentPatient.ClientId = kClient;
+        TFDMRep rep;
+        FDMRep = &rep;
+        QList<report::PrintJob> jobs;
+        report::Report::setPrintSink([&jobs](const report::PrintJob& j) {
+            jobs << j;
+            return true;
+        });
+        ui::ScopedAnswerer ans;
+
+        TFsfjz w;
+        QVERIFY(w.RzCheckBox1->isChecked());
+        w.RzEdit11->setText("150");
+        w.RzBitBtn2->click();
+        const QString z = w.LastBillNo();
+        QVERIFY2(!z.isEmpty(), qPrintable(ans->messages.join('|')));
+        QCOMPARE(billvoid::reprint(t->fdm(), Sess(), z), billvoid::ReprintResult::Printed);
+        report::Report::setPrintSink(nullptr);
+        FDMRep = nullptr;
+
+        QCOMPARE(jobs.size(), 2);
+        QVERIFY(jobs[0].html.contains("150.00"));
+        QVERIFY(jobs[0].html.contains("50.00"));
+        QCOMPARE(QString(jobs[0].html).replace("结账单", "补打单"), jobs[1].html);
     }
 
     // The window: the open bills listed, a click shows lines and payments, the reprint prints

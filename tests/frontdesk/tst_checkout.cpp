@@ -5,6 +5,7 @@
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
 #include "frontdesk/Checkout.h"
+#include "frontdesk/CheckoutReceipt.h"
 #include "frontdesk/Psfjz.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -277,6 +278,36 @@ private slots:
         QCOMPARE(money(con, "SELECT Empje FROM Emp_jbzl WHERE Empid=:k", {{":k", kClient}}).toString(), QStringLiteral("100.00"));
         // The same checkout cannot bill twice.
         QCOMPARE(co.settle(pay("0", "85", "100"), false).message, Checkout::msgNoLines());
+    }
+
+    // The receipt of a checkout and the reprint of its bill print the same figures in the same
+    // form, whatever the operator typed (a tendered "100" is booked and shown as "100.00").
+    void receiptAndReprintShowTheSameFigures_data() { testdb::addEngineRows(); }
+    void receiptAndReprintShowTheSameFigures()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        addLine(t->fdm(), kClient, "S1", "2", "20");
+        addLine(t->fdm(), kClient, "S3", "1", "10.35");
+        Checkout co(t->fdm(), session());
+        QVERIFY(co.open(" " + kClient + " ", "张三", "王医生"));
+        const Checkout::Outcome done = co.settle(pay("0", "44.35", "100"), false);
+        QVERIFY2(done.ok(), qPrintable(done.message));
+
+        const TFDMRep::ReceiptArgs fresh = receipts::ofCheckout(done);
+        const std::optional<TFDMRep::ReceiptArgs> reprint = receipts::ofBill(con, done.billNo + " ");
+        QVERIFY(reprint.has_value());
+        const auto figures = [](const TFDMRep::ReceiptArgs& a) {
+            return QStringList{a.BillNo, a.Time, a.Payable, a.Paid, a.Change, a.Scheme, a.Discount, a.HandTag, a.ClientId};
+        };
+        QCOMPARE(figures(fresh), (QStringList{done.billNo, done.billTime.toString("MM-dd HH:mm"), "50.35", "100.00",
+                                              "55.65", "", "6.00", "王医生", kClient}));
+        QCOMPARE(figures(*reprint), figures(fresh));
+        QCOMPARE(fresh.Type, QStringLiteral("结账单"));
+        QCOMPARE(reprint->Type, QStringLiteral("补打单"));
+        QVERIFY(!receipts::ofBill(con, "NOBILL").has_value());
     }
 
     // A long bill is priced in several statements: every line past each statement's bound gets
