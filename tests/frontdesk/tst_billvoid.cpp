@@ -144,6 +144,27 @@ void copyTemplates(const QString& appDir)
         QFile::copy(src.filePath(f), appDir + "Report/" + f);
 }
 
+// The receipts printed while it lives: the shipped templates in the program folder, the report
+// module in place and every print job kept; all of it taken away again at the end.
+struct PrintedReceipts {
+    TFDMRep rep;
+    QList<report::PrintJob> jobs;
+    explicit PrintedReceipts(const QString& appDir)
+    {
+        copyTemplates(appDir);
+        FDMRep = &rep;
+        report::Report::setPrintSink([this](const report::PrintJob& j) {
+            jobs << j;
+            return true;
+        });
+    }
+    ~PrintedReceipts()
+    {
+        report::Report::setPrintSink(nullptr);
+        FDMRep = nullptr;
+    }
+};
+
 } // namespace
 
 class TestBillVoid : public QObject {
@@ -285,17 +306,11 @@ private slots:
         Fdm = &t->fdm();
         seed(t->con());
         QVERIFY(!addLine(t->fdm(), "S1", "2", "50", chargeline::kNormal, "-1").isEmpty());
-        copyTemplates(t->appDir());
         t->fdm().SettingsFile->writeBool(cfg::Symx, true);
         Sess().PointsOn = false;
         Sess().CurrentPatient.ClientId = kClient;
-        TFDMRep rep;
-        FDMRep = &rep;
-        QList<report::PrintJob> jobs;
-        report::Report::setPrintSink([&jobs](const report::PrintJob& j) {
-            jobs << j;
-            return true;
-        });
+        const PrintedReceipts printed(t->appDir());
+        const QList<report::PrintJob>& jobs = printed.jobs;
         ui::ScopedAnswerer ans;
 
         TFsfjz w;
@@ -305,8 +320,6 @@ private slots:
         const QString z = w.LastBillNo();
         QVERIFY2(!z.isEmpty(), qPrintable(ans->messages.join('|')));
         QCOMPARE(billvoid::reprint(t->fdm(), Sess(), z), billvoid::ReprintResult::Printed);
-        report::Report::setPrintSink(nullptr);
-        FDMRep = nullptr;
 
         QCOMPARE(jobs.size(), 2);
         QVERIFY(jobs[0].html.contains("150.00"));
