@@ -2,7 +2,6 @@
 
 #include "clients/TemplatePanel.h"
 #include "clients/UsagePanel.h"
-#include "clients/Templates.h"
 #include "clients/Usages.h"
 #include "core/InputMethod.h"
 #include "core/Openers.h"
@@ -1133,11 +1132,3 @@ void TFkhblzj::PutUsage(const QString& usage)
 // ---- templates ----
 
 void TFkhblzj::OpenTemplateManager() { RzSizePanel1->OpenTemplateManager(); }
-
-void TFkhblzj::NewShortTemplate(int kind)
-{
-    if (kind == templates::kExaminationKind)
-        RzSizePanel1->NewExaminationTemplate();
-    else
-        RzSizePanel1->NewComplaintTemplate();
-}

@@ -133,7 +133,6 @@ public:
     void PutUsage(const QString& usage);
     // Template windows.
     void OpenTemplateManager();      // 整体模板管理
-    void NewShortTemplate(int kind); // 新建主诉模板 (0), 新建临床检查及诊断模板 (1)
 
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
