@@ -1128,7 +1128,3 @@ void TFkhblzj::PutUsage(const QString& usage)
     SetCell(InsertRow, ColUsage, usages::appendUsage(Cell(InsertRow, ColUsage), usage));
     ++InsertRow;
 }
-
-// ---- templates ----
-
-void TFkhblzj::OpenTemplateManager() { RzSizePanel1->OpenTemplateManager(); }

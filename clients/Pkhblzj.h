@@ -131,8 +131,6 @@ public:
 
     // A usage called in the usage tab joins the usage cell of row InsertRow, which moves on.
     void PutUsage(const QString& usage);
-    // Template windows.
-    void OpenTemplateManager();      // 整体模板管理
 
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
