@@ -1,8 +1,7 @@
 #include "clients/Pkhblzj.h"
 
-#include "clients/Pcfyfwh.h"
 #include "clients/TemplatePanel.h"
-#include "clients/Templates.h"
+#include "clients/UsagePanel.h"
 #include "clients/Usages.h"
 #include "core/InputMethod.h"
 #include "core/Openers.h"
@@ -16,7 +15,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,7 +29,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQueryModel>
@@ -41,8 +38,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
 using records::PrescriptionLine;
@@ -50,10 +45,6 @@ using records::PrescriptionLine;
 namespace {
 
 constexpr int kCols = 15;
-constexpr int kImageRole = Qt::UserRole + 1;
-constexpr int kRootImage = 0;
-constexpr int kFolderImage = 2;
-constexpr int kUsageImage = 4;
 
 // Columns of the prescription grid.
 enum Col {
@@ -111,12 +102,6 @@ public:
         return v;
     }
 };
-
-// The id a usage tree node carries (folder or usage).
-QString usageIdOf(const QTreeWidgetItem* node)
-{
-    return usages::UsageNode::fromData(node->data(0, Qt::UserRole).toStringList()).id;
-}
 
 } // namespace
 
@@ -363,42 +348,13 @@ QWidget* TFkhblzj::buildPrescriptionTab()
     hl->addWidget(DBGridEh2, 1);
     RzPageControl2->addTab(hist, QStringLiteral("历史处方"));
 
-    auto* usage = new QWidget(RzPageControl2);
-    auto* ul = new QVBoxLayout(usage);
-    auto* ub = new QHBoxLayout;
-    RzBitBtnYfEdit = new QPushButton(QStringLiteral("修改用法"), usage);
-    RzBitBtnYfEdit->setObjectName(QStringLiteral("RzBitBtnYfEdit"));
-    RzBitBtnYfFolder = new QPushButton(QStringLiteral("增加分类"), usage);
-    RzBitBtnYfFolder->setObjectName(QStringLiteral("RzBitBtnYfFolder"));
-    RzBitBtnYfAdd = new QPushButton(QStringLiteral("增加用法"), usage);
-    RzBitBtnYfAdd->setObjectName(QStringLiteral("RzBitBtnYfAdd"));
-    RzBitBtnYfDelete = new QPushButton(QStringLiteral("删除"), usage);
-    RzBitBtnYfDelete->setObjectName(QStringLiteral("RzBitBtnYfDelete"));
-    RzBitBtnYfCall = new QPushButton(QStringLiteral("调用"), usage);
-    RzBitBtnYfCall->setObjectName(QStringLiteral("RzBitBtnYfCall"));
-    for (QPushButton* b : {RzBitBtnYfEdit, RzBitBtnYfFolder, RzBitBtnYfAdd, RzBitBtnYfDelete, RzBitBtnYfCall})
-        ub->addWidget(b);
-    ul->addLayout(ub);
-    RzTreeView1 = new QTreeWidget(usage);
-    RzTreeView1->setObjectName(QStringLiteral("RzTreeView1"));
-    RzTreeView1->setHeaderHidden(true);
-    RzTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    RzTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ul->addWidget(RzTreeView1, 1);
-    RzPageControl2->addTab(usage, QStringLiteral("用法"));
+    UsageTab = new UsagePanel(RzPageControl2);
+    connect(UsageTab, &UsagePanel::usageCalled, this, &TFkhblzj::PutUsage);
+    RzPageControl2->addTab(UsageTab, QStringLiteral("用法"));
 
     auto* proven = new QWidget(RzPageControl2);
     RzPageControl2->addTab(proven, QStringLiteral("验方"));
     RzPageControl2->setTabVisible(3, false);
-
-    PopupMenuYf = new QMenu(RzTreeView1);
-    QAction* mFolder = PopupMenuYf->addAction(QStringLiteral("添加用法目录"));
-    QAction* mRename = PopupMenuYf->addAction(QStringLiteral("修改当前目录"));
-    QAction* mDelFolder = PopupMenuYf->addAction(QStringLiteral("删除当前目录"));
-    PopupMenuYf->addSeparator();
-    QAction* mAdd = PopupMenuYf->addAction(QStringLiteral("添加用法"));
-    QAction* mEdit = PopupMenuYf->addAction(QStringLiteral("修改用法"));
-    QAction* mDel = PopupMenuYf->addAction(QStringLiteral("删除用法"));
 
     // Right: the prescription.
     auto* right = new QWidget(split);
@@ -465,43 +421,6 @@ QWidget* TFkhblzj::buildPrescriptionTab()
     connect(RzPageControl2, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 1)
             LoadHistoryPrescriptions();
-    });
-    connect(RzBitBtnYfEdit, &QPushButton::clicked, this, [this] { EditUsage(); });
-    connect(RzBitBtnYfFolder, &QPushButton::clicked, this, [this] { AddUsageFolder(); });
-    connect(RzBitBtnYfAdd, &QPushButton::clicked, this, [this] { AddUsage(); });
-    connect(RzBitBtnYfDelete, &QPushButton::clicked, this, [this] { DeleteUsageNode(); });
-    connect(RzBitBtnYfCall, &QPushButton::clicked, this, [this] { CallUsage(); });
-    connect(RzTreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { CallUsage(); });
-    connect(RzTreeView1, &QTreeWidget::itemChanged, this, &TFkhblzj::usageNodeRenamed);
-    connect(RzTreeView1, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (QTreeWidgetItem* it = RzTreeView1->itemAt(pos))
-            RzTreeView1->setCurrentItem(it);
-        PopupMenuYf->popup(RzTreeView1->viewport()->mapToGlobal(pos));
-    });
-    connect(mFolder, &QAction::triggered, this, [this] {
-        if (RzBitBtnYfFolder->isEnabled())
-            AddUsageFolder();
-    });
-    connect(mRename, &QAction::triggered, this, [this] {
-        QTreeWidgetItem* it = selectedUsageNode();
-        if (it && it != m_usageRoot)
-            RzTreeView1->editItem(it, 0);
-    });
-    connect(mDelFolder, &QAction::triggered, this, [this] {
-        if (RzBitBtnYfDelete->isEnabled())
-            DeleteUsageNode();
-    });
-    connect(mAdd, &QAction::triggered, this, [this] {
-        if (RzBitBtnYfAdd->isEnabled())
-            AddUsage();
-    });
-    connect(mEdit, &QAction::triggered, this, [this] {
-        if (RzBitBtnYfEdit->isEnabled())
-            EditUsage();
-    });
-    connect(mDel, &QAction::triggered, this, [this] {
-        if (RzBitBtnYfDelete->isEnabled())
-            DeleteUsageNode();
     });
     connect(RzBitBtnClear, &QPushButton::clicked, this, [this] { ClearPrescription(); });
     connect(RzBitBtnDelRows, &QPushButton::clicked, this, [this] { DeleteTickedRows(); });
@@ -627,15 +546,6 @@ void TFkhblzj::FormShow()
     RzDateTimePicker1->setDate(QDate::currentDate());
     RzDateTimePicker2->setDateTime(Fdm->ServerNow());
 
-    m_usageLoading = true;
-    RzTreeView1->clear();
-    m_usageRoot = new QTreeWidgetItem(RzTreeView1);
-    m_usageRoot->setText(0, usages::kRootName);
-    m_usageRoot->setData(0, Qt::UserRole, usages::rootNode().toData());
-    m_usageRoot->setData(0, kImageRole, kRootImage);
-    m_usageLoading = false;
-    LoadUsageTree();
-
     labmc->setText(s.CurrentPatient.PetName);
     QString owner = s.CurrentPatient.OwnerName;
     if (owner.isEmpty())
@@ -697,7 +607,7 @@ void TFkhblzj::loadExisting()
     // The prescription of a saved record stays as it was taken from stock and charged.
     AdvStringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (QWidget* w : std::initializer_list<QWidget*>{RzBitBtnAdd, RzBitBtnClear, RzBitBtnDelRows, RzBitBtn3,
-                                                      RzBitBtnYfCall, RzEdit8})
+                                                      UsageTab->CallButton, RzEdit8})
         w->setEnabled(false);
 }
 
@@ -1208,201 +1118,13 @@ void TFkhblzj::RzBitBtn4Click()
     LoadHistoryPrescriptions();
 }
 
-// ---- usage tree ----
+// ---- usage ----
 
-void TFkhblzj::LoadUsageTree()
+void TFkhblzj::PutUsage(const QString& usage)
 {
-    m_usageLoading = true;
-    qDeleteAll(m_usageRoot->takeChildren());
-    for (const usages::UsageNode& f : usages::folders(Fdm->ADOCon)) {
-        auto* node = new QTreeWidgetItem(m_usageRoot);
-        node->setText(0, f.name);
-        node->setData(0, Qt::UserRole, f.toData());
-        node->setData(0, kImageRole, kFolderImage);
-        node->setFlags(node->flags() | Qt::ItemIsEditable);
-        m_usageLoading = false;
-        AddUsageChildren(node, f.id);
-        m_usageLoading = true;
-    }
-    m_usageLoading = false;
-    RzTreeView1->expandAll();
-}
-
-void TFkhblzj::AddUsageChildren(QTreeWidgetItem* node, const QString& id)
-{
-    m_usageLoading = true;
-    qDeleteAll(node->takeChildren());
-    for (const usages::UsageNode& u : usages::usagesOf(Fdm->ADOCon, id)) {
-        auto* child = new QTreeWidgetItem(node);
-        child->setText(0, u.name);
-        child->setData(0, Qt::UserRole, u.toData());
-        child->setData(0, kImageRole, kUsageImage);
-        child->setFlags(child->flags() | Qt::ItemIsEditable);
-    }
-    m_usageLoading = false;
-    RzTreeView1->expandAll();
-}
-
-QTreeWidgetItem* TFkhblzj::selectedUsageNode() const { return RzTreeView1->currentItem(); }
-
-bool TFkhblzj::usageTreeEmpty() const { return m_usageRoot->childCount() == 0; }
-
-QString TFkhblzj::usageFolderOf(QTreeWidgetItem* node) const
-{
-    if (!node || node == m_usageRoot)
-        return QString();
-    if (node->data(0, kImageRole).toInt() == kUsageImage)
-        node = node->parent();
-    return node ? usageIdOf(node) : QString();
-}
-
-void TFkhblzj::reloadFolder(const QString& folderId)
-{
-    for (int i = 0; i < m_usageRoot->childCount(); ++i) {
-        QTreeWidgetItem* f = m_usageRoot->child(i);
-        if (usageIdOf(f) == folderId) {
-            AddUsageChildren(f, folderId);
-            return;
-        }
-    }
-    LoadUsageTree();
-}
-
-void TFkhblzj::AddUsageFolder()
-{
-    const QString id = usages::addFolder(*Fdm, Sess().OperatorCode);
-    if (id.isEmpty())
-        return;
-    LoadUsageTree();
-    for (int i = 0; i < m_usageRoot->childCount(); ++i) {
-        QTreeWidgetItem* f = m_usageRoot->child(i);
-        if (usageIdOf(f) == id) {
-            RzTreeView1->setCurrentItem(f);
-            RzTreeView1->editItem(f, 0);
-            break;
-        }
-    }
-}
-
-void TFkhblzj::usageNodeRenamed(QTreeWidgetItem* item, int column)
-{
-    if (m_usageLoading || !item || item == m_usageRoot || column != 0)
-        return;
-    usages::UsageNode n = usages::UsageNode::fromData(item->data(0, Qt::UserRole).toStringList());
-    const QString name = item->text(0).trimmed();
-    if (name.isEmpty() || name == n.name) {
-        m_usageLoading = true;
-        item->setText(0, n.name);
-        m_usageLoading = false;
-        return;
-    }
-    if (usages::rename(Fdm->ADOCon, n.id, name)) {
-        n.name = name;
-        m_usageLoading = true;
-        item->setData(0, Qt::UserRole, n.toData());
-        m_usageLoading = false;
-    }
-}
-
-void TFkhblzj::AddUsage()
-{
-    QTreeWidgetItem* node = selectedUsageNode();
-    if (!node)
-        return;
-    if (usageTreeEmpty()) {
-        ui::ShowInfo(usages::kMsgNoFolder);
-        return;
-    }
-    const QString folder = usageFolderOf(node);
-    {
-        TFcfyfwh w(this, folder);
-        ui::ShowModal(&w);
-    }
-    if (folder.isEmpty())
-        LoadUsageTree();
-    else
-        reloadFolder(folder);
-}
-
-void TFkhblzj::EditUsage()
-{
-    QTreeWidgetItem* node = selectedUsageNode();
-    if (!node)
-        return;
-    if (usageTreeEmpty()) {
-        ui::ShowInfo(usages::kMsgNoFolder);
-        return;
-    }
-    if (node->data(0, kImageRole).toInt() != kUsageImage) {
-        ui::ShowInfo(usages::kMsgChooseUsage);
-        return;
-    }
-    const QString folder = usageFolderOf(node);
-    const QString id = usageIdOf(node);
-    {
-        TFcfyfwh w(this, folder, id);
-        ui::ShowModal(&w);
-    }
-    reloadFolder(folder);
-}
-
-void TFkhblzj::DeleteUsageNode()
-{
-    if (usageTreeEmpty()) {
-        ui::ShowInfo(usages::kMsgNoFolder);
-        return;
-    }
-    QTreeWidgetItem* node = selectedUsageNode();
-    if (!node)
-        return;
-    if (node == m_usageRoot) {
-        ui::ShowInfo(usages::kMsgRootKept);
-        return;
-    }
-    if (node->childCount() > 0) {
-        ui::ShowInfo(usages::kMsgHasUsages);
-        return;
-    }
-    const QString id = usageIdOf(node);
-    const usages::Result r = usages::remove(Fdm->ADOCon, id);
-    if (r.ok) {
-        m_usageLoading = true;
-        delete node;
-        m_usageLoading = false;
-    } else if (!r.message.isEmpty()) {
-        ui::ShowInfo(r.message);
-    }
-}
-
-void TFkhblzj::CallUsage()
-{
-    if (m_editMode)
-        return;
-    QTreeWidgetItem* node = selectedUsageNode();
-    if (!node || node->data(0, kImageRole).toInt() != kUsageImage)
-        return;
-    const QString id = usageIdOf(node);
-    QString usage;
-    const usages::Result r = usages::callUsage(Fdm->ADOCon, id, &usage);
-    if (!r.ok) {
-        if (!r.message.isEmpty())
-            ui::ShowInfo(r.message);
-        return;
-    }
-    if (InsertRow < 1 || InsertRow > records::kPrescriptionRows)
+    // A saved record's prescription stays as it was charged.
+    if (m_editMode || InsertRow < 1 || InsertRow > records::kPrescriptionRows)
         return;
     SetCell(InsertRow, ColUsage, usages::appendUsage(Cell(InsertRow, ColUsage), usage));
     ++InsertRow;
-}
-
-// ---- templates ----
-
-void TFkhblzj::OpenTemplateManager() { RzSizePanel1->OpenTemplateManager(); }
-
-void TFkhblzj::NewShortTemplate(int kind)
-{
-    if (kind == templates::kExaminationKind)
-        RzSizePanel1->NewExaminationTemplate();
-    else
-        RzSizePanel1->NewComplaintTemplate();
 }

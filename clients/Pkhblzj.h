@@ -22,16 +22,14 @@ class QDateEdit;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSqlQueryModel;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
 class TemplatePanel;
+class UsagePanel;
 
 class TFkhblzj : public QDialog {
     Q_OBJECT
@@ -81,13 +79,7 @@ public:
     QPushButton* RzBitBtn3 = nullptr;         // 调用历史方
     QPushButton* RzBitBtn4 = nullptr;         // 撤销该方
     QTableView* DBGridEh2 = nullptr;          // earlier prescriptions
-    QTreeWidget* RzTreeView1 = nullptr;       // usage tree
-    QPushButton* RzBitBtnYfEdit = nullptr;    // 修改用法
-    QPushButton* RzBitBtnYfFolder = nullptr;  // 增加分类
-    QPushButton* RzBitBtnYfAdd = nullptr;     // 增加用法
-    QPushButton* RzBitBtnYfDelete = nullptr;  // 删除
-    QPushButton* RzBitBtnYfCall = nullptr;    // 调用
-    QMenu* PopupMenuYf = nullptr;
+    UsagePanel* UsageTab = nullptr;           // 用法: the usage tree; a called usage goes to row InsertRow
     QDateTimeEdit* RzDateTimePicker2 = nullptr;  // 处方时间
     QLineEdit* RzEdit8 = nullptr;             // 处方次数
     QPushButton* RzBitBtnClear = nullptr;     // 处方信息清除
@@ -137,17 +129,8 @@ public:
     void RzBitBtn3Click();
     void RzBitBtn4Click();
 
-    // Usage tree.
-    void LoadUsageTree();
-    void AddUsageChildren(QTreeWidgetItem* node, const QString& id);
-    void AddUsageFolder();           // 增加分类
-    void AddUsage();                 // 增加用法
-    void EditUsage();                // 修改用法
-    void DeleteUsageNode();          // 删除
-    void CallUsage();                // 调用
-    // Template windows.
-    void OpenTemplateManager();      // 整体模板管理
-    void NewShortTemplate(int kind); // 新建主诉模板 (0), 新建临床检查及诊断模板 (1)
+    // A usage called in the usage tab joins the usage cell of row InsertRow, which moves on.
+    void PutUsage(const QString& usage);
 
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
@@ -169,11 +152,6 @@ private:
     QList<records::PrescriptionLine> gridRows() const;
     void cellChanged(int row, int col);
     void doseCountEdited();
-    void usageNodeRenamed(QTreeWidgetItem* item, int column);
-    QTreeWidgetItem* selectedUsageNode() const;
-    bool usageTreeEmpty() const;
-    QString usageFolderOf(QTreeWidgetItem* node) const;
-    void reloadFolder(const QString& folderId);
     int historySourceRow() const;
     // After a successful save: print, then the charge question or the closing message.
     void afterSave();
@@ -182,6 +160,4 @@ private:
     bool m_filling = false;
     QSqlQueryModel* m_items = nullptr;
     QSqlQueryModel* m_history = nullptr;
-    QTreeWidgetItem* m_usageRoot = nullptr;
-    bool m_usageLoading = false;
 };

@@ -84,7 +84,6 @@ public:
     bool selectClient(const QString& clientId);
     // The record the preview shows and its client; empty when it shows nothing.
     QString shownRecordId() const { return m_shownRecordId; }
-    QString shownClientId() const { return m_shownClientId; }
     // The record id of the selected tree node, empty for the header or no selection.
     QString selectedRecordId() const;
 

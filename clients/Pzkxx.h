@@ -18,9 +18,6 @@ public:
     // "确认[F2]": true when the rule was saved (the window then closes).
     bool Confirm();
 
-    QRadioButton* RatioButton() const { return RzRadioButton1; }
-    QRadioButton* PriceButton() const { return RzRadioButton2; }
-
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
 

@@ -292,7 +292,7 @@ Verdict checkBackup(const QString& file)
 void releaseStatements(TFdm& fdm)
 {
     for (QSqlQueryModel* m : {fdm.ADOQcxfx, fdm.ADOQcxfx1, fdm.ADOQcxfx2, fdm.ADOQcxfx3, fdm.ADOQcxfx4, fdm.ADOQcpxm,
-                              fdm.ADOQjldw, fdm.ADOQlbxf, fdm.ADOQ_YXQ_wake})
+                              fdm.ADOQjldw})
         if (m)
             m->clear();
     fdm.ADOQpub = QSqlQuery(fdm.ADOCon);

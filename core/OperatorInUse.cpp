@@ -154,8 +154,6 @@ QString OperatorInUse::unavailableText() const
     return QStringLiteral("本机网络端口%1无法使用,登录时不能检查工号是否正在其它电脑上使用！").arg(m_port);
 }
 
-bool OperatorInUse::isStarted() const { return m_socket != nullptr; }
-
 QString OperatorInUse::localIp() const
 {
     if (!m_localIp.isEmpty())

@@ -35,9 +35,6 @@ public:
     // Where queries are sent. Unset: the [Broadcast] Broadcast1 setting when it holds an IPv4
     // address, else the broadcast address of the first up, non-loopback IPv4 interface.
     void setBroadcastAddress(const QHostAddress& address) { m_broadcast = address; m_broadcastSet = true; }
-    // The address text this station puts in its packets. Unset: the bind address when it is a
-    // single address, else the first up, non-loopback IPv4 interface address ("127.0.0.1" without one).
-    void setLocalIp(const QString& ip) { m_localIp = ip; }
     // The code of the operator logged in here, empty when none. Default: the session's
     // OperatorCode while Sess().LoggedIn.
     void setActiveCodeSource(std::function<QString()> source) { m_activeCode = std::move(source); }
@@ -47,10 +44,10 @@ public:
     // What the operator is told when start() failed: without the port no login can learn that
     // its code is in use at another station.
     QString unavailableText() const;
-    bool isStarted() const;
     quint16 port() const { return m_port; }
+    // The address text this station puts in its packets: the bind address when it is a single
+    // address, else the first up, non-loopback IPv4 interface address ("127.0.0.1" without one).
     QString localIp() const;
-    QHostAddress broadcastAddress() const { return m_broadcast; }
 
     // Broadcasts code + "CW" and waits up to waitMs for another station's answer, keeping the
     // event loop running meanwhile. True only when a station answered for this code within the

@@ -113,14 +113,11 @@ TFdm::TFdm(const QString& appDir, QObject* parent) : QObject(parent)
     ADOQcxfx4 = new QSqlQueryModel(this);
     ADOQcpxm = new QSqlQueryModel(this);
     ADOQjldw = new QSqlQueryModel(this);
-    ADOQlbxf = new QSqlQueryModel(this);
-    ADOQ_YXQ_wake = new QSqlQueryModel(this);
 }
 
 TFdm::~TFdm()
 {
-    for (QSqlQueryModel* m : {ADOQcxfx, ADOQcxfx1, ADOQcxfx2, ADOQcxfx3, ADOQcxfx4, ADOQcpxm, ADOQjldw, ADOQlbxf,
-                              ADOQ_YXQ_wake})
+    for (QSqlQueryModel* m : {ADOQcxfx, ADOQcxfx1, ADOQcxfx2, ADOQcxfx3, ADOQcxfx4, ADOQcpxm, ADOQjldw})
         m->clear();
     ADOQpub = QSqlQuery();
     ADOCon = QSqlDatabase();

@@ -56,8 +56,6 @@ public:
     QSqlQueryModel* ADOQcxfx4 = nullptr;
     QSqlQueryModel* ADOQcpxm = nullptr;
     QSqlQueryModel* ADOQjldw = nullptr;
-    QSqlQueryModel* ADOQlbxf = nullptr;
-    QSqlQueryModel* ADOQ_YXQ_wake = nullptr;
 
     QStringList ComboCodes;              // codes parallel to the items FillCombo put in a box
 

@@ -255,7 +255,7 @@ bool HandleAppException(const std::exception& e, bool userAction)
         Fmain->StopTimers();
     if (Fdm) {
         for (QSqlQueryModel* m : {Fdm->ADOQcxfx, Fdm->ADOQcxfx1, Fdm->ADOQcxfx2, Fdm->ADOQcxfx3, Fdm->ADOQcxfx4,
-                                  Fdm->ADOQcpxm, Fdm->ADOQjldw, Fdm->ADOQlbxf, Fdm->ADOQ_YXQ_wake})
+                                  Fdm->ADOQcpxm, Fdm->ADOQjldw})
             if (m)
                 m->clear();
         Fdm->ADOQpub = QSqlQuery();

@@ -13,7 +13,6 @@ public:
     // for that station (the code box is disabled).
     explicit TFsydxx(QWidget* parent = nullptr, const QString& renameCode = QString());
 
-    bool IsRename() const { return m_rename; }
     // The code of the last station saved here (empty when none was).
     QString SavedCode;
 

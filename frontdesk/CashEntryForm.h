@@ -13,7 +13,6 @@ class QPushButton;
 class CashEntryForm : public QDialog {
     Q_OBJECT
 public:
-    bool isExpense() const { return m_expense; }
     // The dictionary kind of the item names ("SRXM" or "FYXM").
     QString dictionaryKind() const;
     // The number of the entry saved by the last 确定 (empty when none was saved).

@@ -121,7 +121,6 @@ public:
     const checkout::Rounding& rounding() const { return m_rounding; }
     const QString& clientId() const { return m_clientId; }
     bool isWalkIn() const;
-    QString scratchTable() const { return m_scratch; }
 
     // The checks before the bill is written: refusals, or the question about a card payment
     // beyond the balance. Reads the client's balance; writes nothing.

@@ -60,7 +60,6 @@ public:
     void Checkout();
 
     QSqlQueryModel* PendingModel() const { return m_pending; }
-    QSqlQueryModel* ItemModel() const { return m_items; }
 
     static QString msgNoRight();
 

@@ -31,7 +31,6 @@ public:
     // "结账" and Enter in "宾客支付". True when the bill was written.
     bool SettleBill();
 
-    const Checkout& checkoutRules() const { return m_checkout; }
     // The bill written by the last SettleBill, empty when none.
     QString LastBillNo() const { return m_lastBill; }
 

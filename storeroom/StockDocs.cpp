@@ -373,21 +373,3 @@ StockDocs::Result StockDocs::Save(TFdm& dm, const Document& d, const QDate& numb
         });
     return stockcommon::resultOf<Result>(saved);
 }
-
-StockDocs::Result StockDocs::saveLoss(TFdm& dm, Document doc, const QDate& numberDay)
-{
-    doc.kind = MovementKind::Loss;
-    return Save(dm, doc, numberDay);
-}
-
-StockDocs::Result StockDocs::saveTransfer(TFdm& dm, Document doc, const QDate& numberDay)
-{
-    doc.kind = MovementKind::Transfer;
-    return Save(dm, doc, numberDay);
-}
-
-StockDocs::Result StockDocs::saveRequisition(TFdm& dm, Document doc, const QDate& numberDay)
-{
-    doc.kind = MovementKind::Requisition;
-    return Save(dm, doc, numberDay);
-}

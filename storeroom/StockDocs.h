@@ -115,7 +115,4 @@ public:
     // the receiving warehouse's batch of the same item, batch number and expiry, or makes one.
     // On any failure nothing remains and the result carries the message.
     static Result Save(TFdm& dm, const Document& doc, const QDate& numberDay = QDate::currentDate());
-    static Result saveLoss(TFdm& dm, Document doc, const QDate& numberDay = QDate::currentDate());
-    static Result saveTransfer(TFdm& dm, Document doc, const QDate& numberDay = QDate::currentDate());
-    static Result saveRequisition(TFdm& dm, Document doc, const QDate& numberDay = QDate::currentDate());
 };

@@ -81,8 +81,6 @@ ServerSetup::LoginState ServerSetup::loginState(const QString& login, QStringLis
     return found.isEmpty() ? LoginState::Usable : LoginState::TooPowerful;
 }
 
-bool ServerSetup::databaseExists(const QString& database) const { return !databaseOwner(database).isEmpty(); }
-
 QString ServerSetup::databaseOwner(const QString& database) const
 {
     quoted(database);

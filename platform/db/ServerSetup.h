@@ -30,7 +30,6 @@ public:
     // files, runs programs on the server or reads or writes every table is too powerful;
     // *excess then lists what it has.
     LoginState loginState(const QString& login, QStringList* excess = nullptr) const;
-    bool databaseExists(const QString& database) const;
     // The login that owns the database; empty when there is no such database.
     QString databaseOwner(const QString& database) const;
     // A login with none of the rights above. libpq prepares the password as the server does

@@ -67,8 +67,6 @@ public:
 
     // The worksheets' names in workbook order.
     QStringList sheetNames() const { return m_sheetNames; }
-    // Whether a sheet of that name exists (names compared without case, as Excel does).
-    bool hasSheet(const QString& name) const { return sheetIndex(name) >= 0; }
 
     // Reads a sheet; false when it does not exist or cannot be read. With `required` given, a
     // sheet lacking one of those headers fails as well (Error::HeaderMissing, missingName() names it).

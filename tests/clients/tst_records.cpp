@@ -1,6 +1,7 @@
 #include "clients/Pkhblzj.h"
 #include "clients/Pkhjbxxgl.h"
 #include "clients/Records.h"
+#include "clients/UsagePanel.h"
 #include "common/TestDb.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -576,12 +578,12 @@ private slots:
             .bind(":yf", QStringLiteral("每日两次"))
             .bind(":p", folder)
             .exec();
-        w2.LoadUsageTree();
-        QTreeWidgetItem* usage = w2.RzTreeView1->topLevelItem(0)->child(0)->child(0);
+        w2.UsageTab->LoadUsageTree();
+        QTreeWidgetItem* usage = w2.UsageTab->UsageTree->topLevelItem(0)->child(0)->child(0);
         QVERIFY(usage);
-        w2.RzTreeView1->setCurrentItem(usage);
+        w2.UsageTab->UsageTree->setCurrentItem(usage);
         w2.InsertRow = 1;
-        w2.CallUsage();
+        w2.UsageTab->CallButton->click();
         QCOMPARE(w2.Cell(1, 9), QStringLiteral("口服;每日两次"));
         QCOMPARE(w2.InsertRow, 2);
         RegisterOpener("TFhjsf", [](QWidget*) {});
@@ -626,6 +628,12 @@ private slots:
         w.SetToothCell(0, 10, 3, QStringLiteral("松动"));
         w.AddCurrentItem();   // the prescription of a saved record stays as it is
         QCOMPARE(w.Cell(1, 12), QString());
+        QVERIFY(!w.UsageTab->CallButton->isEnabled());
+        const int row = w.InsertRow;
+        const QString usageBefore = w.Cell(row, 9);
+        emit w.UsageTab->usageCalled(QStringLiteral("饭后")); // as a double-click on a usage does
+        QCOMPARE(w.InsertRow, row);
+        QCOMPARE(w.Cell(row, 9), usageBefore);
         w.RzBitBtn1Click();
         QCOMPARE(ans->last(), QStringLiteral("保存成功！"));
 

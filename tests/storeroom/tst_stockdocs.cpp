@@ -189,10 +189,10 @@ private slots:
         const QString otherExpiry = addBatch(con, "001", "B1", QDate(2028, 1, 1), "001", 1);
         const QString d2 = addBatch(con, "002", QString(), QDate(), "001", 2);
 
-        const auto r = StockDocs::saveTransfer(t->fdm(),
-                                               document(MovementKind::Transfer, {line("001", s1, "10"), line("002", s2, "4"),
-                                                                                 line("003", s3, "8")}),
-                                               kDay);
+        const auto r = StockDocs::Save(t->fdm(),
+                                       document(MovementKind::Transfer, {line("001", s1, "10"), line("002", s2, "4"),
+                                                                         line("003", s3, "8")}),
+                                       kDay);
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.number, QStringLiteral("DB26121400000000"));
         QCOMPARE(stockOf(con, s1), 20.0);
@@ -257,7 +257,7 @@ private slots:
             verifyNothingSaved(con);
         }
 
-        const auto r = StockDocs::saveTransfer(t->fdm(), document(MovementKind::Transfer, grid.mid(0, 2)), kDay);
+        const auto r = StockDocs::Save(t->fdm(), document(MovementKind::Transfer, grid.mid(0, 2)), kDay);
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(stockOf(con, boxes), 0.0);
         QCOMPARE(stockOf(con, sticks), 0.0);
