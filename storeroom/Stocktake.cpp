@@ -2,6 +2,7 @@
 
 #include "core/IMCode.h"
 #include "core/Pdm.h"
+#include "platform/db/Locks.h"
 #include "platform/db/Statistics.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
@@ -453,6 +454,13 @@ Stocktake::Result Stocktake::Save(TFdm& dm, const Count& count, const QDate& num
     const stockcommon::SaveOutcome saved = stockcommon::saveDocument(
         dm, MovementKind::Stocktake, numberDay, doc, [&](const QString& number, const QDateTime& now) {
             QHash<qlonglong, int> taken;   // batch -> the line that counted it
+            // The counted items' batches are held before the earlier counts are read: a second
+            // desk saving the same sheet waits, then finds this count in the books.
+            QStringList codes;
+            for (const Line& l : count.lines)
+                if (l.inUse())
+                    codes << l.code.trimmed();
+            db::lockItemsAndBatches(con, codes, warehouse);
             const QHash<qlonglong, LastCount> counted = countsSince(con, count.lines);
             for (int i = 0; i < count.lines.size(); ++i) {
                 const Line& l = count.lines[i];

@@ -3,7 +3,8 @@
 // and a checkout of its lines, and a client delete and a line add for that client, race in lock
 // step from two processes, each with its own connection as the program opens it; a pricing
 // screen older than a restore deletes nothing of another client's; the checkout's scratch table
-// is emptied, not dropped, so a list window's open statement does not stop it.
+// is emptied, not dropped, so a list window's open statement does not stop it; two desks saving
+// the same stocktake sheet move each batch once.
 
 #include "clients/ClientList.h"
 #include "clients/Records.h"
@@ -16,6 +17,7 @@
 #include "platform/db/KeysetModel.h"
 #include "platform/db/ScratchName.h"
 #include "platform/db/Sql.h"
+#include "storeroom/Stocktake.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -87,12 +89,32 @@ double num(const QSqlDatabase& con, const QString& sql, const QVariantMap& p = {
 
 // ---- the desks of a race: each reads a round number, does its step, answers with the outcome ----
 
-enum class Race { VoidCheckout, DeleteAdd };
+enum class Race { VoidCheckout, DeleteAdd, SameCount };
 
 QString raceStep(TFdm& dm, const Session& s, Race race, int desk, int round)
 {
     const QSqlDatabase con = dm.ADOCon;
     const QString client = clientId(round);
+    if (race == Race::SameCount) {
+        // Both desks save the same sheet: batch R<round> read with 10 on the books, counted 8.
+        const QString batch = QStringLiteral("R%1").arg(round);
+        Stocktake::Line l;
+        l.code = QStringLiteral("D1");
+        l.name = QStringLiteral("阿莫西林");
+        l.counted = QStringLiteral("8");
+        l.system = QStringLiteral("10");
+        l.unit = QStringLiteral("盒");
+        l.batch = batch;
+        l.batchId = db::scalar(con, "SELECT kcid FROM kcmx WHERE bh='D1' AND ph=:ph", {{":ph", batch}}).toString();
+        l.readAt = QStringLiteral("2000-01-01 00:00:00");
+        Stocktake::Count c;
+        c.warehouseCode = kStore;
+        c.warehouseName = QStringLiteral("默认库房");
+        c.operatorCode = s.OperatorCode;
+        c.lines = {l};
+        const Stocktake::Result r = Stocktake::Save(dm, c, QDate::currentDate());
+        return r.ok ? QStringLiteral("saved") : QStringLiteral("error ") + r.message;
+    }
     if (race == Race::VoidCheckout && desk == 0) {
         Checkout co(dm, s);
         QString error;
@@ -325,6 +347,27 @@ private slots:
         QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf l WHERE NOT EXISTS (SELECT 1 FROM Emp_jbzl e WHERE e.Empid=l.khbh)"),
                  0.0);
         QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), double(added));
+    }
+
+    // Two desks save the same stocktake sheet at once, round after round: each batch stands at
+    // the count, never moved twice by the difference.
+    void sameCountSavedByTwoDesksStandsOnce_data() { testdb::addEngineRows(); }
+    void sameCountSavedByTwoDesksStandsOnce()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        seedItems(con);
+        for (int i = 0; i < kRounds; ++i)
+            db::Sql(con, "INSERT INTO kcmx(bh,ph,dw,CkNum,kc,Kcbszt) VALUES('D1',:ph,'盒',:ck,10,:f)")
+                .bind(":ph", QStringLiteral("R%1").arg(i)).bind(":ck", kStore).bind(":f", false).exec();
+        QStringList outcomes[2];
+        QString failure;
+        QVERIFY2(runRace(t->appDir(), Race::SameCount, outcomes, &failure), qPrintable(failure));
+        for (int i = 0; i < kRounds; ++i) {
+            QVERIFY2(!outcomes[0][i].startsWith("error") && !outcomes[1][i].startsWith("error"),
+                     qPrintable(outcomes[0][i] + " / " + outcomes[1][i]));
+            QCOMPARE(num(con, "SELECT kc FROM kcmx WHERE bh='D1' AND ph=:ph", {{":ph", QStringLiteral("R%1").arg(i)}}), 8.0);
+        }
     }
 
     // After a restore the line counter starts again from the backup's: the id a stale pricing
