@@ -101,24 +101,6 @@ QStringList TFDMRep::TemplateNames()
 
 QWidget* TFDMRep::parentWindow() const { return ParentWindow ? ParentWindow : QApplication::activeWindow(); }
 
-bool TFDMRep::PrintCheckoutReceipt(const QString& billNo, const QString& time, const QString& payable,
-                                   const QString& paid, const QString& change, const QString& scheme,
-                                   const QString& type, const QString& discount, const QString& handTag,
-                                   const QString& clientId, const QString& points)
-{
-    return PrintReceipt(ReceiptKind::Detail,
-                     ReceiptArgs{billNo, time, payable, paid, change, scheme, type, discount, handTag, clientId, points});
-}
-
-bool TFDMRep::PrintCategoryReceipt(const QString& billNo, const QString& time, const QString& payable,
-                                   const QString& paid, const QString& change, const QString& scheme,
-                                   const QString& type, const QString& discount, const QString& handTag,
-                                   const QString& clientId, const QString& points)
-{
-    return PrintReceipt(ReceiptKind::Category,
-                     ReceiptArgs{billNo, time, payable, paid, change, scheme, type, discount, handTag, clientId, points});
-}
-
 bool TFDMRep::PrintReceipt(ReceiptKind kind, const ReceiptArgs& a)
 {
     const QSqlDatabase& con = Fdm->ADOCon;

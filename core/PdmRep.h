@@ -41,15 +41,6 @@ public:
     // Each returns whether the receipt was printed or shown; every refusal is told to the
     // operator except the station's own "print nothing".
     bool PrintReceipt(ReceiptKind kind, const ReceiptArgs& a);
-    // The same with the eleven texts in the order of ReceiptArgs.
-    bool PrintCheckoutReceipt(const QString& billNo, const QString& time, const QString& payable,
-                              const QString& paid, const QString& change, const QString& scheme,
-                              const QString& type, const QString& discount, const QString& handTag,
-                              const QString& clientId, const QString& points);
-    bool PrintCategoryReceipt(const QString& billNo, const QString& time, const QString& payable,
-                              const QString& paid, const QString& change, const QString& scheme,
-                              const QString& type, const QString& discount, const QString& handTag,
-                              const QString& clientId, const QString& points);
     bool PrintTopUpSlip(const QString& topUpNo, const QString& time, const QString& received,
                         const QString& credited, const QString& bonus, const QString& clientId);
     // Opens the designer on AppDir + "Report/" + name + ".html".

@@ -121,9 +121,18 @@ void makeBill(testdb::TestDatabase& t)
 
 bool printBill(TFDMRep& rep, bool category = false)
 {
-    auto f = category ? &TFDMRep::PrintCategoryReceipt : &TFDMRep::PrintCheckoutReceipt;
-    return (rep.*f)("2505180007", "05-18 14:32", "251.50", "260.00", "8.50", "", "结账单", "6.00", "王医生",
-                    "0000000123", "251");
+    TFDMRep::ReceiptArgs a;
+    a.BillNo = QStringLiteral("2505180007");
+    a.Time = QStringLiteral("05-18 14:32");
+    a.Payable = QStringLiteral("251.50");
+    a.Paid = QStringLiteral("260.00");
+    a.Change = QStringLiteral("8.50");
+    a.Type = QStringLiteral("结账单");
+    a.Discount = QStringLiteral("6.00");
+    a.HandTag = QStringLiteral("王医生");
+    a.ClientId = QStringLiteral("0000000123");
+    a.Points = QStringLiteral("251");
+    return rep.PrintReceipt(category ? TFDMRep::ReceiptKind::Category : TFDMRep::ReceiptKind::Detail, a);
 }
 
 } // namespace
