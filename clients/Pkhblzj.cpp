@@ -10,6 +10,7 @@
 #include "core/Session.h"
 #include "core/DbFailure.h"
 #include "core/SettingsKeys.h"
+#include "core/SystemParams.h"
 #include "platform/db/Sql.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
@@ -532,10 +533,10 @@ void TFkhblzj::FormCreate()
         CategoryCodes << code;
     }
     RzComboBox1->setCurrentIndex(0);
-    const records::EditorParams p = records::readParams(con);
-    HideAmounts = p.HideAmounts;
-    NoChargePrompt = p.NoChargePrompt;
-    PrintMode = p.PrintMode;
+    const sysparams::Params p = sysparams::load(con);
+    HideAmounts = p.HidePrescriptionAmounts;
+    NoChargePrompt = p.NoChargeFromRecord;
+    PrintMode = p.PrescriptionPrint;
 }
 
 void TFkhblzj::FormShow()

@@ -73,25 +73,6 @@ PrescriptionLine storedLine(const db::Sql& q)
 
 } // namespace
 
-// ---- parameters ----
-
-EditorParams readParams(const QSqlDatabase& con)
-{
-    EditorParams p;
-    db::Sql q(con, QStringLiteral("SELECT code,Bitvalue,Intvalue1 FROM xtcs"));
-    q.exec();
-    while (q.next()) {
-        const QString code = q.trimmed(QStringLiteral("code"));
-        if (code == QLatin1String("CF_SHOW_JE"))
-            p.HideAmounts = q.toBool(QStringLiteral("Bitvalue"));
-        else if (code == QLatin1String("CF_HJSF"))
-            p.NoChargePrompt = q.toBool(QStringLiteral("Bitvalue"));
-        else if (code == QLatin1String("CF_PRINT"))
-            p.PrintMode = q.toInt(QStringLiteral("Intvalue1"));
-    }
-    return p;
-}
-
 const std::array<ToothTable, kToothGrids>& toothTables()
 {
     static const std::array<ToothTable, kToothGrids> t{{

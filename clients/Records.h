@@ -36,14 +36,6 @@ inline constexpr int kPrescriptionRows = 59;
 inline constexpr int kToothEntries = 6;
 inline constexpr int kToothGrids = 5;
 
-// System parameters the editor reads once when it opens (table xtcs).
-struct EditorParams {
-    bool HideAmounts = false;      // "CF_SHOW_JE" Bitvalue
-    bool NoChargePrompt = false;   // "CF_HJSF" Bitvalue
-    int PrintMode = 1;             // "CF_PRINT" Intvalue1
-};
-EditorParams readParams(const QSqlDatabase& con);
-
 // The five tooth-position tables, in the order of the editor's tabs: 检查, X光检查, 诊断,
 // 治疗计划, 治疗. Each has the columns <prefix>_Blid, _NR, _LT, _LB, _RT, _RB, _Row.
 struct ToothTable {

@@ -768,6 +768,15 @@ private slots:
         QCOMPARE(jobs.size(), 3);
         QCOMPARE(jobs.at(2).kind, report::PrintJob::Preview);
         QVERIFY(jobs.at(2).html.contains("HJ=[] BR=[]"));
+
+        // A print setting the parameters window never writes reads as "ask", as that window
+        // shows it: the print button previews instead of producing nothing.
+        setParam(con, "CF_PRINT", false, 7);
+        TFkhblzj odd;
+        QCOMPARE(odd.PrintMode, 1);
+        odd.RzBitBtn14Click();
+        QCOMPARE(jobs.size(), 4);
+        QCOMPARE(jobs.at(3).kind, report::PrintJob::Preview);
     }
 };
 
