@@ -367,11 +367,11 @@ void TFxtcssz::FormShow()
 {
     // A missing row shows the value the program works with when the row is missing.
     const sysparams::Params p = sysparams::load(Fdm->ADOCon);
-    RzCheckBox6->setChecked(p.RoundingPrecision == sysparams::kKeepYuan);
-    RzCheckBox7->setChecked(p.RoundingPrecision == sysparams::kKeepJiao);
-    RzCheckBox8->setChecked(p.RoundingMode == sysparams::kRoundHalfUp);
-    RzCheckBox9->setChecked(p.RoundingMode == sysparams::kCutOff);
-    RzCheckBox10->setChecked(p.RoundingMode == sysparams::kRoundUp);
+    RzCheckBox6->setChecked(p.DueRounding.to == sysparams::RoundTo::Yuan);
+    RzCheckBox7->setChecked(p.DueRounding.to == sysparams::RoundTo::Jiao);
+    RzCheckBox8->setChecked(p.DueRounding.way == sysparams::RoundWay::HalfUp);
+    RzCheckBox9->setChecked(p.DueRounding.way == sysparams::RoundWay::CutOff);
+    RzCheckBox10->setChecked(p.DueRounding.way == sysparams::RoundWay::Up);
     RzCheckBox1->setChecked(p.LockSalePrice);
     RzSpinEdit1->setValue(p.PointsRate);
     RzCheckBox2->setChecked(p.HidePrescriptionAmounts);
@@ -396,13 +396,13 @@ void TFxtcssz::RzBitBtn12Click()
     if (!allowed())
         return;
     sysparams::Params p;
-    p.RoundingMode = RzCheckBox8->isChecked() ? sysparams::kRoundHalfUp
-        : RzCheckBox9->isChecked()            ? sysparams::kCutOff
-        : RzCheckBox10->isChecked()           ? sysparams::kRoundUp
-                                              : QString();
-    p.RoundingPrecision = RzCheckBox6->isChecked() ? sysparams::kKeepYuan
-        : RzCheckBox7->isChecked()                 ? sysparams::kKeepJiao
-                                                   : sysparams::kKeepFen;
+    p.DueRounding.way = RzCheckBox8->isChecked() ? sysparams::RoundWay::HalfUp
+        : RzCheckBox9->isChecked()               ? sysparams::RoundWay::CutOff
+        : RzCheckBox10->isChecked()              ? sysparams::RoundWay::Up
+                                                 : sysparams::RoundWay::Unset;
+    p.DueRounding.to = RzCheckBox6->isChecked() ? sysparams::RoundTo::Yuan
+        : RzCheckBox7->isChecked()              ? sysparams::RoundTo::Jiao
+                                                : sysparams::RoundTo::Fen;
     p.LockSalePrice = RzCheckBox1->isChecked();
     p.PointsRate = RzSpinEdit1->value();
     if (!saveParams([&p] { return sysparams::saveFrontDesk(Fdm->ADOCon, p); }))

@@ -59,8 +59,6 @@ struct Session {
     QString StoreCode;                 // this computer's warehouse ([BASE] BASE)
     bool LoggedIn = false;
     bool PricingClientPreset = false;
-    QString RoundingPrecision;
-    QString RoundingMode;
     int PointsRate = 0;
     int ExpiryReminderDays = -1;
     QByteArray UdpPacket;

@@ -5,6 +5,10 @@
 #include "core/SettingsKeys.h"
 #include "platform/db/Sql.h"
 
+#include <QDebug>
+#include <QStringList>
+
+#include <optional>
 #include <stdexcept>
 
 namespace sysparams {
@@ -20,8 +24,36 @@ const QString kCF_PRINT = QStringLiteral("CF_PRINT");
 const QString kCF_KFGL = QStringLiteral("CF_KFGL");
 const QString kJY_HJSF = QStringLiteral("JY_HJSF");
 
-bool knownMode(const QString& m) { return m.isEmpty() || m == kRoundHalfUp || m == kCutOff || m == kRoundUp; }
-bool knownPrecision(const QString& p) { return p == kKeepYuan || p == kKeepJiao || p == kKeepFen; }
+// The stored texts of the rounding choices.
+template <typename E>
+struct Stored {
+    E choice;
+    const char* text;
+};
+constexpr Stored<RoundTo> kRoundTo[] = {{RoundTo::Fen, "0.00"}, {RoundTo::Jiao, "0.0"}, {RoundTo::Yuan, "0"}};
+constexpr Stored<RoundWay> kRoundWay[] = {
+    {RoundWay::Unset, ""}, {RoundWay::HalfUp, "45"}, {RoundWay::CutOff, "-"}, {RoundWay::Up, "+"}};
+
+template <typename E, std::size_t N>
+QString textOf(const Stored<E> (&table)[N], E choice)
+{
+    for (const Stored<E>& s : table) {
+        if (s.choice == choice)
+            return QString::fromLatin1(s.text);
+    }
+    throw std::logic_error("rounding choice without a stored text");
+}
+
+template <typename E, std::size_t N>
+std::optional<E> choiceOf(const Stored<E> (&table)[N], const QString& stored)
+{
+    const QString t = stored.trimmed();
+    for (const Stored<E>& s : table) {
+        if (t == QLatin1String(s.text))
+            return s.choice;
+    }
+    return std::nullopt;
+}
 
 // A parameter is never updated in place: its row is deleted and written again.
 void removeRow(const QSqlDatabase& con, const QString& code)
@@ -59,6 +91,29 @@ FeeDelete deleteStandard(const QSqlDatabase& con, const QString& name, const QSt
 
 } // namespace
 
+QString storedText(RoundTo to) { return textOf(kRoundTo, to); }
+QString storedText(RoundWay way) { return textOf(kRoundWay, way); }
+
+Rounding roundingOf(const QString& way, const QString& to)
+{
+    Rounding r;
+    QStringList unknown;
+    if (const std::optional<RoundTo> t = choiceOf(kRoundTo, to))
+        r.to = *t;
+    else
+        unknown << QStringLiteral("Zmvalue1=") + to.trimmed();
+    if (const std::optional<RoundWay> w = choiceOf(kRoundWay, way))
+        r.way = *w;
+    else
+        unknown << QStringLiteral("Zmvalue=") + way.trimmed();
+    r.unknown = unknown.join(QStringLiteral(", "));
+    if (!r.unknown.isEmpty())
+        qWarning().noquote() << "checkout rounding JZYSJE: no such choice," << r.unknown
+                             << "- the till keeps the amount due as it is for an unknown Zmvalue1 and rounds half up"
+                                " for an unknown Zmvalue";
+    return r;
+}
+
 Params load(const QSqlDatabase& con)
 {
     Params p;
@@ -67,10 +122,7 @@ Params load(const QSqlDatabase& con)
     while (q.next()) {
         const QString code = q.trimmed(QStringLiteral("code"));
         if (code == kJZYSJE) {
-            const QString mode = q.trimmed(QStringLiteral("Zmvalue"));
-            const QString precision = q.trimmed(QStringLiteral("Zmvalue1"));
-            p.RoundingMode = knownMode(mode) ? mode : QString();
-            p.RoundingPrecision = knownPrecision(precision) ? precision : kKeepFen;
+            p.DueRounding = roundingOf(q.str(QStringLiteral("Zmvalue")), q.str(QStringLiteral("Zmvalue1")));
         } else if (code == kCHANGE_PRICE) {
             p.LockSalePrice = q.toBool(QStringLiteral("Bitvalue"));
         } else if (code == kYUAN_JF) {
@@ -95,15 +147,14 @@ Params load(const QSqlDatabase& con)
 
 bool saveFrontDesk(const QSqlDatabase& con, const Params& p)
 {
-    if (!knownMode(p.RoundingMode) || !knownPrecision(p.RoundingPrecision) || p.PointsRate < 0
-        || p.PointsRate > kMaxPointsRate)
+    if (p.PointsRate < 0 || p.PointsRate > kMaxPointsRate)
         return false;
     db::Transaction t(con);
     removeRow(con, kJZYSJE);
     db::Sql(con, QStringLiteral("INSERT INTO xtcs(Zmvalue,code,Zmvalue1) VALUES(:Zmvalue,:code,:Zmvalue1)"))
-        .bind(QStringLiteral(":Zmvalue"), p.RoundingMode)
+        .bind(QStringLiteral(":Zmvalue"), storedText(p.DueRounding.way))
         .bind(QStringLiteral(":code"), kJZYSJE)
-        .bind(QStringLiteral(":Zmvalue1"), p.RoundingPrecision)
+        .bind(QStringLiteral(":Zmvalue1"), storedText(p.DueRounding.to))
         .exec();
     writeBool(con, kCHANGE_PRICE, p.LockSalePrice);
     removeRow(con, kYUAN_JF);

@@ -13,13 +13,24 @@ class IniFile;
 
 namespace sysparams {
 
-// Rounding of the amount due at the checkout (row JZYSJE).
-inline const QString kRoundHalfUp = QStringLiteral("45");  // "四舍五入"
-inline const QString kCutOff = QStringLiteral("-");        // "直接舍去"
-inline const QString kRoundUp = QStringLiteral("+");       // "进一法"
-inline const QString kKeepYuan = QStringLiteral("0");      // "应收金额保留到元"
-inline const QString kKeepJiao = QStringLiteral("0.0");    // "应收金额保留到角"
-inline const QString kKeepFen = QStringLiteral("0.00");    // neither
+// Rounding of the amount due at the checkout (row JZYSJE): to what (Zmvalue1) and which way
+// (Zmvalue). The stored texts of each choice are spelled only in SystemParams.cpp.
+enum class RoundTo { Fen, Jiao, Yuan };              // "0.00" (no rounding), "0.0" "应收金额保留到角", "0" "应收金额保留到元"
+enum class RoundWay { Unset, HalfUp, CutOff, Up };   // "" (no box ticked), "45" "四舍五入", "-" "直接舍去", "+" "进一法"
+struct Rounding {
+    RoundTo to = RoundTo::Fen;
+    RoundWay way = RoundWay::Unset;
+    // A stored text that no choice has ("Zmvalue1=0.5"), empty when both are known. The row is
+    // then read as the till has always read it: an unknown "to what" as no rounding, an unknown
+    // way as no way chosen (the till rounds half up).
+    QString unknown;
+};
+// A choice as it is stored.
+QString storedText(RoundTo to);
+QString storedText(RoundWay way);
+// The row's two texts (compared trimmed) as choices; a text that no choice has is reported as a
+// warning and read as Rounding::unknown says.
+Rounding roundingOf(const QString& way, const QString& to);
 
 // What a prescription does after it is saved (row CF_PRINT, column Intvalue1).
 enum PrescriptionPrint { NeverPrint = 0, AskToPrint = 1, PrintAtOnce = 2 };
@@ -30,8 +41,7 @@ inline constexpr int kMaxExpiryDays = 10000;
 
 // The parameters as the program uses them; a missing row gives the value shown here.
 struct Params {
-    QString RoundingMode;                        // JZYSJE.Zmvalue: "45", "-", "+", empty = no mode
-    QString RoundingPrecision = kKeepFen;        // JZYSJE.Zmvalue1
+    Rounding DueRounding;                        // JZYSJE
     bool LockSalePrice = false;                  // CHANGE_PRICE
     int PointsRate = 1;                          // YUAN_JF: money per point, 0 = no points
     bool HidePrescriptionAmounts = false;        // CF_SHOW_JE
@@ -41,8 +51,8 @@ struct Params {
     bool EndBoardingOnCheckout = false;          // JY_HJSF
 };
 
-// Reads every row of xtcs by trimmed code. A rounding mode or precision that is not one of the
-// known values reads as none ("" and "0.00"), a print mode other than 0 and 2 as "ask".
+// Reads every row of xtcs by trimmed code: the rounding row through roundingOf, a print mode
+// other than 0 and 2 as "ask".
 Params load(const QSqlDatabase& con);
 
 // "前台收费设置": JZYSJE, CHANGE_PRICE and YUAN_JF in one transaction. False (nothing written)

@@ -15,18 +15,6 @@
 
 namespace checkout {
 
-Rounding readRounding(const QSqlDatabase& con)
-{
-    Rounding r;
-    db::Sql q(con, QStringLiteral("SELECT Zmvalue, Zmvalue1 FROM xtcs WHERE code=:c"));
-    q.bind(QStringLiteral(":c"), QStringLiteral("JZYSJE")).exec();
-    if (q.next()) {
-        r.precision = q.trimmed(QStringLiteral("Zmvalue1"));
-        r.mode = q.trimmed(QStringLiteral("Zmvalue"));
-    }
-    return r;
-}
-
 namespace {
 
 // The shortest decimal form of an amount: "13", "12.4", "12.34".
@@ -54,35 +42,35 @@ QString fixed(Money m, int decimals)
 
 } // namespace
 
-Rounded roundDue(Money due, const Rounding& r)
+Rounded roundDue(Money due, const sysparams::Rounding& r)
 {
-    const QString precision = r.precision.trimmed();
-    const QString mode = r.mode.trimmed();
     std::int64_t step = 0;
-    if (precision == QLatin1String("0.0"))
-        step = 10;
-    else if (precision == QLatin1String("0"))
-        step = 100;
-    if (step == 0)
+    switch (r.to) {
+    case sysparams::RoundTo::Fen:
         return {due, due.toString()};
+    case sysparams::RoundTo::Jiao:
+        step = 10;
+        break;
+    case sysparams::RoundTo::Yuan:
+        step = 100;
+        break;
+    }
 
     const std::int64_t c = due.cents();
     const std::int64_t size = c < 0 ? -c : c;
     const std::int64_t down = size / step * step;
     const std::int64_t rest = size % step;
-    std::int64_t rounded = down;
-    if (mode == QLatin1String("+"))
-        rounded = rest != 0 ? down + step : size;
-    else if (mode == QLatin1String("-"))
-        rounded = down;
-    else
-        rounded = rest * 2 >= step ? down + step : down;
-    const Money amount = Money::fromCents(c < 0 ? -rounded : rounded);
-
-    if (mode == QLatin1String("+"))
-        return {amount, rest != 0 ? shortest(amount) : due.toString()};
-    if (mode == QLatin1String("-"))
-        return {amount, shortest(amount)};
+    const auto withSign = [c](std::int64_t v) { return Money::fromCents(c < 0 ? -v : v); };
+    switch (r.way) {
+    case sysparams::RoundWay::Up:
+        return rest != 0 ? Rounded{withSign(down + step), shortest(withSign(down + step))} : Rounded{due, due.toString()};
+    case sysparams::RoundWay::CutOff:
+        return {withSign(down), shortest(withSign(down))};
+    case sysparams::RoundWay::HalfUp:
+    case sysparams::RoundWay::Unset:
+        break;
+    }
+    const Money amount = withSign(rest * 2 >= step ? down + step : down);
     return {amount, fixed(amount, step == 10 ? 1 : 0)};
 }
 
@@ -152,7 +140,7 @@ Checkout::Checkout(TFdm& dm, const Session& session)
     m_scratch = session.ScratchTable.trimmed();
     if (m_scratch.isEmpty())
         m_scratch = chargeline::scratchTableName(m_operator);
-    m_rounding = checkout::readRounding(m_con);
+    m_rounding = sysparams::load(m_con).DueRounding;
     m_methods = checkout::methodSlots(m_con);
 }
 

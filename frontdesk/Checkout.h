@@ -8,6 +8,7 @@
 //
 // The window (TFsfjz) only reads its fields, calls this class and shows what it returns.
 
+#include "core/SystemParams.h"
 #include "platform/db/Money.h"
 
 #include <QDateTime>
@@ -36,22 +37,14 @@ inline const QString kPointsReason = QStringLiteral("结账积分");
 // Log kind of a card payment beyond the balance.
 inline const QString kOverdraftLogKind = QStringLiteral("TZ");
 
-// The rounding parameter "JZYSJE": precision "0" (whole yuan), "0.0" (jiao) or anything else
-// (none); mode "+" (up), "-" (cut) or anything else (half up).
-struct Rounding {
-    QString precision = QStringLiteral("0.00");
-    QString mode;
-};
-// Reads the parameter from xtcs (precision from Zmvalue1, mode from Zmvalue); defaults when absent.
-Rounding readRounding(const QSqlDatabase& con);
-
 struct Rounded {
     Money amount;   // the amount due after rounding
     QString text;   // as the window shows it: "12.4" / "13" after "+" and "-", "12.3" / "13" after
                     // half up, the "0.00" form when nothing changed under "+" or without rounding
 };
-// Rounds exactly in cents. A negative amount rounds by its size, the sign kept.
-Rounded roundDue(Money due, const Rounding& r);
+// Rounds exactly in cents by the parameter "JZYSJE": to jiao or whole yuan, up, cut off, or
+// half up when no way is chosen. A negative amount rounds by its size, the sign kept.
+Rounded roundDue(Money due, const sysparams::Rounding& r);
 
 // Points a bill earns: the amount due divided by the money per point, truncated; 0 when points
 // are off or the rate is not positive.
@@ -118,7 +111,6 @@ public:
     const CheckoutTotals& totals() const { return m_totals; }
     const QStringList& lineIds() const { return m_lineIds; }
     const QStringList& methodNames() const { return m_methods; }
-    const checkout::Rounding& rounding() const { return m_rounding; }
     const QString& clientId() const { return m_clientId; }
     bool isWalkIn() const;
 
@@ -156,7 +148,7 @@ private:
     bool m_maySettle = false;
     bool m_pointsOn = false;
     int m_pointsRate = 0;
-    checkout::Rounding m_rounding;
+    sysparams::Rounding m_rounding;
     QStringList m_methods;
 
     QString m_clientId;

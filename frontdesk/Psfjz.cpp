@@ -64,10 +64,6 @@ TFsfjz::TFsfjz(QWidget* parent) : QDialog(parent), m_checkout(*Fdm, Sess())
     setWindowTitle(QStringLiteral("收费结账"));
     buildForm();
 
-    // The rounding parameter of this bill.
-    Sess().RoundingPrecision = m_checkout.rounding().precision;
-    Sess().RoundingMode = m_checkout.rounding().mode;
-
     // The three method slots: a slot that no method fills stays disabled and keeps its caption.
     const QStringList methods = m_checkout.methodNames();
     for (int i = 0; i < 3; ++i) {

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -64,24 +65,47 @@ private slots:
         QUVELA_TEST_DB(t);
         const QSqlDatabase con = t->con();
         const Params d = load(con);
-        QCOMPARE(d.RoundingMode, QString());
-        QCOMPARE(d.RoundingPrecision, QStringLiteral("0.00"));
+        QCOMPARE(d.DueRounding.way, RoundWay::Unset);
+        QCOMPARE(d.DueRounding.to, RoundTo::Fen);
+        QVERIFY(d.DueRounding.unknown.isEmpty());
         QCOMPARE(d.PointsRate, 1);            // one yuan per point without a row
         QCOMPARE(d.PrescriptionPrint, int(AskToPrint));
         QVERIFY(d.StoreroomEnabled);          // the storeroom is on without a row
         QVERIFY(!d.LockSalePrice && !d.HidePrescriptionAmounts && !d.NoChargeFromRecord && !d.EndBoardingOnCheckout);
 
-        // Values no box stands for read as none; codes are matched trimmed.
+        // Values no box stands for read as none, and are reported; codes are matched trimmed.
         db::exec(con, QStringLiteral("INSERT INTO xtcs(code,Zmvalue,Zmvalue1) VALUES('JZYSJE','x','0.000')"));
         db::exec(con, QStringLiteral("INSERT INTO xtcs(code,Intvalue1) VALUES('CF_PRINT',5)"));
         db::exec(con, QStringLiteral("INSERT INTO xtcs(code,Intvalue) VALUES('YUAN_JF ',0)"));
         db::exec(con, QStringLiteral("INSERT INTO xtcs(code,Bitvalue) VALUES('CF_KFGL',FALSE)"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("JZYSJE.*Zmvalue1=0.000, Zmvalue=x")));
         const Params o = load(con);
-        QCOMPARE(o.RoundingMode, QString());
-        QCOMPARE(o.RoundingPrecision, QStringLiteral("0.00"));
+        QCOMPARE(o.DueRounding.way, RoundWay::Unset);
+        QCOMPARE(o.DueRounding.to, RoundTo::Fen);
+        QCOMPARE(o.DueRounding.unknown, QStringLiteral("Zmvalue1=0.000, Zmvalue=x"));
         QCOMPARE(o.PrescriptionPrint, int(AskToPrint));
         QCOMPARE(o.PointsRate, 0);
         QVERIFY(!o.StoreroomEnabled);
+    }
+
+    // Each rounding choice is stored as the parameters window has always written it and reads
+    // back as itself, trimmed.
+    void roundingChoicesKeepTheirStoredTexts()
+    {
+        const struct { RoundTo to; const char* text; } tos[] = {
+            {RoundTo::Fen, "0.00"}, {RoundTo::Jiao, "0.0"}, {RoundTo::Yuan, "0"}};
+        const struct { RoundWay way; const char* text; } ways[] = {
+            {RoundWay::Unset, ""}, {RoundWay::HalfUp, "45"}, {RoundWay::CutOff, "-"}, {RoundWay::Up, "+"}};
+        for (const auto& t : tos) {
+            for (const auto& w : ways) {
+                QCOMPARE(storedText(t.to), QString::fromLatin1(t.text));
+                QCOMPARE(storedText(w.way), QString::fromLatin1(w.text));
+                const Rounding r = roundingOf(QLatin1Char(' ') + storedText(w.way), storedText(t.to) + QLatin1Char(' '));
+                QCOMPARE(r.to, t.to);
+                QCOMPARE(r.way, w.way);
+                QVERIFY(r.unknown.isEmpty());
+            }
+        }
     }
 
     void savesRewriteRowsInOneTransaction_data() { testdb::addEngineRows(); }
@@ -91,8 +115,8 @@ private slots:
         Fdm = &t->fdm();
         const QSqlDatabase con = t->con();
         Params p;
-        p.RoundingMode = kRoundUp;
-        p.RoundingPrecision = kKeepJiao;
+        p.DueRounding.way = RoundWay::Up;
+        p.DueRounding.to = RoundTo::Jiao;
         p.LockSalePrice = true;
         p.PointsRate = 20;
         p.HidePrescriptionAmounts = true;
@@ -102,17 +126,14 @@ private slots:
         QVERIFY(saveFrontDesk(con, p));  // saved twice: still one row per code
         QCOMPARE(db::scalar(con, QStringLiteral("SELECT COUNT(*) FROM xtcs")).toInt(), 6);
         const Params back = load(con);
-        QCOMPARE(back.RoundingMode, kRoundUp);
-        QCOMPARE(back.RoundingPrecision, kKeepJiao);
+        QCOMPARE(back.DueRounding.way, RoundWay::Up);
+        QCOMPARE(back.DueRounding.to, RoundTo::Jiao);
         QVERIFY(back.LockSalePrice && back.HidePrescriptionAmounts && !back.NoChargeFromRecord);
         QCOMPARE(back.PointsRate, 20);
         QCOMPARE(back.PrescriptionPrint, int(NeverPrint));
 
         // Values the window never offers are refused before anything is written.
         Params bad = p;
-        bad.RoundingMode = QStringLiteral("5");
-        QVERIFY(!saveFrontDesk(con, bad));
-        bad = p;
         bad.PointsRate = -1;
         QVERIFY(!saveFrontDesk(con, bad));
         bad = p;
@@ -123,7 +144,7 @@ private slots:
         db::exec(con, QStringLiteral("ALTER TABLE xtcs DROP COLUMN Intvalue"));
         db::exec(con, QStringLiteral("ALTER TABLE xtcs DROP COLUMN Intvalue1"));
         Params next;
-        next.RoundingMode = kRoundHalfUp;
+        next.DueRounding.way = RoundWay::HalfUp;
         next.LockSalePrice = false;
         next.PointsRate = 3;
         next.HidePrescriptionAmounts = false;
@@ -235,8 +256,8 @@ private slots:
         w.RzSpinEdit1->setValue(0);
         w.RzBitBtn12Click();
         QCOMPARE(ans->last(), QStringLiteral("保存成功,请重新启动前台软件！"));
-        QCOMPARE(load(t->con()).RoundingMode, kRoundUp);
-        QCOMPARE(load(t->con()).RoundingPrecision, kKeepJiao);
+        QCOMPARE(load(t->con()).DueRounding.way, RoundWay::Up);
+        QCOMPARE(load(t->con()).DueRounding.to, RoundTo::Jiao);
         QVERIFY(!Sess().PointsOn);
         QCOMPARE(quits, 0);
 

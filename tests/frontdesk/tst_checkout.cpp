@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using testdb::TestDatabase;
@@ -172,7 +173,9 @@ private slots:
         QTest::newRow("12.50 half up to yuan") << "12.50" << "0" << "45" << "13.00" << "13" << "-0.50";
         QTest::newRow("12.00 up stays") << "12.00" << "0" << "+" << "12.00" << "12.00" << "0.00";
         QTest::newRow("no rounding") << "12.34" << "0.00" << "+" << "12.34" << "12.34" << "0.00";
-        QTest::newRow("unknown precision") << "12.34" << "" << "-" << "12.34" << "12.34" << "0.00";
+        QTest::newRow("unknown precision") << "12.34" << "0.5" << "-" << "12.34" << "12.34" << "0.00";
+        QTest::newRow("unknown way rounds half up") << "12.35" << "0.0" << "5" << "12.40" << "12.4" << "-0.05";
+        QTest::newRow("no way chosen rounds half up") << "12.96" << "0" << "" << "13.00" << "13" << "-0.04";
         QTest::newRow("negative rounds by size") << "-12.34" << "0.0" << "+" << "-12.40" << "-12.4" << "0.06";
     }
     void rounding()
@@ -184,7 +187,10 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, roundingAmount);
         const Money a = Money::fromString(amount);
-        const checkout::Rounded r = checkout::roundDue(a, {precision, mode});
+        // The stored texts are read as the till reads them; one that no choice has is reported.
+        if (QByteArray(QTest::currentDataTag()).startsWith("unknown"))
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("JZYSJE")));
+        const checkout::Rounded r = checkout::roundDue(a, sysparams::roundingOf(mode, precision));
         QCOMPARE(r.amount.toString(), due);
         QCOMPARE(r.text, shown);
         QCOMPARE((a - r.amount).toString(), roundingAmount);
