@@ -223,6 +223,362 @@ qint64 StockImport::RuledPrice(qint64 base4, qint64 rate5, qint64 addend4)
     return qint64(negative ? -q : q);
 }
 
+namespace {
+
+// The row's item by the key the import matches on; a row that names no item or several is listed
+// in missing. A row without the key is marked empty.
+void findItem(const QSqlDatabase& con, StockImport::MatchBy match, Row& row, QStringList* missing)
+{
+    const bool byName = match == StockImport::MatchBy::Name;
+    const QString key = byName ? row.name : row.code;
+    if (key.isEmpty()) {
+        row.empty = true;
+        return;
+    }
+    db::Sql q(con, byName ? QStringLiteral("SELECT Proid FROM product WHERE name=:key")
+                          : QStringLiteral("SELECT Proid FROM product WHERE Proid=:key"));
+    q.bind(QStringLiteral(":key"), key).exec();
+    int found = 0;
+    while (q.next() && found < 2) {
+        row.item = q.trimmed(QStringLiteral("Proid"));
+        ++found;
+    }
+    const QString who = QStringLiteral("信息错误 编号--") + row.code + QStringLiteral("；名称---") + row.name;
+    if (found == 0)
+        *missing << who + QStringLiteral("；错误原因 该药品资料不存在");
+    else if (found > 1)
+        *missing << who + QStringLiteral("；错误原因 该药品资料存在多条信息,但是系统要求必须唯一");
+}
+
+// The row's batch number, quantity, price and dates; each cell that cannot be taken is listed
+// in unreadable.
+void readCells(const std::function<QString(const char*)>& cell, Row& row, QStringList* unreadable)
+{
+    const QString where = QStringLiteral("Excel第%1行 编号--%2：").arg(row.sheetRow).arg(row.code);
+    if (row.batch.size() > 50)   // kcmx.ph
+        *unreadable << where + QStringLiteral("批号超过50个字符");
+    const QString qty = cell("数量");
+    // A row of quantity 0 is added like the others.
+    if (!stockcommon::parseQuantityCell(qty, &row.quantity) || row.quantity < 0)
+        *unreadable << where + QStringLiteral("数量 %1 必须是不小于0的数字").arg(qty);
+    const QString price = cell("进价");
+    bool priceOk = true;
+    row.price = price.isEmpty() ? Money() : Money::fromString(price, &priceOk);
+    if (!priceOk || row.price.cents() < 0)
+        *unreadable << where + QStringLiteral("进价 %1 必须是不小于0的数字").arg(price);
+    for (const auto& [header, date] : {std::pair<const char*, QDate*>{"有效期至", &row.expiry},
+                                       std::pair<const char*, QDate*>{"生产日期", &row.produced}}) {
+        if (!parseDateCell(cell(header), date))
+            *unreadable << where + QString::fromUtf8(header) + QLatin1Char(' ') + cell(header)
+                    + QStringLiteral(" 不是合法的日期");
+    }
+}
+
+// Each row of the sheet (rows: one per row that is not blank) with its item and its cells.
+void readRows(const QSqlDatabase& con, const excel::SheetTable& t, StockImport::MatchBy match, QList<Row>& rows,
+              QStringList* missing, QStringList* unreadable, const std::function<void(int done)>& step)
+{
+    int k = 0;
+    for (int i = 0; i < t.rowCount(); ++i) {
+        if (t.isBlankRow(i))
+            continue;
+        Row& row = rows[k++];
+        auto cell = [&](const char* header) { return nonNull(t.value(i, QString::fromUtf8(header)).trimmed()); };
+        row.code = cell("编号");
+        row.name = cell("名称");
+        row.batch = cell("批号");
+        findItem(con, match, row, missing);
+        if (!row.empty)
+            readCells(cell, row, unreadable);
+        step(k);
+    }
+}
+
+// The stock pass, the body of one transaction: per row a batch and a document line, then each
+// item's prices as its last row left them, then the document. A row the database refuses goes
+// back to its savepoint and is listed; anything else undoes it all. Run again from the start
+// when the transaction is tried again.
+class StockPass {
+public:
+    using Report = std::function<void(int done, const QString& text)>;
+
+    StockPass(TFdm& dm, const QDateTime& now, const QString& operatorCode, int total, const Report& report)
+        : m_dm(dm), m_con(dm.ADOCon), m_now(now),
+          m_stamp(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()))),
+          m_operator(operatorCode), m_total(total), m_report(report)
+    {
+    }
+
+    void run(const QList<Row>& rows);
+
+    // What the last run stored.
+    QStringList lines;   // rows the database refused
+    int good = 0, errors = 0, empty = 0;
+    Money amount;
+    QString number;
+
+private:
+    void step(int k) const { m_report(k + 1, countsText(m_total, good, errors, empty)); }
+    ItemState& holdItem(const QString& code);
+    bool storeRow(const Row& row, ItemState& state, BatchCodes& batchCodes);
+    qlonglong madeBatchId(const Row& row);
+    QString newBatch(const Row& row, const ItemState& state, BatchCodes& batchCodes);
+    void writeLine(const Row& row, const ItemState& state, const Money& lineAmount);
+    void followPrices(const Row& row, ItemState& state) const;
+    void writePrices();
+    void writeDocument();
+
+    TFdm& m_dm;
+    const QSqlDatabase& m_con;
+    const QDateTime m_now;
+    const QDateTime m_stamp;
+    const QString m_operator;
+    const int m_total;
+    const Report m_report;
+    QString m_costRule;
+    QHash<QString, ItemState> m_items;
+    QStringList m_itemOrder;
+};
+
+void StockPass::run(const QList<Row>& rows)
+{
+    lines.clear();
+    good = errors = empty = 0;
+    amount = Money();
+    m_items.clear();
+    m_itemOrder.clear();
+    number = stock::NextDocumentNumber(m_dm, MovementKind::Purchase, m_now.date());
+    // The batch-code counter with the other counters, before any item or batch.
+    db::lockCounter(m_con, QStringLiteral("kcmx"));
+
+    db::Sql rule(m_con, QStringLiteral("SELECT content FROM xtsz WHERE code=:code"));
+    rule.bind(QStringLiteral(":code"), QStringLiteral("CBHS")).exec();
+    m_costRule = rule.next() ? rule.trimmed(QStringLiteral("content")) : QString();
+    BatchCodes batchCodes(m_dm, m_now.date());
+
+    for (int k = 0; k < rows.size(); ++k) {
+        const Row& row = rows[k];
+        if (row.empty) {
+            ++empty;
+            step(k);
+            continue;
+        }
+        ItemState& state = holdItem(row.item);
+        if (!state.found) {   // deleted since the check
+            step(k);
+            continue;
+        }
+        if (storeRow(row, state, batchCodes)) {
+            followPrices(row, state);
+            ++good;
+            amount += GoodsReceipt::LineAmount(row.quantity, row.price);
+        }
+        step(k);
+    }
+    writePrices();
+    writeDocument();
+}
+
+// The item, held by the import from its first row on.
+ItemState& StockPass::holdItem(const QString& code)
+{
+    if (!m_items.contains(code)) {
+        m_items.insert(code, loadItem(m_con, code));
+        m_itemOrder << code;
+    }
+    return m_items[code];
+}
+
+// The row's batch and document line under a savepoint. False: the database refused the row, which
+// is listed and leaves nothing behind.
+bool StockPass::storeRow(const Row& row, ItemState& state, BatchCodes& batchCodes)
+{
+    db::Transaction rowTx(m_con);
+    QString batchCode;
+    const QString key = batchKey(row.batch, row.expiry.isValid() ? QDateTime(row.expiry, QTime(0, 0)) : QDateTime());
+    try {
+        // The batch: item, expiry and batch number in the default warehouse; a row without
+        // expiry matches a batch without expiry.
+        const auto known = state.batches.constFind(key);
+        if (known != state.batches.cend()) {
+            qlonglong kcid = *known;
+            if (kcid == 0) {
+                kcid = madeBatchId(row);
+                state.batches[key] = kcid;
+            }
+            stock::addToBatch(m_con, kcid, row.quantity);
+        } else {
+            batchCode = newBatch(row, state, batchCodes);
+        }
+        writeLine(row, state, GoodsReceipt::LineAmount(row.quantity, row.price));
+        rowTx.commit();
+    } catch (const db::DbError& e) {
+        // A database that is busy, read-only or full refuses every row: the import
+        // stops and says why.
+        if (e.isConnectionLost() || e.isUniqueViolation()
+            || db::failureKind(m_con, e.sqlError()) != db::FailureKind::Other)
+            throw;
+        rowTx.rollback();
+        batchCodes.giveBack(batchCode);
+        lines << rowErrorLine(row);
+        ++errors;
+        return false;
+    }
+    if (!batchCode.isEmpty())
+        state.batches.insert(key, 0);
+    return true;
+}
+
+// The id of the batch an earlier row made, read once.
+qlonglong StockPass::madeBatchId(const Row& row)
+{
+    QString sql = QStringLiteral("SELECT kcid FROM kcmx WHERE bh=:a1 AND COALESCE(ph,'')=:a4"
+                                 " AND CkNum=:CkNum AND ");
+    sql += row.expiry.isValid() ? QStringLiteral("yxq=:a2") : QStringLiteral("yxq IS NULL");
+    sql += QStringLiteral(" ORDER BY kcid LIMIT 1");
+    db::Sql find(m_con, sql);
+    find.bind(QStringLiteral(":a1"), row.item)
+        .bind(QStringLiteral(":a4"), row.batch)
+        .bind(QStringLiteral(":CkNum"), kWarehouse);
+    if (row.expiry.isValid())
+        find.bind(QStringLiteral(":a2"), row.expiry);
+    find.exec();
+    if (!find.next())
+        throw db::DbError(QStringLiteral("batch made by this import not found"), QSqlError(), false, false);
+    return find.value(0).toLongLong();
+}
+
+// A new batch of the row in the default warehouse; returns its batch code.
+QString StockPass::newBatch(const Row& row, const ItemState& state, BatchCodes& batchCodes)
+{
+    const QString batchCode = batchCodes.next();
+    db::Sql ins(m_con, QStringLiteral(
+                           "INSERT INTO kcmx(pkcode,bh,mc,kc,dw,yxq,scrq,gg,ph,sccj,pzwh,created,CkNum,Kcbszt)"
+                           " VALUES(:aa,:a1,:a2,:a3,:a4,:a5,:a6,:a7,:a8,:a9,:a10,:a11,:CkNum,:zt)"));
+    ins.bind(QStringLiteral(":aa"), batchCode)
+        .bind(QStringLiteral(":a1"), row.item)
+        .bind(QStringLiteral(":a2"), state.name);
+    stock::bindQuantity(m_con, ins, QStringLiteral(":a3"), row.quantity);
+    ins.bind(QStringLiteral(":a4"), state.unit)
+        .bind(QStringLiteral(":a5"), row.expiry)
+        .bind(QStringLiteral(":a6"), row.produced)
+        .bind(QStringLiteral(":a7"), QStringLiteral("*"))
+        .bind(QStringLiteral(":a8"), row.batch)
+        .bind(QStringLiteral(":a9"), state.maker)
+        .bind(QStringLiteral(":a10"), state.approval)
+        .bind(QStringLiteral(":a11"), m_stamp)
+        .bind(QStringLiteral(":CkNum"), kWarehouse)
+        .bind(QStringLiteral(":zt"), false)
+        .exec();
+    return batchCode;
+}
+
+// The row's line of the purchase document.
+void StockPass::writeLine(const Row& row, const ItemState& state, const Money& lineAmount)
+{
+    db::Sql line(m_con, QStringLiteral(
+                            "INSERT INTO hdmx(lsh,djh,code,name,sl,jhj,je,rq,sj,ckbh,sccj,pzwh,jp,yxq,ph,Kind,scrq,jhdw)"
+                            " VALUES(:lsh,:djh,:code,:name,:sl,:jhj,:je,:rq,:sj,:ckbh,:sccj,:pzwh,:jp,:yxq,:ph,"
+                            ":Kind,:scrq,:jhdw)"));
+    line.bind(QStringLiteral(":lsh"), number + QString::number(good))
+        .bind(QStringLiteral(":djh"), number)
+        .bind(QStringLiteral(":code"), row.item)
+        .bind(QStringLiteral(":name"), state.name);
+    stock::bindQuantity(m_con, line, QStringLiteral(":sl"), row.quantity);
+    line.bind(QStringLiteral(":jhj"), row.price)
+        .bind(QStringLiteral(":je"), lineAmount)
+        .bind(QStringLiteral(":rq"), m_now.date())
+        .bind(QStringLiteral(":sj"), m_stamp)
+        .bind(QStringLiteral(":ckbh"), kWarehouse)
+        .bind(QStringLiteral(":sccj"), state.maker)
+        .bind(QStringLiteral(":pzwh"), state.approval)
+        .bind(QStringLiteral(":jp"), state.initials)
+        .bind(QStringLiteral(":yxq"), row.expiry)
+        .bind(QStringLiteral(":ph"), row.batch)
+        .bind(QStringLiteral(":Kind"), QStringLiteral("JH"))
+        .bind(QStringLiteral(":scrq"), row.produced)
+        .bind(QStringLiteral(":jhdw"), state.unit)
+        .exec();
+}
+
+// The item's cost and sale price as they stand after a stored row, and its stock.
+void StockPass::followPrices(const Row& row, ItemState& state) const
+{
+    // Cost: "1" moving average over the stock of the default warehouse, "2" the
+    // purchase price; otherwise it stays.
+    if (m_costRule == QLatin1String("1") || m_costRule == QLatin1String("2")) {
+        const bool change = m_costRule == QLatin1String("2") || state.stock + row.quantity > 0;
+        if (change) {
+            state.cost = m_costRule == QLatin1String("1")
+                ? GoodsReceipt::AverageCost(row.quantity, row.price, state.stock, state.cost)
+                : row.price;
+            state.cost4 = state.cost.cents() * 100;
+            state.costChanged = true;
+        }
+    }
+    state.stock += row.quantity;
+    // Sale price by the item's rule or the default one, on the price, the sale price
+    // or the cost as they stand after this row.
+    if (state.hasRule) {
+        const qint64 base4 = state.base == QLatin1String("JHJG") ? row.price.cents() * 100
+            : state.base == QLatin1String("XSJG")                ? state.sale4
+                                                                 : state.cost4;
+        state.sale4 = StockImport::RuledPrice(base4, state.rate5, state.addend4);
+        state.saleChanged = true;
+    }
+}
+
+// Each item's cost and sale prices as the last of its rows left them.
+void StockPass::writePrices()
+{
+    for (const QString& code : m_itemOrder) {
+        const ItemState& state = m_items[code];
+        if (state.costChanged) {
+            db::Sql(m_con, QStringLiteral("UPDATE product SET cxj=:aa WHERE Proid=:a1"))
+                .bind(QStringLiteral(":aa"), state.cost)
+                .bind(QStringLiteral(":a1"), code)
+                .exec();
+        }
+        if (state.saleChanged) {
+            db::Sql sp(m_con, QStringLiteral("UPDATE product SET xsj=:aa WHERE Proid=:a1"));
+            bindScaled(sp, QStringLiteral(":aa"), state.sale4, 4, m_con);
+            sp.bind(QStringLiteral(":a1"), code).exec();
+            // Every extra unit pro rata; a unit without a ratio keeps its price.
+            db::Sql up(m_con, QStringLiteral("UPDATE ypdw SET Price=CAST(:aa AS NUMERIC(18,4))/hsbl"
+                                             " WHERE Ypid=:a1 AND hsbl<>0"));
+            bindScaled(up, QStringLiteral(":aa"), state.sale4, 4, m_con);
+            up.bind(QStringLiteral(":a1"), code).exec();
+        }
+    }
+}
+
+// The purchase document of the import, from the default supplier.
+void StockPass::writeDocument()
+{
+    db::Sql hd(m_con, QStringLiteral(
+                          "INSERT INTO hd(hddjh,djh,kinid,kinmc,ysje,ssje,yfje,sfje,jsr,ghsmc,ghsbh,ckbh,rq,sj,remark)"
+                          " VALUES(:hddjh,:djh,:kinid,:kinmc,:ysje,:ssje,:yfje,:sfje,:jsr,:ghsmc,:ghsbh,:ckbh,:rq,:sj,"
+                          ":remark)"));
+    hd.bind(QStringLiteral(":hddjh"), number)
+        .bind(QStringLiteral(":djh"), number)
+        .bind(QStringLiteral(":kinid"), QStringLiteral("JH"))
+        .bind(QStringLiteral(":kinmc"), QStringLiteral("进货"))
+        .bind(QStringLiteral(":ysje"), Money())
+        .bind(QStringLiteral(":ssje"), Money())
+        .bind(QStringLiteral(":yfje"), amount)
+        .bind(QStringLiteral(":sfje"), amount)
+        .bind(QStringLiteral(":jsr"), nonNull(m_operator.trimmed()))
+        .bind(QStringLiteral(":ghsmc"), QStringLiteral("默认供货商"))
+        .bind(QStringLiteral(":ghsbh"), QStringLiteral("000"))
+        .bind(QStringLiteral(":ckbh"), kWarehouse)
+        .bind(QStringLiteral(":rq"), m_now.date())
+        .bind(QStringLiteral(":sj"), m_stamp)
+        .bind(QStringLiteral(":remark"), QStringLiteral("批量导入"))
+        .exec();
+}
+
+} // namespace
+
 StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress& progress)
 {
     Result r;
@@ -257,7 +613,6 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
 
     const QSqlDatabase& con = dm.ADOCon;
     const QDateTime now = o.now.isValid() ? o.now : QDateTime::currentDateTime();
-    const QDateTime stamp = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
 
     // Read every row and find its item; nothing is written yet.
     QList<Row> rows;
@@ -268,57 +623,9 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
     r.total = int(rows.size());
     QStringList missing, unreadable;
     try {
-        report(0, QStringLiteral("有 %1条 正在导入......").arg(r.total));
-        int k = 0;
-        for (int i = 0; i < t.rowCount(); ++i) {
-            if (t.isBlankRow(i))
-                continue;
-            Row& row = rows[k++];
-            auto cell = [&](const char* header) { return nonNull(t.value(i, QString::fromUtf8(header)).trimmed()); };
-            row.code = cell("编号");
-            row.name = cell("名称");
-            row.batch = cell("批号");
-            const bool byName = o.match == MatchBy::Name;
-            const QString key = byName ? row.name : row.code;
-            if (key.isEmpty()) {
-                row.empty = true;
-                report(k, QStringLiteral("有 %1条 正在导入......").arg(r.total));
-                continue;
-            }
-            db::Sql q(con, byName ? QStringLiteral("SELECT Proid FROM product WHERE name=:key")
-                                  : QStringLiteral("SELECT Proid FROM product WHERE Proid=:key"));
-            q.bind(QStringLiteral(":key"), key).exec();
-            int found = 0;
-            while (q.next() && found < 2) {
-                row.item = q.trimmed(QStringLiteral("Proid"));
-                ++found;
-            }
-            const QString who = QStringLiteral("信息错误 编号--") + row.code + QStringLiteral("；名称---") + row.name;
-            if (found == 0)
-                missing << who + QStringLiteral("；错误原因 该药品资料不存在");
-            else if (found > 1)
-                missing << who + QStringLiteral("；错误原因 该药品资料存在多条信息,但是系统要求必须唯一");
-
-            const QString where = QStringLiteral("Excel第%1行 编号--%2：").arg(row.sheetRow).arg(row.code);
-            if (row.batch.size() > 50)   // kcmx.ph
-                unreadable << where + QStringLiteral("批号超过50个字符");
-            const QString qty = cell("数量");
-            // A row of quantity 0 is added like the others.
-            if (!stockcommon::parseQuantityCell(qty, &row.quantity) || row.quantity < 0)
-                unreadable << where + QStringLiteral("数量 %1 必须是不小于0的数字").arg(qty);
-            const QString price = cell("进价");
-            bool priceOk = true;
-            row.price = price.isEmpty() ? Money() : Money::fromString(price, &priceOk);
-            if (!priceOk || row.price.cents() < 0)
-                unreadable << where + QStringLiteral("进价 %1 必须是不小于0的数字").arg(price);
-            for (const auto& [header, date] : {std::pair<const char*, QDate*>{"有效期至", &row.expiry},
-                                               std::pair<const char*, QDate*>{"生产日期", &row.produced}}) {
-                if (!parseDateCell(cell(header), date))
-                    unreadable << where + QString::fromUtf8(header) + QLatin1Char(' ') + cell(header)
-                            + QStringLiteral(" 不是合法的日期");
-            }
-            report(k, QStringLiteral("有 %1条 正在导入......").arg(r.total));
-        }
+        const QString reading = QStringLiteral("有 %1条 正在导入......").arg(r.total);
+        report(0, reading);
+        readRows(con, t, o.match, rows, &missing, &unreadable, [&](int done) { report(done, reading); });
     } catch (const db::DbError& e) {
         r.outcome = Outcome::Failed;
         r.message = dbfailure::message("stock import", QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！"), dm.ADOCon, e);
@@ -342,230 +649,29 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
         return r;
     }
 
-    // The stock pass: batches, lines, prices and the document in one transaction. A row the
-    // database refuses goes back to its savepoint and is listed; anything else undoes it all.
-    QStringList lines;
-    int good = 0, errors = 0, empty = 0;
-    Money amount;
-    QString number;
+    // The stock pass: batches, lines, prices and the document in one transaction.
+    StockPass pass(dm, now, o.operatorCode, r.total, report);
     try {
-        dm.Transact([&] {
-            lines.clear();
-            good = errors = empty = 0;
-            amount = Money();
-            number = stock::NextDocumentNumber(dm, MovementKind::Purchase, now.date());
-            // The batch-code counter with the other counters, before any item or batch.
-            db::lockCounter(con, QStringLiteral("kcmx"));
-
-            db::Sql rule(con, QStringLiteral("SELECT content FROM xtsz WHERE code=:code"));
-            rule.bind(QStringLiteral(":code"), QStringLiteral("CBHS")).exec();
-            const QString costRule = rule.next() ? rule.trimmed(QStringLiteral("content")) : QString();
-            QHash<QString, ItemState> items;
-            QStringList itemOrder;
-            BatchCodes batchCodes(dm, now.date());
-
-            for (int k = 0; k < rows.size(); ++k) {
-                const Row& row = rows[k];
-                auto step = [&] {
-                    report(k + 1, countsText(r.total, good, errors, empty));
-                };
-                if (row.empty) {
-                    ++empty;
-                    step();
-                    continue;
-                }
-                // The item, held by the import from its first row on.
-                if (!items.contains(row.item)) {
-                    items.insert(row.item, loadItem(con, row.item));
-                    itemOrder << row.item;
-                }
-                ItemState& state = items[row.item];
-                if (!state.found) {   // deleted since the check
-                    step();
-                    continue;
-                }
-                const Money lineAmount = GoodsReceipt::LineAmount(row.quantity, row.price);
-
-                db::Transaction rowTx(con);
-                QString batchCode;
-                const QString key = batchKey(row.batch, row.expiry.isValid() ? QDateTime(row.expiry, QTime(0, 0))
-                                                                             : QDateTime());
-                try {
-                    // The batch: item, expiry and batch number in the default warehouse; a row
-                    // without expiry matches a batch without expiry.
-                    const auto known = state.batches.constFind(key);
-                    if (known != state.batches.cend()) {
-                        qlonglong kcid = *known;
-                        if (kcid == 0) {
-                            // Made by an earlier row: its id, once.
-                            QString sql = QStringLiteral("SELECT kcid FROM kcmx WHERE bh=:a1 AND COALESCE(ph,'')=:a4"
-                                                         " AND CkNum=:CkNum AND ");
-                            sql += row.expiry.isValid() ? QStringLiteral("yxq=:a2") : QStringLiteral("yxq IS NULL");
-                            sql += QStringLiteral(" ORDER BY kcid LIMIT 1");
-                            db::Sql find(con, sql);
-                            find.bind(QStringLiteral(":a1"), row.item)
-                                .bind(QStringLiteral(":a4"), row.batch)
-                                .bind(QStringLiteral(":CkNum"), kWarehouse);
-                            if (row.expiry.isValid())
-                                find.bind(QStringLiteral(":a2"), row.expiry);
-                            find.exec();
-                            if (!find.next())
-                                throw db::DbError(QStringLiteral("batch made by this import not found"), QSqlError(),
-                                                  false, false);
-                            kcid = find.value(0).toLongLong();
-                            state.batches[key] = kcid;
-                        }
-                        stock::addToBatch(con, kcid, row.quantity);
-                    } else {
-                        batchCode = batchCodes.next();
-                        db::Sql ins(con, QStringLiteral(
-                                             "INSERT INTO kcmx(pkcode,bh,mc,kc,dw,yxq,scrq,gg,ph,sccj,pzwh,created,CkNum,Kcbszt)"
-                                             " VALUES(:aa,:a1,:a2,:a3,:a4,:a5,:a6,:a7,:a8,:a9,:a10,:a11,:CkNum,:zt)"));
-                        ins.bind(QStringLiteral(":aa"), batchCode)
-                            .bind(QStringLiteral(":a1"), row.item)
-                            .bind(QStringLiteral(":a2"), state.name);
-                        stock::bindQuantity(con, ins, QStringLiteral(":a3"), row.quantity);
-                        ins.bind(QStringLiteral(":a4"), state.unit)
-                            .bind(QStringLiteral(":a5"), row.expiry)
-                            .bind(QStringLiteral(":a6"), row.produced)
-                            .bind(QStringLiteral(":a7"), QStringLiteral("*"))
-                            .bind(QStringLiteral(":a8"), row.batch)
-                            .bind(QStringLiteral(":a9"), state.maker)
-                            .bind(QStringLiteral(":a10"), state.approval)
-                            .bind(QStringLiteral(":a11"), stamp)
-                            .bind(QStringLiteral(":CkNum"), kWarehouse)
-                            .bind(QStringLiteral(":zt"), false)
-                            .exec();
-                    }
-
-                    db::Sql line(con, QStringLiteral(
-                                          "INSERT INTO hdmx(lsh,djh,code,name,sl,jhj,je,rq,sj,ckbh,sccj,pzwh,jp,yxq,ph,Kind,scrq,jhdw)"
-                                          " VALUES(:lsh,:djh,:code,:name,:sl,:jhj,:je,:rq,:sj,:ckbh,:sccj,:pzwh,:jp,:yxq,:ph,"
-                                          ":Kind,:scrq,:jhdw)"));
-                    line.bind(QStringLiteral(":lsh"), number + QString::number(good))
-                        .bind(QStringLiteral(":djh"), number)
-                        .bind(QStringLiteral(":code"), row.item)
-                        .bind(QStringLiteral(":name"), state.name);
-                    stock::bindQuantity(con, line, QStringLiteral(":sl"), row.quantity);
-                    line.bind(QStringLiteral(":jhj"), row.price)
-                        .bind(QStringLiteral(":je"), lineAmount)
-                        .bind(QStringLiteral(":rq"), now.date())
-                        .bind(QStringLiteral(":sj"), stamp)
-                        .bind(QStringLiteral(":ckbh"), kWarehouse)
-                        .bind(QStringLiteral(":sccj"), state.maker)
-                        .bind(QStringLiteral(":pzwh"), state.approval)
-                        .bind(QStringLiteral(":jp"), state.initials)
-                        .bind(QStringLiteral(":yxq"), row.expiry)
-                        .bind(QStringLiteral(":ph"), row.batch)
-                        .bind(QStringLiteral(":Kind"), QStringLiteral("JH"))
-                        .bind(QStringLiteral(":scrq"), row.produced)
-                        .bind(QStringLiteral(":jhdw"), state.unit)
-                        .exec();
-                    rowTx.commit();
-                } catch (const db::DbError& e) {
-                    // A database that is busy, read-only or full refuses every row: the import
-                    // stops and says why.
-                    if (e.isConnectionLost() || e.isUniqueViolation()
-                        || db::failureKind(con, e.sqlError()) != db::FailureKind::Other)
-                        throw;
-                    rowTx.rollback();
-                    batchCodes.giveBack(batchCode);
-                    lines << rowErrorLine(row);
-                    ++errors;
-                    step();
-                    continue;
-                }
-                if (!batchCode.isEmpty())
-                    state.batches.insert(key, 0);
-
-                // Cost: "1" moving average over the stock of the default warehouse, "2" the
-                // purchase price; otherwise it stays.
-                if (costRule == QLatin1String("1") || costRule == QLatin1String("2")) {
-                    const bool change = costRule == QLatin1String("2") || state.stock + row.quantity > 0;
-                    if (change) {
-                        state.cost = costRule == QLatin1String("1")
-                            ? GoodsReceipt::AverageCost(row.quantity, row.price, state.stock, state.cost)
-                            : row.price;
-                        state.cost4 = state.cost.cents() * 100;
-                        state.costChanged = true;
-                    }
-                }
-                state.stock += row.quantity;
-                // Sale price by the item's rule or the default one, on the price, the sale price
-                // or the cost as they stand after this row.
-                if (state.hasRule) {
-                    const qint64 base4 = state.base == QLatin1String("JHJG") ? row.price.cents() * 100
-                        : state.base == QLatin1String("XSJG")                ? state.sale4
-                                                                             : state.cost4;
-                    state.sale4 = RuledPrice(base4, state.rate5, state.addend4);
-                    state.saleChanged = true;
-                }
-                ++good;
-                amount += lineAmount;
-                step();
-            }
-
-            // Each item's cost and sale prices as the last of its rows left them.
-            for (const QString& code : itemOrder) {
-                const ItemState& state = items[code];
-                if (state.costChanged) {
-                    db::Sql(con, QStringLiteral("UPDATE product SET cxj=:aa WHERE Proid=:a1"))
-                        .bind(QStringLiteral(":aa"), state.cost)
-                        .bind(QStringLiteral(":a1"), code)
-                        .exec();
-                }
-                if (state.saleChanged) {
-                    db::Sql sp(con, QStringLiteral("UPDATE product SET xsj=:aa WHERE Proid=:a1"));
-                    bindScaled(sp, QStringLiteral(":aa"), state.sale4, 4, con);
-                    sp.bind(QStringLiteral(":a1"), code).exec();
-                    // Every extra unit pro rata; a unit without a ratio keeps its price.
-                    db::Sql up(con, QStringLiteral("UPDATE ypdw SET Price=CAST(:aa AS NUMERIC(18,4))/hsbl"
-                                                   " WHERE Ypid=:a1 AND hsbl<>0"));
-                    bindScaled(up, QStringLiteral(":aa"), state.sale4, 4, con);
-                    up.bind(QStringLiteral(":a1"), code).exec();
-                }
-            }
-
-            db::Sql hd(con, QStringLiteral(
-                                "INSERT INTO hd(hddjh,djh,kinid,kinmc,ysje,ssje,yfje,sfje,jsr,ghsmc,ghsbh,ckbh,rq,sj,remark)"
-                                " VALUES(:hddjh,:djh,:kinid,:kinmc,:ysje,:ssje,:yfje,:sfje,:jsr,:ghsmc,:ghsbh,:ckbh,:rq,:sj,"
-                                ":remark)"));
-            hd.bind(QStringLiteral(":hddjh"), number)
-                .bind(QStringLiteral(":djh"), number)
-                .bind(QStringLiteral(":kinid"), QStringLiteral("JH"))
-                .bind(QStringLiteral(":kinmc"), QStringLiteral("进货"))
-                .bind(QStringLiteral(":ysje"), Money())
-                .bind(QStringLiteral(":ssje"), Money())
-                .bind(QStringLiteral(":yfje"), amount)
-                .bind(QStringLiteral(":sfje"), amount)
-                .bind(QStringLiteral(":jsr"), nonNull(o.operatorCode.trimmed()))
-                .bind(QStringLiteral(":ghsmc"), QStringLiteral("默认供货商"))
-                .bind(QStringLiteral(":ghsbh"), QStringLiteral("000"))
-                .bind(QStringLiteral(":ckbh"), kWarehouse)
-                .bind(QStringLiteral(":rq"), now.date())
-                .bind(QStringLiteral(":sj"), stamp)
-                .bind(QStringLiteral(":remark"), QStringLiteral("批量导入"))
-                .exec();
-        });
+        dm.Transact([&] { pass.run(rows); });
     } catch (const db::DbError& e) {
         r.outcome = Outcome::Failed;
         r.message = dbfailure::message("stock import", QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！"), dm.ADOCon, e);
-        r.errorLines = lines;
-        r.errors = int(lines.size());
-        writeErrors(lines);
+        r.errorLines = pass.lines;
+        r.errors = int(pass.lines.size());
+        writeErrors(pass.lines);
         return r;
     }
 
     db::refreshStatistics(dm.ADOCon, {QStringLiteral("kcmx"), QStringLiteral("product"), QStringLiteral("Hdmx")});
     r.outcome = Outcome::Imported;
     r.message = QStringLiteral("批量导入成功！");
-    r.good = good;
-    r.errors = errors;
-    r.empty = empty;
-    r.number = number;
-    r.amount = amount;
-    r.errorLines = lines;
-    r.label = countsText(r.total, good, errors, empty);
-    writeErrors(lines);
+    r.good = pass.good;
+    r.errors = pass.errors;
+    r.empty = pass.empty;
+    r.number = pass.number;
+    r.amount = pass.amount;
+    r.errorLines = pass.lines;
+    r.label = countsText(r.total, pass.good, pass.errors, pass.empty);
+    writeErrors(pass.lines);
     return r;
 }
