@@ -14,7 +14,7 @@ class IniFile;
 namespace sysparams {
 
 // Rounding of the amount due at the checkout (row JZYSJE): to what (Zmvalue1) and which way
-// (Zmvalue). The stored texts of each choice are spelled only in SystemParams.cpp.
+// (Zmvalue). Choices and stored texts are mapped to each other only in SystemParams.cpp.
 enum class RoundTo { Fen, Jiao, Yuan };              // "0.00" (no rounding), "0.0" "应收金额保留到角", "0" "应收金额保留到元"
 enum class RoundWay { Unset, HalfUp, CutOff, Up };   // "" (no box ticked), "45" "四舍五入", "-" "直接舍去", "+" "进一法"
 struct Rounding {
