@@ -86,9 +86,9 @@ private:
     bool m_released = false;
 };
 
-// Round trips sent on a connection since it was opened under its name: every statement run,
-// every statement prepared afresh, and each BEGIN, COMMIT, ROLLBACK and SAVEPOINT. A reader
-// takes the difference around an operation.
+// Round trips sent on a connection (counted by its name, in the thread that uses it): every
+// statement run, every statement prepared afresh, and each BEGIN, COMMIT, ROLLBACK and
+// SAVEPOINT. A reader takes the difference around an operation.
 qint64 roundTrips(const QSqlDatabase& db);
 
 // Drops the statements kept prepared for a connection; call before closing it.
