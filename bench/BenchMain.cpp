@@ -280,7 +280,7 @@ int run(int argc, char** argv)
             for (const Case& c : makeCases(ctx)) {
                 if (cl.isSet(only) && !c.name.contains(cl.value(only), Qt::CaseInsensitive))
                     continue;
-                const Result r = measure(c);
+                const Result r = measure(c, 3, [&dm] { return db::roundTrips(dm.ADOCon); });
                 if (!answers->messages.isEmpty()) {
                     say(QStringLiteral("  %1 showed: %2").arg(c.name, answers->messages.join(QStringLiteral(" | "))));
                     answers->messages.clear();
@@ -289,7 +289,8 @@ int run(int argc, char** argv)
                         .arg(r.name, -48)
                         .arg(r.op.median(), 0, 'f', 2)
                         .arg(r.op.p95(), 0, 'f', 2)
-                        .arg(r.bare.empty() ? QString() : QStringLiteral(", ratio %1").arg(r.ratio(), 0, 'f', 2)));
+                        .arg(r.bare.empty() ? QString() : QStringLiteral(", ratio %1").arg(r.ratio(), 0, 'f', 2))
+                        + QStringLiteral(", %1 round trips").arg(tripsText(r)));
                 results.push_back(r);
             }
             Fdm = nullptr;

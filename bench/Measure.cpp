@@ -57,7 +57,7 @@ double Sample::p95() const
     return s[std::max<std::size_t>(1, rank) - 1];
 }
 
-Result measure(const Case& c, int warmUp)
+Result measure(const Case& c, int warmUp, const std::function<qint64()>& trips)
 {
     Result r;
     r.name = c.name;
@@ -66,11 +66,15 @@ Result measure(const Case& c, int warmUp)
     r.reps = c.reps;
     r.targetMs = c.targetMs;
     const int total = warmUp + c.reps;
+    qint64 sent = 0;
     for (int i = 0; i < total; ++i) {
         const bool counted = i >= warmUp;
         if (c.setup)
             c.setup(i);
+        const qint64 tripsBefore = trips ? trips() : 0;
         const double op = timed(c.run, i);
+        if (trips && counted)
+            sent += trips() - tripsBefore;
         if (c.teardown)
             c.teardown(i);
         if (counted)
@@ -85,6 +89,8 @@ Result measure(const Case& c, int warmUp)
                 r.bare.ms.push_back(bare);
         }
     }
+    if (trips && c.reps > 0)
+        r.roundTrips = double(sent) / c.reps;
     return r;
 }
 
@@ -100,6 +106,8 @@ QJsonObject Result::toJson() const
         o.insert(QStringLiteral("bare_p95_ms"), round3(bare.p95()));
         o.insert(QStringLiteral("ratio"), std::round(ratio() * 100.0) / 100.0);
     }
+    if (roundTrips >= 0)
+        o.insert(QStringLiteral("round_trips"), std::round(roundTrips * 10.0) / 10.0);
     if (targetMs > 0) {
         o.insert(QStringLiteral("target_p95_ms"), targetMs);
         o.insert(QStringLiteral("target_met"), targetMet());
@@ -144,11 +152,21 @@ QString aligned(const QStringList& head, const std::vector<QStringList>& rows)
 
 } // namespace
 
+// Round trips per run, to a tenth where runs differ; "-" when not counted.
+QString tripsText(const Result& r)
+{
+    if (r.roundTrips < 0)
+        return QStringLiteral("-");
+    return r.roundTrips == std::round(r.roundTrips) ? QString::number(qint64(r.roundTrips))
+                                                    : QString::number(r.roundTrips, 'f', 1);
+}
+
 QString table(const std::vector<Result>& results)
 {
     const QStringList head{QStringLiteral("operation"), QStringLiteral("reps"), QStringLiteral("median ms"),
                            QStringLiteral("p95 ms"), QStringLiteral("bare median"), QStringLiteral("bare p95"),
-                           QStringLiteral("ratio"), QStringLiteral("target p95"), QStringLiteral("met")};
+                           QStringLiteral("ratio"), QStringLiteral("round trips"), QStringLiteral("target p95"),
+                           QStringLiteral("met")};
     std::vector<QStringList> rows;
     for (const Result& r : results) {
         const bool hasBare = !r.bare.empty();
@@ -163,7 +181,7 @@ QString table(const std::vector<Result>& results)
         }
         rows.push_back({r.name, QString::number(r.reps), num(r.op.median()), num(r.op.p95()),
                         hasBare ? num(r.bare.median()) : QStringLiteral("-"), hasBare ? num(r.bare.p95()) : QStringLiteral("-"),
-                        hasBare ? QString::number(r.ratio(), 'f', 2) : QStringLiteral("-"),
+                        hasBare ? QString::number(r.ratio(), 'f', 2) : QStringLiteral("-"), tripsText(r),
                         r.targetMs > 0 ? QStringLiteral("< ") + num(r.targetMs) : QStringLiteral("-"), met});
     }
     return aligned(head, rows);
@@ -172,7 +190,8 @@ QString table(const std::vector<Result>& results)
 QString bothTable(const std::vector<Result>& embedded, const std::vector<Result>& server)
 {
     const QStringList head{QStringLiteral("operation (target p95)"), QStringLiteral("embedded p95 ms"),
-                           QStringLiteral("PostgreSQL p95 ms"), QStringLiteral("PG / embedded"), QStringLiteral("met")};
+                           QStringLiteral("PostgreSQL p95 ms"), QStringLiteral("PG / embedded"),
+                           QStringLiteral("PG round trips"), QStringLiteral("met")};
     std::vector<QStringList> rows;
     for (const Result& e : embedded) {
         const auto s = std::find_if(server.begin(), server.end(), [&](const Result& r) { return r.name == e.name; });
@@ -181,7 +200,7 @@ QString bothTable(const std::vector<Result>& embedded, const std::vector<Result>
         const double ratio = e.op.p95() > 0 ? s->op.p95() / e.op.p95() : 0;
         if (e.group == QLatin1String("cpu")) {
             // No statement: the two figures differ by what else the machine was doing.
-            rows.push_back({e.name, num(e.op.p95()), num(s->op.p95()), QString::number(ratio, 'f', 2),
+            rows.push_back({e.name, num(e.op.p95()), num(s->op.p95()), QString::number(ratio, 'f', 2), tripsText(*s),
                             QStringLiteral("- (no database)")});
             continue;
         }
@@ -193,7 +212,7 @@ QString bothTable(const std::vector<Result>& embedded, const std::vector<Result>
         if (ratio > kBothRatioTarget)
             why << QStringLiteral("PG / embedded");
         rows.push_back({e.targetMs > 0 ? QStringLiteral("%1 (%2 ms)").arg(e.name, num(e.targetMs)) : e.name,
-                        num(e.op.p95()), num(s->op.p95()), QString::number(ratio, 'f', 2),
+                        num(e.op.p95()), num(s->op.p95()), QString::number(ratio, 'f', 2), tripsText(*s),
                         why.isEmpty() ? QStringLiteral("yes") : QStringLiteral("NO (") + why.join(QStringLiteral(", ")) + QLatin1Char(')')});
     }
     return aligned(head, rows);

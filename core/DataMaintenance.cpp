@@ -521,8 +521,12 @@ ArchivePlan planArchive(const QSqlDatabase& con, const QString& toc)
         }
         // The system's own pieces that the system makes itself: passed over.
         bool own = false;
-        if (words.size() >= 3 && words[0] == QLatin1String("FUNCTION") && words[1] == schema)
-            own = ownFunctions.contains(words[2].toLower());
+        if (words.size() >= 3 && words[0] == QLatin1String("FUNCTION") && words[1] == schema) {
+            // Name and argument types up to the closing parenthesis: the types hold spaces
+            // ("character varying, numeric"), and the owner follows.
+            const QString signature = rest.mid(rest.indexOf(words[2]));
+            own = ownFunctions.contains(signature.left(signature.lastIndexOf(QLatin1Char(')')) + 1).toLower());
+        }
         else if (words.size() >= 4 && words[0] == QLatin1String("TRIGGER") && words[1] == schema)
             own = ownTriggers.contains(words[2].toLower() + QLatin1Char(' ') + words[3].toLower());
         else if (words.size() >= 3 && words[0] == QLatin1String("EXTENSION") && words[1] == QLatin1String("-"))

@@ -22,6 +22,8 @@
 #include <QTextStream>
 #include <QUuid>
 
+#include <optional>
+
 TFdm* Fdm = nullptr;
 
 namespace {
@@ -183,7 +185,11 @@ QString TFdm::NextCode(const QString& field, const QString& table, const QString
 QString TFdm::NextLineId(const QString& prefix, const QString& kind)
 {
     QString result;
-    db::Transaction t(ADOCon);
+    // Inside a save the draw is one more step of it: no step here is tried again on its own, so
+    // it needs no savepoint of its own; alone it is a transaction.
+    std::optional<db::Transaction> t;
+    if (db::transactionDepth(ADOCon) == 0)
+        t.emplace(ADOCon);
     // Lock the counter row first so that two workstations draw one after the other.
     db::lockCounter(ADOCon, kind);
     const QVariant max = maxCodeWithPrefix(ADOCon, QStringLiteral("code"), QStringLiteral("LbOrder"), prefix);
@@ -193,7 +199,8 @@ QString TFdm::NextLineId(const QString& prefix, const QString& kind)
         result = nextFromMax(prefix, max.toString().trimmed(), 5);
     db::Sql upd(ADOCon, QStringLiteral("UPDATE LbOrder SET code=:code WHERE lb=:kind"));
     upd.bind(QStringLiteral(":code"), result).bind(QStringLiteral(":kind"), kind).exec();
-    t.commit();
+    if (t)
+        t->commit();
     return result;
 }
 

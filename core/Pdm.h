@@ -71,7 +71,8 @@ public:
     // be made (a lost connection is thrown on).
     QString ProposeCode(const QString& field, const QString& table, const QString& prefix, const QString& pattern);
     // Next charge-line id of a counter kind of LbOrder ("ZJXF"): prefix + five digits; the
-    // counter row is locked, read and moved in one transaction, and created when missing.
+    // counter row is locked, read and moved in the caller's transaction (else in one of its
+    // own), and created when missing.
     QString NextLineId(const QString& prefix, const QString& kind);
     // Plain maximum plus one in the given number format ("000"); empty when unreadable.
     QString NextNumericId(const QString& field, const QString& table, const QString& format);

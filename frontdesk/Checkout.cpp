@@ -327,6 +327,283 @@ Checkout::Outcome Checkout::validate(const CheckoutPayments& p) const
     return o;
 }
 
+// A refusal raised by the server's settlement routine, as the steps below raise it.
+[[noreturn]] static void throwRoutineRefusal(const QString& reason)
+{
+    if (reason == QLatin1String("no_client"))
+        throw Refusal{Checkout::Outcome::Refused, Checkout::msgNoClient()};
+    if (reason == QLatin1String("overdraft"))
+        throw Refusal{Checkout::Outcome::NeedsOverdraftConfirm, Checkout::msgOverdraft(), Checkout::Field::Card};
+    if (reason == QLatin1String("lines_changed"))
+        throw Refusal{Checkout::Outcome::Failed, Checkout::msgLinesChanged()};
+    throw Refusal{Checkout::Outcome::Failed, Checkout::msgFailed()};
+}
+
+// The log line of a card payment beyond the balance: bill, client name, client id, balance,
+// card payment, overdraft.
+static const QString kOverdraftLogText = QStringLiteral("账单%1客户%2[%3]储值卡余额%4,刷卡%5,透支%6");
+
+// Draws the bill number and reads the server's clock.
+void Checkout::drawBill(Bill& bill, const QString& prefix)
+{
+    bill.no = m_dm.NextCode(QStringLiteral("Zdh"), QStringLiteral("Jzzd"), prefix, QStringLiteral("0000"));
+    bill.time = m_dm.ServerNow(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// Locks and reads the client, whose row is held for the rest of the bill before any line is
+// taken: a record void of this client (which holds the same row) is either done, and its lines
+// are gone, or waits and then finds them settled (platform/db/Locks.h, level 2).
+void Checkout::holdClient(Bill& bill, const CheckoutPayments& p, bool overdraftConfirmed)
+{
+    const ClientRow client = readClient(m_con, m_clientId, true);
+    if (!client.found)
+        throw Refusal{Outcome::Refused, msgNoClient()};
+    bill.balance = client.balance;
+    bill.earnsPoints = client.earnsPoints;
+    if (p.card > client.balance && p.card > Money() && !overdraftConfirmed)
+        throw Refusal{Outcome::NeedsOverdraftConfirm, msgOverdraft(), Field::Card};
+}
+
+// Takes the copied lines off the pending lines and moves them, stamped with the bill, to the
+// settled lines.
+void Checkout::moveLines(const Bill& bill)
+{
+    const QString S = m_scratch;
+    // The scratch table still holds exactly the lines copied when the checkout opened.
+    QStringList inScratch;
+    {
+        db::Sql q(m_con, QStringLiteral("SELECT Pkid FROM %1").arg(S));
+        q.exec();
+        while (q.next())
+            inScratch << q.trimmed(QStringLiteral("Pkid"));
+    }
+    QStringList expected = m_lineIds;
+    std::sort(inScratch.begin(), inScratch.end());
+    std::sort(expected.begin(), expected.end());
+    if (inScratch != expected)
+        throw Refusal{Outcome::Failed, msgLinesChanged()};
+
+    // Each line only while it is still pending unchanged; a line another station settled,
+    // deleted or replaced meanwhile fails the bill. Lines added meanwhile are not in the copy
+    // and stay pending.
+    db::Sql del(m_con, QStringLiteral("DELETE FROM Tlbxf WHERE EXISTS (SELECT 1 FROM %1 s WHERE s.Pkid=Tlbxf.Pkid"
+                                      " AND s.khbh=Tlbxf.khbh AND s.xmbm=Tlbxf.xmbm AND s.xssl=Tlbxf.xssl"
+                                      " AND s.xsdj=Tlbxf.xsdj AND COALESCE(s.xfjc,'')=COALESCE(Tlbxf.xfjc,''))")
+                           .arg(S));
+    del.exec();
+    if (del.rowsAffected() != m_lineIds.size())
+        throw Refusal{Outcome::Failed, msgLinesChanged()};
+
+    db::Sql(m_con, QStringLiteral("UPDATE %1 SET JZdh=:zdh, rjxf=:rjxf, jzsj=:jzsj, jbsj=:jbsj, jbbc=:jbbc,"
+                                  " xmjp=:xmjp, khbh=:khbh, khxm=:khxm")
+                       .arg(S))
+        .bind(QStringLiteral(":zdh"), bill.no)
+        .bind(QStringLiteral(":rjxf"), bill.time)
+        .bind(QStringLiteral(":jzsj"), bill.time)
+        .bind(QStringLiteral(":jbsj"), bill.time)
+        .bind(QStringLiteral(":jbbc"), QStringLiteral(""))
+        .bind(QStringLiteral(":xmjp"), bill.pinyin)
+        .bind(QStringLiteral(":khbh"), m_clientId)
+        .bind(QStringLiteral(":khxm"), m_clientName)
+        .exec();
+    if (chargeline::scratchToSettled(m_con, S) != m_lineIds.size())
+        throw Refusal{Outcome::Failed, msgFailed()};
+}
+
+// Takes the uses of the bill's count lines off the client's count packages: the operator's
+// work rows, then each item's uses less the summed quantity of the bill's count lines of that
+// item (on one package row per item).
+void Checkout::takeUses()
+{
+    const QString S = m_scratch;
+    db::Sql(m_con, QStringLiteral("DELETE FROM TLbxf_Temp WHERE lbxfUser=:u")).bind(QStringLiteral(":u"), m_operator).exec();
+    db::Sql(m_con, QStringLiteral("INSERT INTO TLbxf_Temp(Lbxfbm,Lbxfid,lbxfsl,lbxfUser)"
+                                  " SELECT xmbm, khbh, SUM(xssl), CAST(:u AS VARCHAR(50)) FROM %1"
+                                  " WHERE xfjc=:jc GROUP BY xmbm, khbh")
+                       .arg(S))
+        .bind(QStringLiteral(":u"), m_operator)
+        .bind(QStringLiteral(":jc"), chargeline::kCount)
+        .exec();
+    db::Sql(m_con, QStringLiteral("UPDATE Emp_JcXm SET JcXmcm=ROUND(COALESCE(JcXmcm,0)-(SELECT SUM(s.xssl) FROM %1 s"
+                                  " WHERE s.xfjc=:jc AND s.xmbm=Emp_JcXm.JcXmbm),5)"
+                                  " WHERE JcXmid IN (SELECT MIN(e.JcXmid) FROM Emp_JcXm e WHERE e.Jckhid=:id"
+                                  " AND e.JcXmbm IN (SELECT s2.xmbm FROM %1 s2 WHERE s2.xfjc=:jc2) GROUP BY e.JcXmbm)")
+                       .arg(S))
+        .bind(QStringLiteral(":jc"), chargeline::kCount)
+        .bind(QStringLiteral(":id"), m_clientId)
+        .bind(QStringLiteral(":jc2"), chargeline::kCount)
+        .exec();
+}
+
+// Writes the bill's row.
+void Checkout::writeBill(const Bill& bill, const CheckoutPayments& p)
+{
+    db::Sql(m_con, QStringLiteral("INSERT INTO Jzzd(Zdh,zdkhbh,zdkhxm,zdxmjp,Cfdh,xfje,yhje,zsje,mlje,ysje,ssje,zlje,"
+                                  "jzbz,jzsj,Users,ZKms,jbsj,jbbc,Blh,rjsj,zdcwmc) VALUES(:Zdh,:zdkhbh,:zdkhxm,"
+                                  ":zdxmjp,:Cfdh,:xfje,:yhje,:zsje,:mlje,:ysje,:ssje,:zlje,:jzbz,:jzsj,:Users,:ZKms,"
+                                  ":jbsj,:jbbc,:Blh,:rjsj,:zdcwmc)"))
+        .bind(QStringLiteral(":Zdh"), bill.no)
+        .bind(QStringLiteral(":zdkhbh"), m_clientId)
+        .bind(QStringLiteral(":zdkhxm"), m_clientName)
+        .bind(QStringLiteral(":zdxmjp"), bill.pinyin)
+        .bind(QStringLiteral(":Cfdh"), QStringLiteral(""))
+        .bind(QStringLiteral(":xfje"), m_totals.total)
+        .bind(QStringLiteral(":yhje"), m_totals.discount)
+        .bind(QStringLiteral(":zsje"), Money())
+        .bind(QStringLiteral(":mlje"), m_totals.rounding)
+        .bind(QStringLiteral(":ysje"), m_totals.due)
+        .bind(QStringLiteral(":ssje"), p.tendered)
+        .bind(QStringLiteral(":zlje"), p.tendered - p.cash)
+        .bind(QStringLiteral(":jzbz"), QStringLiteral(""))
+        .bind(QStringLiteral(":jzsj"), bill.time)
+        .bind(QStringLiteral(":Users"), m_operator)
+        .bind(QStringLiteral(":ZKms"), QStringLiteral(""))
+        .bind(QStringLiteral(":jbsj"), bill.time)
+        .bind(QStringLiteral(":jbbc"), QStringLiteral("*"))
+        .bind(QStringLiteral(":Blh"), QStringLiteral(""))
+        .bind(QStringLiteral(":rjsj"), bill.time)
+        .bind(QStringLiteral(":zdcwmc"), m_doctorLabel)
+        .exec();
+}
+
+// Writes the payments, each non-zero one, card first and cash last; the card's share comes off
+// the client's balance, and a share beyond the balance is logged.
+void Checkout::takePayments(const Bill& bill, const CheckoutPayments& p)
+{
+    auto pay = [&](const QString& name, Money amount) {
+        db::Sql(m_con, QStringLiteral("INSERT INTO Fkmx(fkZdh,fkcode,fkmc,fkje,Fkkhbh,Fkkhxm,Fkxmjp,Created,Users,syd,"
+                                      "symxbm,jbsj,jbbc,gzCode,gzxm) VALUES(:fkZdh,:fkcode,:fkmc,:fkje,:Fkkhbh,"
+                                      ":Fkkhxm,:Fkxmjp,:Created,:Users,:syd,:symxbm,:jbsj,:jbbc,:gzCode,:gzxm)"))
+            .bind(QStringLiteral(":fkZdh"), bill.no)
+            .bind(QStringLiteral(":fkcode"), QStringLiteral(""))
+            .bind(QStringLiteral(":fkmc"), name)
+            .bind(QStringLiteral(":fkje"), amount)
+            .bind(QStringLiteral(":Fkkhbh"), m_clientId)
+            .bind(QStringLiteral(":Fkkhxm"), m_clientName)
+            .bind(QStringLiteral(":Fkxmjp"), bill.pinyin)
+            .bind(QStringLiteral(":Created"), bill.time)
+            .bind(QStringLiteral(":Users"), m_operator)
+            .bind(QStringLiteral(":syd"), m_station)
+            .bind(QStringLiteral(":symxbm"), QStringLiteral("*"))
+            .bind(QStringLiteral(":jbsj"), bill.time)
+            .bind(QStringLiteral(":jbbc"), QStringLiteral("*"))
+            .bind(QStringLiteral(":gzCode"), m_clientId)
+            .bind(QStringLiteral(":gzxm"), m_clientName)
+            .exec();
+    };
+    if (!isWalkIn() && !p.card.isZero()) {
+        pay(checkout::kCardName, p.card);
+        db::Sql upd(m_con, QStringLiteral("UPDATE Emp_jbzl SET Empxfsj=:d, Empje=ROUND(COALESCE(Empje,0)-:je,2)"
+                                          " WHERE Empid=:id"));
+        upd.bind(QStringLiteral(":d"), bill.time.date())
+            .bind(QStringLiteral(":je"), p.card)
+            .bind(QStringLiteral(":id"), m_clientId)
+            .exec();
+        if (upd.rowsAffected() != 1)
+            throw Refusal{Outcome::Refused, msgNoClient()};
+        if (p.card > bill.balance) {
+            db::Sql(m_con, QStringLiteral("INSERT INTO xtrz(xtrz_Czy,xtrz_sj,xtrz_nr,xtrz_lb) VALUES(:czy,:sj,:nr,:lb)"))
+                .bind(QStringLiteral(":czy"), m_operator)
+                .bind(QStringLiteral(":sj"), bill.time)
+                .bind(QStringLiteral(":nr"), kOverdraftLogText.arg(bill.no, m_clientName, m_clientId, bill.balance.toString(),
+                                                                  p.card.toString(), (p.card - bill.balance).toString()))
+                .bind(QStringLiteral(":lb"), checkout::kOverdraftLogKind)
+                .exec();
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        if (!p.methods[i].isZero())
+            pay(m_methods.value(i), p.methods[i]);
+    if (!p.cash.isZero())
+        pay(checkout::kCashName, p.cash);
+}
+
+// Books the bill's points for a client who earns them; returns the points booked.
+int Checkout::bookPoints(const Bill& bill, int points)
+{
+    if (points == 0 || !bill.earnsPoints)
+        return 0;
+    db::Sql upd(m_con, QStringLiteral("UPDATE Emp_jbzl SET Empjf=COALESCE(Empjf,0)+:aa WHERE Empid=:id AND EmpKJF=:ab"));
+    upd.bind(QStringLiteral(":aa"), points).bind(QStringLiteral(":id"), m_clientId).bind(QStringLiteral(":ab"), true).exec();
+    if (upd.rowsAffected() != 1)
+        return 0;
+    db::Sql(m_con, QStringLiteral("INSERT INTO jfmx(jfzdh,Hyid,zdjf,Users,jfsj,jfsyd,jfbm,jfrj,jfjb,Jfjbbc)"
+                                  " VALUES(:jfzdh,:Hyid,:zdjf,:Users,:jfsj,:jfsyd,:jfbm,:jfrj,:jfjb,:Jfjbbc)"))
+        .bind(QStringLiteral(":jfzdh"), bill.no)
+        .bind(QStringLiteral(":Hyid"), m_clientId)
+        .bind(QStringLiteral(":zdjf"), points)
+        .bind(QStringLiteral(":Users"), m_operator)
+        .bind(QStringLiteral(":jfsj"), bill.time)
+        .bind(QStringLiteral(":jfsyd"), m_station)
+        .bind(QStringLiteral(":jfbm"), checkout::kPointsReason)
+        .bind(QStringLiteral(":jfrj"), bill.time)
+        .bind(QStringLiteral(":jfjb"), bill.time)
+        .bind(QStringLiteral(":Jfjbbc"), QStringLiteral("*"))
+        .exec();
+    return points;
+}
+
+// The steps above as the server's routine takes them, in their order and with their locks, in
+// one round trip (db/server_routines.sql).
+int Checkout::settleOnServer(Bill& bill, const QString& prefix, const CheckoutPayments& p, bool overdraftConfirmed,
+                             int points)
+{
+    // The routine's log text takes the same places as the embedded engine's.
+    QString logFormat = kOverdraftLogText;
+    for (int i = 1; i <= 6; ++i)
+        logFormat.replace(QStringLiteral("%%1").arg(i), QStringLiteral("%%1$s").arg(i));
+    db::Sql call(m_con, QStringLiteral(
+        "SELECT bill_no, bill_time, balance, earns_points, points_booked FROM checkout_settle(:prefix,:scratch,:columns,:ids,:client,:khxm,:walkin,"
+        ":confirmed,:card,:m1,:m2,:m3,:n1,:n2,:n3,:cash,:tendered,:total,:discount,:rounding,:due,:pinyin,:users,"
+        ":station,:doctor,:points,:kind,:cardname,:cashname,:reason,:logkind,:logformat)"));
+    call.bind(QStringLiteral(":prefix"), prefix)
+        .bind(QStringLiteral(":scratch"), m_scratch)
+        .bind(QStringLiteral(":columns"), chargeline::columnList())
+        .bind(QStringLiteral(":ids"), m_lineIds.join(QChar(0x1f)))
+        .bind(QStringLiteral(":client"), m_clientId)
+        .bind(QStringLiteral(":khxm"), m_clientName)
+        .bind(QStringLiteral(":walkin"), isWalkIn())
+        .bind(QStringLiteral(":confirmed"), overdraftConfirmed)
+        .bind(QStringLiteral(":card"), p.card)
+        .bind(QStringLiteral(":m1"), p.methods[0])
+        .bind(QStringLiteral(":m2"), p.methods[1])
+        .bind(QStringLiteral(":m3"), p.methods[2])
+        .bind(QStringLiteral(":n1"), m_methods.value(0))
+        .bind(QStringLiteral(":n2"), m_methods.value(1))
+        .bind(QStringLiteral(":n3"), m_methods.value(2))
+        .bind(QStringLiteral(":cash"), p.cash)
+        .bind(QStringLiteral(":tendered"), p.tendered)
+        .bind(QStringLiteral(":total"), m_totals.total)
+        .bind(QStringLiteral(":discount"), m_totals.discount)
+        .bind(QStringLiteral(":rounding"), m_totals.rounding)
+        .bind(QStringLiteral(":due"), m_totals.due)
+        .bind(QStringLiteral(":pinyin"), bill.pinyin)
+        .bind(QStringLiteral(":users"), m_operator)
+        .bind(QStringLiteral(":station"), m_station)
+        .bind(QStringLiteral(":doctor"), m_doctorLabel)
+        .bind(QStringLiteral(":points"), points)
+        .bind(QStringLiteral(":kind"), chargeline::kCount)
+        .bind(QStringLiteral(":cardname"), checkout::kCardName)
+        .bind(QStringLiteral(":cashname"), checkout::kCashName)
+        .bind(QStringLiteral(":reason"), checkout::kPointsReason)
+        .bind(QStringLiteral(":logkind"), checkout::kOverdraftLogKind)
+        .bind(QStringLiteral(":logformat"), logFormat);
+    QString value;
+    const QString refused = db::runRoutine(call, &value);
+    if (!refused.isEmpty()) {
+        if (!value.isEmpty())
+            bill.balance = Money::fromString(value);
+        throwRoutineRefusal(refused);
+    }
+    if (!call.next())
+        throw Refusal{Outcome::Failed, msgFailed()};
+    bill.no = call.trimmed(QStringLiteral("bill_no"));
+    bill.time = call.dateTime(QStringLiteral("bill_time"));
+    bill.balance = call.money(QStringLiteral("balance"));
+    bill.earnsPoints = call.toBool(QStringLiteral("earns_points"));
+    return call.toInt(QStringLiteral("points_booked"));
+}
+
 Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConfirmed)
 {
     if (!m_maySettle) {
@@ -340,197 +617,29 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
         return o;
 
     const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
-    const QString pinyin = PinyinCode(m_clientName, 2, 255);
-    const bool walkIn = isWalkIn();
     const Money change = p.tendered - p.cash;
-    const QString S = m_scratch;
-    QString billNo;
-    QDateTime billTime;
+    // Points, for a client who earns them.
+    const int points = isWalkIn() ? 0 : checkout::pointsFor(m_totals.due, m_pointsOn, m_pointsRate);
+    const QString pinyin = PinyinCode(m_clientName, 2, 255);
+    Bill bill;
     int booked = 0;
-    Money balance;
 
     try {
         db::transact(m_con, [&] {
-            booked = 0;
-            billNo = m_dm.NextCode(QStringLiteral("Zdh"), QStringLiteral("Jzzd"), prefix, QStringLiteral("0000"));
-            billTime = m_dm.ServerNow(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-
-            // The client's row is held for the rest of the bill before any line is taken: a record
-            // void of this client (which holds the same row) is either done, and its lines are
-            // gone, or waits and then finds them settled (platform/db/Locks.h, level 2).
-            ClientRow client;
-            if (!walkIn) {
-                client = readClient(m_con, m_clientId, true);
-                if (!client.found)
-                    throw Refusal{Outcome::Refused, msgNoClient()};
-                balance = client.balance;
-                if (p.card > client.balance && p.card > Money() && !overdraftConfirmed)
-                    throw Refusal{Outcome::NeedsOverdraftConfirm, msgOverdraft(), Field::Card};
+            bill = Bill();
+            bill.pinyin = pinyin;
+            if (db::engineOf(m_con) == db::Engine::Postgres) {
+                booked = settleOnServer(bill, prefix, p, overdraftConfirmed, points);
+                return;
             }
-
-            // The scratch table still holds exactly the lines copied when the checkout opened.
-            QStringList inScratch;
-            {
-                db::Sql q(m_con, QStringLiteral("SELECT Pkid FROM %1").arg(S));
-                q.exec();
-                while (q.next())
-                    inScratch << q.trimmed(QStringLiteral("Pkid"));
-            }
-            QStringList expected = m_lineIds;
-            std::sort(inScratch.begin(), inScratch.end());
-            std::sort(expected.begin(), expected.end());
-            if (inScratch != expected)
-                throw Refusal{Outcome::Failed, msgLinesChanged()};
-
-            // Take the copied lines off the pending lines, each only while it is still pending
-            // unchanged; a line another station settled, deleted or replaced meanwhile fails the
-            // bill. Lines added meanwhile are not in the copy and stay pending.
-            db::Sql del(m_con, QStringLiteral("DELETE FROM Tlbxf WHERE EXISTS (SELECT 1 FROM %1 s WHERE s.Pkid=Tlbxf.Pkid"
-                                              " AND s.khbh=Tlbxf.khbh AND s.xmbm=Tlbxf.xmbm AND s.xssl=Tlbxf.xssl"
-                                              " AND s.xsdj=Tlbxf.xsdj AND COALESCE(s.xfjc,'')=COALESCE(Tlbxf.xfjc,''))")
-                                   .arg(S));
-            del.exec();
-            if (del.rowsAffected() != m_lineIds.size())
-                throw Refusal{Outcome::Failed, msgLinesChanged()};
-
-            // The lines, stamped with the bill, move to the settled lines.
-            db::Sql(m_con, QStringLiteral("UPDATE %1 SET JZdh=:zdh, rjxf=:rjxf, jzsj=:jzsj, jbsj=:jbsj, jbbc=:jbbc,"
-                                          " xmjp=:xmjp, khbh=:khbh, khxm=:khxm")
-                               .arg(S))
-                .bind(QStringLiteral(":zdh"), billNo)
-                .bind(QStringLiteral(":rjxf"), billTime)
-                .bind(QStringLiteral(":jzsj"), billTime)
-                .bind(QStringLiteral(":jbsj"), billTime)
-                .bind(QStringLiteral(":jbbc"), QStringLiteral(""))
-                .bind(QStringLiteral(":xmjp"), pinyin)
-                .bind(QStringLiteral(":khbh"), m_clientId)
-                .bind(QStringLiteral(":khxm"), m_clientName)
-                .exec();
-            if (chargeline::scratchToSettled(m_con, S) != m_lineIds.size())
-                throw Refusal{Outcome::Failed, msgFailed()};
-
-            // Count packages: the operator's work rows, then each item's uses less the summed
-            // quantity of the bill's count lines of that item (on one package row per item).
-            db::Sql(m_con, QStringLiteral("DELETE FROM TLbxf_Temp WHERE lbxfUser=:u")).bind(QStringLiteral(":u"), m_operator).exec();
-            db::Sql(m_con, QStringLiteral("INSERT INTO TLbxf_Temp(Lbxfbm,Lbxfid,lbxfsl,lbxfUser)"
-                                          " SELECT xmbm, khbh, SUM(xssl), CAST(:u AS VARCHAR(50)) FROM %1"
-                                          " WHERE xfjc=:jc GROUP BY xmbm, khbh")
-                               .arg(S))
-                .bind(QStringLiteral(":u"), m_operator)
-                .bind(QStringLiteral(":jc"), chargeline::kCount)
-                .exec();
-            db::Sql(m_con, QStringLiteral("UPDATE Emp_JcXm SET JcXmcm=ROUND(COALESCE(JcXmcm,0)-(SELECT SUM(s.xssl) FROM %1 s"
-                                          " WHERE s.xfjc=:jc AND s.xmbm=Emp_JcXm.JcXmbm),5)"
-                                          " WHERE JcXmid IN (SELECT MIN(e.JcXmid) FROM Emp_JcXm e WHERE e.Jckhid=:id"
-                                          " AND e.JcXmbm IN (SELECT s2.xmbm FROM %1 s2 WHERE s2.xfjc=:jc2) GROUP BY e.JcXmbm)")
-                               .arg(S))
-                .bind(QStringLiteral(":jc"), chargeline::kCount)
-                .bind(QStringLiteral(":id"), m_clientId)
-                .bind(QStringLiteral(":jc2"), chargeline::kCount)
-                .exec();
-
-            // The bill.
-            db::Sql(m_con, QStringLiteral("INSERT INTO Jzzd(Zdh,zdkhbh,zdkhxm,zdxmjp,Cfdh,xfje,yhje,zsje,mlje,ysje,ssje,zlje,"
-                                          "jzbz,jzsj,Users,ZKms,jbsj,jbbc,Blh,rjsj,zdcwmc) VALUES(:Zdh,:zdkhbh,:zdkhxm,"
-                                          ":zdxmjp,:Cfdh,:xfje,:yhje,:zsje,:mlje,:ysje,:ssje,:zlje,:jzbz,:jzsj,:Users,:ZKms,"
-                                          ":jbsj,:jbbc,:Blh,:rjsj,:zdcwmc)"))
-                .bind(QStringLiteral(":Zdh"), billNo)
-                .bind(QStringLiteral(":zdkhbh"), m_clientId)
-                .bind(QStringLiteral(":zdkhxm"), m_clientName)
-                .bind(QStringLiteral(":zdxmjp"), pinyin)
-                .bind(QStringLiteral(":Cfdh"), QStringLiteral(""))
-                .bind(QStringLiteral(":xfje"), m_totals.total)
-                .bind(QStringLiteral(":yhje"), m_totals.discount)
-                .bind(QStringLiteral(":zsje"), Money())
-                .bind(QStringLiteral(":mlje"), m_totals.rounding)
-                .bind(QStringLiteral(":ysje"), m_totals.due)
-                .bind(QStringLiteral(":ssje"), p.tendered)
-                .bind(QStringLiteral(":zlje"), change)
-                .bind(QStringLiteral(":jzbz"), QStringLiteral(""))
-                .bind(QStringLiteral(":jzsj"), billTime)
-                .bind(QStringLiteral(":Users"), m_operator)
-                .bind(QStringLiteral(":ZKms"), QStringLiteral(""))
-                .bind(QStringLiteral(":jbsj"), billTime)
-                .bind(QStringLiteral(":jbbc"), QStringLiteral("*"))
-                .bind(QStringLiteral(":Blh"), QStringLiteral(""))
-                .bind(QStringLiteral(":rjsj"), billTime)
-                .bind(QStringLiteral(":zdcwmc"), m_doctorLabel)
-                .exec();
-
-            // The payments, each non-zero one, card first and cash last.
-            auto pay = [&](const QString& name, Money amount) {
-                db::Sql(m_con, QStringLiteral("INSERT INTO Fkmx(fkZdh,fkcode,fkmc,fkje,Fkkhbh,Fkkhxm,Fkxmjp,Created,Users,syd,"
-                                              "symxbm,jbsj,jbbc,gzCode,gzxm) VALUES(:fkZdh,:fkcode,:fkmc,:fkje,:Fkkhbh,"
-                                              ":Fkkhxm,:Fkxmjp,:Created,:Users,:syd,:symxbm,:jbsj,:jbbc,:gzCode,:gzxm)"))
-                    .bind(QStringLiteral(":fkZdh"), billNo)
-                    .bind(QStringLiteral(":fkcode"), QStringLiteral(""))
-                    .bind(QStringLiteral(":fkmc"), name)
-                    .bind(QStringLiteral(":fkje"), amount)
-                    .bind(QStringLiteral(":Fkkhbh"), m_clientId)
-                    .bind(QStringLiteral(":Fkkhxm"), m_clientName)
-                    .bind(QStringLiteral(":Fkxmjp"), pinyin)
-                    .bind(QStringLiteral(":Created"), billTime)
-                    .bind(QStringLiteral(":Users"), m_operator)
-                    .bind(QStringLiteral(":syd"), m_station)
-                    .bind(QStringLiteral(":symxbm"), QStringLiteral("*"))
-                    .bind(QStringLiteral(":jbsj"), billTime)
-                    .bind(QStringLiteral(":jbbc"), QStringLiteral("*"))
-                    .bind(QStringLiteral(":gzCode"), m_clientId)
-                    .bind(QStringLiteral(":gzxm"), m_clientName)
-                    .exec();
-            };
-            if (!walkIn && !p.card.isZero()) {
-                pay(checkout::kCardName, p.card);
-                db::Sql upd(m_con, QStringLiteral("UPDATE Emp_jbzl SET Empxfsj=:d, Empje=ROUND(COALESCE(Empje,0)-:je,2)"
-                                                  " WHERE Empid=:id"));
-                upd.bind(QStringLiteral(":d"), billTime.date())
-                    .bind(QStringLiteral(":je"), p.card)
-                    .bind(QStringLiteral(":id"), m_clientId)
-                    .exec();
-                if (upd.rowsAffected() != 1)
-                    throw Refusal{Outcome::Refused, msgNoClient()};
-                if (p.card > client.balance) {
-                    db::Sql(m_con, QStringLiteral("INSERT INTO xtrz(xtrz_Czy,xtrz_sj,xtrz_nr,xtrz_lb) VALUES(:czy,:sj,:nr,:lb)"))
-                        .bind(QStringLiteral(":czy"), m_operator)
-                        .bind(QStringLiteral(":sj"), billTime)
-                        .bind(QStringLiteral(":nr"), QStringLiteral("账单%1客户%2[%3]储值卡余额%4,刷卡%5,透支%6")
-                                                        .arg(billNo, m_clientName, m_clientId, client.balance.toString(),
-                                                             p.card.toString(), (p.card - client.balance).toString()))
-                        .bind(QStringLiteral(":lb"), checkout::kOverdraftLogKind)
-                        .exec();
-                }
-            }
-            for (int i = 0; i < 3; ++i)
-                if (!p.methods[i].isZero())
-                    pay(m_methods.value(i), p.methods[i]);
-            if (!p.cash.isZero())
-                pay(checkout::kCashName, p.cash);
-
-            // Points, for a client who earns them.
-            const int points = walkIn ? 0 : checkout::pointsFor(m_totals.due, m_pointsOn, m_pointsRate);
-            if (points != 0 && client.earnsPoints) {
-                db::Sql upd(m_con, QStringLiteral("UPDATE Emp_jbzl SET Empjf=COALESCE(Empjf,0)+:aa WHERE Empid=:id AND EmpKJF=:ab"));
-                upd.bind(QStringLiteral(":aa"), points)
-                    .bind(QStringLiteral(":id"), m_clientId)
-                    .bind(QStringLiteral(":ab"), true)
-                    .exec();
-                if (upd.rowsAffected() == 1) {
-                    db::Sql(m_con, QStringLiteral("INSERT INTO jfmx(jfzdh,Hyid,zdjf,Users,jfsj,jfsyd,jfbm,jfrj,jfjb,Jfjbbc)"
-                                                  " VALUES(:jfzdh,:Hyid,:zdjf,:Users,:jfsj,:jfsyd,:jfbm,:jfrj,:jfjb,:Jfjbbc)"))
-                        .bind(QStringLiteral(":jfzdh"), billNo)
-                        .bind(QStringLiteral(":Hyid"), m_clientId)
-                        .bind(QStringLiteral(":zdjf"), points)
-                        .bind(QStringLiteral(":Users"), m_operator)
-                        .bind(QStringLiteral(":jfsj"), billTime)
-                        .bind(QStringLiteral(":jfsyd"), m_station)
-                        .bind(QStringLiteral(":jfbm"), checkout::kPointsReason)
-                        .bind(QStringLiteral(":jfrj"), billTime)
-                        .bind(QStringLiteral(":jfjb"), billTime)
-                        .bind(QStringLiteral(":Jfjbbc"), QStringLiteral("*"))
-                        .exec();
-                    booked = points;
-                }
-            }
+            drawBill(bill, prefix);
+            if (!isWalkIn())
+                holdClient(bill, p, overdraftConfirmed);
+            moveLines(bill);
+            takeUses();
+            writeBill(bill, p);
+            takePayments(bill, p);
+            booked = bookPoints(bill, points);
         });
     } catch (const Refusal& r) {
         Outcome f;
@@ -538,7 +647,7 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
         f.message = r.message;
         f.field = r.field;
         f.change = change;
-        f.balance = balance;
+        f.balance = bill.balance;
         return f;
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
@@ -555,11 +664,11 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
     o.status = Outcome::Ok;
     o.message.clear();
     o.field = Field::None;
-    o.billNo = billNo;
-    o.billTime = billTime;
+    o.billNo = bill.no;
+    o.billTime = bill.time;
     o.points = booked;
     o.change = change;
-    o.balance = balance;
+    o.balance = bill.balance;
     o.clientId = m_clientId;
     o.doctorLabel = m_doctorLabel;
     o.total = m_totals.total;

@@ -138,7 +138,28 @@ public:
     static QString msgAmountTooLarge();   // the bill sums past the largest amount
 
 private:
+    // What the settlement's steps learn and pass on: the bill's number and time, the client's
+    // pinyin code, the card balance read with the client's row held, and whether it earns points.
+    struct Bill {
+        QString no;
+        QDateTime time;
+        QString pinyin;
+        Money balance;
+        bool earnsPoints = false;
+    };
+
     void writePrices(const QList<std::pair<QString, levels::Priced>>& priced);
+    // The steps of settle(), in their order, inside its transaction.
+    void drawBill(Bill& bill, const QString& prefix);
+    void holdClient(Bill& bill, const CheckoutPayments& p, bool overdraftConfirmed);
+    void moveLines(const Bill& bill);
+    void takeUses();
+    void writeBill(const Bill& bill, const CheckoutPayments& p);
+    void takePayments(const Bill& bill, const CheckoutPayments& p);
+    int bookPoints(const Bill& bill, int points);
+    // All of them as one call of the server's routine; returns the points booked.
+    int settleOnServer(Bill& bill, const QString& prefix, const CheckoutPayments& p, bool overdraftConfirmed,
+                       int points);
 
     TFdm& m_dm;
     QSqlDatabase m_con;

@@ -202,8 +202,36 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
     const QString now = db::dialectFor(m_con).nowExpr();
     const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
 
+    // The values of the line that both engines write alike.
+    auto bindLine = [&](db::Sql& q) -> db::Sql& {
+        return q.bind(QStringLiteral(":fth"), in.prescriptionNo)
+            .bind(QStringLiteral(":sjdh"), in.caseNo)
+            .bind(QStringLiteral(":xsdj"), roundTo(price, 4))
+            .bind(QStringLiteral(":dzbl"), count ? 0.0 : 1.0)
+            .bind(QStringLiteral(":dqdj"), count ? 0.0 : roundTo(price, 4))
+            .bind(QStringLiteral(":xsdw"), in.saleUnit)
+            .bind(QStringLiteral(":xssl"), quantity)
+            .bind(QStringLiteral(":xfje"), amount)
+            .bind(QStringLiteral(":users"), in.operatorCode)
+            .bind(QStringLiteral(":ysgh"), in.doctorCode)
+            .bind(QStringLiteral(":khbh"), in.clientId)
+            .bind(QStringLiteral(":khxm"), in.clientName)
+            .bind(QStringLiteral(":hsgh"), in.nurseCode)
+            .bind(QStringLiteral(":kcid"), batch)
+            .bind(QStringLiteral(":hssl"), baseQty)
+            .bind(QStringLiteral(":hsdw"), in.baseUnit)
+            .bind(QStringLiteral(":hsbl"), roundTo(ratio, 5))
+            .bind(QStringLiteral(":cwmc"), in.petName)
+            .bind(QStringLiteral(":xfjc"), in.kind);
+    };
+    const bool walkIn = in.clientId.trimmed() == chargeline::kWalkInId;
+
     try {
         db::transact(m_con, [&] {
+            if (db::engineOf(m_con) == db::Engine::Postgres) {
+                r.pkid = addOnServer(prefix, itemCode, walkIn, count, bindLine);
+                return;
+            }
             // The item with its category.
             db::Sql item(m_con, QStringLiteral("SELECT p.Skinid, k.kindname, p.Proid, p.name, p.brife FROM product p"
                                                " LEFT JOIN ProdKind k ON k.kinid=p.Skinid WHERE p.Proid=:p"));
@@ -217,8 +245,7 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
                 throw Refusal{msgAddFailed()};
             // The client stays until the line is written: a desk deleting it waits, or has
             // deleted it already. The walk-in client has no row.
-            if (in.clientId.trimmed() != chargeline::kWalkInId
-                && !db::lockClient(m_con, in.clientId, db::ClientHold::Existing))
+            if (!walkIn && !db::lockClient(m_con, in.clientId, db::ClientHold::Existing))
                 throw Refusal{msgNoClient()};
             if (count) {
                 // The package rows stay locked until the line is written, so a checkout taking
@@ -235,31 +262,12 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
                                        "%1,%1,'*',:kcid,:hssl,:hsdw,:hsbl,:cwmc,'*','*',0,:xfjc)")
                             .arg(now));
             ins.bind(QStringLiteral(":pkid"), id)
-                .bind(QStringLiteral(":fth"), in.prescriptionNo)
-                .bind(QStringLiteral(":sjdh"), in.caseNo)
                 .bind(QStringLiteral(":lbbm"), item.str(QStringLiteral("Skinid")))
                 .bind(QStringLiteral(":lbmc"), item.str(QStringLiteral("kindname")))
                 .bind(QStringLiteral(":xmbm"), item.str(QStringLiteral("Proid")))
                 .bind(QStringLiteral(":xmmc"), item.str(QStringLiteral("name")))
-                .bind(QStringLiteral(":jp"), item.str(QStringLiteral("brife")))
-                .bind(QStringLiteral(":xsdj"), roundTo(price, 4))
-                .bind(QStringLiteral(":dzbl"), count ? 0.0 : 1.0)
-                .bind(QStringLiteral(":dqdj"), count ? 0.0 : roundTo(price, 4))
-                .bind(QStringLiteral(":xsdw"), in.saleUnit)
-                .bind(QStringLiteral(":xssl"), quantity)
-                .bind(QStringLiteral(":xfje"), amount)
-                .bind(QStringLiteral(":users"), in.operatorCode)
-                .bind(QStringLiteral(":ysgh"), in.doctorCode)
-                .bind(QStringLiteral(":khbh"), in.clientId)
-                .bind(QStringLiteral(":khxm"), in.clientName)
-                .bind(QStringLiteral(":hsgh"), in.nurseCode)
-                .bind(QStringLiteral(":kcid"), batch)
-                .bind(QStringLiteral(":hssl"), baseQty)
-                .bind(QStringLiteral(":hsdw"), in.baseUnit)
-                .bind(QStringLiteral(":hsbl"), roundTo(ratio, 5))
-                .bind(QStringLiteral(":cwmc"), in.petName)
-                .bind(QStringLiteral(":xfjc"), in.kind)
-                .exec();
+                .bind(QStringLiteral(":jp"), item.str(QStringLiteral("brife")));
+            bindLine(ins).exec();
             db::Sql(m_con, QStringLiteral("UPDATE product SET Usesl=COALESCE(Usesl,0)+1 WHERE Proid=:p"))
                 .bind(QStringLiteral(":p"), itemCode)
                 .exec();
@@ -289,6 +297,34 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
     }
     r.ok = true;
     return r;
+}
+
+QString ChargeLines::addOnServer(const QString& prefix, const QString& itemCode, bool walkIn, bool count,
+                                 const std::function<db::Sql&(db::Sql&)>& bindLine)
+{
+    // The server's routine takes the steps of the embedded engine's statements above, in their
+    // order and with their locks, in one round trip (db/server_routines.sql).
+    db::Sql call(m_con, QStringLiteral("SELECT chargeline_add(:prefix,:counter,:item,:khbh,:walkin,:count,:xssl,:kcid,"
+                                       ":hssl,:fth,:sjdh,:xsdj,:dzbl,:dqdj,:xsdw,:xfje,:users,:ysgh,:khxm,:hsgh,:hsdw,"
+                                       ":hsbl,:cwmc,:xfjc)"));
+    call.bind(QStringLiteral(":prefix"), prefix)
+        .bind(QStringLiteral(":counter"), chargeline::kLineCounter)
+        .bind(QStringLiteral(":item"), itemCode)
+        .bind(QStringLiteral(":walkin"), walkIn)
+        .bind(QStringLiteral(":count"), count);
+    QString value;
+    const QString refused = db::runRoutine(bindLine(call), &value);
+    if (refused == QLatin1String("no_client"))
+        throw Refusal{msgNoClient()};
+    if (refused == QLatin1String("count_short"))
+        throw Refusal{msgCountShort(roundTo(value.toDouble(), 5))};
+    if (refused == QLatin1String("no_stock"))
+        throw Refusal{msgNoStock()};
+    if (!refused.isEmpty())
+        throw Refusal{msgAddFailed()};
+    if (!call.next())
+        throw Refusal{msgAddFailed()};
+    return call.value(0).toString().trimmed();
 }
 
 ChargeLineResult ChargeLines::deleteLine(const ShownLine& shown)

@@ -17,6 +17,9 @@
 
 class QSqlQueryModel;
 class TFdm;
+namespace db {
+class Sql;
+}
 struct Session;
 
 // A line as the pricing screen hands it over: the texts of ChargeLineDraft and of the
@@ -82,6 +85,7 @@ struct PendingLine {
 class ChargeLines {
 public:
     // Draws a line id for a "yymmdd" prefix on the connection (inside the caller's transaction).
+    // On the server engine the line add's routine draws from the charge-line counter itself.
     using LineIdSource = std::function<QString(const QString& prefix)>;
 
     // Adding and deleting lines need the operator's rights (QT_TJYP, QT_SCYP) in `rights`;
@@ -142,6 +146,10 @@ public:
     static QString msgLineChanged();     // the id now names another line than the one shown
 
 private:
+    // The line add as the server's routine runs it; returns the new line's id.
+    QString addOnServer(const QString& prefix, const QString& itemCode, bool walkIn, bool count,
+                        const std::function<db::Sql&(db::Sql&)>& bindLine);
+
     QSqlDatabase m_con;
     LineIdSource m_ids;
     Rights m_rights;

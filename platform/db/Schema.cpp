@@ -153,6 +153,30 @@ static void addMissingColumns(const QSqlDatabase& db, const QString& table, cons
     }
 }
 
+// The server's routines of the frequent saves (db/server_routines.sql), made or replaced: not a
+// version of their own, so a database at the current version gets the program's routines
+// whether it was just made or updated. Each routine is one statement of the file.
+static void installServerRoutines(const QSqlDatabase& db)
+{
+    if (engineOf(db) != Engine::Postgres)
+        return;
+    QFile f(QStringLiteral(":/db/server_routines.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("missing schema file server_routines.sql"), QSqlError(), false, false);
+    static const QRegularExpression start(QStringLiteral("^(?=CREATE OR REPLACE FUNCTION)"),
+                                          QRegularExpression::MultilineOption);
+    Transaction t(db);
+    for (QString routine : QString::fromUtf8(f.readAll()).split(start)) {
+        routine = routine.trimmed();
+        if (!routine.startsWith(QLatin1String("CREATE")))
+            continue;
+        // The body ends at its last "$$"; the comments after it belong to the next routine.
+        routine.truncate(routine.lastIndexOf(QLatin1String("$$")) + 2);
+        exec(db, routine);
+    }
+    t.commit();
+}
+
 UpgradeResult upgradeSchema(const QSqlDatabase& db)
 {
     UpgradeResult result;
@@ -209,6 +233,13 @@ UpgradeResult upgradeSchema(const QSqlDatabase& db)
         addMissingColumns(db, QStringLiteral("Xt_zybz"),
                           {{QStringLiteral("bzGlbm"), QStringLiteral("VARCHAR(50)")},
                            {QStringLiteral("bzGlmc"), QStringLiteral("VARCHAR(200)")}});
+    } catch (const DbError& e) {
+        result.ok = false;
+        result.message = QStringLiteral("升级失败！");
+        result.detail = e.message();
+    }
+    try {
+        installServerRoutines(db);
     } catch (const DbError& e) {
         result.ok = false;
         result.message = QStringLiteral("升级失败！");

@@ -46,6 +46,16 @@ static DbError makeError(const QSqlDatabase& db, const QSqlError& err, const QSt
 
 namespace {
 
+// Round trips per connection name, counted where statements leave for the database: Sql's
+// prepare and exec, exec() (which the transaction guard uses) and fillModel.
+QHash<QString, qint64>& tripCounts()
+{
+    thread_local QHash<QString, qint64> counts;
+    return counts;
+}
+
+void countTrip(const QSqlDatabase& db) { ++tripCounts()[db.connectionName()]; }
+
 // Statements at rest, prepared on one connection of this thread: the driver and the native
 // connection they belong to (a connection closed and opened again has lost them), and per text
 // the idle statements.
@@ -145,6 +155,8 @@ void keepStatement(const QSqlDatabase& db, const QString& sql, QSqlQuery& q)
 
 void forgetStatements(const QSqlDatabase& db) { keptStatements().remove(db.connectionName()); }
 
+qint64 roundTrips(const QSqlDatabase& db) { return tripCounts().value(db.connectionName(), 0); }
+
 namespace {
 
 // Statements dropped inside a transaction that the server has failed: it frees them only once
@@ -206,6 +218,7 @@ Sql::Sql(const QSqlDatabase& db, const QString& sql) : m_db(db), m_q(takeStateme
     if (m_q.lastQuery() == sql && !sql.isEmpty())
         return;
     prepareForStar(db, sql);
+    countTrip(db);
     if (!m_q.prepare(sql))
         throw makeError(m_db, m_q.lastError(), sql);
 }
@@ -276,6 +289,7 @@ Sql& Sql::bindNull(const QString& name)
 
 Sql& Sql::exec()
 {
+    countTrip(m_db);
     if (m_q.exec())
         return *this;
     QSqlError err = m_q.lastError();
@@ -290,7 +304,9 @@ Sql& Sql::exec()
         if (transactionDepth(m_db) == 0) {
             m_q = QSqlQuery(m_db);
             m_q.setForwardOnly(true);
+            countTrip(m_db);
             if (m_q.prepare(m_sql)) {
+                countTrip(m_db);
                 for (auto it = values.cbegin(); it != values.cend(); ++it)
                     m_q.bindValue(it.key(), it.value());
                 if (m_q.exec())
@@ -301,8 +317,13 @@ Sql& Sql::exec()
             m_q = QSqlQuery(m_db);
         }
     }
-    // A statement that failed is not left for the next use.
+    // A statement that failed is not left for the next use. Inside a transaction the server has
+    // failed, it is freed only once the transaction has ended (a refusal of a server routine).
     m_released = true;
+    if (engineOf(m_db) == Engine::Postgres && transactionDepth(m_db) > 0) {
+        dropped()[m_db.connectionName()].append(std::move(m_q));
+        m_q = QSqlQuery(m_db);
+    }
     throw makeError(m_db, err, m_sql);
 }
 
@@ -333,11 +354,27 @@ bool Sql::toBool(const QString& col) const
     return s == QLatin1String("1") || s == QLatin1String("true") || s == QLatin1String("t");
 }
 
+QString runRoutine(Sql& call, QString* value)
+{
+    try {
+        call.exec();
+        return QString();
+    } catch (const DbError& e) {
+        static const QRegularExpression refused(QStringLiteral("refused:([a-z_]+):(\\S*)"));
+        const QRegularExpressionMatch m = refused.match(e.sqlError().databaseText());
+        if (e.sqlError().nativeErrorCode() != QLatin1String("QV001") || !m.hasMatch())
+            throw;
+        *value = m.captured(2);
+        return m.captured(1);
+    }
+}
+
 void exec(const QSqlDatabase& db, const QString& sql)
 {
     if (!db.isOpen())
         throw notOpen();
     QSqlQuery q(db);
+    countTrip(db);
     if (!q.exec(sql))
         throw makeError(db, q.lastError(), sql);
 }
@@ -366,11 +403,13 @@ void fillModel(const QSqlDatabase& db, QSqlQueryModel* model, const QString& sql
     prepareForStar(db, sql);
     // Scrollable: a grid moves back and forth over it. Values bound as Sql binds them.
     QSqlQuery q(db);
+    countTrip(db);
     if (!q.prepare(sql))
         throw makeError(db, q.lastError(), sql);
     for (auto it = params.begin(); it != params.end(); ++it)
         q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
                     storageValue(it.value()));
+    countTrip(db);
     if (!q.exec())
         throw makeError(db, q.lastError(), sql);
     model->setQuery(std::move(q));

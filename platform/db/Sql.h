@@ -86,8 +86,18 @@ private:
     bool m_released = false;
 };
 
+// Round trips sent on a connection (counted by its name, in the thread that uses it): every
+// statement run, every statement prepared afresh, and each BEGIN, COMMIT, ROLLBACK and
+// SAVEPOINT. A reader takes the difference around an operation.
+qint64 roundTrips(const QSqlDatabase& db);
+
 // Drops the statements kept prepared for a connection; call before closing it.
 void forgetStatements(const QSqlDatabase& db);
+
+// Runs a call of one of the server's routines. A refusal it raises (SQLSTATE QV001, message
+// "refused:<reason>:<value>") comes back as its reason, with its value in *value; any other
+// failure is thrown. Empty when the routine ran.
+QString runRoutine(Sql& call, QString* value);
 
 // Runs one statement with no result rows.
 void exec(const QSqlDatabase& db, const QString& sql);

@@ -98,6 +98,13 @@ Session session(const QString& station = "000")
     return s;
 }
 
+// A payment method that is no system default, in use ("启用") or not.
+void addMethod(const QSqlDatabase& con, const char* code, const char* name, int order, const char* state)
+{
+    db::Sql(con, "INSERT INTO Fkfs(FKbm,Fkfsmc,fkfspl,Status,Fkfsqy,xtmr) VALUES(:c,:n,:o,:f,:s,:f2)")
+        .bind(":c", code).bind(":n", name).bind(":o", order).bind(":f", false).bind(":s", state).bind(":f2", false).exec();
+}
+
 void setRounding(const QSqlDatabase& con, const QString& precision, const QString& mode)
 {
     db::Sql(con, "INSERT INTO xtcs(code,Zmvalue,Zmvalue1) VALUES('JZYSJE',:m,:p)").bind(":m", mode).bind(":p", precision).exec();
@@ -378,10 +385,8 @@ private slots:
         Fdm = &t->fdm();
         const QSqlDatabase con = t->con();
         seed(con);
-        db::Sql(con, "INSERT INTO Fkfs(FKbm,Fkfsmc,fkfspl,Status,Fkfsqy,xtmr) VALUES('02','微信',3,:f,'启用',:f2)")
-            .bind(":f", false).bind(":f2", false).exec();
-        db::Sql(con, "INSERT INTO Fkfs(FKbm,Fkfsmc,fkfspl,Status,Fkfsqy,xtmr) VALUES('03','支付宝',4,:f,'禁用',:f2)")
-            .bind(":f", false).bind(":f2", false).exec();
+        addMethod(con, "02", "微信", 3, "启用");
+        addMethod(con, "03", "支付宝", 4, "禁用");
         QCOMPARE(checkout::methodSlots(con), QStringList({"微信", "", ""}));
         addLine(t->fdm(), kClient, "S9", "1", "250");
 
@@ -573,8 +578,7 @@ private slots:
         Fdm = &t->fdm();
         const QSqlDatabase con = t->con();
         seed(con);
-        db::Sql(con, "INSERT INTO Fkfs(FKbm,Fkfsmc,fkfspl,Status,Fkfsqy,xtmr) VALUES('02','微信',3,:f,'启用',:f2)")
-            .bind(":f", false).bind(":f2", false).exec();
+        addMethod(con, "02", "微信", 3, "启用");
         ui::ScopedAnswerer ans;
         RegisterOpeners_checkout();
         for (const char* name : {"TFsfjz", "TFhycz", "TFjccz", "TFcjjf"})
@@ -624,6 +628,83 @@ private slots:
                  QStringLiteral("250.00"));
         QCOMPARE(money(con, "SELECT ssje FROM Jzzd").toString(), QStringLiteral("50.00"));
         QCOMPARE(Sess().CurrentPatient.ClientId, chargeline::kWalkInId);
+    }
+
+    // Round trips to the database: a line add (a batch line, a count line) in at most 3 and a
+    // settlement in at most 6 on the server, where each costs a network delay; the embedded
+    // engine's counts are only reported. Measured after a first line and bill, whose statements
+    // are prepared once per connection.
+    void roundTripsOfLineAddAndSettlement_data() { testdb::addEngineRows(); }
+    void roundTripsOfLineAddAndSettlement()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        addMethod(con, "02", "微信", 3, "启用");
+        Sess().PointsOn = true;
+        Sess().PointsRate = 10;
+        db::Sql(con, "INSERT INTO kcmx(bh,CkNum,kc) VALUES('S1','01',50)").exec();
+        const QString batch = text(con, "SELECT kcid FROM kcmx WHERE bh='S1'");
+        struct Add {
+            const char* item;
+            QString kind;
+            QString batch;
+        };
+        const Add adds[] = {{"S1", chargeline::kNormal, batch}, {"C1", chargeline::kCount, "-1"}};
+        auto settle = [&](const CheckoutPayments& p, qint64* trips) {
+            Checkout co(t->fdm(), Sess());
+            QString error;
+            if (!co.open(kClient, "张三", "001", &error))
+                return Checkout::Outcome();
+            const qint64 before = db::roundTrips(con);
+            const Checkout::Outcome o = co.settle(p, true);
+            *trips = db::roundTrips(con) - before;
+            return o;
+        };
+        for (int round = 0; round < 2; ++round) {
+            for (const Add& a : adds) {
+                NewChargeLine l;
+                l.itemCode = a.item;
+                l.quantity = "1";
+                l.kind = a.kind;
+                l.unitRatio = "1";
+                l.baseQuantity = "1";
+                l.batchId = a.batch;
+                l.unitPrice = "20";
+                l.clientId = kClient;
+                l.clientName = "张三";
+                l.operatorCode = "001";
+                const qint64 before = db::roundTrips(con);
+                const ChargeLineResult r = ChargeLines(t->fdm()).addLine(l);
+                const qint64 trips = db::roundTrips(con) - before;
+                QVERIFY2(r.ok, qPrintable(r.message));
+                if (round == 1) {
+                    qInfo("%s: line add (%s) in %lld round trips", qPrintable(engine), a.item, trips);
+                    if (t->isPostgres())
+                        QVERIFY2(trips <= 3, qPrintable(QString::number(trips)));
+                }
+            }
+            // 17.00 due: card, a payment method and cash, points booked; the second time the card
+            // goes beyond the balance, which is logged.
+            if (round == 1)
+                db::Sql(con, "UPDATE Emp_jbzl SET Empje=5 WHERE Empid=:k").bind(":k", kClient).exec();
+            qint64 trips = 0;
+            const Checkout::Outcome o = settle(pay("10", "2", "2", "5"), &trips);
+            QVERIFY2(o.ok(), qPrintable(o.message));
+            QVERIFY(o.points > 0);
+            if (round == 1) {
+                qInfo("%s: settlement in %lld round trips", qPrintable(engine), trips);
+                if (t->isPostgres())
+                    QVERIFY2(trips <= 6, qPrintable(QString::number(trips)));
+                QCOMPARE(text(con, "SELECT xtrz_nr FROM xtrz WHERE xtrz_lb='TZ'"),
+                         QStringLiteral("账单%1客户张三[%2]储值卡余额5.00,刷卡10.00,透支5.00").arg(o.billNo, kClient));
+                QCOMPARE(text(con, "SELECT SUM(zdjf) FROM jfmx"), QStringLiteral("2"));
+            }
+        }
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM Tlbxf"), 0);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM lbxf"), 4);
+        QCOMPARE(money(con, "SELECT kc FROM kcmx").toString(), QStringLiteral("48.00"));
     }
 };
 
