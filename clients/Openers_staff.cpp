@@ -5,17 +5,14 @@
 #include "clients/pYydj.h"
 #include "core/Openers.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WaitCursor.h"
 
-#include <QApplication>
 
 #include <memory>
 
 namespace {
 
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+using ui::WaitCursor;
 
 template <class Window>
 void openModal(QWidget* parent)

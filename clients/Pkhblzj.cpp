@@ -14,8 +14,8 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -52,19 +52,7 @@ enum Col {
     ColAmount = 8, ColUsage = 9, ColDoctor = 10, ColClerk = 11, ColCode = 12, ColPlace = 13, ColStandard = 14
 };
 
-// Hourglass while the save runs; back to normal on every way out.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { restore(); }
-    void restore()
-    {
-        if (active) {
-            QApplication::restoreOverrideCursor();
-            active = false;
-        }
-    }
-    bool active = true;
-};
+using ui::WaitCursor;
 
 int columnOf(const QSqlQueryModel* m, const QString& field)
 {

@@ -1,7 +1,6 @@
 #include "clients/Pkhjbxxgl.h"
 
 #include "clients/ClientList.h"
-#include "clients/FormParts.h"
 #include "clients/Pkhjbxx.h"
 #include "core/DbFailure.h"
 #include "model/PetOwners.h"
@@ -14,6 +13,8 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -115,7 +116,7 @@ private:
 };
 
 // Hourglass while a window is made; back to normal also when it throws.
-using formparts::WaitCursor;
+using ui::WaitCursor;
 
 } // namespace
 
@@ -144,12 +145,7 @@ void TFkhjbxxgl::buildForm()
 {
     auto* root = new QVBoxLayout(this);
 
-    auto button = [this](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        return b;
-    };
+    using formparts::button;
 
     // Search bar.
     auto* bar = new QHBoxLayout;
@@ -171,7 +167,7 @@ void TFkhjbxxgl::buildForm()
     };
     RzDateTimePicker1 = datePicker("RzDateTimePicker1");
     RzDateTimePicker2 = datePicker("RzDateTimePicker2");
-    RzBitBtn4 = button("RzBitBtn4", QStringLiteral("查找"));
+    RzBitBtn4 = button(this, "RzBitBtn4", QStringLiteral("查找"));
     bar->addWidget(RzComboBox1);
     bar->addWidget(RzEdit2, 1);
     bar->addWidget(RzComboBox2);
@@ -184,12 +180,12 @@ void TFkhjbxxgl::buildForm()
 
     // Client buttons.
     auto* clientBar = new QHBoxLayout;
-    RzBitBtn1 = button("RzBitBtn1", QStringLiteral("新增客户信息"));
-    RzBitBtn2 = button("RzBitBtn2", QStringLiteral("修改客户信息"));
-    RzBitBtn3 = button("RzBitBtn3", QStringLiteral("删除客户信息"));
-    RzBitBtn5 = button("RzBitBtn5", QStringLiteral("预付款充值"));
-    RzBitBtn6 = button("RzBitBtn6", QStringLiteral("积分冲减"));
-    RzBitBtn10 = button("RzBitBtn10", QStringLiteral("计次充值"));
+    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("新增客户信息"));
+    RzBitBtn2 = button(this, "RzBitBtn2", QStringLiteral("修改客户信息"));
+    RzBitBtn3 = button(this, "RzBitBtn3", QStringLiteral("删除客户信息"));
+    RzBitBtn5 = button(this, "RzBitBtn5", QStringLiteral("预付款充值"));
+    RzBitBtn6 = button(this, "RzBitBtn6", QStringLiteral("积分冲减"));
+    RzBitBtn10 = button(this, "RzBitBtn10", QStringLiteral("计次充值"));
     for (QPushButton* b : {RzBitBtn1, RzBitBtn2, RzBitBtn3, RzBitBtn5, RzBitBtn6, RzBitBtn10})
         clientBar->addWidget(b);
     clientBar->addStretch();
@@ -231,10 +227,10 @@ void TFkhjbxxgl::buildForm()
     pan_Khxx->setObjectName(QStringLiteral("pan_Khxx"));
     auto* pl = new QHBoxLayout(pan_Khxx);
     pl->setContentsMargins(0, 0, 0, 0);
-    RzBitBtn7 = button("RzBitBtn7", QStringLiteral("追加病历/处方"));
-    RzBitBtn8 = button("RzBitBtn8", QStringLiteral("修改病历/处方"));
-    RzBitBtn9 = button("RzBitBtn9", QStringLiteral("撤销病历/处方"));
-    RzBitBtn11 = button("RzBitBtn11", QStringLiteral("打印"));
+    RzBitBtn7 = button(this, "RzBitBtn7", QStringLiteral("追加病历/处方"));
+    RzBitBtn8 = button(this, "RzBitBtn8", QStringLiteral("修改病历/处方"));
+    RzBitBtn9 = button(this, "RzBitBtn9", QStringLiteral("撤销病历/处方"));
+    RzBitBtn11 = button(this, "RzBitBtn11", QStringLiteral("打印"));
     RzBitBtn8->setVisible(false);
     for (QPushButton* b : {RzBitBtn7, RzBitBtn8, RzBitBtn9, RzBitBtn11}) {
         b->setParent(pan_Khxx);

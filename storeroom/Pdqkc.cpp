@@ -5,13 +5,14 @@
 #include "core/Session.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
+#include "platform/ui/WaitCursor.h"
 #include "storeroom/StockAlerts.h"
 #include "storeroom/StockQueryForm.h"
 #include "core/StoreLook.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -56,19 +57,9 @@ storequery::GridSpec batchSpec()
     return s;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
+using formparts::button;
 
-// RAII hourglass.
-struct Hourglass {
-    Hourglass() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QGuiApplication::restoreOverrideCursor(); }
-};
+using ui::WaitCursor;
 
 } // namespace
 
@@ -195,7 +186,7 @@ void TFdqkc::FormShow() { RzPageControl1->setCurrentIndex(0); }
 
 void TFdqkc::RzBitBtn1Click()
 {
-    Hourglass h;
+    WaitCursor h;
     const SqlStatement s = StockAlerts::ItemStock(Fdm->ADOCon, storequery::chosenCategory(cptree),
                                                   WarehouseCodes.value(RzComboBox2->currentIndex()), RzEdit1->text());
     storequery::showQuery(DBGridEh1, m_items, s, itemSpec());
@@ -212,7 +203,7 @@ void TFdqkc::DBGridEh1CellClick()
 
 void TFdqkc::RzBitBtn3Click()
 {
-    Hourglass h;
+    WaitCursor h;
     const SqlStatement s = StockAlerts::BatchSearch(Fdm->ADOCon, storequery::chosenCategory(cptree),
                                                     WarehouseCodes.value(RzComboBox1->currentIndex()), RzEdit2->text());
     storequery::showQuery(DBGridEh3, m_batches, s, batchSpec());
@@ -241,7 +232,7 @@ void TFdqkc::DBGridEh3DblClick()
     StockAlerts::WriteOff result = StockAlerts::WriteOff::Failed;
     QString reason;
     {
-        Hourglass h;
+        WaitCursor h;
         result = StockAlerts::WriteOffBatch(*Fdm, kcid, quantity, Sess().OperatorCode, QDate::currentDate(), &reason);
     }
     ui::ShowInfo(StockAlerts::Message(result, reason));
@@ -259,6 +250,6 @@ void TFdqkc::cptreeChange()
         RzBitBtn3Click();
 }
 
-void TFdqkc::RzMenuButton1Click() { storequery::exportShown(DBGridEh1, m_items, QStringLiteral("当前库存名细")); }
+void TFdqkc::RzMenuButton1Click() { storequery::exportShown(DBGridEh1, m_items); }
 
-void TFdqkc::RzMenuButton2Click() { storequery::exportShown(DBGridEh3, m_batches, QStringLiteral("当前库存名细")); }
+void TFdqkc::RzMenuButton2Click() { storequery::exportShown(DBGridEh3, m_batches); }

@@ -4,6 +4,7 @@
 #include "core/SettingsKeys.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 #include "storeroom/Pdqkc.h"
 #include "storeroom/StockAlerts.h"
 #include "storeroom/StockQueryForm.h"
@@ -71,15 +72,10 @@ TFkcbj::TFkcbj(QWidget* parent) : QDialog(parent)
     kcbj->setCurrentIndex(0);
     ck_com = new QComboBox(this);
     ck_com->setObjectName(QStringLiteral("ck_com"));
-    auto button = [this](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    RzMenuButton2 = button("RzMenuButton2", QStringLiteral("查询"));
-    RzMenuButton1 = button("RzMenuButton1", QStringLiteral("导出"));
-    RzBitBtn1 = button("RzBitBtn1", QStringLiteral("查看库存"));
+    using formparts::button;
+    RzMenuButton2 = button(this, "RzMenuButton2", QStringLiteral("查询"));
+    RzMenuButton1 = button(this, "RzMenuButton1", QStringLiteral("导出"));
+    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("查看库存"));
     cptree = new QTreeWidget(this);
     cptree->setObjectName(QStringLiteral("cptree"));
     cptree->setHeaderHidden(true);
@@ -160,7 +156,7 @@ void TFkcbj::RzMenuButton2Click()
     storequery::showQuery(DBGridEh1, m_model, s, alertSpec());
 }
 
-void TFkcbj::RzMenuButton1Click() { storequery::exportShown(DBGridEh1, m_model, QStringLiteral("库存报警")); }
+void TFkcbj::RzMenuButton1Click() { storequery::exportShown(DBGridEh1, m_model); }
 
 void TFkcbj::RzBitBtn1Click()
 {

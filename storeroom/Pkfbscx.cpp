@@ -3,9 +3,9 @@
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 #include "storeroom/StockQueryForm.h"
 #include "core/StoreLook.h"
-#include "storeroom/StoreWindow.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -156,7 +156,7 @@ StockQueries::Filter TFkfbscx::filter() const
 void TFkfbscx::RzBitBtn1Click()
 {
     const StockQueries::Filter f = filter();
-    storewin::WaitCursor wait;
+    ui::WaitCursor wait;
     if (RzPageControl1->currentIndex() == 0) {
         const SqlStatement s = StockQueries::Documents(Fdm->ADOCon, f);
         storequery::showQuery(DBGridEh1, m_documents, s, documentSpec());
@@ -170,9 +170,9 @@ void TFkfbscx::RzBitBtn1Click()
 void TFkfbscx::RzBitBtn2Click()
 {
     if (RzPageControl1->currentIndex() == 0)
-        storequery::exportShown(DBGridEh1, m_documents, QStringLiteral("挂单统计"));
+        storequery::exportShown(DBGridEh1, m_documents);
     else
-        storequery::exportShown(DBGridEh2, m_lines, QStringLiteral("挂单统计"));
+        storequery::exportShown(DBGridEh2, m_lines);
 }
 
 void TFkfbscx::updateFooters()

@@ -6,6 +6,8 @@
 #include "core/SettingsKeys.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/TreeNodes.h"
+#include "platform/ui/WaitCursor.h"
 #include "storeroom/StoreWindow.h"
 
 #include <QAbstractItemView>
@@ -56,7 +58,7 @@ int nextEditable(int column)
     }
 }
 
-using storewin::WaitCursor;
+using ui::WaitCursor;
 
 // Shows prices with two decimals in the item grid.
 class PriceDelegate : public QStyledItemDelegate {
@@ -414,7 +416,7 @@ void TFkfjh::RzBitBtn6Click() { llpanel->hide(); }
 
 void TFkfjh::ItemSearch()
 {
-    const QStringList node = NodeData(RzTreeView1->currentItem());
+    const QStringList node = ui::NodeData(RzTreeView1->currentItem());
     GoodsReceipt::SearchItems(*Fdm, m_items, RzEdit4->text(), node.value(0));
     setTitles(m_items, DBGridEh7,
               {{QStringLiteral("Proid"), QStringLiteral("编码")},

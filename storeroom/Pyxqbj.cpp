@@ -85,4 +85,4 @@ void TFyxqbj::RzBitBtn1Click()
     storequery::showQuery(DBGridEh6, m_model, s, expirySpec());
 }
 
-void TFyxqbj::RzBitBtn2Click() { storequery::exportShown(DBGridEh6, m_model, QStringLiteral("已结单统计")); }
+void TFyxqbj::RzBitBtn2Click() { storequery::exportShown(DBGridEh6, m_model); }

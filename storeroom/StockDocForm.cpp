@@ -1,5 +1,7 @@
 #include "storeroom/StockDocForm.h"
 
+#include "platform/ui/TreeNodes.h"
+#include "platform/ui/WaitCursor.h"
 #include "storeroom/HomeWarehouse.h"
 
 #include "core/Pdm.h"
@@ -39,7 +41,7 @@
 
 namespace {
 
-using storewin::WaitCursor;
+using ui::WaitCursor;
 
 // Shows a column's value through a formatting function (dates without time, quantities
 // without trailing zeros).
@@ -268,7 +270,7 @@ void StockDocForm::LoadDocumentBatchList()
     StockDocs::BatchFilter f;
     f.warehouse = storeCode();
     QTreeWidgetItem* node = RzTreeView1->currentItem();
-    f.kind = node && node != m_root ? NodeData(node).value(0) : QStringLiteral("YPFL");
+    f.kind = node && node != m_root ? ui::NodeData(node).value(0) : QStringLiteral("YPFL");
     f.text = RzEdit4->text().trimmed();
     f.scanned = !f.text.isEmpty() && Fdm->IsScannerInput(f.text) && f.text.size() > 2;
     f.withStockOnly = m_withStockOnly;

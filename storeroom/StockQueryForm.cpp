@@ -2,15 +2,17 @@
 
 #include "core/DbFailure.h"
 #include "core/Pdm.h"
-#include "core/Services.h"
 #include "core/SettingsKeys.h"
+#include "model/CategoryTree.h"
 #include "platform/excel/ExcelWriter.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/GridExport.h"
 #include "platform/ui/GridFit.h"
 #include "core/StoreLook.h"
-#include "storeroom/StoreWindow.h"
+#include "platform/ui/TreeNodes.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -122,10 +124,10 @@ void makeDatePickers(QWidget* parent, QDateEdit** from, QDateEdit** to)
     }
 }
 
-void exportShown(QTableView* grid, QSqlQueryModel* source, const QString& title)
+void exportShown(QTableView* grid, QSqlQueryModel* source)
 {
     storequery::fetchAll(source);
-    Fdm->ExportGrid(grid, 0, title);
+    ui::ExportGrid(grid, ui::ExcelExport);
 }
 
 void applySpec(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec)
@@ -210,14 +212,14 @@ void fillCategoryTree(QTreeWidget* tree)
     root->setText(0, QStringLiteral("项目分类"));
     root->setData(0, Qt::UserRole, QStringList{QStringLiteral("YPFL"), QStringLiteral("项目分类"), QString()});
     root->setData(0, Qt::UserRole + 1, 0);   // image index
-    LoadProductKindTree(tree, root, QStringLiteral("YPFL"));
+    LoadProductKindTree(tree, root, Fdm->ADOCon, QStringLiteral("YPFL"));
     tree->expandAll();
 }
 
 QString chosenCategory(const QTreeWidget* tree)
 {
     const QTreeWidgetItem* item = tree->currentItem();
-    return item ? NodeData(item).value(0).trimmed() : QString();
+    return item ? ui::NodeData(item).value(0).trimmed() : QString();
 }
 
 void markEmpty(QTableView* grid)
@@ -398,7 +400,7 @@ QString StockQueryForm::HeaderText(const QString& field) const
 void StockQueryForm::RzBitBtn1Click()
 {
     const StockQueries::Filter f = filter();
-    storewin::WaitCursor wait;
+    ui::WaitCursor wait;
     try {
         if (linesOnly()) {
             const SqlStatement s = StockQueries::Lines(Fdm->ADOCon, f);

@@ -64,8 +64,8 @@ void fillWarehouses(QComboBox* box, QStringList* codes, const QString& allText, 
 // in both, shown as "yyyy-MM-dd", with a calendar.
 void makeDatePickers(QWidget* parent, QDateEdit** from, QDateEdit** to);
 
-// Exports the columns a grid shows, with its titles, through ExportGrid (kind 0, Excel).
-void exportShown(QTableView* grid, QSqlQueryModel* source, const QString& title = QString());
+// Exports the columns a grid shows, with its titles, through ui::ExportGrid as an Excel workbook.
+void exportShown(QTableView* grid, QSqlQueryModel* source);
 
 // A grid set up read-only with titled columns; the date, quantity and money columns named get
 // their display formats. Returns the sorting proxy the grid shows (`proxy` when given, else a new one).

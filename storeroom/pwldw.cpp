@@ -5,6 +5,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/GridExport.h"
 #include "storeroom/Pzjghs.h"
 #include "core/StoreLook.h"
 #include "storeroom/Suppliers.h"
@@ -174,7 +175,5 @@ void TFwldw::RzBitBtn1Click()
 
 void TFwldw::RzBitBtn9Click()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    Fdm->ExportGrid(DBGridEh1, 0, windowTitle());
-    QGuiApplication::restoreOverrideCursor();
+    ui::ExportGrid(DBGridEh1, ui::ExcelExport);
 }

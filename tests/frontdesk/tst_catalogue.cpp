@@ -1,11 +1,11 @@
 #include "common/TestDb.h"
 #include "core/Pdm.h"
-#include "core/Services.h"
 #include "core/Session.h"
 #include "model/Categories.h"
 #include "frontdesk/Pxmzlsz.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TreeNodes.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -252,7 +252,7 @@ private slots:
         QCOMPARE(w.RzTreeView1->topLevelItem(0)->text(0), QStringLiteral("项目分类"));
         QCOMPARE(w.RzTreeView1->topLevelItem(0)->childCount(), 4);
         QVERIFY(w.FindNode(a.code));
-        QCOMPARE(NodeData(w.FindNode(a.code)).value(3), a.code); // Remark kept on the node
+        QCOMPARE(ui::NodeData(w.FindNode(a.code)).value(3), a.code); // Remark kept on the node
         QCOMPARE(gridCodes(w), QStringList({"00002", "00001"})); // "0000XHP" sorts first
 
         w.RzTreeView1->setCurrentItem(w.FindNode("0000SFXM"));
@@ -309,7 +309,7 @@ private slots:
         w.RenameNode(node, QStringLiteral("中药"));
         QCOMPARE(ans->last(), QStringLiteral("操作失败！"));
         QCOMPARE(node->text(0), QStringLiteral("西药"));
-        QCOMPARE(NodeData(node).value(1), QStringLiteral("西药"));
+        QCOMPARE(ui::NodeData(node).value(1), QStringLiteral("西药"));
         QCOMPARE(logRows(con), QStringList{"修改药品 为 西药|SCXG"});
     }
 };
