@@ -11,6 +11,7 @@
 #include "model/ItemStore.h"
 #include "core/StoreLook.h"
 #include "platform/ui/FormParts.h"
+#include "platform/ui/ListGrid.h"
 #include "platform/ui/TreeNodes.h"
 
 #include <QAction>
@@ -125,11 +126,13 @@ TFxmzlsz::TFxmzlsz(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
 
     m_model = new QSqlQueryModel(this);
-    m_proxy = new QSortFilterProxyModel(this);
+    // The prices show three places.
+    m_proxy = new ListGridProxy(m_model,
+                                {{QStringLiteral("jhj"), QString(), ListColumn::Quantity, 3, true},
+                                 {QStringLiteral("cxj"), QString(), ListColumn::Quantity, 3, true},
+                                 {QStringLiteral("xsj"), QString(), ListColumn::Quantity, 3, true}},
+                                this);
     storelook::setUpGrid(DBGridEh1, m_proxy, m_model, columns());
-    auto* prices = new storelook::DecimalsDelegate(3, this);
-    for (int col : {5, 6, 7})
-        DBGridEh1->setItemDelegateForColumn(col, prices);
 
     connect(RzEdit1, &QLineEdit::textChanged, this, &TFxmzlsz::Search);
     connect(RzTreeView1, &QTreeWidget::currentItemChanged, this, &TFxmzlsz::Search);

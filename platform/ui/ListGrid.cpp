@@ -57,7 +57,7 @@ QVariant ListColumn::display(const QVariant& v) const
         return ::Money::fromVariant(v).toString();
     case Quantity: {
         QString s = QString::number(quantityOf(v, places), 'f', places);
-        if (s.contains(QLatin1Char('.'))) {
+        if (!trailingZeros && s.contains(QLatin1Char('.'))) {
             while (s.endsWith(QLatin1Char('0')))
                 s.chop(1);
             if (s.endsWith(QLatin1Char('.')))
@@ -103,6 +103,8 @@ bool ListGridProxy::lessThan(const QModelIndex& a, const QModelIndex& b) const
         return quantityOf(va, c->places) < quantityOf(vb, c->places);
     if (c && c->kind != ListColumn::Text)
         return db::dateTimeFrom(va) < db::dateTimeFrom(vb);
+    if (!c)
+        return QSortFilterProxyModel::lessThan(a, b);
     return QString::localeAwareCompare(va.toString(), vb.toString()) < 0;
 }
 

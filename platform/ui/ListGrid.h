@@ -17,10 +17,12 @@ class QTableView;
 struct ListColumn {
     QString field;   // case-insensitive
     QString title;
-    // Money: two places ("0.00"), right-aligned. Quantity: at most `places` decimals, trailing
-    // zeros dropped ("1.5", "2"). Both go to a spreadsheet as numbers.
+    // Money: two places ("0.00"), right-aligned. Quantity: `places` decimals, trailing zeros
+    // dropped ("1.5", "2") unless the list keeps them ("12.500"). Both go to a spreadsheet as
+    // numbers.
     enum Kind { Text, Date, DateTime, Money, Quantity } kind = Text;
-    int places = 0;   // of a Quantity
+    int places = 0;              // of a Quantity
+    bool trailingZeros = false;  // of a Quantity
 
     // The text a cell of this column shows for a value.
     QVariant display(const QVariant& v) const;

@@ -3,6 +3,7 @@
 #include "clients/Pkhjbxx.h"
 #include "clients/Pkhjbxxgl.h"
 #include "core/Openers.h"
+#include "common/GridColumns.h"
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -200,13 +201,8 @@ private slots:
         auto* grid = w.findChild<QTableView*>("DBGridEh1");
         QVERIFY(grid);
         QAbstractItemModel* m = grid->model();
-        auto column = [&](const QString& title) {
-            for (int c = 0; c < m->columnCount(); ++c)
-                if (!grid->isColumnHidden(c) && m->headerData(c, Qt::Horizontal).toString() == title)
-                    return c;
-            return -1;
-        };
-        const int je = column(QStringLiteral("金额")), jf = column(QStringLiteral("积分"));
+        const int je = testgrid::shownColumn(grid, QStringLiteral("金额"));
+        const int jf = testgrid::shownColumn(grid, QStringLiteral("积分"));
         QVERIFY(je >= 0 && jf >= 0);
         QVERIFY(w.selectClient("A"));
         const int row = grid->currentIndex().row();

@@ -1,3 +1,4 @@
+#include "common/GridColumns.h"
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -245,6 +247,7 @@ private slots:
         insertItem(con, "00001", "阿莫西林", a.code);
         insertItem(con, "00002", "棉签", "0000XHP");
         db::exec(con, "INSERT INTO kcmx(bh,CkNum,kc) VALUES('00002','000',4)");
+        db::exec(con, "UPDATE product SET xsj=12.5 WHERE Proid='00001'");
 
         ui::ScopedAnswerer ans;
         TFxmzlsz w;
@@ -254,6 +257,12 @@ private slots:
         QVERIFY(w.FindNode(a.code));
         QCOMPARE(ui::NodeData(w.FindNode(a.code)).value(3), a.code); // Remark kept on the node
         QCOMPARE(gridCodes(w), QStringList({"00002", "00001"})); // "0000XHP" sorts first
+        // Prices show three places.
+        auto* grid = w.findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+        QVERIFY(grid);
+        const int price = testgrid::shownColumn(grid, QStringLiteral("销售价"));
+        QVERIFY(price >= 0);
+        QCOMPARE(grid->model()->index(1, price).data().toString(), QStringLiteral("12.500"));
 
         w.RzTreeView1->setCurrentItem(w.FindNode("0000SFXM"));
         QCOMPARE(gridCodes(w), QStringList{"00001"});

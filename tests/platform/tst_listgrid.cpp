@@ -28,6 +28,9 @@ private slots:
         QTest::newRow("binary noise of the embedded engine") << qty5 << QVariant(0.7 + 0.1) << QVariant("0.8");
         QTest::newRow("negative zero") << qty2 << QVariant(-0.001) << QVariant("0");
         QTest::newRow("two places") << qty2 << QVariant(12.346) << QVariant("12.35");
+        const ListColumn price3{QStringLiteral("jhj"), QString(), ListColumn::Quantity, 3, true};
+        QTest::newRow("places kept") << price3 << QVariant(12.5) << QVariant("12.500");
+        QTest::newRow("places kept, rounded") << price3 << QVariant("0.12345") << QVariant("0.123");
         QTest::newRow("text stays as it is") << ListColumn{QStringLiteral("x"), QString()} << QVariant("1.50")
                                              << QVariant("1.50");
     }
