@@ -28,27 +28,31 @@ namespace {
 
 storequery::GridSpec alertSpec()
 {
-    storequery::GridSpec s;
-    s.columns = {{QStringLiteral("Proid"), QStringLiteral("编号")},       {QStringLiteral("name"), QStringLiteral("名称")},
-                 {QStringLiteral("dqkc"), QStringLiteral("当前库存")},    {QStringLiteral("degree"), QStringLiteral("单位")},
-                 {QStringLiteral("standard"), QStringLiteral("规格")},    {QStringLiteral("Upweight"), QStringLiteral("库存上限")},
-                 {QStringLiteral("downweight"), QStringLiteral("库存下限")}, {QStringLiteral("sccj"), QStringLiteral("生产厂家")},
-                 {QStringLiteral("pzwh"), QStringLiteral("批准文号")}};
-    s.fixedFields = {{QStringLiteral("dqkc"), 4}, {QStringLiteral("Upweight"), 4}, {QStringLiteral("downweight"), 4}};
-    return s;
+    return {{QStringLiteral("Proid"), QStringLiteral("编号")},
+            {QStringLiteral("name"), QStringLiteral("名称")},
+            {QStringLiteral("dqkc"), QStringLiteral("当前库存"), ListColumn::Quantity, 4, true},
+            {QStringLiteral("degree"), QStringLiteral("单位")},
+            {QStringLiteral("standard"), QStringLiteral("规格")},
+            {QStringLiteral("Upweight"), QStringLiteral("库存上限"), ListColumn::Quantity, 4, true},
+            {QStringLiteral("downweight"), QStringLiteral("库存下限"), ListColumn::Quantity, 4, true},
+            {QStringLiteral("sccj"), QStringLiteral("生产厂家")},
+            {QStringLiteral("pzwh"), QStringLiteral("批准文号")}};
 }
 
-// The sorting proxy of the list, which also gives each row its colour by stock and limits.
-class LevelProxy : public QSortFilterProxyModel {
+// The list's columns, which also give each row its colour by stock and limits.
+class LevelProxy : public ListGridProxy {
 public:
-    LevelProxy(const TFkcbj* window, QObject* parent) : QSortFilterProxyModel(parent), m_window(window) {}
+    LevelProxy(const TFkcbj* window, QSqlQueryModel* source, QObject* parent)
+        : ListGridProxy(source, alertSpec(), parent), m_window(window)
+    {
+    }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role == Qt::BackgroundRole && index.isValid()) {
             const QColor c = m_window->RowColour(mapToSource(index).row());
             return c.isValid() ? QVariant(QBrush(c)) : QVariant();
         }
-        return QSortFilterProxyModel::data(index, role);
+        return ListGridProxy::data(index, role);
     }
 
 private:
@@ -111,7 +115,7 @@ TFkcbj::TFkcbj(QWidget* parent) : QDialog(parent)
     layout->addWidget(split, 1);
 
     m_model = new QSqlQueryModel(this);
-    m_proxy = storequery::setUpGrid(DBGridEh1, m_model, alertSpec(), new LevelProxy(this, this));
+    m_proxy = storequery::setUpGrid(DBGridEh1, m_model, alertSpec(), new LevelProxy(this, m_model, this));
 
     // The warehouse the settings name by its place in the list; "所有仓库" otherwise.
     storequery::fillWarehouses(ck_com, &WarehouseCodes, QStringLiteral("所有仓库"));
@@ -153,7 +157,7 @@ void TFkcbj::RzMenuButton2Click()
     const SqlStatement s =
         StockAlerts::LevelAlert(Fdm->ADOCon, WarehouseCodes.value(ck_com->currentIndex()), RzEdit1->text(), level,
                                 storequery::chosenCategory(cptree));
-    storequery::showQuery(DBGridEh1, m_model, s, alertSpec());
+    storequery::showQuery(DBGridEh1, m_model, s);
 }
 
 void TFkcbj::RzMenuButton1Click() { storequery::exportShown(DBGridEh1, m_model); }

@@ -22,14 +22,14 @@ namespace {
 
 storequery::GridSpec expirySpec()
 {
-    storequery::GridSpec s;
-    s.columns = {{QStringLiteral("Proid"), QStringLiteral("编码")},    {QStringLiteral("name"), QStringLiteral("名称")},
-                 {QStringLiteral("degree"), QStringLiteral("单位")},   {QStringLiteral("standard"), QStringLiteral("规格")},
-                 {QStringLiteral("yxq"), QStringLiteral("有效期至")},  {QStringLiteral("ph"), QStringLiteral("批号")},
-                 {QStringLiteral("scrq"), QStringLiteral("生产日期")}, {QStringLiteral("kc"), QStringLiteral("数量")}};
-    s.dateFields = {QStringLiteral("yxq"), QStringLiteral("scrq")};
-    s.quantityFields = {QStringLiteral("kc")};
-    return s;
+    return {{QStringLiteral("Proid"), QStringLiteral("编码")},
+            {QStringLiteral("name"), QStringLiteral("名称")},
+            {QStringLiteral("degree"), QStringLiteral("单位")},
+            {QStringLiteral("standard"), QStringLiteral("规格")},
+            {QStringLiteral("yxq"), QStringLiteral("有效期至"), ListColumn::Date},
+            {QStringLiteral("ph"), QStringLiteral("批号")},
+            {QStringLiteral("scrq"), QStringLiteral("生产日期"), ListColumn::Date},
+            {QStringLiteral("kc"), QStringLiteral("数量"), ListColumn::Quantity, 5}};
 }
 
 } // namespace
@@ -82,7 +82,7 @@ void TFyxqbj::RzBitBtn1Click()
     } restore;
     // Days count from the server's date, as every workstation sees it.
     const SqlStatement s = StockAlerts::Expiring(Sess().StoreCode, Fdm->ServerNow().date(), RzSpinEdit5->value());
-    storequery::showQuery(DBGridEh6, m_model, s, expirySpec());
+    storequery::showQuery(DBGridEh6, m_model, s);
 }
 
 void TFyxqbj::RzBitBtn2Click() { storequery::exportShown(DBGridEh6, m_model); }
