@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 #include "platform/ui/FormParts.h"
+#include "platform/ui/WaitCursor.h"
 #include "storeroom/Pdqkc.h"
 #include "storeroom/StockAlerts.h"
 #include "storeroom/StockQueryForm.h"
@@ -12,7 +13,6 @@
 
 #include <QBrush>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,10 +150,7 @@ void TFkcbj::RzMenuButton2Click()
         level = StockAlerts::Level::Low;
     else if (kcbj->currentIndex() == 2)
         level = StockAlerts::Level::High;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QGuiApplication::restoreOverrideCursor(); }
-    } restore;
+    const ui::WaitCursor wait;
     const SqlStatement s =
         StockAlerts::LevelAlert(Fdm->ADOCon, WarehouseCodes.value(ck_com->currentIndex()), RzEdit1->text(), level,
                                 storequery::chosenCategory(cptree));
@@ -164,9 +161,9 @@ void TFkcbj::RzMenuButton1Click() { storequery::exportShown(DBGridEh1, m_model);
 
 void TFkcbj::RzBitBtn1Click()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::WaitCursor wait;
     TFdqkc stock(this);
     stock.RzEdit1->setText(RzEdit1->text());
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     ui::ShowModal(&stock);
 }

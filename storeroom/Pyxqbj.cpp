@@ -3,11 +3,11 @@
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 #include "storeroom/StockAlerts.h"
 #include "storeroom/StockQueryForm.h"
 #include "core/StoreLook.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -76,10 +76,7 @@ TFyxqbj::TFyxqbj(QWidget* parent) : QDialog(parent)
 
 void TFyxqbj::RzBitBtn1Click()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QGuiApplication::restoreOverrideCursor(); }
-    } restore;
+    const ui::WaitCursor wait;
     // Days count from the server's date, as every workstation sees it.
     const SqlStatement s = StockAlerts::Expiring(Sess().StoreCode, Fdm->ServerNow().date(), RzSpinEdit5->value());
     storequery::showQuery(DBGridEh6, m_model, s);
