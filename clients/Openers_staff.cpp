@@ -4,31 +4,9 @@
 #include "clients/Pygzl.h"
 #include "clients/pYydj.h"
 #include "core/Openers.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/OpenModal.h"
 
-#include <QApplication>
-
-#include <memory>
-
-namespace {
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-template <class Window>
-void openModal(QWidget* parent)
-{
-    std::unique_ptr<Window> w;
-    {
-        WaitCursor wait;
-        w = std::make_unique<Window>(parent);
-    }
-    ui::ShowModal(w.get());
-}
-
-} // namespace
+using ui::openModal;
 
 void RegisterOpeners_staff()
 {

@@ -7,6 +7,7 @@
 #include "core/DbFailure.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,19 +71,14 @@ TFblmbgl::TFblmbgl(QWidget* parent) : QDialog(parent)
     RzMemo1 = memo("RzMemo1");
     RzMemo2 = memo("RzMemo2");
     RzMemo3 = memo("RzMemo3");
-    auto button = [this](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    RzBitBtn1 = button("RzBitBtn1", QStringLiteral("增加模板分类"));
-    RzBitBtn2 = button("RzBitBtn2", QStringLiteral("修改选择目录"));
-    RzBitBtn3 = button("RzBitBtn3", QStringLiteral("删除选择目录"));
-    RzBitBtn4 = button("RzBitBtn4", QStringLiteral("新增病历模版"));
-    RzBitBtn5 = button("RzBitBtn5", QStringLiteral("修改当前模版"));
-    RzBitBtn6 = button("RzBitBtn6", QStringLiteral("删除当前模版"));
-    RzBitBtn7 = button("RzBitBtn7", QStringLiteral("调用当前模版"));
+    using formparts::button;
+    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("增加模板分类"));
+    RzBitBtn2 = button(this, "RzBitBtn2", QStringLiteral("修改选择目录"));
+    RzBitBtn3 = button(this, "RzBitBtn3", QStringLiteral("删除选择目录"));
+    RzBitBtn4 = button(this, "RzBitBtn4", QStringLiteral("新增病历模版"));
+    RzBitBtn5 = button(this, "RzBitBtn5", QStringLiteral("修改当前模版"));
+    RzBitBtn6 = button(this, "RzBitBtn6", QStringLiteral("删除当前模版"));
+    RzBitBtn7 = button(this, "RzBitBtn7", QStringLiteral("调用当前模版"));
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

@@ -1,7 +1,6 @@
 #include "clients/Pcfyfwh.h"
 
 #include "clients/FieldEnter.h"
-#include "clients/FormParts.h"
 #include "clients/Usages.h"
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
@@ -10,6 +9,8 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -77,7 +78,7 @@ bool TFcfyfwh::Save()
     const QString folder = UsageFolderIds.value(RzComboBox1->currentIndex());
     usages::Result r;
     {
-        const formparts::WaitCursor wait;
+        const ui::WaitCursor wait;
         r = usages::saveUsage(*Fdm, Sess().OperatorCode, smbm->text(), folder, RzEdit1->text(), RzEdit2->text());
     }
     if (!r.ok) {

@@ -6,9 +6,10 @@
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormParts.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,10 +23,7 @@ namespace {
 
 const QString kChooseFirst = QStringLiteral("请在下面选择要添加的地址！");
 
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+using ui::WaitCursor;
 
 QStringList nodeData(const QTreeWidgetItem* n) { return n ? n->data(0, Qt::UserRole).toStringList() : QStringList(); }
 QString nodeCode(const QTreeWidgetItem* n) { return nodeData(n).value(0); }
@@ -222,21 +220,13 @@ void TFdzlbxz::captionEdited(QTreeWidgetItem* n)
 {
     if (!n || n == m_root)
         return;
-    QStringList d = nodeData(n);
+    const QStringList d = nodeData(n);
     const QString text = n->text(0).trimmed();
     if (text == d.value(1))
         return;
     QString failure;
     const bool saved = addresses::renameNode(Fdm->ADOCon, d.value(0), text, &failure);
-    m_loading = true;
-    if (saved) {
-        d[1] = text;
-        n->setData(0, Qt::UserRole, d);
-        n->setText(0, text);
-    } else {
-        n->setText(0, d.value(1));   // nothing saved: the stored name stands
-    }
-    m_loading = false;
+    formparts::settleCaption(n, text, saved, &m_loading);
     if (!failure.isEmpty())
         ui::ShowInfo(failure);
 }

@@ -1,6 +1,6 @@
 #include "clients/PetOwnerSearch.h"
 
-#include "clients/FormParts.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/ListGrid.h"
 #include "clients/Pcwsfxz.h"
 #include "core/DbFailure.h"
@@ -31,10 +31,7 @@ QLabel* valueLabel(QWidget* parent, const char* name)
     return l;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    return formparts::button(parent, QLatin1String(name), caption);
-}
+using formparts::button;
 
 using formparts::isEnter;
 

@@ -1,5 +1,6 @@
 #include "clients/Pjktjgl.h"
 
+#include "platform/ui/FormParts.h"
 #include "platform/ui/ListGrid.h"
 #include "clients/PetOwnerSearch.h"
 #include "clients/Pymzsxx.h"
@@ -20,13 +21,7 @@
 
 namespace {
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
+using formparts::button;
 
 } // namespace
 

@@ -15,8 +15,9 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/ListGrid.h"
+#include "platform/ui/WaitCursor.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -26,7 +27,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,19 +53,7 @@ enum Col {
     ColAmount = 8, ColUsage = 9, ColDoctor = 10, ColClerk = 11, ColCode = 12, ColPlace = 13, ColStandard = 14
 };
 
-// Hourglass while the save runs; back to normal on every way out.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { restore(); }
-    void restore()
-    {
-        if (active) {
-            QApplication::restoreOverrideCursor();
-            active = false;
-        }
-    }
-    bool active = true;
-};
+using ui::WaitCursor;
 
 int columnOf(const QSqlQueryModel* m, const QString& field)
 {
@@ -82,27 +70,29 @@ QString modelText(const QSqlQueryModel* m, int row, const QString& field)
     return c < 0 ? QString() : m->data(m->index(row, c)).toString().trimmed();
 }
 
-// Display formats of the item and history lists: quantities in their short form, money and
-// prices in "0.00", date-times to the second.
-class ListProxy : public QIdentityProxyModel {
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        const QVariant v = QIdentityProxyModel::data(index, role);
-        if (role != Qt::DisplayRole || v.isNull())
-            return v;
-        auto* m = qobject_cast<QSqlQueryModel*>(sourceModel());
-        const QString f = m ? m->record().fieldName(index.column()).toLower() : QString();
-        if (f == QLatin1String("zsl"))
-            return records::numberText(v.toDouble());
-        if (f == QLatin1String("xsj") || f == QLatin1String("cf_je"))
-            return Money::fromVariant(v).toString();
-        if (f == QLatin1String("cf_sj"))
-            return db::dateTimeFrom(v).toString(QLatin1String(db::kDateTimeFormat));
-        return v;
-    }
-};
+// The item list and the earlier prescriptions, in the order of their queries; the fields not
+// listed stay hidden.
+QList<ListColumn> itemColumns()
+{
+    return {{QStringLiteral("name"), QStringLiteral("项目名称")},
+            {QStringLiteral("standard"), QStringLiteral("规格")},
+            {QStringLiteral("zsl"), QStringLiteral("库存"), ListColumn::Quantity, 5},
+            {QStringLiteral("usage1"), QStringLiteral("处方用法")},
+            {QStringLiteral("tip"), QStringLiteral("注意事项")},
+            {QStringLiteral("manual"), QStringLiteral("使用方法")},
+            {QStringLiteral("element"), QStringLiteral("成份")},
+            {QStringLiteral("efficacy"), QStringLiteral("疗效")},
+            {QStringLiteral("sccj"), QStringLiteral("厂家")}};
+}
+
+QList<ListColumn> historyColumns()
+{
+    return {{QStringLiteral("CF_sj"), QStringLiteral("处方日期"), ListColumn::DateTime},
+            {QStringLiteral("BL_ZD"), QStringLiteral("诊断")},
+            {QStringLiteral("Cf_je"), QStringLiteral("金额"), ListColumn::Money},
+            {QStringLiteral("CF_nl"), QStringLiteral("年龄")},
+            {QStringLiteral("BL_Lx"), QStringLiteral("状态")}};
+}
 
 } // namespace
 
@@ -318,9 +308,8 @@ QWidget* TFkhblzj::buildPrescriptionTab()
     DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto* itemProxy = new ListProxy(DBGridEh1);
-    itemProxy->setSourceModel(m_items);
-    DBGridEh1->setModel(itemProxy);
+    m_itemRows = new ListGridProxy(m_items, itemColumns(), DBGridEh1);
+    DBGridEh1->setModel(m_itemRows);
     il->addWidget(DBGridEh1, 1);
     labItemCount = new QLabel(items);
     labItemCount->setObjectName(QStringLiteral("labItemCount"));
@@ -343,9 +332,8 @@ QWidget* TFkhblzj::buildPrescriptionTab()
     DBGridEh2->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridEh2->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridEh2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto* histProxy = new ListProxy(DBGridEh2);
-    histProxy->setSourceModel(m_history);
-    DBGridEh2->setModel(histProxy);
+    m_historyRows = new ListGridProxy(m_history, historyColumns(), DBGridEh2);
+    DBGridEh2->setModel(m_historyRows);
     hl->addWidget(DBGridEh2, 1);
     RzPageControl2->addTab(hist, QStringLiteral("历史处方"));
 
@@ -781,23 +769,7 @@ void TFkhblzj::SearchItems(const QString& text, const QString& categoryCode)
 {
     dbfailure::readShown("item search", Fdm->ADOCon, m_items,
               [&] { records::searchItems(Fdm->ADOCon, m_items, text, categoryCode, Sess().StoreCode); });
-    const QList<QPair<QString, QString>> titles{
-        {QStringLiteral("name"), QStringLiteral("项目名称")},     {QStringLiteral("standard"), QStringLiteral("规格")},
-        {QStringLiteral("zsl"), QStringLiteral("库存")},          {QStringLiteral("usage1"), QStringLiteral("处方用法")},
-        {QStringLiteral("tip"), QStringLiteral("注意事项")},      {QStringLiteral("manual"), QStringLiteral("使用方法")},
-        {QStringLiteral("element"), QStringLiteral("成份")},      {QStringLiteral("efficacy"), QStringLiteral("疗效")},
-        {QStringLiteral("sccj"), QStringLiteral("厂家")}};
-    for (const auto& [field, title] : titles) {
-        const int c = columnOf(m_items, field);
-        if (c >= 0)
-            m_items->setHeaderData(c, Qt::Horizontal, title);
-    }
-    for (const QString& f : {QStringLiteral("degree"), QStringLiteral("Proid"), QStringLiteral("xsj"),
-                            QStringLiteral("pzwh"), QStringLiteral("usage2"), QStringLiteral("usage3")}) {
-        const int c = columnOf(m_items, f);
-        if (c >= 0)
-            DBGridEh1->setColumnHidden(c, true);
-    }
+    m_itemRows->applyTo(DBGridEh1);
     labItemCount->setText(QString::number(m_items->rowCount()));
     if (m_items->rowCount() > 0)
         SelectItem(0);
@@ -1009,20 +981,7 @@ void TFkhblzj::LoadHistoryPrescriptions()
 {
     dbfailure::readShown("earlier prescriptions", Fdm->ADOCon, m_history,
               [this] { records::loadHistory(Fdm->ADOCon, m_history, Sess().CurrentPatient.ClientId); });
-    const QList<QPair<QString, QString>> titles{
-        {QStringLiteral("CF_sj"), QStringLiteral("处方日期")}, {QStringLiteral("BL_ZD"), QStringLiteral("诊断")},
-        {QStringLiteral("Cf_je"), QStringLiteral("金额")},     {QStringLiteral("CF_nl"), QStringLiteral("年龄")},
-        {QStringLiteral("BL_Lx"), QStringLiteral("状态")}};
-    for (const auto& [field, title] : titles) {
-        const int c = columnOf(m_history, field);
-        if (c >= 0)
-            m_history->setHeaderData(c, Qt::Horizontal, title);
-    }
-    for (const QString& f : {QStringLiteral("ZS_blid"), QStringLiteral("Zs_Content")}) {
-        const int c = columnOf(m_history, f);
-        if (c >= 0)
-            DBGridEh2->setColumnHidden(c, true);
-    }
+    m_historyRows->applyTo(DBGridEh2);
     const int je = columnOf(m_history, QStringLiteral("Cf_je"));
     if (je >= 0)
         DBGridEh2->setColumnHidden(je, HideAmounts);

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+class ListGridProxy;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -160,4 +161,6 @@ private:
     bool m_filling = false;
     QSqlQueryModel* m_items = nullptr;
     QSqlQueryModel* m_history = nullptr;
+    ListGridProxy* m_itemRows = nullptr;      // the item list's columns
+    ListGridProxy* m_historyRows = nullptr;   // the earlier prescriptions' columns
 };

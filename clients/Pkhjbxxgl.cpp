@@ -1,7 +1,6 @@
 #include "clients/Pkhjbxxgl.h"
 
 #include "clients/ClientList.h"
-#include "clients/FormParts.h"
 #include "clients/Pkhjbxx.h"
 #include "core/DbFailure.h"
 #include "model/PetOwners.h"
@@ -10,10 +9,12 @@
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/KeysetModel.h"
-#include "platform/db/Money.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
+#include "platform/ui/ListGrid.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -49,22 +49,35 @@ constexpr int kHeaderImage = 0;
 constexpr int kRecordImage = 3;
 
 struct GridColumn {
-    const char* field;
-    QString title;
+    ListColumn column;
     int width;
 };
 
 const QList<GridColumn>& gridColumns()
 {
     static const QList<GridColumn> c{
-        {"Empcode", QStringLiteral("卡自编号"), 85},   {"Empname", QStringLiteral("姓名"), 70},
-        {"EmpSex", QStringLiteral("性别"), 35},        {"EmpPhone", QStringLiteral("手机"), 110},
-        {"Emptel", QStringLiteral("固定电话"), 117},   {"Empdz", QStringLiteral("联系地址"), 184},
-        {"Emply", QStringLiteral("客户来源"), 98},     {"Empbz", QStringLiteral("客户信息备注"), 183},
-        {"EmpUser", QStringLiteral("录入者"), 64},     {"Empcjsj", QStringLiteral("录入时间"), 155},
-        {"Empje", QStringLiteral("金额"), 80},         {"Empjf", QStringLiteral("积分"), 64},
+        {{QStringLiteral("Empcode"), QStringLiteral("卡自编号")}, 85},
+        {{QStringLiteral("Empname"), QStringLiteral("姓名")}, 70},
+        {{QStringLiteral("EmpSex"), QStringLiteral("性别")}, 35},
+        {{QStringLiteral("EmpPhone"), QStringLiteral("手机")}, 110},
+        {{QStringLiteral("Emptel"), QStringLiteral("固定电话")}, 117},
+        {{QStringLiteral("Empdz"), QStringLiteral("联系地址")}, 184},
+        {{QStringLiteral("Emply"), QStringLiteral("客户来源")}, 98},
+        {{QStringLiteral("Empbz"), QStringLiteral("客户信息备注")}, 183},
+        {{QStringLiteral("EmpUser"), QStringLiteral("录入者")}, 64},
+        {{QStringLiteral("Empcjsj"), QStringLiteral("录入时间"), ListColumn::DateTime}, 155},
+        {{QStringLiteral("Empje"), QStringLiteral("金额"), ListColumn::Money}, 80},
+        {{QStringLiteral("Empjf"), QStringLiteral("积分"), ListColumn::Quantity, 2}, 64},
     };
     return c;
+}
+
+QList<ListColumn> listColumns()
+{
+    QList<ListColumn> out;
+    for (const GridColumn& c : gridColumns())
+        out << c.column;
+    return out;
 }
 
 int columnOf(const QSqlRecord& rec, const QString& field)
@@ -75,47 +88,8 @@ int columnOf(const QSqlRecord& rec, const QString& field)
     return -1;
 }
 
-// The grid's view of the client rows: date-times and money in their display formats, sorted by
-// their values when a title is clicked.
-class ClientRowsProxy : public QSortFilterProxyModel {
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        const QVariant v = QSortFilterProxyModel::data(index, role);
-        if (role != Qt::DisplayRole || v.isNull())
-            return v;
-        const QString f = fieldName(index.column());
-        if (f == QLatin1String("empcjsj") || f == QLatin1String("empxgsj"))
-            return db::dateTimeFrom(v).toString(QLatin1String(db::kDateTimeFormat));
-        if (f == QLatin1String("empje"))
-            return Money::fromVariant(v).toString();
-        return v;
-    }
-
-protected:
-    bool lessThan(const QModelIndex& a, const QModelIndex& b) const override
-    {
-        const QString f = fieldName(a.column());
-        const QVariant va = sourceModel()->data(a), vb = sourceModel()->data(b);
-        if (f == QLatin1String("empje") || f == QLatin1String("empjf"))
-            return Money::fromVariant(va) < Money::fromVariant(vb);
-        if (f == QLatin1String("empcjsj") || f == QLatin1String("empxgsj"))
-            return db::dateTimeFrom(va) < db::dateTimeFrom(vb);
-        return QString::localeAwareCompare(va.toString(), vb.toString()) < 0;
-    }
-
-private:
-    QString fieldName(int column) const
-    {
-        auto* m = qobject_cast<QSqlQueryModel*>(sourceModel());
-        return m ? m->record().fieldName(column).toLower() : QString();
-    }
-};
-
 // Hourglass while a window is made; back to normal also when it throws.
-using formparts::WaitCursor;
+using ui::WaitCursor;
 
 } // namespace
 
@@ -144,12 +118,7 @@ void TFkhjbxxgl::buildForm()
 {
     auto* root = new QVBoxLayout(this);
 
-    auto button = [this](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        return b;
-    };
+    using formparts::button;
 
     // Search bar.
     auto* bar = new QHBoxLayout;
@@ -171,7 +140,7 @@ void TFkhjbxxgl::buildForm()
     };
     RzDateTimePicker1 = datePicker("RzDateTimePicker1");
     RzDateTimePicker2 = datePicker("RzDateTimePicker2");
-    RzBitBtn4 = button("RzBitBtn4", QStringLiteral("查找"));
+    RzBitBtn4 = button(this, "RzBitBtn4", QStringLiteral("查找"));
     bar->addWidget(RzComboBox1);
     bar->addWidget(RzEdit2, 1);
     bar->addWidget(RzComboBox2);
@@ -184,12 +153,12 @@ void TFkhjbxxgl::buildForm()
 
     // Client buttons.
     auto* clientBar = new QHBoxLayout;
-    RzBitBtn1 = button("RzBitBtn1", QStringLiteral("新增客户信息"));
-    RzBitBtn2 = button("RzBitBtn2", QStringLiteral("修改客户信息"));
-    RzBitBtn3 = button("RzBitBtn3", QStringLiteral("删除客户信息"));
-    RzBitBtn5 = button("RzBitBtn5", QStringLiteral("预付款充值"));
-    RzBitBtn6 = button("RzBitBtn6", QStringLiteral("积分冲减"));
-    RzBitBtn10 = button("RzBitBtn10", QStringLiteral("计次充值"));
+    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("新增客户信息"));
+    RzBitBtn2 = button(this, "RzBitBtn2", QStringLiteral("修改客户信息"));
+    RzBitBtn3 = button(this, "RzBitBtn3", QStringLiteral("删除客户信息"));
+    RzBitBtn5 = button(this, "RzBitBtn5", QStringLiteral("预付款充值"));
+    RzBitBtn6 = button(this, "RzBitBtn6", QStringLiteral("积分冲减"));
+    RzBitBtn10 = button(this, "RzBitBtn10", QStringLiteral("计次充值"));
     for (QPushButton* b : {RzBitBtn1, RzBitBtn2, RzBitBtn3, RzBitBtn5, RzBitBtn6, RzBitBtn10})
         clientBar->addWidget(b);
     clientBar->addStretch();
@@ -211,8 +180,7 @@ void TFkhjbxxgl::buildForm()
     DBGridEh1->verticalHeader()->hide();
     // Pages of clients on the server engine: the first screen shows before the rest is read.
     m_model = new db::KeysetModel(this);
-    m_proxy = new ClientRowsProxy(this);
-    m_proxy->setSourceModel(m_model);
+    m_proxy = new ListGridProxy(m_model, listColumns(), this);
     DBGridEh1->setModel(m_proxy);
     DBGridEh1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     DBGridEh1->setSortingEnabled(true);
@@ -231,10 +199,10 @@ void TFkhjbxxgl::buildForm()
     pan_Khxx->setObjectName(QStringLiteral("pan_Khxx"));
     auto* pl = new QHBoxLayout(pan_Khxx);
     pl->setContentsMargins(0, 0, 0, 0);
-    RzBitBtn7 = button("RzBitBtn7", QStringLiteral("追加病历/处方"));
-    RzBitBtn8 = button("RzBitBtn8", QStringLiteral("修改病历/处方"));
-    RzBitBtn9 = button("RzBitBtn9", QStringLiteral("撤销病历/处方"));
-    RzBitBtn11 = button("RzBitBtn11", QStringLiteral("打印"));
+    RzBitBtn7 = button(this, "RzBitBtn7", QStringLiteral("追加病历/处方"));
+    RzBitBtn8 = button(this, "RzBitBtn8", QStringLiteral("修改病历/处方"));
+    RzBitBtn9 = button(this, "RzBitBtn9", QStringLiteral("撤销病历/处方"));
+    RzBitBtn11 = button(this, "RzBitBtn11", QStringLiteral("打印"));
     RzBitBtn8->setVisible(false);
     for (QPushButton* b : {RzBitBtn7, RzBitBtn8, RzBitBtn9, RzBitBtn11}) {
         b->setParent(pan_Khxx);
@@ -441,20 +409,13 @@ void TFkhjbxxgl::search(const QString& keepId)
 
 void TFkhjbxxgl::layoutColumns()
 {
-    QHeaderView* h = DBGridEh1->horizontalHeader();
+    m_proxy->applyTo(DBGridEh1);
     const QSqlRecord rec = m_model->record();
-    QList<int> shown;
     for (const GridColumn& c : gridColumns()) {
-        const int col = columnOf(rec, QLatin1String(c.field));
-        if (col < 0)
-            continue;
-        shown << col;
-        m_proxy->setHeaderData(col, Qt::Horizontal, c.title);
-        h->moveSection(h->visualIndex(col), int(shown.size()) - 1);
-        DBGridEh1->setColumnWidth(col, c.width);
+        const int col = columnOf(rec, c.column.field);
+        if (col >= 0)
+            DBGridEh1->setColumnWidth(col, c.width);
     }
-    for (int i = 0; i < rec.count(); ++i)
-        DBGridEh1->setColumnHidden(i, !shown.contains(i));
 }
 
 void TFkhjbxxgl::RzCheckBox1Click()

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class ListGridProxy;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -20,7 +21,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QSortFilterProxyModel;
 class QSplitter;
 class QSqlQueryModel;
 namespace db {
@@ -143,7 +143,7 @@ private:
     Mode m_mode;
     db::KeysetModel* m_model = nullptr;
     int m_found = 0;             // clients the last search found (the grid reads them as it scrolls)
-    QSortFilterProxyModel* m_proxy = nullptr;
+    ListGridProxy* m_proxy = nullptr;
     QStringList m_levelCodes;   // parallel to RzComboBox2, "All" first
     QString m_treeClientId;
     bool m_treeLoaded = false;

@@ -1,6 +1,5 @@
 #include "clients/Pkhlbsz.h"
 
-#include "clients/FormParts.h"
 #include "model/Levels.h"
 #include "clients/Phydjxx.h"
 #include "clients/Pzkxxsz.h"
@@ -9,6 +8,8 @@
 #include "core/DbFailure.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
+#include "platform/ui/GridExport.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -35,14 +36,14 @@ TFkhlbsz::TFkhlbsz(QWidget* parent) : QDialog(parent)
     RzEdit1 = formparts::named<QLineEdit>(this, QStringLiteral("RzEdit1"));
     DBGridEh1 = formparts::rowGrid(this, QStringLiteral("DBGridEh1"), m_rules);
 
-    auto button = [this](const QString& name, const QString& caption) { return formparts::button(this, name, caption); };
-    QPushButton* add = button(QStringLiteral("RzBitBtn1"), QStringLiteral("增加客户等级"));
-    QPushButton* del = button(QStringLiteral("RzBitBtn2"), QStringLiteral("删除客户等级"));
-    QPushButton* rules = button(QStringLiteral("RzBitBtn3"), QStringLiteral("折扣信息设置"));
-    QPushButton* one = button(QStringLiteral("RzBitBtn4"), QStringLiteral("单个删除信息"));
-    QPushButton* all = button(QStringLiteral("RzBitBtn5"), QStringLiteral("批量清除信息"));
-    QPushButton* exp = button(QStringLiteral("RzBitBtn6"), QStringLiteral("导出"));
-    QPushButton* close = button(QStringLiteral("RzBitBtn7"), QStringLiteral("关闭"));
+    using formparts::button;
+    QPushButton* add = button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("增加客户等级"));
+    QPushButton* del = button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("删除客户等级"));
+    QPushButton* rules = button(this, QStringLiteral("RzBitBtn3"), QStringLiteral("折扣信息设置"));
+    QPushButton* one = button(this, QStringLiteral("RzBitBtn4"), QStringLiteral("单个删除信息"));
+    QPushButton* all = button(this, QStringLiteral("RzBitBtn5"), QStringLiteral("批量清除信息"));
+    QPushButton* exp = button(this, QStringLiteral("RzBitBtn6"), QStringLiteral("导出"));
+    QPushButton* close = button(this, QStringLiteral("RzBitBtn7"), QStringLiteral("关闭"));
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -212,4 +213,4 @@ void TFkhlbsz::ClearRules()
     LoadRules();
 }
 
-void TFkhlbsz::Export() { Fdm->ExportGrid(DBGridEh1, 0); }
+void TFkhlbsz::Export() { ui::ExportGrid(DBGridEh1, ui::ExcelExport); }

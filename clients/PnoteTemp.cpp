@@ -1,13 +1,13 @@
 #include "clients/PnoteTemp.h"
 
 #include "clients/FieldEnter.h"
-#include "clients/FormParts.h"
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "core/DbFailure.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QComboBox>
 #include <QDebug>

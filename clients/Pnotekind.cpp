@@ -1,11 +1,11 @@
 #include "clients/Pnotekind.h"
 
 #include "clients/FieldEnter.h"
-#include "clients/FormParts.h"
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QComboBox>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "clients/Pygzl.h"
 
-#include "clients/FormParts.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/ListGrid.h"
 #include "model/Staff.h"
 #include "clients/pygzlxx.h"
@@ -11,6 +11,7 @@
 #include "core/DbFailure.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -25,7 +26,7 @@ namespace {
 const QString kNothing = QStringLiteral("没有可操作的信息！");
 const QString kNotEditable = QStringLiteral("系统默认的目录不能被修改！");
 
-using formparts::WaitCursor;
+using ui::WaitCursor;
 
 QStringList nodeData(const QTreeWidgetItem* n) { return n ? n->data(0, Qt::UserRole).toStringList() : QStringList(); }
 QString nodeCode(const QTreeWidgetItem* n) { return nodeData(n).value(0); }
@@ -71,14 +72,14 @@ TFygzl::TFygzl(QWidget* parent) : QDialog(parent)
     DBGridEh1 = formparts::named<QTableView>(this, QStringLiteral("DBGridEh1"));
     setUpListGrid(DBGridEh1, m_proxy);
 
-    auto button = [this](const QString& name, const QString& caption) { return formparts::button(this, name, caption); };
-    QPushButton* addPos = button(QStringLiteral("RzBitBtn1"), QStringLiteral("增加职务"));
-    QPushButton* delPos = button(QStringLiteral("RzBitBtn2"), QStringLiteral("删除职务"));
-    QPushButton* addStaff = button(QStringLiteral("RzBitBtn8"), QStringLiteral("添加员工资料"));
-    QPushButton* chgStaff = button(QStringLiteral("RzBitBtn9"), QStringLiteral("修改员工资料"));
-    QPushButton* delStaff = button(QStringLiteral("RzBitBtn10"), QStringLiteral("删除员工资料"));
-    QPushButton* print = button(QStringLiteral("RzBitBtn5"), QStringLiteral("打印"));
-    QPushButton* exp = button(QStringLiteral("RzBitBtn6"), QStringLiteral("导出"));
+    using formparts::button;
+    QPushButton* addPos = button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("增加职务"));
+    QPushButton* delPos = button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("删除职务"));
+    QPushButton* addStaff = button(this, QStringLiteral("RzBitBtn8"), QStringLiteral("添加员工资料"));
+    QPushButton* chgStaff = button(this, QStringLiteral("RzBitBtn9"), QStringLiteral("修改员工资料"));
+    QPushButton* delStaff = button(this, QStringLiteral("RzBitBtn10"), QStringLiteral("删除员工资料"));
+    QPushButton* print = button(this, QStringLiteral("RzBitBtn5"), QStringLiteral("打印"));
+    QPushButton* exp = button(this, QStringLiteral("RzBitBtn6"), QStringLiteral("导出"));
     // The export menu offers its kinds; none of them is wired to an export.
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));

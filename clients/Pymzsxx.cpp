@@ -1,7 +1,7 @@
 #include "clients/Pymzsxx.h"
 
 #include "clients/FieldEnter.h"
-#include "clients/FormParts.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/ListGrid.h"
 #include "model/Staff.h"
 #include "clients/Vaccinations.h"
@@ -28,10 +28,7 @@
 
 namespace {
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    return formparts::button(parent, QLatin1String(name), caption);
-}
+using formparts::button;
 
 using formparts::isEnter;
 

@@ -1,6 +1,5 @@
 #include "clients/Pzkxxsz.h"
 
-#include "clients/FormParts.h"
 #include "model/Levels.h"
 #include "clients/Pzkxx.h"
 #include "core/Pdm.h"
@@ -10,6 +9,8 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
+#include "platform/ui/TreeNodes.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -48,11 +49,11 @@ TFzkxxsz::TFzkxxsz(QWidget* parent) : QDialog(parent)
     RzComboBox1 = new QComboBox(this);
     RzComboBox1->setObjectName(QStringLiteral("RzComboBox1"));
     DBGridEh1 = formparts::rowGrid(this, QStringLiteral("DBGridEh1"), m_rules);
-    auto button = [this](const QString& name, const QString& caption) { return formparts::button(this, name, caption); };
-    RzBitBtn1 = button(QStringLiteral("RzBitBtn1"), QStringLiteral("设置折扣"));
-    RzBitBtn2 = button(QStringLiteral("RzBitBtn2"), QStringLiteral("移除右边"));
-    RzBitBtn3 = button(QStringLiteral("RzBitBtn3"), QStringLiteral("全部删除"));
-    RzBitBtn4 = button(QStringLiteral("RzBitBtn4"), QStringLiteral("关闭"));
+    using formparts::button;
+    RzBitBtn1 = button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("设置折扣"));
+    RzBitBtn2 = button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("移除右边"));
+    RzBitBtn3 = button(this, QStringLiteral("RzBitBtn3"), QStringLiteral("全部删除"));
+    RzBitBtn4 = button(this, QStringLiteral("RzBitBtn4"), QStringLiteral("关闭"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(labdj);
@@ -156,7 +157,7 @@ void TFzkxxsz::reload()
         return;
     }
     QTreeWidgetItem* n = cptree->currentItem();
-    const QString node = (n && n != m_root) ? NodeData(n).value(0) : QString();
+    const QString node = (n && n != m_root) ? ui::NodeData(n).value(0) : QString();
     LoadLevelDiscounts(levelCode(), node);
 }
 
@@ -171,7 +172,7 @@ void TFzkxxsz::SetDiscount()
         ui::ShowInfo(QStringLiteral("请选择客户等级！"));
         return;
     }
-    const QStringList d = NodeData(n);
+    const QStringList d = ui::NodeData(n);
     TFzkxx editor(RzComboBox1->currentText(), levelCode(), d.value(1), d.value(0), !isItemNode(n), this);
     ui::ShowModal(&editor);
     reload();
@@ -209,6 +210,6 @@ void TFzkxxsz::RemoveNodeRules()
     // A category's branch only; an item's rule goes with "移除右边".
     if (n != m_root && !isItemNode(n))
         dbfailure::doneOrShown("level rules clear", levels::msgFailed(), Fdm->ADOCon,
-                    [&] { levels::clearCategoryRules(Fdm->ADOCon, levelCode(), NodeData(n).value(0)); });
+                    [&] { levels::clearCategoryRules(Fdm->ADOCon, levelCode(), ui::NodeData(n).value(0)); });
     reload();
 }

@@ -6,6 +6,7 @@
 #include "core/Pdm.h"
 #include "core/SettingsKeys.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormParts.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -20,15 +21,10 @@ TemplatePanel::TemplatePanel(QWidget* parent) : QWidget(parent)
     HotSpot->setAutoRaise(true);
     Body = new QWidget(this);
     Body->setObjectName(QStringLiteral("Body"));
-    auto button = [this](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, Body);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    ManagerButton = button("RzBitBtnMbgl", QStringLiteral("整体模板管理"));
-    ComplaintButton = button("RzBitBtnZsmb", QStringLiteral("新建主诉模板"));
-    ExaminationButton = button("RzBitBtnJcmb", QStringLiteral("新建临床检查及诊断模板"));
+    using formparts::button;
+    ManagerButton = button(Body, "RzBitBtnMbgl", QStringLiteral("整体模板管理"));
+    ComplaintButton = button(Body, "RzBitBtnZsmb", QStringLiteral("新建主诉模板"));
+    ExaminationButton = button(Body, "RzBitBtnJcmb", QStringLiteral("新建临床检查及诊断模板"));
 
     auto* bl = new QVBoxLayout(Body);
     bl->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormParts.h"
 
 #include <QAction>
 #include <QDebug>
@@ -35,17 +36,12 @@ QString idOf(const QTreeWidgetItem* node)
 UsagePanel::UsagePanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("UsagePanel"));
-    auto button = [this](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    EditUsageButton = button("EditUsageButton", QStringLiteral("修改用法"));
-    AddFolderButton = button("AddFolderButton", QStringLiteral("增加分类"));
-    AddUsageButton = button("AddUsageButton", QStringLiteral("增加用法"));
-    DeleteButton = button("DeleteButton", QStringLiteral("删除"));
-    CallButton = button("CallButton", QStringLiteral("调用"));
+    using formparts::button;
+    EditUsageButton = button(this, "EditUsageButton", QStringLiteral("修改用法"));
+    AddFolderButton = button(this, "AddFolderButton", QStringLiteral("增加分类"));
+    AddUsageButton = button(this, "AddUsageButton", QStringLiteral("增加用法"));
+    DeleteButton = button(this, "DeleteButton", QStringLiteral("删除"));
+    CallButton = button(this, "CallButton", QStringLiteral("调用"));
     UsageTree = new QTreeWidget(this);
     UsageTree->setObjectName(QStringLiteral("UsageTree"));
     UsageTree->setHeaderHidden(true);

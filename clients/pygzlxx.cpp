@@ -1,14 +1,16 @@
 #include "clients/pygzlxx.h"
 
-#include "clients/FormParts.h"
 #include "clients/Pdzlbxz.h"
 #include "model/Staff.h"
 #include "core/Openers.h"
 #include "core/PWxts.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "platform/ui/ComboFill.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -25,7 +27,7 @@ namespace {
 const QDate kNoDate(1900, 1, 1);
 const QString kEducationKind = QStringLiteral("YGZLXL");
 
-using formparts::WaitCursor;
+using ui::WaitCursor;
 
 } // namespace
 
@@ -125,8 +127,9 @@ void TFygzlxx::setBirth(const QDate& d) { RzDateTimeEdit1->setDate(d.isValid() ?
 void TFygzlxx::FillEducation()
 {
     const QString keep = RzComboBox3->currentText();
-    Fdm->FillCombo(RzComboBox3, QStringLiteral("SELECT ZD_Code, ZD_name FROM Info_ZD WHERE ZD_Kind=:k ORDER BY ZD_Code"),
-                   QString(), QStringLiteral("ZD_name"), {{QStringLiteral(":k"), kEducationKind}});
+    ui::FillCombo(RzComboBox3, Fdm->ADOCon,
+                  QStringLiteral("SELECT ZD_Code, ZD_name FROM Info_ZD WHERE ZD_Kind=:k ORDER BY ZD_Code"), QString(),
+                  QStringLiteral("ZD_name"), {{QStringLiteral(":k"), kEducationKind}});
     RzComboBox3->setCurrentIndex(-1);
     RzComboBox3->setEditText(keep);
 }

@@ -1,7 +1,7 @@
 #include "core/Openers.h"
 
-#include <QGuiApplication>
-#include <QCursor>
+#include "platform/ui/WaitCursor.h"
+
 #include <QHash>
 
 // Each group of windows has a registration function of its own file (RegisterOpeners_<topic>),
@@ -51,10 +51,7 @@ bool OpenWindow(const QString& windowClass, QWidget* parent)
     WindowOpener open = it.value();
     // Hourglass while the window is made (the modal window itself shows the normal cursor),
     // back to normal also when the window ends by an error.
-    struct Hourglass {
-        Hourglass() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-        ~Hourglass() { QGuiApplication::restoreOverrideCursor(); }
-    } hourglass;
+    ui::WaitCursor hourglass;
     open(parent);
     return true;
 }

@@ -9,9 +9,9 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -269,9 +269,9 @@ void TFczysz::RzBitBtn7Click()
         ui::ShowInfo(operators::noRightText());
         return;
     }
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::WaitCursor wait;
     TFtjzkqx dlg(this, code, CurrentName());
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     ui::ShowModal(&dlg);
     LoadOperatorDiscountPlans(code);
 }

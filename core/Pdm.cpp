@@ -3,23 +3,15 @@
 #include "core/DbFailure.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Locks.h"
-#include "platform/excel/ExcelWriter.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/ShownColumns.h"
 
-#include <QAbstractItemModel>
-#include <QApplication>
-#include <QComboBox>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
-#include <QTableView>
-#include <QTextStream>
 #include <QUuid>
 
 #include <optional>
@@ -348,88 +340,6 @@ bool TFdm::ExecSql(const QString& sql, const QVariantMap& params)
         dbfailure::log("statement failed", e);
         return false;
     }
-}
-
-void TFdm::ShowInfo(const QString& text) { ui::ShowInfo(text); }
-
-void TFdm::FillCombo(QComboBox* combo, const QString& sql, const QString& codeField, const QString& displayField,
-                     const QVariantMap& params)
-{
-    combo->clear();
-    ComboCodes.clear();
-    db::Sql q(ADOCon, sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bind(it.key(), it.value());
-    q.exec();
-    while (q.next()) {
-        if (!codeField.isEmpty())
-            ComboCodes << q.trimmed(codeField);
-        combo->addItem(q.trimmed(displayField));
-    }
-}
-
-bool TFdm::WriteExport(QAbstractItemModel* model, int kind, const QString& fileName)
-{
-    while (model->canFetchMore(QModelIndex()))
-        model->fetchMore(QModelIndex());
-    const int cols = model->columnCount();
-    QStringList headers;
-    for (int c = 0; c < cols; ++c)
-        headers << model->headerData(c, Qt::Horizontal).toString();
-    if (kind == 0) {
-        QList<QVariantList> rows;
-        rows.reserve(model->rowCount());
-        for (int r = 0; r < model->rowCount(); ++r) {
-            QVariantList row;
-            for (int c = 0; c < cols; ++c) {
-                const QModelIndex i = model->index(r, c);
-                const QVariant v = model->data(i, excel::kExportRole);
-                row << (v.isValid() ? v : model->data(i));
-            }
-            rows << row;
-        }
-        return excel::writeXlsx(fileName, QStringLiteral("Sheet1"), headers, rows);
-    }
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QTextStream out(&f);
-    auto clean = [](QString s) { return s.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')); };
-    QStringList line;
-    for (const QString& h : headers)
-        line << clean(h);
-    out << line.join(QLatin1Char('\t')) << '\n';
-    for (int r = 0; r < model->rowCount(); ++r) {
-        line.clear();
-        for (int c = 0; c < cols; ++c)
-            line << clean(model->data(model->index(r, c)).toString());
-        out << line.join(QLatin1Char('\t')) << '\n';
-    }
-    out.flush();
-    return f.error() == QFile::NoError;
-}
-
-void TFdm::ExportGrid(QTableView* grid, int kind, const QString&)
-{
-    QAbstractItemModel* rows = grid ? grid->model() : nullptr;
-    if (!rows)
-        return;
-    while (rows->canFetchMore(QModelIndex()))
-        rows->fetchMore(QModelIndex());
-    ui::ShownColumns shown(grid);
-    QAbstractItemModel* model = &shown;
-    if (model->rowCount() == 0)
-        return;
-    const QString ext = kind == 0 ? QStringLiteral(".xlsx") : QStringLiteral(".txt");
-    QString name = ui::GetSaveFileName(nullptr, QString(), QStringLiteral("*") + ext).trimmed();
-    if (name.isEmpty())
-        return;
-    if (!name.endsWith(ext, Qt::CaseInsensitive))
-        name += ext;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = WriteExport(model, kind, name);
-    QGuiApplication::restoreOverrideCursor();
-    ui::ShowInfo(ok ? QStringLiteral("导出成功！") : QStringLiteral("导出失败！"));
 }
 
 bool TFdm::IsScannerInput(const QString& text)

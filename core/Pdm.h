@@ -17,9 +17,6 @@
 #include <functional>
 #include <memory>
 
-class QAbstractItemModel;
-class QComboBox;
-class QTableView;
 class QSqlQueryModel;
 
 class TFdm : public QObject {
@@ -57,8 +54,6 @@ public:
     QSqlQueryModel* ADOQcpxm = nullptr;
     QSqlQueryModel* ADOQjldw = nullptr;
 
-    QStringList ComboCodes;              // codes parallel to the items FillCombo put in a box
-
     // Next document code: prefix + zero-padded sequence, one more than the greatest code in
     // `field` of `table` that is the prefix followed by digits (prefix + pattern when there is
     // none), or than the highest code drawn before, which the table's counter row of LbOrder
@@ -91,17 +86,6 @@ public:
     bool RecordExists(const QString& sql, const QVariantMap& params = {});
     // Runs a statement; false on any error, without a message.
     bool ExecSql(const QString& sql, const QVariantMap& params = {});
-    // The information box titled "系统提示".
-    static void ShowInfo(const QString& text);
-    // Clears the box and fills it with displayField of each row; ComboCodes gets codeField.
-    void FillCombo(QComboBox* combo, const QString& sql, const QString& codeField, const QString& displayField,
-                   const QVariantMap& params = {});
-    // Exports what a grid shows (every row, the visible columns in their shown order with their
-    // titles): kind 0 an Excel workbook (".xlsx"), kind 1 tab-separated text (".txt"), to a file
-    // chosen in a save dialog.
-    void ExportGrid(QTableView* grid, int kind, const QString& title = QString());
-    // Writes the export without asking for a file; false on failure.
-    static bool WriteExport(QAbstractItemModel* model, int kind, const QString& fileName);
     // Bar-code timing test; see the stock windows.
     bool IsScannerInput(const QString& text);
     quint32 ScanFirstTick = 0;

@@ -10,11 +10,12 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -38,10 +39,7 @@ const QString kNoRight = QStringLiteral("对不起，您没有该操作权限！
 
 enum Page { FrontDeskPage = 0, StaysPage = 1, BoardingPage = 2, PrescriptionPage = 3, StoreroomPage = 4, RemindersPage = 5 };
 
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
+using ui::WaitCursor;
 
 // Runs one of the window's saves under the wait cursor; a save that fails says so, with the
 // reason when the database gives one.
@@ -67,12 +65,7 @@ QCheckBox* box(QWidget* parent, const char* name, const QString& caption)
     return b;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
+using formparts::button;
 
 // Ticking one box of a group unticks the others; unticking leaves none ticked.
 void makeExclusive(const QList<QCheckBox*>& group)

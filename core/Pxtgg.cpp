@@ -2,6 +2,7 @@
 
 #include "core/Pdm.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -75,18 +76,13 @@ TFxtgg::TFxtgg(QWidget* parent) : QDialog(parent)
     }
     labEmpty->setVisible(!items || items->rowCount() == 0);
 
-    auto button = [this](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
+    using formparts::button;
     // 发布, 修改, 删除 and 停止 have no action.
-    RzBitBtn1 = button("RzBitBtn1", QStringLiteral("发布"));
-    RzBitBtn2 = button("RzBitBtn2", QStringLiteral("修改"));
-    RzBitBtn3 = button("RzBitBtn3", QStringLiteral("删除"));
-    RzBitBtn4 = button("RzBitBtn4", QStringLiteral("停止"));
-    RzBitBtn5 = button("RzBitBtn5", QStringLiteral("退出"));
+    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("发布"));
+    RzBitBtn2 = button(this, "RzBitBtn2", QStringLiteral("修改"));
+    RzBitBtn3 = button(this, "RzBitBtn3", QStringLiteral("删除"));
+    RzBitBtn4 = button(this, "RzBitBtn4", QStringLiteral("停止"));
+    RzBitBtn5 = button(this, "RzBitBtn5", QStringLiteral("退出"));
     connect(RzBitBtn5, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;

@@ -7,16 +7,15 @@
 #include "core/Session.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QCloseEvent>
 #include <QFont>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -116,8 +115,7 @@ void TFxtsp::RzBitBtn1Click()
 {
     if (m_unlocked)
         return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    const ui::WaitCursor wait;
     const QString code = Sess().OperatorCode;
     try {
         const operators::UnlockResult r = operators::checkUnlock(Fdm->ADOCon, code, RzEdit1->text());

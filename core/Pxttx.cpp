@@ -8,6 +8,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -40,15 +41,10 @@ TFxttx::TFxttx(QWidget* parent, int kind) : QDialog(parent)
     RzListView1->setHeaderLabels({QStringLiteral("蓄主"), QStringLiteral("蓄名"), QStringLiteral("提醒内容"),
                                   QStringLiteral("提醒时间"), QStringLiteral("客户id"), QStringLiteral("事件id")});
 
-    auto button = [this](const char* name, const QString& caption, QWidget* owner) {
-        auto* b = new QPushButton(caption, owner);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    RzBitBtn1 = button("RzBitBtn1", QStringLiteral("结束提醒"), this);
-    RzBitBtn2 = button("RzBitBtn2", QStringLiteral("暂不提醒"), this);
-    RzBitBtn3 = button("RzBitBtn3", QStringLiteral("关闭"), this);
+    using formparts::button;
+    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("结束提醒"));
+    RzBitBtn2 = button(this, "RzBitBtn2", QStringLiteral("暂不提醒"));
+    RzBitBtn3 = button(this, "RzBitBtn3", QStringLiteral("关闭"));
 
     RzPanel3 = new QFrame(this);
     RzPanel3->setObjectName(QStringLiteral("RzPanel3"));
@@ -61,8 +57,8 @@ TFxttx::TFxttx(QWidget* parent, int kind) : QDialog(parent)
     RzDateTimePicker1->setObjectName(QStringLiteral("RzDateTimePicker1"));
     RzDateTimePicker1->setDisplayFormat(kShownFormat);
     RzDateTimePicker1->setCalendarPopup(true);
-    RzBitBtn4 = button("RzBitBtn4", QStringLiteral("确定"), RzPanel3);
-    RzBitBtn5 = button("RzBitBtn5", QStringLiteral("关闭"), RzPanel3);
+    RzBitBtn4 = button(RzPanel3, "RzBitBtn4", QStringLiteral("确定"));
+    RzBitBtn5 = button(RzPanel3, "RzBitBtn5", QStringLiteral("关闭"));
     auto* panel = new QGridLayout(RzPanel3);
     panel->addWidget(new QLabel(QStringLiteral("蓄主："), RzPanel3), 0, 0);
     panel->addWidget(labzr, 0, 1);

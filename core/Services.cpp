@@ -7,8 +7,6 @@
 
 #include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
 
 void WriteLog(const QString& text, const QString& kind) { WriteLog(Fdm->ADOCon, Sess().OperatorCode, text, kind); }
 
@@ -20,51 +18,6 @@ void WriteLog(const QSqlDatabase& con, const QString& operatorCode, const QStrin
         .bind(QStringLiteral(":nr"), text)
         .bind(QStringLiteral(":lb"), kind)
         .exec();
-}
-
-QStringList NodeData(const QTreeWidgetItem* item)
-{
-    return item ? item->data(0, Qt::UserRole).toStringList() : QStringList();
-}
-
-namespace {
-
-struct KindRow {
-    QString code, name, sign;
-};
-
-bool isRootKind(const QString& code)
-{
-    return code == QLatin1String("0000SFXM") || code == QLatin1String("0000XHP") || code == QLatin1String("0000XZMR")
-        || code == QLatin1String("0000ZSYM");
-}
-
-} // namespace
-
-void LoadProductKindTree(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& parentCode)
-{
-    // One query for the whole table, then the tree is built depth first in memory.
-    QMultiHash<QString, KindRow> children;
-    QStringList order;
-    db::Sql q(Fdm->ADOCon, QStringLiteral("SELECT kinid, kindname, sign, Parent FROM ProdKind ORDER BY kinid"));
-    q.exec();
-    while (q.next()) {
-        const QString p = q.trimmed(QStringLiteral("Parent"));
-        children.insert(p, KindRow{q.trimmed(QStringLiteral("kinid")), q.trimmed(QStringLiteral("kindname")),
-                                   q.trimmed(QStringLiteral("sign"))});
-    }
-    std::function<void(QTreeWidgetItem*, const QString&)> add = [&](QTreeWidgetItem* under, const QString& code) {
-        QList<KindRow> rows = children.values(code);
-        std::sort(rows.begin(), rows.end(), [](const KindRow& a, const KindRow& b) { return a.code < b.code; });
-        for (const KindRow& r : rows) {
-            auto* node = under ? new QTreeWidgetItem(under) : new QTreeWidgetItem(tree);
-            node->setText(0, r.name);
-            node->setData(0, Qt::UserRole, QStringList{r.code, r.name, r.sign});
-            node->setData(0, Qt::UserRole + 1, isRootKind(r.code) ? 3 : 1); // image index
-            add(node, r.code);
-        }
-    };
-    add(parent, parentCode);
 }
 
 double DaysBetween(const QDateTime& start, const QDateTime& end)

@@ -1,6 +1,6 @@
 #pragma once
 // Services of the main window that other windows call: the operation log, the cash drawer,
-// the item category tree, the operator's rights and parameters, the database backup.
+// the item search, the operator's rights and parameters, the database backup.
 // They work on Fdm's connection and the process's Session.
 
 #include <QDateTime>
@@ -8,8 +8,6 @@
 #include <QStringList>
 
 class QSqlDatabase;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 // Log kinds of xtrz.xtrz_lb.
 namespace LogKind {
@@ -28,11 +26,6 @@ inline const QString Reminder = QStringLiteral("TX");
 void WriteLog(const QString& text, const QString& kind);
 // The same on a given connection for a given operator, inside the caller's transaction.
 void WriteLog(const QSqlDatabase& con, const QString& operatorCode, const QString& text, const QString& kind);
-
-// The record a category tree node carries (Qt::UserRole, a QStringList): code, name, sign.
-QStringList NodeData(const QTreeWidgetItem* item);
-// Adds the categories under parentCode below `parent` (the top of the tree when null), depth first.
-void LoadProductKindTree(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& parentCode);
 
 // Days from start to end, fractional.
 double DaysBetween(const QDateTime& start, const QDateTime& end);

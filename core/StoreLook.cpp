@@ -108,17 +108,6 @@ bool selectByField(QTableView* grid, QSortFilterProxyModel* proxy, QSqlQueryMode
     return false;
 }
 
-QString DecimalsDelegate::displayText(const QVariant& value, const QLocale& locale) const
-{
-    if (value.isNull() || !value.isValid())
-        return QString();
-    bool ok = false;
-    const double v = value.toDouble(&ok);
-    if (!ok)
-        return QStyledItemDelegate::displayText(value, locale);
-    return QString::number(v, 'f', m_decimals);
-}
-
 bool openList(QSqlQueryModel* model, const QString& sql, const QVariantMap& params)
 {
     try {

@@ -4,7 +4,6 @@
 // and the query that fills one.
 
 #include <QString>
-#include <QStyledItemDelegate>
 #include <QVariantMap>
 
 #include <utility>
@@ -47,15 +46,5 @@ QString fieldText(QSqlQueryModel* source, int row, const QString& field);
 // list (rows of an earlier query would pass for the answer) and shows "查询失败！" with the
 // reason; false then. A lost connection is thrown.
 bool openList(QSqlQueryModel* model, const QString& sql, const QVariantMap& params = {});
-
-// Shows numbers with a fixed count of decimals ("0.000").
-class DecimalsDelegate : public QStyledItemDelegate {
-public:
-    DecimalsDelegate(int decimals, QObject* parent) : QStyledItemDelegate(parent), m_decimals(decimals) {}
-    QString displayText(const QVariant& value, const QLocale& locale) const override;
-
-private:
-    int m_decimals;
-};
 
 } // namespace storelook

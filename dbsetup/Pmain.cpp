@@ -2,6 +2,7 @@
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QFile>
 #include <QFormLayout>
@@ -25,14 +26,7 @@ namespace {
 
 const QString kWelcome = QStringLiteral("欢迎使用服务器数据库配置工具,以下显示配置过程及服务提示.");
 
-QPushButton* button(QWidget* parent, const QString& text, const QString& name = QString())
-{
-    auto* b = new QPushButton(text, parent);
-    if (!name.isEmpty())
-        b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+using formparts::button;
 
 QLineEdit* edit(QWidget* parent, const QString& name, bool readOnly)
 {
@@ -83,12 +77,12 @@ TFmain::TFmain(const QString& appDir, QWidget* parent) : QWidget(parent), m_setu
     QVBoxLayout* content = nullptr;
     QHBoxLayout* buttons = nullptr;
     auto exitButton = [&](QWidget* p) {
-        QPushButton* b = button(p, QStringLiteral("退出"));
+        QPushButton* b = button(p, QString(), QStringLiteral("退出"));
         connect(b, &QPushButton::clicked, this, &QWidget::close);
         buttons->addWidget(b);
     };
     auto priorButton = [&](QWidget* p, int toPage) {
-        QPushButton* b = button(p, QStringLiteral("上一步"));
+        QPushButton* b = button(p, QString(), QStringLiteral("上一步"));
         connect(b, &QPushButton::clicked, this, [this, toPage] { PageControl1->setCurrentIndex(toPage); });
         buttons->addWidget(b);
     };
@@ -115,7 +109,7 @@ TFmain::TFmain(const QString& appDir, QWidget* parent) : QWidget(parent), m_setu
         g->addWidget(RadioFile);
         g->addWidget(RadioServer);
         content->addWidget(group);
-        RzBitBtn2 = button(TabSheet1, QStringLiteral("下一步"), QStringLiteral("RzBitBtn2"));
+        RzBitBtn2 = button(TabSheet1, QStringLiteral("RzBitBtn2"), QStringLiteral("下一步"));
         buttons->addWidget(RzBitBtn2);
         exitButton(TabSheet1);
     }
@@ -126,7 +120,7 @@ TFmain::TFmain(const QString& appDir, QWidget* parent) : QWidget(parent), m_setu
     RzRichEdit1 = logBox(TabSheet2, QStringLiteral("RzRichEdit1"));
     content->addWidget(RzRichEdit1);
     priorButton(TabSheet2, 0);
-    RzBitBtn5 = button(TabSheet2, QStringLiteral("下一步"), QStringLiteral("RzBitBtn5"));
+    RzBitBtn5 = button(TabSheet2, QStringLiteral("RzBitBtn5"), QStringLiteral("下一步"));
     buttons->addWidget(RzBitBtn5);
     exitButton(TabSheet2);
 
@@ -162,7 +156,7 @@ TFmain::TFmain(const QString& appDir, QWidget* parent) : QWidget(parent), m_setu
         content->addStretch(1);
     }
     priorButton(TabSheet3, 1);
-    RzBitBtn7 = button(TabSheet3, QStringLiteral("下一步"), QStringLiteral("RzBitBtn7"));
+    RzBitBtn7 = button(TabSheet3, QStringLiteral("RzBitBtn7"), QStringLiteral("下一步"));
     buttons->addWidget(RzBitBtn7);
     exitButton(TabSheet3);
 
@@ -177,7 +171,7 @@ TFmain::TFmain(const QString& appDir, QWidget* parent) : QWidget(parent), m_setu
     content->addWidget(lablj);
     content->addStretch(1);
     priorButton(TabSheet4, 2);
-    RzBitBtn10 = button(TabSheet4, QStringLiteral("完成"), QStringLiteral("RzBitBtn10"));
+    RzBitBtn10 = button(TabSheet4, QStringLiteral("RzBitBtn10"), QStringLiteral("完成"));
     buttons->addWidget(RzBitBtn10);
 
     // Page 5: embedded file check.
@@ -186,7 +180,7 @@ TFmain::TFmain(const QString& appDir, QWidget* parent) : QWidget(parent), m_setu
     RzRichEdit2 = logBox(TabSheet5, QStringLiteral("RzRichEdit2"));
     content->addWidget(RzRichEdit2);
     priorButton(TabSheet5, 0);
-    RzBitBtn17 = button(TabSheet5, QStringLiteral("下一步"), QStringLiteral("RzBitBtn17"));
+    RzBitBtn17 = button(TabSheet5, QStringLiteral("RzBitBtn17"), QStringLiteral("下一步"));
     buttons->addWidget(RzBitBtn17);
     exitButton(TabSheet5);
 
@@ -209,7 +203,7 @@ TFmain::TFmain(const QString& appDir, QWidget* parent) : QWidget(parent), m_setu
                 [this](const QString& name) { RzEdit12->setText(m_setup.EmbeddedFile(name)); });
     }
     priorButton(TabSheet6, 4);
-    RzBitBtn12 = button(TabSheet6, QStringLiteral("下一步"), QStringLiteral("RzBitBtn12"));
+    RzBitBtn12 = button(TabSheet6, QStringLiteral("RzBitBtn12"), QStringLiteral("下一步"));
     buttons->addWidget(RzBitBtn12);
     exitButton(TabSheet6);
 
@@ -224,7 +218,7 @@ TFmain::TFmain(const QString& appDir, QWidget* parent) : QWidget(parent), m_setu
     content->addWidget(RzLabel16);
     content->addStretch(1);
     priorButton(TabSheet7, 5);
-    RzBitBtn21 = button(TabSheet7, QStringLiteral("完成"), QStringLiteral("RzBitBtn21"));
+    RzBitBtn21 = button(TabSheet7, QStringLiteral("RzBitBtn21"), QStringLiteral("完成"));
     buttons->addWidget(RzBitBtn21);
 
     connect(RzBitBtn2, &QPushButton::clicked, this, &TFmain::RzBitBtn2Click);

@@ -2,7 +2,6 @@
 
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
-#include "core/Services.h"
 #include "core/SettingsKeys.h"
 #include "frontdesk/CashBook.h"
 #include "core/DbFailure.h"
@@ -10,11 +9,16 @@
 #include "frontdesk/Pfyxm.h"
 #include "frontdesk/Psrxm.h"
 #include "frontdesk/QueryGrid.h"
+#include "model/CategoryTree.h"
 #include "platform/excel/ExcelWriter.h"
 #include "platform/db/Money.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
+#include "platform/ui/GridExport.h"
+#include "platform/ui/TreeNodes.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,13 +42,7 @@
 
 namespace {
 
-QPushButton* button(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+using formparts::button;
 
 QCheckBox* tick(QWidget* parent, const QString& name, const QString& caption)
 {
@@ -228,7 +226,7 @@ void TFcwgl::buildStatTab(QWidget* page)
     root->setText(0, Categories::RootName);
     root->setData(0, Qt::UserRole, QStringList{Categories::RootCode, Categories::RootName, QStringLiteral("0")});
     if (Fdm && Fdm->ADOCon.isOpen())
-        LoadProductKindTree(cptree, root, Categories::RootCode);
+        LoadProductKindTree(cptree, root, Fdm->ADOCon, Categories::RootCode);
     cptree->expandAll();
 
     auto* filters = new QGridLayout;
@@ -272,7 +270,7 @@ void TFcwgl::updateFooter()
 
 void TFcwgl::RzBitBtn3Click()
 {
-    querygrid::BusyCursor busy;
+    ui::WaitCursor busy;
     cashbook::ListFilter f;
     f.from = RzDateTimePicker2->date();
     f.to = RzDateTimePicker1->date();
@@ -300,19 +298,19 @@ void TFcwgl::RzBitBtn6Click()
 
 void TFcwgl::RzBitBtn4Click()
 {
-    Fdm->ExportGrid(DBGridEh1, 0);
+    ui::ExportGrid(DBGridEh1, ui::ExcelExport);
 }
 
 void TFcwgl::RzBitBtn2Click()
 {
-    querygrid::BusyCursor busy;
+    ui::WaitCursor busy;
     cashbook::StatOptions o;
     o.from = RzDateTimePicker3->date();
     o.to = RzDateTimePicker4->date();
     const int wh = RzComboBox2->currentIndex();
     o.warehouseCode = wh > 0 && wh < m_warehouseCodes.size() ? m_warehouseCodes.at(wh) : QString();
     if (QTreeWidgetItem* node = cptree->currentItem())
-        o.categoryCode = NodeData(node).value(0);
+        o.categoryCode = ui::NodeData(node).value(0);
     o.sales = cbSales->isChecked();
     o.stock = cbStock->isChecked();
     o.purchases = cbPurchases->isChecked();
@@ -376,5 +374,5 @@ void TFcwgl::RzBitBtn2Click()
 
 void TFcwgl::RzBitBtn1Click()
 {
-    Fdm->ExportGrid(DBGridEh2, 0);
+    ui::ExportGrid(DBGridEh2, ui::ExcelExport);
 }

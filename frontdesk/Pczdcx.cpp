@@ -5,6 +5,7 @@
 #include "frontdesk/Queries.h"
 #include "frontdesk/QueryGrid.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -108,7 +109,7 @@ bool TFczdcx::RzBitBtn1Click()
     const int tab = RzPageControl1->currentIndex();
     if (tab < 0 || tab > 2)
         return false;
-    querygrid::BusyCursor busy;
+    ui::WaitCursor busy;
     queries::TopUpFilter f;
     f.start = start();
     f.end = end();

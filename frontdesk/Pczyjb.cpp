@@ -8,6 +8,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QDate>
 #include <QDateEdit>
@@ -45,12 +46,7 @@ void TFczyjb::buildForm()
         e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         return e;
     };
-    auto button = [this](const QString& name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
+    using formparts::button;
     labCzy = new QLabel(this);
     labCzy->setObjectName(QStringLiteral("labCzy"));
     RzDateTimeEdit1 = date(QStringLiteral("RzDateTimeEdit1"));
@@ -59,10 +55,10 @@ void TFczyjb::buildForm()
     RzDateTimeEdit4 = time(QStringLiteral("RzDateTimeEdit4"));
     RzDateTimeEdit3->setEnabled(false);
     RzDateTimeEdit4->setEnabled(false);
-    RzBitBtn1 = button(QStringLiteral("RzBitBtn1"), QStringLiteral("预览本班情况[F2]"));
-    RzBitBtn2 = button(QStringLiteral("RzBitBtn2"), QStringLiteral("确认交班[F5]"));
-    RzBitBtn4 = button(QStringLiteral("RzBitBtn4"), QStringLiteral("出错补打[F9]"));
-    RzBitBtn3 = button(QStringLiteral("RzBitBtn3"), QStringLiteral("放弃[Esc]"));
+    RzBitBtn1 = button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("预览本班情况[F2]"));
+    RzBitBtn2 = button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("确认交班[F5]"));
+    RzBitBtn4 = button(this, QStringLiteral("RzBitBtn4"), QStringLiteral("出错补打[F9]"));
+    RzBitBtn3 = button(this, QStringLiteral("RzBitBtn3"), QStringLiteral("放弃[Esc]"));
 
     auto* form = new QGridLayout;
     form->addWidget(new QLabel(QStringLiteral("本班操 作 员："), this), 0, 0);

@@ -4,6 +4,7 @@
 #include "frontdesk/Queries.h"
 #include "frontdesk/QueryGrid.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -47,7 +48,7 @@ bool TFfkfsmx::runQuery(bool tellRefusal)
         return false;
     if (!allowed(queries::kRightPayments, tellRefusal, m_payments, labFooter))
         return false;
-    querygrid::BusyCursor busy;
+    ui::WaitCursor busy;
     queries::PaymentFilter f;
     readFilters(f);
     if (!querygrid::fill(Fdm->ADOCon, m_payments, queries::paymentQuery(Fdm->ADOCon, f))) {

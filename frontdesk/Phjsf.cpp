@@ -3,9 +3,9 @@
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/RightNames.h"
-#include "core/Services.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
+#include "model/CategoryTree.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
 #include "frontdesk/Pkcxxxz.h"
@@ -13,8 +13,10 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
+#include "platform/ui/TreeNodes.h"
+#include "platform/ui/WaitCursor.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -56,24 +58,14 @@ QTableView* makeGrid(QWidget* parent, const QString& name, QSqlQueryModel* model
     return g;
 }
 
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
+using formparts::button;
 
 QString cell(const QSqlQueryModel* m, int row, const QString& column)
 {
     return m->record(row).value(column).toString().trimmed();
 }
 
-// Keeps the wait cursor up while the checkout is open, and takes it down however it ends.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+using ui::WaitCursor;
 
 } // namespace
 
@@ -109,7 +101,7 @@ TFhjsf::TFhjsf(QWidget* parent) : QDialog(parent)
     m_root = new QTreeWidgetItem(cptree);
     m_root->setText(0, QStringLiteral("项目分类"));
     m_root->setData(0, Qt::UserRole, QStringList{QStringLiteral("YPFL"), QStringLiteral("项目分类"), QStringLiteral("0")});
-    LoadProductKindTree(cptree, m_root, QStringLiteral("YPFL"));
+    LoadProductKindTree(cptree, m_root, Fdm->ADOCon, QStringLiteral("YPFL"));
     cptree->expandAll();
     SearchItems(QString(), QString());
     applyRights();
@@ -133,11 +125,11 @@ void TFhjsf::buildForm()
     RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
     RzEdit4 = new QLineEdit(this);
     RzEdit4->setObjectName(QStringLiteral("RzEdit4"));
-    RzBitBtn1 = makeButton(this, QStringLiteral("RzBitBtn1"), QStringLiteral("浏览客户"));
-    RzBitBtn2 = makeButton(this, QStringLiteral("RzBitBtn2"), QStringLiteral("浏览医师"));
-    RzBitBtn10 = makeButton(this, QStringLiteral("RzBitBtn10"), QStringLiteral("删除"));
-    RzBitBtn4 = makeButton(this, QStringLiteral("RzBitBtn4"), QStringLiteral("结账[F6]"));
-    RzBitBtn5 = makeButton(this, QStringLiteral("RzBitBtn5"), QStringLiteral("关闭"));
+    RzBitBtn1 = button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("浏览客户"));
+    RzBitBtn2 = button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("浏览医师"));
+    RzBitBtn10 = button(this, QStringLiteral("RzBitBtn10"), QStringLiteral("删除"));
+    RzBitBtn4 = button(this, QStringLiteral("RzBitBtn4"), QStringLiteral("结账[F6]"));
+    RzBitBtn5 = button(this, QStringLiteral("RzBitBtn5"), QStringLiteral("关闭"));
     labxm = new QLabel(this);
     labxm->setObjectName(QStringLiteral("labxm"));
     labys = new QLabel(this);
@@ -182,7 +174,7 @@ void TFhjsf::buildForm()
     RzEdit3->setObjectName(QStringLiteral("RzEdit3"));
     labdw = new QLabel(this);
     labdw->setObjectName(QStringLiteral("labdw"));
-    RzBitBtn6 = makeButton(this, QStringLiteral("RzBitBtn6"), QStringLiteral("添加[F7]"));
+    RzBitBtn6 = button(this, QStringLiteral("RzBitBtn6"), QStringLiteral("添加[F7]"));
     DBGridEh2 = makeGrid(this, QStringLiteral("DBGridEh2"), m_items);
     cptree = new QTreeWidget(this);
     cptree->setObjectName(QStringLiteral("cptree"));
@@ -229,10 +221,10 @@ void TFhjsf::buildForm()
     };
     DBGridEh4 = makeGrid(this, QStringLiteral("DBGridEh4"), m_clients);
     DBGridEh5 = makeGrid(this, QStringLiteral("DBGridEh5"), m_doctors);
-    RzBitBtn3 = makeButton(this, QStringLiteral("RzBitBtn3"), QStringLiteral("确定"));
-    RzBitBtn9 = makeButton(this, QStringLiteral("RzBitBtn9"), QStringLiteral("关闭"));
-    RzBitBtn12 = makeButton(this, QStringLiteral("RzBitBtn12"), QStringLiteral("确定"));
-    RzBitBtn13 = makeButton(this, QStringLiteral("RzBitBtn13"), QStringLiteral("关闭"));
+    RzBitBtn3 = button(this, QStringLiteral("RzBitBtn3"), QStringLiteral("确定"));
+    RzBitBtn9 = button(this, QStringLiteral("RzBitBtn9"), QStringLiteral("关闭"));
+    RzBitBtn12 = button(this, QStringLiteral("RzBitBtn12"), QStringLiteral("确定"));
+    RzBitBtn13 = button(this, QStringLiteral("RzBitBtn13"), QStringLiteral("关闭"));
     makePage(QStringLiteral("TabSheet1"), DBGridEh4, RzBitBtn3, RzBitBtn9);
     makePage(QStringLiteral("TabSheet2"), DBGridEh5, RzBitBtn12, RzBitBtn13);
     RzPageControl1->setGeometry(177, 68, 620, 320);
@@ -407,7 +399,7 @@ QString TFhjsf::currentKind() const
     QTreeWidgetItem* n = cptree->currentItem();
     if (!n || n == m_root)
         return QString();
-    const QStringList d = NodeData(n);
+    const QStringList d = ui::NodeData(n);
     return d.isEmpty() ? QString() : d.first();
 }
 

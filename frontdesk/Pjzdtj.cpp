@@ -8,6 +8,7 @@
 #include "core/DbFailure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -128,7 +129,7 @@ bool TFjzdtj::runQuery(bool tellRefusal)
         return false;
     if (!allowed(queries::kRightBills, tellRefusal, m_bills, labBills))
         return false;
-    querygrid::BusyCursor busy;
+    ui::WaitCursor busy;
     queries::BillFilter f;
     readFilters(f);
     f.doctorText = RzEdit2->text();
@@ -153,7 +154,7 @@ void TFjzdtj::DBGridEh1CellClick(int row)
     const QString billNo = m_bills->text(row, QStringLiteral("Zdh"));
     if (billNo.isEmpty() || !Sess().Rights.has(queries::kRightBills))
         return;
-    querygrid::BusyCursor busy;
+    ui::WaitCursor busy;
     bool read = true;
     try {
         querygrid::open(Fdm->ADOCon, m_lineSource, queries::billLinesQuery(billNo));

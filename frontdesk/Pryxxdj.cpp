@@ -1,6 +1,7 @@
 #include "frontdesk/Pryxxdj.h"
 
 #include "core/DbFailure.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/ListGrid.h"
 #include "model/PetOwners.h"
 #include "core/Pdm.h"
@@ -36,12 +37,7 @@ TFryxxdj::TFryxxdj(QWidget* parent, int editId, stays::Kind kind) : QDialog(pare
         e->setObjectName(QString::fromLatin1(name));
         return e;
     };
-    auto button = [](QWidget* owner, const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, owner);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
+    using formparts::button;
     RzEdit1 = edit("RzEdit1");
     RzEdit1->setAttribute(Qt::WA_InputMethodEnabled, false);
     RzEdit3 = edit("RzEdit3");

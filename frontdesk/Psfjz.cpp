@@ -11,11 +11,11 @@
 #include "frontdesk/Phjsf.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,11 +33,7 @@ Money amountOf(const QLineEdit* e)
     return ok ? m : Money();
 }
 
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
+using ui::WaitCursor;
 
 QLineEdit* readOnlyBox(QWidget* parent, const QString& name)
 {

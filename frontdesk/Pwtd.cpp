@@ -9,8 +9,10 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
+#include "platform/ui/GridExport.h"
+#include "platform/ui/WaitCursor.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
@@ -31,11 +33,7 @@
 
 namespace {
 
-// The hourglass cursor for the life of the object.
-struct Hourglass {
-    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QApplication::restoreOverrideCursor(); }
-};
+using ui::WaitCursor;
 
 QString unknownCaption() { return QStringLiteral("以下显示 [未知] 账单的消费明细"); }
 
@@ -191,12 +189,7 @@ void TFwtd::buildForm()
         e->setObjectName(name);
         return e;
     };
-    auto button = [this](const QString& name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
+    using formparts::button;
 
     RzDateTimeEdit1 = date(QStringLiteral("RzDateTimeEdit1"), today);
     RzDateTimeEdit2 = time(QStringLiteral("RzDateTimeEdit2"), QTime(0, 0, 0));
@@ -207,11 +200,11 @@ void TFwtd::buildForm()
     RzEdit1 = edit(QStringLiteral("RzEdit1"));
     RzEdit2 = edit(QStringLiteral("RzEdit2"));
     RzEdit3 = edit(QStringLiteral("RzEdit3"));
-    RzBitBtn1 = button(QStringLiteral("RzBitBtn1"), QStringLiteral("查找"));
-    RzBitBtn4 = button(QStringLiteral("RzBitBtn4"), QStringLiteral("补打账单"));
-    RzBitBtn3 = button(QStringLiteral("RzBitBtn3"), QStringLiteral("撤销账单"));
-    RzBitBtn2 = button(QStringLiteral("RzBitBtn2"), QStringLiteral("导出"));
-    RzBitBtn5 = button(QStringLiteral("RzBitBtn5"), QStringLiteral("退出"));
+    RzBitBtn1 = button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("查找"));
+    RzBitBtn4 = button(this, QStringLiteral("RzBitBtn4"), QStringLiteral("补打账单"));
+    RzBitBtn3 = button(this, QStringLiteral("RzBitBtn3"), QStringLiteral("撤销账单"));
+    RzBitBtn2 = button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("导出"));
+    RzBitBtn5 = button(this, QStringLiteral("RzBitBtn5"), QStringLiteral("退出"));
 
     auto* filters = new QGridLayout;
     filters->addWidget(new QLabel(QStringLiteral("起始时间："), this), 0, 0);
@@ -324,7 +317,7 @@ void TFwtd::buildForm()
 
 void TFwtd::FindBills()
 {
-    Hourglass busy;
+    WaitCursor busy;
     billvoid::BillFilter f;
     f.start = QDateTime(RzDateTimeEdit1->date(), RzDateTimeEdit2->time());
     f.end = QDateTime(RzDateTimeEdit3->date(), RzDateTimeEdit4->time());
@@ -368,7 +361,7 @@ void TFwtd::ShowBillDetail(int row)
 {
     if (row < 0 || row >= m_bills->rowCount())
         return;
-    Hourglass busy;
+    WaitCursor busy;
     m_clicked = row;
     const QString bill = m_bills->text(row, QStringLiteral("Zdh"));
     try {
@@ -447,5 +440,5 @@ void TFwtd::VoidBill()
 
 void TFwtd::ExportBills()
 {
-    Fdm->ExportGrid(DBGridEh1, 1, QStringLiteral("结帐单统计"));
+    ui::ExportGrid(DBGridEh1, ui::TextExport);
 }

@@ -2,12 +2,14 @@
 
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
-#include "core/Services.h"
 #include "core/Session.h"
 #include "model/Categories.h"
 #include "frontdesk/Queries.h"
 #include "frontdesk/QueryGrid.h"
+#include "model/CategoryTree.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/TreeNodes.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -85,7 +87,7 @@ TFxfmxcx::TFxfmxcx(QWidget* parent) : QueryWindow(parent, QStringLiteral("TFxfmx
     auto* root = new QTreeWidgetItem(cptree);
     root->setText(0, Categories::RootName);
     root->setData(0, Qt::UserRole, QStringList{Categories::RootCode, Categories::RootName, QStringLiteral("0")});
-    LoadProductKindTree(cptree, root, Categories::RootCode);
+    LoadProductKindTree(cptree, root, Fdm->ADOCon, Categories::RootCode);
     cptree->expandAll();
 
     // Boxes, the item text and the tree run the query at once; the time waits for 查找.
@@ -113,7 +115,7 @@ bool TFxfmxcx::runQuery(bool tellRefusal)
         return false;
     if (!allowed(queries::kRightSalesLines, tellRefusal, m_lines, labFooter))
         return false;
-    querygrid::BusyCursor busy;
+    ui::WaitCursor busy;
     queries::SalesLineFilter f;
     f.start = start();
     f.end = end();
@@ -124,7 +126,7 @@ bool TFxfmxcx::runQuery(bool tellRefusal)
     f.operatorCode = querygrid::choice(RzComboBox5);
     f.itemText = RzEdit3->text();
     if (QTreeWidgetItem* node = cptree->currentItem())
-        f.categoryCode = NodeData(node).value(0);
+        f.categoryCode = ui::NodeData(node).value(0);
     if (!querygrid::fill(Fdm->ADOCon, m_lines, queries::salesLineQuery(Fdm->ADOCon, f))) {
         labFooter->clear();
         return false;

@@ -2,14 +2,17 @@
 
 #include "core/Openers.h"
 #include "core/Pdm.h"
-#include "core/Services.h"
 #include "model/Categories.h"
 #include "core/DbFailure.h"
+#include "model/CategoryTree.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 #include "model/ItemStore.h"
 #include "core/StoreLook.h"
+#include "platform/ui/FormParts.h"
+#include "platform/ui/ListGrid.h"
+#include "platform/ui/TreeNodes.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -61,7 +64,7 @@ constexpr int kImageRole = Qt::UserRole + 1;
 
 CategoryNode nodeOf(const QTreeWidgetItem* item)
 {
-    return CategoryNode::fromData(NodeData(item));
+    return CategoryNode::fromData(ui::NodeData(item));
 }
 
 } // namespace
@@ -94,18 +97,14 @@ TFxmzlsz::TFxmzlsz(QWidget* parent) : QDialog(parent)
     N3 = PopupMenu1->addAction(QStringLiteral("删除当前目录"));
     N3->setObjectName(QStringLiteral("N3"));
 
-    auto button = [this](QPushButton*& b, const char* name, const QString& caption) {
-        b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-    };
-    button(RzBitBtn2, "RzBitBtn2", QStringLiteral("添加项目信息"));
-    button(RzBitBtn12, "RzBitBtn12", QStringLiteral("修改项目信息"));
-    button(RzBitBtn13, "RzBitBtn13", QStringLiteral("删除项目信息"));
-    button(RzBitBtn11, "RzBitBtn11", QStringLiteral("增加子目录"));
-    button(RzBitBtn7, "RzBitBtn7", QStringLiteral("删除目录"));
-    button(RzBitBtn14, "RzBitBtn14", QStringLiteral("导入资料"));
-    button(RzBitBtn15, "RzBitBtn15", QStringLiteral("导入库存"));
+    using formparts::button;
+    RzBitBtn2 = button(this, "RzBitBtn2", QStringLiteral("添加项目信息"));
+    RzBitBtn12 = button(this, "RzBitBtn12", QStringLiteral("修改项目信息"));
+    RzBitBtn13 = button(this, "RzBitBtn13", QStringLiteral("删除项目信息"));
+    RzBitBtn11 = button(this, "RzBitBtn11", QStringLiteral("增加子目录"));
+    RzBitBtn7 = button(this, "RzBitBtn7", QStringLiteral("删除目录"));
+    RzBitBtn14 = button(this, "RzBitBtn14", QStringLiteral("导入资料"));
+    RzBitBtn15 = button(this, "RzBitBtn15", QStringLiteral("导入库存"));
     RzBitBtn15->setVisible(false);
 
     auto* search = new QHBoxLayout;
@@ -127,11 +126,13 @@ TFxmzlsz::TFxmzlsz(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
 
     m_model = new QSqlQueryModel(this);
-    m_proxy = new QSortFilterProxyModel(this);
+    // The prices show three places.
+    m_proxy = new ListGridProxy(m_model,
+                                {{QStringLiteral("jhj"), QString(), ListColumn::Quantity, 3, true},
+                                 {QStringLiteral("cxj"), QString(), ListColumn::Quantity, 3, true},
+                                 {QStringLiteral("xsj"), QString(), ListColumn::Quantity, 3, true}},
+                                this);
     storelook::setUpGrid(DBGridEh1, m_proxy, m_model, columns());
-    auto* prices = new storelook::DecimalsDelegate(3, this);
-    for (int col : {5, 6, 7})
-        DBGridEh1->setItemDelegateForColumn(col, prices);
 
     connect(RzEdit1, &QLineEdit::textChanged, this, &TFxmzlsz::Search);
     connect(RzTreeView1, &QTreeWidget::currentItemChanged, this, &TFxmzlsz::Search);
@@ -188,7 +189,7 @@ void TFxmzlsz::LoadTree()
     m_root->setText(0, root.name);
     m_root->setData(0, Qt::UserRole, root.toData());
     setNodeIcon(m_root, 0);
-    LoadProductKindTree(RzTreeView1, m_root, Categories::RootCode);
+    LoadProductKindTree(RzTreeView1, m_root, Fdm->ADOCon, Categories::RootCode);
 
     // Each node also keeps the row's Remark, level and SRemark.
     QHash<QString, CategoryNode> rows;
@@ -199,7 +200,7 @@ void TFxmzlsz::LoadTree()
         QTreeWidgetItem* it = stack.takeLast();
         for (int i = 0; i < it->childCount(); ++i) {
             QTreeWidgetItem* child = it->child(i);
-            const QStringList base = NodeData(child);
+            const QStringList base = ui::NodeData(child);
             CategoryNode n = rows.value(base.value(0));
             n.code = base.value(0);
             n.name = base.value(1);
@@ -219,7 +220,7 @@ QTreeWidgetItem* TFxmzlsz::FindNode(const QString& code) const
     QList<QTreeWidgetItem*> stack{m_root};
     while (!stack.isEmpty()) {
         QTreeWidgetItem* it = stack.takeLast();
-        if (NodeData(it).value(0) == code)
+        if (ui::NodeData(it).value(0) == code)
             return it;
         for (int i = 0; i < it->childCount(); ++i)
             stack << it->child(i);
@@ -231,7 +232,7 @@ void TFxmzlsz::Search()
 {
     QString kind;
     if (QTreeWidgetItem* node = RzTreeView1->currentItem(); node && node != m_root)
-        kind = NodeData(node).value(0);
+        kind = ui::NodeData(node).value(0);
     QVariantMap params;
     const QString sql = Categories::itemSearchSql(Fdm->ADOCon, RzEdit1->text(), kind, &params, kSelect);
     const QString keep = CurrentItemCode();

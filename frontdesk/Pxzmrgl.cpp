@@ -1,6 +1,7 @@
 #include "frontdesk/Pxzmrgl.h"
 
 #include "core/DbFailure.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/ListGrid.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
@@ -11,8 +12,8 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -25,14 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
+using ui::WaitCursor;
 
 TFxzmrgl::TFxzmrgl(QWidget* parent) : QDialog(parent)
 {
@@ -63,12 +57,7 @@ TFxzmrgl::TFxzmrgl(QWidget* parent) : QDialog(parent)
     labtz = label("labtz");
     labxx = label("labxx");
 
-    auto button = [](QWidget* owner, const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, owner);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
+    using formparts::button;
     RzBitBtn7 = button(this, "RzBitBtn7", QStringLiteral("开始洗澡美容"));
     RzBitBtn4 = button(this, "RzBitBtn4", QStringLiteral("刷卡"));
     RzBitBtn3 = button(this, "RzBitBtn3", QStringLiteral("修改选择信息"));

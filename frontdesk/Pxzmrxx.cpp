@@ -1,6 +1,7 @@
 #include "frontdesk/Pxzmrxx.h"
 
 #include "core/DbFailure.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/ListGrid.h"
 #include "model/Staff.h"
 #include "core/Openers.h"
@@ -43,12 +44,7 @@ TFxzmrxx::TFxzmrxx(QWidget* parent, const QString& ownerName, const QString& pet
         l->setObjectName(QString::fromLatin1(name));
         return l;
     };
-    auto button = [](QWidget* owner, const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, owner);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
+    using formparts::button;
     labzr = label("labzr", ownerName);
     labcw = label("labcw", petName);
     labbm = label("labbm", QString());

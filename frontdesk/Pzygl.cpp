@@ -1,6 +1,7 @@
 #include "frontdesk/Pzygl.h"
 
 #include "core/DbFailure.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/ListGrid.h"
 #include "core/Pdm.h"
 #include "frontdesk/Pjydjxx.h"
@@ -8,8 +9,8 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
@@ -25,10 +26,7 @@
 
 namespace {
 
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+using ui::WaitCursor;
 
 QList<ListColumn> gridColumns(stays::Kind kind, bool discharged)
 {
@@ -82,17 +80,12 @@ TFzygl::TFzygl(QWidget* parent, stays::Kind kind) : QDialog(parent), m_kind(kind
     RzEdit1 = new QLineEdit(this);
     RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
 
-    auto button = [this](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    RzBitBtn4 = button("RzBitBtn4", QStringLiteral("查找"));
-    RzBitBtn1 = button("RzBitBtn1", stay ? QStringLiteral("入院登记") : QStringLiteral("寄养登记"));
-    RzBitBtn2 = button("RzBitBtn2", stay ? QStringLiteral("修改入院登记") : QStringLiteral("寄养信息修改"));
-    RzBitBtn3 = button("RzBitBtn3", stay ? QStringLiteral("删除入院登记") : QStringLiteral("删除寄养信息"));
-    RzBitBtn5 = button("RzBitBtn5", stay ? QStringLiteral("登记出院") : QStringLiteral("寄养具结"));
+    using formparts::button;
+    RzBitBtn4 = button(this, "RzBitBtn4", QStringLiteral("查找"));
+    RzBitBtn1 = button(this, "RzBitBtn1", stay ? QStringLiteral("入院登记") : QStringLiteral("寄养登记"));
+    RzBitBtn2 = button(this, "RzBitBtn2", stay ? QStringLiteral("修改入院登记") : QStringLiteral("寄养信息修改"));
+    RzBitBtn3 = button(this, "RzBitBtn3", stay ? QStringLiteral("删除入院登记") : QStringLiteral("删除寄养信息"));
+    RzBitBtn5 = button(this, "RzBitBtn5", stay ? QStringLiteral("登记出院") : QStringLiteral("寄养具结"));
 
     m_current = new QSqlQueryModel(this);
     m_left = new QSqlQueryModel(this);

@@ -8,7 +8,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -257,8 +256,5 @@ QTimeEdit* makeTimePicker(QWidget* parent, const QString& objectName, const QTim
     e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     return e;
 }
-
-BusyCursor::BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-BusyCursor::~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
 
 } // namespace querygrid

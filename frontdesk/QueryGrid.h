@@ -102,13 +102,4 @@ QTimeEdit* makeTimePicker(QWidget* parent, const QString& objectName, const QTim
 // The text of a number with its trailing zeros dropped ("1.50000" -> "1.5").
 QString numberText(double v);
 
-// The hourglass cursor for the life of the object.
-class BusyCursor {
-public:
-    BusyCursor();
-    ~BusyCursor();
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 } // namespace querygrid

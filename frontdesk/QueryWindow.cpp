@@ -6,6 +6,7 @@
 #include "frontdesk/Queries.h"
 #include "frontdesk/QueryGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridExport.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -88,7 +89,7 @@ bool QueryWindow::allowed(const QString& right, bool tell, querygrid::GridModel*
 void QueryWindow::exportGrid(const QString& right, QTableView* grid, int kind)
 {
     if (allowed(right, true))
-        Fdm->ExportGrid(grid, kind);
+        ui::ExportGrid(grid, kind);
 }
 
 BillQueryWindow::BillQueryWindow(QWidget* parent, const QString& objectName, const QString& title)

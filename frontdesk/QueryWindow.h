@@ -56,7 +56,7 @@ protected:
     // Whether the operator holds the right. Without it the grid and the footer given are
     // emptied, and the refusal is shown when `tell`.
     bool allowed(const QString& right, bool tell, querygrid::GridModel* grid = nullptr, QLabel* footer = nullptr);
-    // 导出 of a grid (Fdm->ExportGrid's kind), refused without the right.
+    // 导出 of a grid (ui::ExportGrid's kind), refused without the right.
     void exportGrid(const QString& right, QTableView* grid, int kind);
 };
 

@@ -18,6 +18,7 @@ CategoryNode rowNode(db::Sql& q)
     n.remark = q.trimmed(QStringLiteral("Remark"));
     n.level = q.toInt(QStringLiteral("leve"));
     n.sremark = q.trimmed(QStringLiteral("SRemark"));
+    n.parent = q.trimmed(QStringLiteral("Parent"));
     return n;
 }
 

@@ -10,7 +10,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
-// One category as a tree node carries it (Tcpfl): code, name, sign, Remark, level, SRemark.
+// One category as a tree node carries it (Tcpfl): code, name, sign, Remark, level, SRemark;
+// and the code of the category it stands under (not part of a node's record).
 struct CategoryNode {
     QString code;
     QString name;
@@ -18,6 +19,7 @@ struct CategoryNode {
     QString remark;
     int level = 0;
     QString sremark;
+    QString parent;
 
     QStringList toData() const;
     static CategoryNode fromData(const QStringList& data);
@@ -36,7 +38,7 @@ public:
     // Delivered categories (sign "0"), the four top-level ones and the root are kept as they are.
     static bool isProtected(const CategoryNode& node);
 
-    // Every category row keyed by code (for the extra node data the tree shows).
+    // Every category row, in row order (the tree of the windows is built from these).
     static QList<CategoryNode> all(const QSqlDatabase& con);
     // Categories that have no sub-categories, in row order: the ones items can be filed under.
     static QList<CategoryNode> leaves(const QSqlDatabase& con);

@@ -1,9 +1,9 @@
 #include "storeroom/ImportWindow.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WaitCursor.h"
 #include "storeroom/ImportFiles.h"
 #include "core/StoreLook.h"
-#include "storeroom/StoreWindow.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -20,7 +20,7 @@
 
 namespace {
 
-using storewin::WaitCursor;
+using ui::WaitCursor;
 
 } // namespace
 

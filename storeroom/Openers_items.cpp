@@ -2,11 +2,11 @@
 
 #include "core/Openers.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WaitCursor.h"
 #include "storeroom/Pkfsz.h"
 #include "storeroom/pspxx.h"
 #include "storeroom/pwldw.h"
 
-#include <QGuiApplication>
 
 void RegisterOpeners_items()
 {
@@ -23,9 +23,9 @@ void RegisterOpeners_items()
         ui::ShowModal(&w);
     });
     RegisterEditor(QStringLiteral("TFspxx"), [](QWidget* p, const QString& code) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        ui::WaitCursor wait;
         TFspxx editor(p, code);
-        QGuiApplication::restoreOverrideCursor();
+        wait.restore();
         ui::ShowModal(&editor);
         return editor.SavedCode();
     });

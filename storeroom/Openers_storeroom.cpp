@@ -1,7 +1,7 @@
 // The storeroom hub and the windows it adds: the document queries and the stock views.
 
 #include "core/Openers.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/OpenModal.h"
 #include "storeroom/Pdqkc.h"
 #include "storeroom/Pkcbj.h"
 #include "storeroom/Pkfbscx.h"
@@ -12,31 +12,9 @@
 #include "storeroom/Pkfpdtj.h"
 #include "storeroom/Pyxqbj.h"
 
-#include <QGuiApplication>
-
-#include <memory>
-
 void RegisterOpeners_storeroom();
 
-namespace {
-
-// Made under the hourglass, shown modally, freed when closed.
-template <typename Window>
-void openModal(QWidget* parent)
-{
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    std::unique_ptr<Window> w;
-    try {
-        w = std::make_unique<Window>(parent);
-    } catch (...) {
-        QGuiApplication::restoreOverrideCursor();
-        throw;
-    }
-    QGuiApplication::restoreOverrideCursor();
-    ui::ShowModal(w.get());
-}
-
-} // namespace
+using ui::openModal;
 
 void RegisterOpeners_storeroom()
 {

@@ -5,13 +5,14 @@
 #include "core/Session.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
+#include "platform/ui/WaitCursor.h"
 #include "storeroom/StockAlerts.h"
 #include "storeroom/StockQueryForm.h"
 #include "core/StoreLook.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -29,46 +30,39 @@ namespace {
 
 storequery::GridSpec itemSpec()
 {
-    storequery::GridSpec s;
-    s.columns = {{QStringLiteral("Proid"), QStringLiteral("项目编码")},      {QStringLiteral("name"), QStringLiteral("项目名称")},
-                 {QStringLiteral("sl"), QStringLiteral("当前库存")},         {QStringLiteral("degree"), QStringLiteral("计量单位")},
-                 {QStringLiteral("standard"), QStringLiteral("规格")},       {QStringLiteral("cxj"), QStringLiteral("成本价")},
-                 {QStringLiteral("kcje"), QStringLiteral("库存金额")},       {QStringLiteral("xsj"), QStringLiteral("销售价")},
-                 {QStringLiteral("xsje"), QStringLiteral("销售金额")},       {QStringLiteral("Upweight"), QStringLiteral("库存上限")},
-                 {QStringLiteral("kindname"), QStringLiteral("类型")},       {QStringLiteral("downweight"), QStringLiteral("库存下限")},
-                 {QStringLiteral("sccj"), QStringLiteral("生产厂家")},       {QStringLiteral("pzwh"), QStringLiteral("批准文号")}};
-    s.fixedFields = {{QStringLiteral("sl"), 4},   {QStringLiteral("cxj"), 3},      {QStringLiteral("kcje"), 3},
-                     {QStringLiteral("xsj"), 3},  {QStringLiteral("xsje"), 3},     {QStringLiteral("Upweight"), 4},
-                     {QStringLiteral("downweight"), 4}};
-    return s;
+    return {{QStringLiteral("Proid"), QStringLiteral("项目编码")},
+            {QStringLiteral("name"), QStringLiteral("项目名称")},
+            {QStringLiteral("sl"), QStringLiteral("当前库存"), ListColumn::Quantity, 4, true},
+            {QStringLiteral("degree"), QStringLiteral("计量单位")},
+            {QStringLiteral("standard"), QStringLiteral("规格")},
+            {QStringLiteral("cxj"), QStringLiteral("成本价"), ListColumn::Quantity, 3, true},
+            {QStringLiteral("kcje"), QStringLiteral("库存金额"), ListColumn::Quantity, 3, true},
+            {QStringLiteral("xsj"), QStringLiteral("销售价"), ListColumn::Quantity, 3, true},
+            {QStringLiteral("xsje"), QStringLiteral("销售金额"), ListColumn::Quantity, 3, true},
+            {QStringLiteral("Upweight"), QStringLiteral("库存上限"), ListColumn::Quantity, 4, true},
+            {QStringLiteral("kindname"), QStringLiteral("类型")},
+            {QStringLiteral("downweight"), QStringLiteral("库存下限"), ListColumn::Quantity, 4, true},
+            {QStringLiteral("sccj"), QStringLiteral("生产厂家")},
+            {QStringLiteral("pzwh"), QStringLiteral("批准文号")}};
 }
 
 storequery::GridSpec batchSpec()
 {
-    storequery::GridSpec s;
-    s.columns = {{QStringLiteral("bh"), QStringLiteral("药品编码")},   {QStringLiteral("name"), QStringLiteral("药品名称")},
-                 {QStringLiteral("kc"), QStringLiteral("当前库存")},   {QStringLiteral("degree"), QStringLiteral("计量单位")},
-                 {QStringLiteral("standard"), QStringLiteral("规格")}, {QStringLiteral("yxq"), QStringLiteral("有效日期")},
-                 {QStringLiteral("scrq"), QStringLiteral("生产日期")}, {QStringLiteral("ph"), QStringLiteral("批号")},
-                 {QStringLiteral("pzwh"), QStringLiteral("批准文号")}, {QStringLiteral("sccj"), QStringLiteral("生产厂家")}};
-    s.dateFields = {QStringLiteral("yxq"), QStringLiteral("scrq")};
-    s.fixedFields = {{QStringLiteral("kc"), 4}};
-    return s;
+    return {{QStringLiteral("bh"), QStringLiteral("药品编码")},
+            {QStringLiteral("name"), QStringLiteral("药品名称")},
+            {QStringLiteral("kc"), QStringLiteral("当前库存"), ListColumn::Quantity, 4, true},
+            {QStringLiteral("degree"), QStringLiteral("计量单位")},
+            {QStringLiteral("standard"), QStringLiteral("规格")},
+            {QStringLiteral("yxq"), QStringLiteral("有效日期"), ListColumn::Date},
+            {QStringLiteral("scrq"), QStringLiteral("生产日期"), ListColumn::Date},
+            {QStringLiteral("ph"), QStringLiteral("批号")},
+            {QStringLiteral("pzwh"), QStringLiteral("批准文号")},
+            {QStringLiteral("sccj"), QStringLiteral("生产厂家")}};
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
+using formparts::button;
 
-// RAII hourglass.
-struct Hourglass {
-    Hourglass() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QGuiApplication::restoreOverrideCursor(); }
-};
+using ui::WaitCursor;
 
 } // namespace
 
@@ -195,10 +189,10 @@ void TFdqkc::FormShow() { RzPageControl1->setCurrentIndex(0); }
 
 void TFdqkc::RzBitBtn1Click()
 {
-    Hourglass h;
+    WaitCursor h;
     const SqlStatement s = StockAlerts::ItemStock(Fdm->ADOCon, storequery::chosenCategory(cptree),
                                                   WarehouseCodes.value(RzComboBox2->currentIndex()), RzEdit1->text());
-    storequery::showQuery(DBGridEh1, m_items, s, itemSpec());
+    storequery::showQuery(DBGridEh1, m_items, s);
 }
 
 void TFdqkc::DBGridEh1CellClick()
@@ -207,15 +201,15 @@ void TFdqkc::DBGridEh1CellClick()
     if (m_items->rowCount() == 0 || row < 0)
         return;
     const SqlStatement s = StockAlerts::BatchesOf(storelook::fieldText(m_items, row, QStringLiteral("Proid")));
-    storequery::showQuery(DBGridEh2, m_itemBatches, s, batchSpec());
+    storequery::showQuery(DBGridEh2, m_itemBatches, s);
 }
 
 void TFdqkc::RzBitBtn3Click()
 {
-    Hourglass h;
+    WaitCursor h;
     const SqlStatement s = StockAlerts::BatchSearch(Fdm->ADOCon, storequery::chosenCategory(cptree),
                                                     WarehouseCodes.value(RzComboBox1->currentIndex()), RzEdit2->text());
-    storequery::showQuery(DBGridEh3, m_batches, s, batchSpec());
+    storequery::showQuery(DBGridEh3, m_batches, s);
 }
 
 void TFdqkc::DBGridEh3DblClick()
@@ -241,7 +235,7 @@ void TFdqkc::DBGridEh3DblClick()
     StockAlerts::WriteOff result = StockAlerts::WriteOff::Failed;
     QString reason;
     {
-        Hourglass h;
+        WaitCursor h;
         result = StockAlerts::WriteOffBatch(*Fdm, kcid, quantity, Sess().OperatorCode, QDate::currentDate(), &reason);
     }
     ui::ShowInfo(StockAlerts::Message(result, reason));
@@ -259,6 +253,6 @@ void TFdqkc::cptreeChange()
         RzBitBtn3Click();
 }
 
-void TFdqkc::RzMenuButton1Click() { storequery::exportShown(DBGridEh1, m_items, QStringLiteral("当前库存名细")); }
+void TFdqkc::RzMenuButton1Click() { storequery::exportShown(DBGridEh1, m_items); }
 
-void TFdqkc::RzMenuButton2Click() { storequery::exportShown(DBGridEh3, m_batches, QStringLiteral("当前库存名细")); }
+void TFdqkc::RzMenuButton2Click() { storequery::exportShown(DBGridEh3, m_batches); }

@@ -4,6 +4,8 @@
 #include "core/SettingsKeys.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
+#include "platform/ui/WaitCursor.h"
 #include "storeroom/Pdqkc.h"
 #include "storeroom/StockAlerts.h"
 #include "storeroom/StockQueryForm.h"
@@ -11,7 +13,6 @@
 
 #include <QBrush>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,27 +28,31 @@ namespace {
 
 storequery::GridSpec alertSpec()
 {
-    storequery::GridSpec s;
-    s.columns = {{QStringLiteral("Proid"), QStringLiteral("编号")},       {QStringLiteral("name"), QStringLiteral("名称")},
-                 {QStringLiteral("dqkc"), QStringLiteral("当前库存")},    {QStringLiteral("degree"), QStringLiteral("单位")},
-                 {QStringLiteral("standard"), QStringLiteral("规格")},    {QStringLiteral("Upweight"), QStringLiteral("库存上限")},
-                 {QStringLiteral("downweight"), QStringLiteral("库存下限")}, {QStringLiteral("sccj"), QStringLiteral("生产厂家")},
-                 {QStringLiteral("pzwh"), QStringLiteral("批准文号")}};
-    s.fixedFields = {{QStringLiteral("dqkc"), 4}, {QStringLiteral("Upweight"), 4}, {QStringLiteral("downweight"), 4}};
-    return s;
+    return {{QStringLiteral("Proid"), QStringLiteral("编号")},
+            {QStringLiteral("name"), QStringLiteral("名称")},
+            {QStringLiteral("dqkc"), QStringLiteral("当前库存"), ListColumn::Quantity, 4, true},
+            {QStringLiteral("degree"), QStringLiteral("单位")},
+            {QStringLiteral("standard"), QStringLiteral("规格")},
+            {QStringLiteral("Upweight"), QStringLiteral("库存上限"), ListColumn::Quantity, 4, true},
+            {QStringLiteral("downweight"), QStringLiteral("库存下限"), ListColumn::Quantity, 4, true},
+            {QStringLiteral("sccj"), QStringLiteral("生产厂家")},
+            {QStringLiteral("pzwh"), QStringLiteral("批准文号")}};
 }
 
-// The sorting proxy of the list, which also gives each row its colour by stock and limits.
-class LevelProxy : public QSortFilterProxyModel {
+// The list's columns, which also give each row its colour by stock and limits.
+class LevelProxy : public ListGridProxy {
 public:
-    LevelProxy(const TFkcbj* window, QObject* parent) : QSortFilterProxyModel(parent), m_window(window) {}
+    LevelProxy(const TFkcbj* window, QSqlQueryModel* source, QObject* parent)
+        : ListGridProxy(source, alertSpec(), parent), m_window(window)
+    {
+    }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role == Qt::BackgroundRole && index.isValid()) {
             const QColor c = m_window->RowColour(mapToSource(index).row());
             return c.isValid() ? QVariant(QBrush(c)) : QVariant();
         }
-        return QSortFilterProxyModel::data(index, role);
+        return ListGridProxy::data(index, role);
     }
 
 private:
@@ -71,15 +76,10 @@ TFkcbj::TFkcbj(QWidget* parent) : QDialog(parent)
     kcbj->setCurrentIndex(0);
     ck_com = new QComboBox(this);
     ck_com->setObjectName(QStringLiteral("ck_com"));
-    auto button = [this](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    RzMenuButton2 = button("RzMenuButton2", QStringLiteral("查询"));
-    RzMenuButton1 = button("RzMenuButton1", QStringLiteral("导出"));
-    RzBitBtn1 = button("RzBitBtn1", QStringLiteral("查看库存"));
+    using formparts::button;
+    RzMenuButton2 = button(this, "RzMenuButton2", QStringLiteral("查询"));
+    RzMenuButton1 = button(this, "RzMenuButton1", QStringLiteral("导出"));
+    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("查看库存"));
     cptree = new QTreeWidget(this);
     cptree->setObjectName(QStringLiteral("cptree"));
     cptree->setHeaderHidden(true);
@@ -115,7 +115,7 @@ TFkcbj::TFkcbj(QWidget* parent) : QDialog(parent)
     layout->addWidget(split, 1);
 
     m_model = new QSqlQueryModel(this);
-    m_proxy = storequery::setUpGrid(DBGridEh1, m_model, alertSpec(), new LevelProxy(this, this));
+    m_proxy = storequery::setUpGrid(DBGridEh1, m_model, alertSpec(), new LevelProxy(this, m_model, this));
 
     // The warehouse the settings name by its place in the list; "所有仓库" otherwise.
     storequery::fillWarehouses(ck_com, &WarehouseCodes, QStringLiteral("所有仓库"));
@@ -150,23 +150,20 @@ void TFkcbj::RzMenuButton2Click()
         level = StockAlerts::Level::Low;
     else if (kcbj->currentIndex() == 2)
         level = StockAlerts::Level::High;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QGuiApplication::restoreOverrideCursor(); }
-    } restore;
+    const ui::WaitCursor wait;
     const SqlStatement s =
         StockAlerts::LevelAlert(Fdm->ADOCon, WarehouseCodes.value(ck_com->currentIndex()), RzEdit1->text(), level,
                                 storequery::chosenCategory(cptree));
-    storequery::showQuery(DBGridEh1, m_model, s, alertSpec());
+    storequery::showQuery(DBGridEh1, m_model, s);
 }
 
-void TFkcbj::RzMenuButton1Click() { storequery::exportShown(DBGridEh1, m_model, QStringLiteral("库存报警")); }
+void TFkcbj::RzMenuButton1Click() { storequery::exportShown(DBGridEh1, m_model); }
 
 void TFkcbj::RzBitBtn1Click()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::WaitCursor wait;
     TFdqkc stock(this);
     stock.RzEdit1->setText(RzEdit1->text());
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     ui::ShowModal(&stock);
 }

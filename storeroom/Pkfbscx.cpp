@@ -3,9 +3,9 @@
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 #include "storeroom/StockQueryForm.h"
 #include "core/StoreLook.h"
-#include "storeroom/StoreWindow.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -24,27 +24,26 @@ namespace {
 
 storequery::GridSpec documentSpec()
 {
-    storequery::GridSpec s;
-    s.columns = {{QStringLiteral("hddjh"), QStringLiteral("单号")},   {QStringLiteral("hdghsmc"), QStringLiteral("报损仓库")},
-                 {QStringLiteral("hdczy"), QStringLiteral("操作员")}, {QStringLiteral("hdbz"), QStringLiteral("备注")},
-                 {QStringLiteral("hdsj"), QStringLiteral("货单时间")}};
-    s.dateTimeFields = {QStringLiteral("hdsj")};
-    return s;
+    return {{QStringLiteral("hddjh"), QStringLiteral("单号")},
+            {QStringLiteral("hdghsmc"), QStringLiteral("报损仓库")},
+            {QStringLiteral("hdczy"), QStringLiteral("操作员")},
+            {QStringLiteral("hdbz"), QStringLiteral("备注")},
+            {QStringLiteral("hdsj"), QStringLiteral("货单时间"), ListColumn::DateTime}};
 }
 
 storequery::GridSpec lineSpec()
 {
-    storequery::GridSpec s;
-    s.columns = {{QStringLiteral("Hdmxdh"), QStringLiteral("单号")},      {QStringLiteral("hdmxbm"), QStringLiteral("编码")},
-                 {QStringLiteral("hdmxmc"), QStringLiteral("项目名称")},  {QStringLiteral("hdmxsl"), QStringLiteral("数量")},
-                 {QStringLiteral("hdmxyxq"), QStringLiteral("有效期")},   {QStringLiteral("hdmxph"), QStringLiteral("批号")},
-                 {QStringLiteral("hdmxscrq"), QStringLiteral("生产日期")}, {QStringLiteral("hdmxck"), QStringLiteral("仓库")},
-                 {QStringLiteral("hdmxczy"), QStringLiteral("加单员")},   {QStringLiteral("hdmxsj"), QStringLiteral("时间")},
-                 {QStringLiteral("hdmxbz"), QStringLiteral("备注")}};
-    s.dateFields = {QStringLiteral("hdmxyxq"), QStringLiteral("hdmxscrq")};
-    s.dateTimeFields = {QStringLiteral("hdmxsj")};
-    s.quantityFields = {QStringLiteral("hdmxsl")};
-    return s;
+    return {{QStringLiteral("Hdmxdh"), QStringLiteral("单号")},
+            {QStringLiteral("hdmxbm"), QStringLiteral("编码")},
+            {QStringLiteral("hdmxmc"), QStringLiteral("项目名称")},
+            {QStringLiteral("hdmxsl"), QStringLiteral("数量"), ListColumn::Quantity, 5},
+            {QStringLiteral("hdmxyxq"), QStringLiteral("有效期"), ListColumn::Date},
+            {QStringLiteral("hdmxph"), QStringLiteral("批号")},
+            {QStringLiteral("hdmxscrq"), QStringLiteral("生产日期"), ListColumn::Date},
+            {QStringLiteral("hdmxck"), QStringLiteral("仓库")},
+            {QStringLiteral("hdmxczy"), QStringLiteral("加单员")},
+            {QStringLiteral("hdmxsj"), QStringLiteral("时间"), ListColumn::DateTime},
+            {QStringLiteral("hdmxbz"), QStringLiteral("备注")}};
 }
 
 } // namespace
@@ -156,13 +155,13 @@ StockQueries::Filter TFkfbscx::filter() const
 void TFkfbscx::RzBitBtn1Click()
 {
     const StockQueries::Filter f = filter();
-    storewin::WaitCursor wait;
+    ui::WaitCursor wait;
     if (RzPageControl1->currentIndex() == 0) {
         const SqlStatement s = StockQueries::Documents(Fdm->ADOCon, f);
-        storequery::showQuery(DBGridEh1, m_documents, s, documentSpec());
+        storequery::showQuery(DBGridEh1, m_documents, s);
     } else {
         const SqlStatement s = StockQueries::Lines(Fdm->ADOCon, f);
-        storequery::showQuery(DBGridEh2, m_lines, s, lineSpec());
+        storequery::showQuery(DBGridEh2, m_lines, s);
     }
     updateFooters();
 }
@@ -170,9 +169,9 @@ void TFkfbscx::RzBitBtn1Click()
 void TFkfbscx::RzBitBtn2Click()
 {
     if (RzPageControl1->currentIndex() == 0)
-        storequery::exportShown(DBGridEh1, m_documents, QStringLiteral("挂单统计"));
+        storequery::exportShown(DBGridEh1, m_documents);
     else
-        storequery::exportShown(DBGridEh2, m_lines, QStringLiteral("挂单统计"));
+        storequery::exportShown(DBGridEh2, m_lines);
 }
 
 void TFkfbscx::updateFooters()
@@ -180,7 +179,6 @@ void TFkfbscx::updateFooters()
     storequery::fetchAll(m_documents);
     DocumentFooter->setText(QStringLiteral("信息%1项").arg(m_documents->rowCount()));
     const double qty = storequery::columnSum(m_lines, QStringLiteral("hdmxsl"));
-    storequery::NumberDelegate q(-1, nullptr);
     LineFooter->setText(
-        QStringLiteral("信息 %1 项    数量合计：%2").arg(m_lines->rowCount()).arg(q.displayText(qty, QLocale())));
+        QStringLiteral("信息 %1 项    数量合计：%2").arg(m_lines->rowCount()).arg(storequery::quantityText(qty)));
 }

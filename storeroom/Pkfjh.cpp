@@ -6,6 +6,9 @@
 #include "core/SettingsKeys.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/ListGrid.h"
+#include "platform/ui/TreeNodes.h"
+#include "platform/ui/WaitCursor.h"
 #include "storeroom/StoreWindow.h"
 
 #include <QAbstractItemView>
@@ -56,19 +59,19 @@ int nextEditable(int column)
     }
 }
 
-using storewin::WaitCursor;
+using ui::WaitCursor;
 
-// Shows prices with two decimals in the item grid.
-class PriceDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale&) const override
-    {
-        if (value.isNull())
-            return QString();
-        return Money::fromVariant(value).toString();
-    }
-};
+// The item list, in the order of its query; the fields not listed stay hidden.
+QList<ListColumn> itemColumns()
+{
+    return {{QStringLiteral("Proid"), QStringLiteral("编码")},
+            {QStringLiteral("name"), QStringLiteral("名称")},
+            {QStringLiteral("degree"), QStringLiteral("单位")},
+            {QStringLiteral("jhj"), QStringLiteral("进货价"), ListColumn::Money},
+            {QStringLiteral("sl"), QStringLiteral("当前库存")},
+            {QStringLiteral("sccj"), QStringLiteral("厂家")},
+            {QStringLiteral("standard"), QStringLiteral("规格")}};
+}
 
 int fieldColumn(const QSqlQueryModel* model, const QString& field)
 {
@@ -264,7 +267,8 @@ void TFkfjh::buildForm()
     leftLayout->addLayout(searchRow);
     DBGridEh7 = new QTableView(left);
     DBGridEh7->setObjectName(QStringLiteral("DBGridEh7"));
-    DBGridEh7->setModel(m_items);
+    m_itemRows = new ListGridProxy(m_items, itemColumns(), DBGridEh7);
+    DBGridEh7->setModel(m_itemRows);
     DBGridEh7->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridEh7->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DBGridEh7->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -414,19 +418,9 @@ void TFkfjh::RzBitBtn6Click() { llpanel->hide(); }
 
 void TFkfjh::ItemSearch()
 {
-    const QStringList node = NodeData(RzTreeView1->currentItem());
+    const QStringList node = ui::NodeData(RzTreeView1->currentItem());
     GoodsReceipt::SearchItems(*Fdm, m_items, RzEdit4->text(), node.value(0));
-    setTitles(m_items, DBGridEh7,
-              {{QStringLiteral("Proid"), QStringLiteral("编码")},
-               {QStringLiteral("name"), QStringLiteral("名称")},
-               {QStringLiteral("degree"), QStringLiteral("单位")},
-               {QStringLiteral("jhj"), QStringLiteral("进货价")},
-               {QStringLiteral("sl"), QStringLiteral("当前库存")},
-               {QStringLiteral("sccj"), QStringLiteral("厂家")},
-               {QStringLiteral("standard"), QStringLiteral("规格")}});
-    const int priceColumn = fieldColumn(m_items, QStringLiteral("jhj"));
-    if (priceColumn >= 0 && !DBGridEh7->itemDelegateForColumn(priceColumn))
-        DBGridEh7->setItemDelegateForColumn(priceColumn, new PriceDelegate(DBGridEh7));
+    m_itemRows->applyTo(DBGridEh7);
 }
 
 void TFkfjh::RzBitBtn2Click()

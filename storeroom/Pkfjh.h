@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QList>
 
+class ListGridProxy;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -76,6 +77,7 @@ private:
 
     QSqlQueryModel* m_suppliers = nullptr;
     QSqlQueryModel* m_items = nullptr;
+    ListGridProxy* m_itemRows = nullptr;   // the item list's columns
     QSplitter* m_splitter = nullptr;
     QTreeWidgetItem* m_root = nullptr;
     int m_editRow = -1;   // the line whose boxes were opened last

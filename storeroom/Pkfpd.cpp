@@ -3,6 +3,7 @@
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WaitCursor.h"
 #include "storeroom/StoreWindow.h"
 
 #include <QComboBox>
@@ -15,7 +16,7 @@
 
 namespace {
 
-using storewin::WaitCursor;
+using ui::WaitCursor;
 
 int selectBase(const QStringList& codes, const QString& base) { return int(codes.indexOf(base)); }
 

@@ -5,11 +5,11 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 #include "storeroom/Pkfxx.h"
 #include "core/StoreLook.h"
 #include "storeroom/Warehouses.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -89,9 +89,9 @@ QString TFkfsz::CurrentName() const
 
 void TFkfsz::openEditor(const QString& editCode)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::WaitCursor wait;
     TFkfxx editor(this, editCode);
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     connect(&editor, &TFkfxx::Saved, this, [this](const QString& code) { Reload(code); });
     ui::ShowModal(&editor);
     Reload(editor.SavedCode().isEmpty() ? editCode : editor.SavedCode());

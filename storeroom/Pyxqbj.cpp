@@ -3,11 +3,11 @@
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 #include "storeroom/StockAlerts.h"
 #include "storeroom/StockQueryForm.h"
 #include "core/StoreLook.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -22,14 +22,14 @@ namespace {
 
 storequery::GridSpec expirySpec()
 {
-    storequery::GridSpec s;
-    s.columns = {{QStringLiteral("Proid"), QStringLiteral("编码")},    {QStringLiteral("name"), QStringLiteral("名称")},
-                 {QStringLiteral("degree"), QStringLiteral("单位")},   {QStringLiteral("standard"), QStringLiteral("规格")},
-                 {QStringLiteral("yxq"), QStringLiteral("有效期至")},  {QStringLiteral("ph"), QStringLiteral("批号")},
-                 {QStringLiteral("scrq"), QStringLiteral("生产日期")}, {QStringLiteral("kc"), QStringLiteral("数量")}};
-    s.dateFields = {QStringLiteral("yxq"), QStringLiteral("scrq")};
-    s.quantityFields = {QStringLiteral("kc")};
-    return s;
+    return {{QStringLiteral("Proid"), QStringLiteral("编码")},
+            {QStringLiteral("name"), QStringLiteral("名称")},
+            {QStringLiteral("degree"), QStringLiteral("单位")},
+            {QStringLiteral("standard"), QStringLiteral("规格")},
+            {QStringLiteral("yxq"), QStringLiteral("有效期至"), ListColumn::Date},
+            {QStringLiteral("ph"), QStringLiteral("批号")},
+            {QStringLiteral("scrq"), QStringLiteral("生产日期"), ListColumn::Date},
+            {QStringLiteral("kc"), QStringLiteral("数量"), ListColumn::Quantity, 5}};
 }
 
 } // namespace
@@ -76,13 +76,10 @@ TFyxqbj::TFyxqbj(QWidget* parent) : QDialog(parent)
 
 void TFyxqbj::RzBitBtn1Click()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QGuiApplication::restoreOverrideCursor(); }
-    } restore;
+    const ui::WaitCursor wait;
     // Days count from the server's date, as every workstation sees it.
     const SqlStatement s = StockAlerts::Expiring(Sess().StoreCode, Fdm->ServerNow().date(), RzSpinEdit5->value());
-    storequery::showQuery(DBGridEh6, m_model, s, expirySpec());
+    storequery::showQuery(DBGridEh6, m_model, s);
 }
 
-void TFyxqbj::RzBitBtn2Click() { storequery::exportShown(DBGridEh6, m_model, QStringLiteral("已结单统计")); }
+void TFyxqbj::RzBitBtn2Click() { storequery::exportShown(DBGridEh6, m_model); }

@@ -1,5 +1,8 @@
 #include "storeroom/StockDocForm.h"
 
+#include "platform/ui/ListGrid.h"
+#include "platform/ui/TreeNodes.h"
+#include "platform/ui/WaitCursor.h"
 #include "storeroom/HomeWarehouse.h"
 
 #include "core/Pdm.h"
@@ -39,32 +42,20 @@
 
 namespace {
 
-using storewin::WaitCursor;
+using ui::WaitCursor;
 
-// Shows a column's value through a formatting function (dates without time, quantities
-// without trailing zeros).
-class FormatDelegate : public QStyledItemDelegate {
-public:
-    FormatDelegate(std::function<QString(const QVariant&)> format, QObject* parent)
-        : QStyledItemDelegate(parent), m_format(std::move(format))
-    {
-    }
-    QString displayText(const QVariant& value, const QLocale&) const override { return m_format(value); }
-
-private:
-    std::function<QString(const QVariant&)> m_format;
-};
-
-const std::vector<storelook::Column>& batchColumns()
+// The batch list, in the order of its query; the fields not listed stay hidden.
+QList<ListColumn> batchColumns()
 {
-    static const std::vector<storelook::Column> c{
-        {QStringLiteral("Proid"), QStringLiteral("编码")},     {QStringLiteral("name"), QStringLiteral("名称")},
-        {QStringLiteral("kc"), QStringLiteral("库存")},        {QStringLiteral("degree"), QStringLiteral("单位")},
-        {QStringLiteral("standard"), QStringLiteral("规格")},  {QStringLiteral("yxq"), QStringLiteral("有效期至")},
-        {QStringLiteral("sccj"), QStringLiteral("厂家")},      {QStringLiteral("scrq"), QStringLiteral("生产日期")},
-        {QStringLiteral("ph"), QStringLiteral("批号")},        {QStringLiteral("brife"), QString(), true},
-    };
-    return c;
+    return {{QStringLiteral("Proid"), QStringLiteral("编码")},
+            {QStringLiteral("name"), QStringLiteral("名称")},
+            {QStringLiteral("kc"), QStringLiteral("库存"), ListColumn::Quantity, 5},
+            {QStringLiteral("degree"), QStringLiteral("单位")},
+            {QStringLiteral("standard"), QStringLiteral("规格")},
+            {QStringLiteral("yxq"), QStringLiteral("有效期至"), ListColumn::Date},
+            {QStringLiteral("sccj"), QStringLiteral("厂家")},
+            {QStringLiteral("scrq"), QStringLiteral("生产日期"), ListColumn::Date},
+            {QStringLiteral("ph"), QStringLiteral("批号")}};
 }
 
 bool isEnter(const QKeyEvent* ke) { return ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter; }
@@ -150,7 +141,8 @@ StockDocForm::StockDocForm(QWidget* parent, const QString& objectName, const QSt
     left->addLayout(m_searchRow);
     DBGridEh7 = new QTableView(RzSizePanel1);
     DBGridEh7->setObjectName(QStringLiteral("DBGridEh7"));
-    DBGridEh7->setModel(m_batches);
+    m_batchRows = new ListGridProxy(m_batches, batchColumns(), DBGridEh7);
+    DBGridEh7->setModel(m_batchRows);
     DBGridEh7->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh7->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridEh7->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -268,21 +260,13 @@ void StockDocForm::LoadDocumentBatchList()
     StockDocs::BatchFilter f;
     f.warehouse = storeCode();
     QTreeWidgetItem* node = RzTreeView1->currentItem();
-    f.kind = node && node != m_root ? NodeData(node).value(0) : QStringLiteral("YPFL");
+    f.kind = node && node != m_root ? ui::NodeData(node).value(0) : QStringLiteral("YPFL");
     f.text = RzEdit4->text().trimmed();
     f.scanned = !f.text.isEmpty() && Fdm->IsScannerInput(f.text) && f.text.size() > 2;
     f.withStockOnly = m_withStockOnly;
     adjustFilter(&f);
     StockDocs::SearchBatches(*Fdm, m_batches, f);
-    storelook::applyTitles(DBGridEh7, m_batches, batchColumns());
-    const QSqlRecord rec = m_batches->record();
-    for (int i = 0; i < rec.count(); ++i) {
-        const QString name = rec.fieldName(i).toLower();
-        if (name == QLatin1String("yxq") || name == QLatin1String("scrq"))
-            DBGridEh7->setItemDelegateForColumn(i, new FormatDelegate(&StockDocs::DateText, DBGridEh7));
-        else if (name == QLatin1String("kc"))
-            DBGridEh7->setItemDelegateForColumn(i, new FormatDelegate(&StockDocs::QuantityText, DBGridEh7));
-    }
+    m_batchRows->applyTo(DBGridEh7);
     if (m_batches->rowCount() > 0)
         DBGridEh7->selectRow(0);
 }

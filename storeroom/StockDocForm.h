@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class ListGridProxy;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -88,6 +89,7 @@ protected:
     QHBoxLayout* m_buttonRow = nullptr;    // the bottom row, before 关闭 and 保存
     QLabel* m_remarkLabel = nullptr;       // "领取备注：" unless the window names it otherwise
     QSqlQueryModel* m_batches = nullptr;
+    ListGridProxy* m_batchRows = nullptr;   // the batch list's columns
     QTreeWidgetItem* m_root = nullptr;
     QSplitter* m_splitter = nullptr;
     int m_quantityColumn = 0;

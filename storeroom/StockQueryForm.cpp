@@ -2,15 +2,17 @@
 
 #include "core/DbFailure.h"
 #include "core/Pdm.h"
-#include "core/Services.h"
 #include "core/SettingsKeys.h"
+#include "model/CategoryTree.h"
 #include "platform/excel/ExcelWriter.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/GridExport.h"
 #include "platform/ui/GridFit.h"
 #include "core/StoreLook.h"
-#include "storeroom/StoreWindow.h"
+#include "platform/ui/TreeNodes.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -33,28 +35,9 @@
 
 namespace storequery {
 
-QString NumberDelegate::displayText(const QVariant& value, const QLocale& locale) const
+QString quantityText(double value)
 {
-    if (!value.isValid() || value.isNull())
-        return QString();
-    bool ok = false;
-    const double v = value.toDouble(&ok);
-    if (!ok)
-        return QStyledItemDelegate::displayText(value, locale);
-    if (m_decimals >= 0)
-        return QString::number(v, 'f', m_decimals);
-    QString s = QString::number(v, 'f', 5);
-    while (s.endsWith(QLatin1Char('0')))
-        s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
-}
-
-QString DateDelegate::displayText(const QVariant& value, const QLocale&) const
-{
-    const QDateTime dt = db::dateTimeFrom(value);
-    return dt.isValid() ? dt.toString(m_format) : QString();
+    return ListColumn{QString(), QString(), ListColumn::Quantity, 5}.display(value).toString();
 }
 
 void fetchAll(QSqlQueryModel* model)
@@ -122,84 +105,34 @@ void makeDatePickers(QWidget* parent, QDateEdit** from, QDateEdit** to)
     }
 }
 
-void exportShown(QTableView* grid, QSqlQueryModel* source, const QString& title)
+void exportShown(QTableView* grid, QSqlQueryModel* source)
 {
     storequery::fetchAll(source);
-    Fdm->ExportGrid(grid, 0, title);
+    ui::ExportGrid(grid, ui::ExcelExport);
 }
 
-void applySpec(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec)
+void applySpec(QTableView* grid)
 {
-    const QSqlRecord rec = model->record();
-    QHeaderView* header = grid->horizontalHeader();
-    for (int i = 0; i < rec.count(); ++i) {
-        grid->setColumnHidden(i, true);
-        grid->setItemDelegateForColumn(i, nullptr);
-    }
-    int visual = 0;
-    for (const auto& [field, title] : spec.columns) {
-        const int col = columnOf(model, field);
-        if (col < 0)
-            continue;
-        model->setHeaderData(col, Qt::Horizontal, title);
-        grid->setColumnHidden(col, false);
-        header->moveSection(header->visualIndex(col), visual++);
-    }
-    auto delegateFor = [&](const QString& field, QStyledItemDelegate* d) {
-        const int col = columnOf(model, field);
-        if (col >= 0)
-            grid->setItemDelegateForColumn(col, d);
-    };
-    // The delegates live as long as the grid; one of each kind is enough.
-    auto* date = grid->findChild<DateDelegate*>(QStringLiteral("dateDelegate"));
-    if (!date) {
-        date = new DateDelegate(QStringLiteral("yyyy-MM-dd"), grid);
-        date->setObjectName(QStringLiteral("dateDelegate"));
-    }
-    auto* dateTime = grid->findChild<DateDelegate*>(QStringLiteral("dateTimeDelegate"));
-    if (!dateTime) {
-        dateTime = new DateDelegate(QStringLiteral("yyyy-MM-dd HH:mm:ss"), grid);
-        dateTime->setObjectName(QStringLiteral("dateTimeDelegate"));
-    }
-    auto* quantity = grid->findChild<NumberDelegate*>(QStringLiteral("quantityDelegate"));
-    if (!quantity) {
-        quantity = new NumberDelegate(-1, grid);
-        quantity->setObjectName(QStringLiteral("quantityDelegate"));
-    }
-    for (const QString& f : spec.dateFields)
-        delegateFor(f, date);
-    for (const QString& f : spec.dateTimeFields)
-        delegateFor(f, dateTime);
-    for (const QString& f : spec.quantityFields)
-        delegateFor(f, quantity);
-    for (const auto& [field, decimals] : spec.fixedFields) {
-        const QString name = QStringLiteral("fixed%1").arg(decimals);
-        auto* fixed = grid->findChild<NumberDelegate*>(name);
-        if (!fixed) {
-            fixed = new NumberDelegate(decimals, grid);
-            fixed->setObjectName(name);
-        }
-        delegateFor(field, fixed);
-    }
+    if (auto* rows = dynamic_cast<ListGridProxy*>(grid->model()))
+        rows->applyTo(grid);
     // Each column as wide as what it shows: document numbers and times whole.
     ui::fitColumns(grid);
 }
 
-bool showQuery(QTableView* grid, QSqlQueryModel* model, const SqlStatement& s, const GridSpec& spec)
+bool showQuery(QTableView* grid, QSqlQueryModel* model, const SqlStatement& s)
 {
     if (!storelook::openList(model, s.sql, s.params))
         return false;
-    applySpec(grid, model, spec);
+    applySpec(grid);
     return true;
 }
 
-QSortFilterProxyModel* setUpGrid(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec,
-                                 QSortFilterProxyModel* proxy)
+ListGridProxy* setUpGrid(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec, ListGridProxy* proxy)
 {
     if (!proxy)
-        proxy = new QSortFilterProxyModel(grid);
+        proxy = new ListGridProxy(model, spec, grid);
     storelook::setUpGrid(grid, proxy, model, {});
-    applySpec(grid, model, spec);
+    applySpec(grid);
     return proxy;
 }
 
@@ -210,14 +143,14 @@ void fillCategoryTree(QTreeWidget* tree)
     root->setText(0, QStringLiteral("项目分类"));
     root->setData(0, Qt::UserRole, QStringList{QStringLiteral("YPFL"), QStringLiteral("项目分类"), QString()});
     root->setData(0, Qt::UserRole + 1, 0);   // image index
-    LoadProductKindTree(tree, root, QStringLiteral("YPFL"));
+    LoadProductKindTree(tree, root, Fdm->ADOCon, QStringLiteral("YPFL"));
     tree->expandAll();
 }
 
 QString chosenCategory(const QTreeWidget* tree)
 {
     const QTreeWidgetItem* item = tree->currentItem();
-    return item ? NodeData(item).value(0).trimmed() : QString();
+    return item ? ui::NodeData(item).value(0).trimmed() : QString();
 }
 
 void markEmpty(QTableView* grid)
@@ -243,23 +176,20 @@ namespace {
 
 storequery::GridSpec documentSpec()
 {
-    storequery::GridSpec s;
-    s.columns = {{QStringLiteral("hdsj"), QStringLiteral("货单日期")}, {QStringLiteral("hddjh"), QStringLiteral("货单单号")}};
-    s.dateTimeFields = {QStringLiteral("hdsj")};
-    return s;
+    return {{QStringLiteral("hdsj"), QStringLiteral("货单日期"), ListColumn::DateTime},
+            {QStringLiteral("hddjh"), QStringLiteral("货单单号")}};
 }
 
 storequery::GridSpec lineSpec()
 {
-    storequery::GridSpec s;
-    s.columns = {{QStringLiteral("hdmxbm"), QStringLiteral("编码")},   {QStringLiteral("hdmxmc"), QStringLiteral("名称")},
-                 {QStringLiteral("hdmxsl"), QStringLiteral("数量")},   {QStringLiteral("hdmxdj"), QStringLiteral("单价")},
-                 {QStringLiteral("hdmxje"), QStringLiteral("金额")},   {QStringLiteral("hdmxyxq"), QStringLiteral("有效期至")},
-                 {QStringLiteral("hdmxph"), QStringLiteral("批号")},   {QStringLiteral("hdmxscrq"), QStringLiteral("生产日期")}};
-    s.dateFields = {QStringLiteral("hdmxyxq"), QStringLiteral("hdmxscrq")};
-    s.quantityFields = {QStringLiteral("hdmxsl")};
-    s.fixedFields = {{QStringLiteral("hdmxdj"), 2}, {QStringLiteral("hdmxje"), 2}};
-    return s;
+    return {{QStringLiteral("hdmxbm"), QStringLiteral("编码")},
+            {QStringLiteral("hdmxmc"), QStringLiteral("名称")},
+            {QStringLiteral("hdmxsl"), QStringLiteral("数量"), ListColumn::Quantity, 5},
+            {QStringLiteral("hdmxdj"), QStringLiteral("单价"), ListColumn::Money},
+            {QStringLiteral("hdmxje"), QStringLiteral("金额"), ListColumn::Money},
+            {QStringLiteral("hdmxyxq"), QStringLiteral("有效期至"), ListColumn::Date},
+            {QStringLiteral("hdmxph"), QStringLiteral("批号")},
+            {QStringLiteral("hdmxscrq"), QStringLiteral("生产日期"), ListColumn::Date}};
 }
 
 } // namespace
@@ -398,19 +328,19 @@ QString StockQueryForm::HeaderText(const QString& field) const
 void StockQueryForm::RzBitBtn1Click()
 {
     const StockQueries::Filter f = filter();
-    storewin::WaitCursor wait;
+    ui::WaitCursor wait;
     try {
         if (linesOnly()) {
             const SqlStatement s = StockQueries::Lines(Fdm->ADOCon, f);
             Fdm->OpenQuery(m_lines, s.sql, s.params);
-            storequery::applySpec(cxGrid1, m_lines, lineSpec());
+            storequery::applySpec(cxGrid1);
         } else {
             // The lines shown belong to the documents of the last query: they go with it.
             m_lines->clear();
             const SqlStatement s = StockQueries::Documents(Fdm->ADOCon, f);
             Fdm->OpenQuery(m_documents, s.sql, s.params);
             storequery::fetchAll(m_documents);
-            storequery::applySpec(cxGrid2, m_documents, documentSpec());
+            storequery::applySpec(cxGrid2);
             showHeader();
             if (m_documents->rowCount() > 0)
                 cxGrid2->selectRow(0);
@@ -430,7 +360,7 @@ void StockQueryForm::cxGrid2CellClick()
     try {
         const SqlStatement s = StockQueries::LinesOf(number);
         Fdm->OpenQuery(m_lines, s.sql, s.params);
-        storequery::applySpec(cxGrid1, m_lines, lineSpec());
+        storequery::applySpec(cxGrid1);
     } catch (const db::DbError& e) {
         queryFailed(e);
     }
@@ -463,8 +393,7 @@ void StockQueryForm::updateFooters()
     DocumentFooter->setText(QStringLiteral("信息%1项").arg(m_documents->rowCount()));
     const double qty = storequery::columnSum(m_lines, QStringLiteral("hdmxsl"));
     const double amount = storequery::columnSum(m_lines, QStringLiteral("hdmxje"));
-    storequery::NumberDelegate q(-1, nullptr);
     LineFooter->setText(QStringLiteral("信息%1项    数量合计：%2    金额合计：%3")
                             .arg(m_lines->rowCount())
-                            .arg(q.displayText(qty, QLocale()), QString::number(amount, 'f', 2)));
+                            .arg(storequery::quantityText(qty), QString::number(amount, 'f', 2)));
 }

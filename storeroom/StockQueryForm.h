@@ -3,12 +3,12 @@
 // lines of the chosen document, the time window of two date pickers, warehouse boxes with
 // "all" first, footers with counts and sums, and exports of what a grid shows.
 
+#include "platform/ui/ListGrid.h"
 #include "storeroom/StockQueries.h"
 
 #include <QDialog>
 #include <QSortFilterProxyModel>
 #include <QStringList>
-#include <QStyledItemDelegate>
 
 #include <vector>
 
@@ -28,26 +28,8 @@ class QTreeWidget;
 
 namespace storequery {
 
-// Quantities without trailing zeros, or with a fixed count of decimals when `decimals` >= 0.
-class NumberDelegate : public QStyledItemDelegate {
-public:
-    NumberDelegate(int decimals, QObject* parent) : QStyledItemDelegate(parent), m_decimals(decimals) {}
-    QString displayText(const QVariant& value, const QLocale& locale) const override;
-
-private:
-    int m_decimals;
-};
-
-// Dates and times as "yyyy-MM-dd" (or another format), whatever the engine returned.
-class DateDelegate : public QStyledItemDelegate {
-public:
-    DateDelegate(const QString& format, QObject* parent) : QStyledItemDelegate(parent), m_format(format) {}
-    QString displayText(const QVariant& value, const QLocale& locale) const override;
-
-private:
-    QString m_format;
-};
-
+// A quantity as the lists show it: five places, trailing zeros dropped ("1.5").
+QString quantityText(double value);
 // Reads every row of a model's query.
 void fetchAll(QSqlQueryModel* model);
 // A number read from a list cell (a double on the embedded engine, decimal text on the server).
@@ -64,26 +46,21 @@ void fillWarehouses(QComboBox* box, QStringList* codes, const QString& allText, 
 // in both, shown as "yyyy-MM-dd", with a calendar.
 void makeDatePickers(QWidget* parent, QDateEdit** from, QDateEdit** to);
 
-// Exports the columns a grid shows, with its titles, through ExportGrid (kind 0, Excel).
-void exportShown(QTableView* grid, QSqlQueryModel* source, const QString& title = QString());
+// Exports the columns a grid shows, with its titles, through ui::ExportGrid as an Excel workbook.
+void exportShown(QTableView* grid, QSqlQueryModel* source);
 
-// A grid set up read-only with titled columns; the date, quantity and money columns named get
-// their display formats. Returns the sorting proxy the grid shows (`proxy` when given, else a new one).
-struct GridSpec {
-    std::vector<std::pair<QString, QString>> columns;   // field, title, in display order
-    QStringList dateFields;
-    QStringList dateTimeFields;
-    QStringList quantityFields;                          // without trailing zeros
-    std::vector<std::pair<QString, int>> fixedFields;    // field, decimals
-};
-QSortFilterProxyModel* setUpGrid(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec,
-                                 QSortFilterProxyModel* proxy = nullptr);
-// Titles, visibility, order and formats again after the model got a new query.
-void applySpec(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec);
-// Runs `s` into the grid's model and applies `spec`. A query that fails leaves the grid empty
-// (rows of an earlier query would pass for the answer) and shows "查询失败！" with the reason;
-// false then. A lost connection is thrown.
-bool showQuery(QTableView* grid, QSqlQueryModel* model, const SqlStatement& s, const GridSpec& spec);
+// A grid's columns: field, title and kind, in display order; the fields not listed stay hidden.
+using GridSpec = QList<ListColumn>;
+// A grid set up read-only and sortable, showing the columns of `spec`. Returns the list proxy the
+// grid shows (`proxy` when given, made on the model with the same columns; else a new one).
+ListGridProxy* setUpGrid(QTableView* grid, QSqlQueryModel* model, const GridSpec& spec, ListGridProxy* proxy = nullptr);
+// Titles, visibility and order again after the model got a new query; columns as wide as what
+// they show.
+void applySpec(QTableView* grid);
+// Runs `s` into the grid's model and shows its columns again. A query that fails leaves the grid
+// empty (rows of an earlier query would pass for the answer) and shows "查询失败！" with the
+// reason; false then. A lost connection is thrown.
+bool showQuery(QTableView* grid, QSqlQueryModel* model, const SqlStatement& s);
 
 // The category tree of the stock windows: a root "项目分类" (code "YPFL") with every category
 // below it, expanded.

@@ -1,9 +1,9 @@
 #include "storeroom/StoreWindow.h"
 
-#include "core/Services.h"
+#include "core/Pdm.h"
+#include "model/CategoryTree.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStringList>
@@ -11,16 +11,12 @@
 
 namespace storewin {
 
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-
-WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
-
 QTreeWidgetItem* addKindTree(QTreeWidget* tree, const QString& rootSign)
 {
     auto* root = new QTreeWidgetItem(tree);
     root->setText(0, QStringLiteral("项目分类"));
     root->setData(0, Qt::UserRole, QStringList{QStringLiteral("YPFL"), QStringLiteral("项目分类"), rootSign});
-    LoadProductKindTree(tree, root, QStringLiteral("YPFL"));
+    LoadProductKindTree(tree, root, Fdm->ADOCon, QStringLiteral("YPFL"));
     tree->expandAll();
     return root;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Pieces the storeroom's document windows (库房进货, 库房盘点, the stock documents) and the
-// Excel import windows share: the wait cursor, the category tree under "项目分类", resetting
+// Excel import windows share: the category tree under "项目分类", resetting
 // the item filter after a save, and asking for the workbook of an import.
 
 #include <QString>
@@ -11,15 +11,6 @@ class QTreeWidgetItem;
 class QWidget;
 
 namespace storewin {
-
-// The wait cursor for as long as it lives.
-class WaitCursor {
-public:
-    WaitCursor();
-    ~WaitCursor();
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // Fills the tree with the root "项目分类" (node data {"YPFL", "项目分类", rootSign}) and the
 // category tree under it, fully expanded; returns the root.

@@ -10,11 +10,11 @@
 #include "platform/ui/FormKeys.h"
 #include "model/ItemStore.h"
 #include "core/StoreLook.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -297,10 +297,7 @@ void TFspxx::RzBitBtn3Click()
 
 void TFspxx::RzBitBtn1Click()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    struct CursorBack {
-        ~CursorBack() { QGuiApplication::restoreOverrideCursor(); }
-    } cursorBack;
+    const ui::WaitCursor wait;
 
     const bool adding = IsAdding();
     ItemForm f;

@@ -5,11 +5,12 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/GridExport.h"
+#include "platform/ui/WaitCursor.h"
 #include "storeroom/Pzjghs.h"
 #include "core/StoreLook.h"
 #include "storeroom/Suppliers.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,9 +127,9 @@ QString TFwldw::CurrentName() const
 
 void TFwldw::openEditor(const QString& editCode)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::WaitCursor wait;
     TFzjghs editor(this, editCode);
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     connect(&editor, &TFzjghs::Saved, this, &TFwldw::showAll);
     ui::ShowModal(&editor);
     showAll(editor.SavedCode().isEmpty() ? editCode : editor.SavedCode());
@@ -174,7 +175,5 @@ void TFwldw::RzBitBtn1Click()
 
 void TFwldw::RzBitBtn9Click()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    Fdm->ExportGrid(DBGridEh1, 0, windowTitle());
-    QGuiApplication::restoreOverrideCursor();
+    ui::ExportGrid(DBGridEh1, ui::ExcelExport);
 }

@@ -1,11 +1,15 @@
 #include "platform/ui/ListGrid.h"
 
+#include "platform/db/Money.h"
 #include "platform/db/Sql.h"
+#include "platform/excel/ExcelWriter.h"
 
 #include <QHeaderView>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
+
+#include <cmath>
 
 ListGridProxy::ListGridProxy(QSqlQueryModel* source, QList<ListColumn> columns, QObject* parent)
     : QSortFilterProxyModel(parent), m_source(source), m_columns(std::move(columns))
@@ -22,6 +26,49 @@ const ListColumn* ListGridProxy::columnOf(int sourceColumn) const
     return nullptr;
 }
 
+namespace {
+
+bool isNumber(ListColumn::Kind k) { return k == ListColumn::Money || k == ListColumn::Quantity; }
+
+// A quantity cell's value, rounded to its places (decimal text on the server engine).
+double quantityOf(const QVariant& v, int places)
+{
+    const double p = std::pow(10.0, places);
+    return std::round(v.toDouble() * p) / p;
+}
+
+} // namespace
+
+QVariant ListColumn::display(const QVariant& v) const
+{
+    if (v.isNull())
+        return v;
+    switch (kind) {
+    case Text:
+        return v;
+    case Date:
+    case DateTime: {
+        const QDateTime dt = db::dateTimeFrom(v);
+        if (!dt.isValid())
+            return v;
+        return dt.toString(kind == Date ? QStringLiteral("yyyy-MM-dd") : QLatin1String(db::kDateTimeFormat));
+    }
+    case Money:
+        return ::Money::fromVariant(v).toString();
+    case Quantity: {
+        QString s = QString::number(quantityOf(v, places), 'f', places);
+        if (!trailingZeros && s.contains(QLatin1Char('.'))) {
+            while (s.endsWith(QLatin1Char('0')))
+                s.chop(1);
+            if (s.endsWith(QLatin1Char('.')))
+                s.chop(1);
+        }
+        return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+    }
+    }
+    return v;
+}
+
 QVariant ListGridProxy::data(const QModelIndex& index, int role) const
 {
     if (role == Qt::ForegroundRole && rowColour) {
@@ -29,24 +76,35 @@ QVariant ListGridProxy::data(const QModelIndex& index, int role) const
         if (c.isValid())
             return c;
     }
-    const QVariant v = QSortFilterProxyModel::data(index, role);
-    if (role != Qt::DisplayRole || v.isNull())
-        return v;
     const ListColumn* c = columnOf(mapToSource(index).column());
-    if (!c || c->kind == ListColumn::Text)
+    if (role == Qt::TextAlignmentRole && c && c->kind == ListColumn::Money)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    if (role == excel::kExportRole) {
+        if (!c || !isNumber(c->kind))
+            return QVariant();
+        const QVariant v = QSortFilterProxyModel::data(index, Qt::DisplayRole);
+        if (v.isNull())
+            return QString();
+        return c->kind == ListColumn::Money ? ::Money::fromVariant(v).toDouble() : quantityOf(v, c->places);
+    }
+    const QVariant v = QSortFilterProxyModel::data(index, role);
+    if (role != Qt::DisplayRole || !c)
         return v;
-    const QDateTime dt = db::dateTimeFrom(v);
-    if (!dt.isValid())
-        return v;
-    return dt.toString(c->kind == ListColumn::Date ? QStringLiteral("yyyy-MM-dd") : QLatin1String(db::kDateTimeFormat));
+    return c->display(v);
 }
 
 bool ListGridProxy::lessThan(const QModelIndex& a, const QModelIndex& b) const
 {
     const QVariant va = sourceModel()->data(a), vb = sourceModel()->data(b);
     const ListColumn* c = columnOf(a.column());
+    if (c && c->kind == ListColumn::Money)
+        return ::Money::fromVariant(va) < ::Money::fromVariant(vb);
+    if (c && c->kind == ListColumn::Quantity)
+        return quantityOf(va, c->places) < quantityOf(vb, c->places);
     if (c && c->kind != ListColumn::Text)
         return db::dateTimeFrom(va) < db::dateTimeFrom(vb);
+    if (!c)
+        return QSortFilterProxyModel::lessThan(a, b);
     return QString::localeAwareCompare(va.toString(), vb.toString()) < 0;
 }
 

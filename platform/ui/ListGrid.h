@@ -1,7 +1,8 @@
 #pragma once
-// The read-only list grids of the staff and appointment windows: titled columns in a fixed
-// order (other fields hidden), dates shown in their display formats, sorting by a click on a
-// title, and an optional per-row text colour.
+// The read-only list grids: titled columns in a fixed order (other fields hidden), each of a
+// kind that says how it shows its values (dates in their display formats, money with two
+// places at the right, quantities with their places), sorting by a click on a title by the
+// values of that kind, and an optional per-row text colour.
 
 #include <QColor>
 #include <QList>
@@ -16,7 +17,15 @@ class QTableView;
 struct ListColumn {
     QString field;   // case-insensitive
     QString title;
-    enum Kind { Text, Date, DateTime } kind = Text;
+    // Money: two places ("0.00"), right-aligned. Quantity: `places` decimals, trailing zeros
+    // dropped ("1.5", "2") unless the list keeps them ("12.500"). Both go to a spreadsheet as
+    // numbers.
+    enum Kind { Text, Date, DateTime, Money, Quantity } kind = Text;
+    int places = 0;              // of a Quantity
+    bool trailingZeros = false;  // of a Quantity
+
+    // The text a cell of this column shows for a value.
+    QVariant display(const QVariant& v) const;
 };
 
 class ListGridProxy : public QSortFilterProxyModel {

@@ -3,9 +3,11 @@
 #include "clients/Pkhjbxx.h"
 #include "clients/Pkhjbxxgl.h"
 #include "core/Openers.h"
+#include "common/GridColumns.h"
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "platform/db/Money.h"
 #include "platform/db/Sql.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
@@ -18,8 +20,11 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <tuple>
 
 using testdb::TestDatabase;
 
@@ -176,6 +181,45 @@ private slots:
             QVERIFY2(ids(&model) == c.expected,
                      qPrintable(QStringLiteral("%1: %2").arg(c.name, ids(&model).join(','))));
         }
+    }
+
+    // The list shows money with two places at the right and points without trailing zeros, and a
+    // click on a title sorts by the amounts, not by their text.
+    void windowShowsAmountsAndSortsByThem_data() { testdb::addEngineRows(); }
+    void windowShowsAmountsAndSortsByThem()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        addClients(con);
+        const QList<std::tuple<const char*, const char*, double>> amounts{
+            {"A", "100.5", 12.5}, {"B", "9", 3}, {"C", "20.25", 0.25}, {"D", "-1.1", 0}, {"E", "0", 100}};
+        for (const auto& [id, je, jf] : amounts)
+            db::Sql(con, "UPDATE Emp_jbzl SET Empje=:je, Empjf=:jf WHERE Empid=:k")
+                .bind(":je", Money::fromString(QString::fromLatin1(je))).bind(":jf", jf).bind(":k", id).exec();
+        TFkhjbxxgl w;
+        auto* grid = w.findChild<QTableView*>("DBGridEh1");
+        QVERIFY(grid);
+        QAbstractItemModel* m = grid->model();
+        const int je = testgrid::shownColumn(grid, QStringLiteral("金额"));
+        const int jf = testgrid::shownColumn(grid, QStringLiteral("积分"));
+        QVERIFY(je >= 0 && jf >= 0);
+        QVERIFY(w.selectClient("A"));
+        const int row = grid->currentIndex().row();
+        QCOMPARE(m->index(row, je).data().toString(), QStringLiteral("100.50"));
+        QCOMPARE(m->index(row, je).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+                 Qt::AlignRight);
+        QCOMPARE(m->index(row, jf).data().toString(), QStringLiteral("12.5"));
+        auto shown = [&](int col) {
+            QStringList out;
+            for (int r = 0; r < m->rowCount(); ++r)
+                out << m->index(r, col).data().toString();
+            return out;
+        };
+        grid->sortByColumn(je, Qt::AscendingOrder);
+        QCOMPARE(shown(je), QStringList({"-1.10", "0.00", "9.00", "20.25", "100.50"}));
+        grid->sortByColumn(jf, Qt::AscendingOrder);
+        QCOMPARE(shown(jf), QStringList({"0", "0.25", "3", "12.5", "100"}));
     }
 
     void deleteRules_data() { testdb::addEngineRows(); }

@@ -12,11 +12,11 @@
 #include "core/IMCode.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
-#include "core/Services.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TreeNodes.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -262,7 +262,7 @@ private slots:
         QCOMPARE(childNames(w.Root()), QStringList({"内科"}));
         QTreeWidgetItem* nTpl = w.NodeOf(t1);
         QVERIFY(nTpl);
-        QCOMPARE(NodeData(nTpl), QStringList({t1, "胃炎", "0", "*", "0"}));
+        QCOMPARE(ui::NodeData(nTpl), QStringList({t1, "胃炎", "0", "*", "0"}));
 
         w.RzTreeView1->setCurrentItem(w.NodeOf(a1));
         QVERIFY(w.RzBitBtn4->isEnabled());

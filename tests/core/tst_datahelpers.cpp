@@ -1,12 +1,7 @@
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
-#include "platform/ui/Dialogs.h"
 
-#include <QFile>
-#include <QStandardItemModel>
-#include <QTableView>
-#include <QHeaderView>
 #include <QTest>
 
 using testdb::TestDatabase;
@@ -213,40 +208,6 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, words);
         QCOMPARE(TFdm::AmountInWords(value), words);
-    }
-
-    void exportGrid()
-    {
-        QTemporaryDir dir;
-        TFdm f(dir.path());
-        // The file holds what the grid shows: no hidden key column, the columns in their shown order.
-        QStandardItemModel model(0, 3);
-        model.setHorizontalHeaderLabels({QStringLiteral("编码"), QStringLiteral("名称"), QStringLiteral("zkmxcode")});
-        QTableView grid;
-        grid.setModel(&model);
-        grid.setColumnHidden(2, true);
-        ui::ScopedAnswerer ans;
-        ans->nextSaveFile = dir.filePath("list");
-        f.ExportGrid(&grid, 0); // empty grid: no dialog, no message
-        QVERIFY(ans->messages.isEmpty());
-        model.appendRow({new QStandardItem("001"), new QStandardItem("猫粮\t大袋"), new QStandardItem("KEY")});
-        f.ExportGrid(&grid, 0);
-        QCOMPARE(ans->last(), QStringLiteral("导出成功！"));
-        QFile xlsx(dir.filePath("list.xlsx"));
-        QVERIFY(xlsx.open(QIODevice::ReadOnly));
-        QVERIFY(xlsx.read(2) == "PK");
-        ans->nextSaveFile = dir.filePath("list.txt");
-        f.ExportGrid(&grid, 1);
-        QFile txt(dir.filePath("list.txt"));
-        QVERIFY(txt.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(txt.readAll()), QStringLiteral("编码\t名称\n001\t猫粮 大袋\n"));
-        grid.horizontalHeader()->moveSection(1, 0);
-        f.ExportGrid(&grid, 1);
-        txt.seek(0);
-        QCOMPARE(QString::fromUtf8(txt.readAll()), QStringLiteral("名称\t编码\n猫粮 大袋\t001\n"));
-        ans->nextSaveFile = dir.filePath("no-such-folder/list");
-        f.ExportGrid(&grid, 1);
-        QCOMPARE(ans->last(), QStringLiteral("导出失败！"));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/ComboFill.h"
 
 #include <QComboBox>
 #include <QSqlQueryModel>
@@ -76,8 +77,10 @@ private slots:
             {"FillCombo",
              [many](TFdm& f) {
                  QComboBox box;
-                 f.FillCombo(&box, many, QStringLiteral("ZD_Code"), QStringLiteral("ZD_name"));
+                 const QStringList codes =
+                     ui::FillCombo(&box, f.ADOCon, many, QStringLiteral("ZD_Code"), QStringLiteral("ZD_name"));
                  QCOMPARE(box.count(), kRows);
+                 QCOMPARE(codes.size(), kRows);
              }},
             {"ServerNow", [](TFdm& f) { QVERIFY(f.ServerNow().isValid()); }},
             {"NextCode", [](TFdm& f) { QCOMPARE(f.NextCode("ZD_name", "Info_ZD", "w", "0000"), QStringLiteral("w0600")); }},

@@ -1,16 +1,18 @@
+#include "common/GridColumns.h"
 #include "common/TestDb.h"
 #include "core/Pdm.h"
-#include "core/Services.h"
 #include "core/Session.h"
 #include "model/Categories.h"
 #include "frontdesk/Pxmzlsz.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TreeNodes.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -245,6 +247,7 @@ private slots:
         insertItem(con, "00001", "阿莫西林", a.code);
         insertItem(con, "00002", "棉签", "0000XHP");
         db::exec(con, "INSERT INTO kcmx(bh,CkNum,kc) VALUES('00002','000',4)");
+        db::exec(con, "UPDATE product SET xsj=12.5 WHERE Proid='00001'");
 
         ui::ScopedAnswerer ans;
         TFxmzlsz w;
@@ -252,8 +255,14 @@ private slots:
         QCOMPARE(w.RzTreeView1->topLevelItem(0)->text(0), QStringLiteral("项目分类"));
         QCOMPARE(w.RzTreeView1->topLevelItem(0)->childCount(), 4);
         QVERIFY(w.FindNode(a.code));
-        QCOMPARE(NodeData(w.FindNode(a.code)).value(3), a.code); // Remark kept on the node
+        QCOMPARE(ui::NodeData(w.FindNode(a.code)).value(3), a.code); // Remark kept on the node
         QCOMPARE(gridCodes(w), QStringList({"00002", "00001"})); // "0000XHP" sorts first
+        // Prices show three places.
+        auto* grid = w.findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+        QVERIFY(grid);
+        const int price = testgrid::shownColumn(grid, QStringLiteral("销售价"));
+        QVERIFY(price >= 0);
+        QCOMPARE(grid->model()->index(1, price).data().toString(), QStringLiteral("12.500"));
 
         w.RzTreeView1->setCurrentItem(w.FindNode("0000SFXM"));
         QCOMPARE(gridCodes(w), QStringList{"00001"});
@@ -309,7 +318,7 @@ private slots:
         w.RenameNode(node, QStringLiteral("中药"));
         QCOMPARE(ans->last(), QStringLiteral("操作失败！"));
         QCOMPARE(node->text(0), QStringLiteral("西药"));
-        QCOMPARE(NodeData(node).value(1), QStringLiteral("西药"));
+        QCOMPARE(ui::NodeData(node).value(1), QStringLiteral("西药"));
         QCOMPARE(logRows(con), QStringList{"修改药品 为 西药|SCXG"});
     }
 };

@@ -6,6 +6,7 @@
 #include "frontdesk/QueryGrid.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridExport.h"
 #include "storeroom/StockQueryForm.h"
 
 #include <QHash>
@@ -112,7 +113,7 @@ private slots:
         ans->nextSaveFile = t->appDir() + "grid";
         QTableView view;
         view.setModel(&grid);
-        t->fdm().ExportGrid(&view, 0);
+        ui::ExportGrid(&view, ui::ExcelExport);
         QCOMPARE(ans->last(), QStringLiteral("导出成功！"));
         QCOMPARE(secondRow(t->appDir() + "grid.xlsx"), kExpected);
     }
@@ -130,7 +131,7 @@ private slots:
         view.setModel(&source);
         ui::ScopedAnswerer ans;
         ans->nextSaveFile = t->appDir() + "shown";
-        storequery::exportShown(&view, &source, "库存");
+        storequery::exportShown(&view, &source);
         QCOMPARE(ans->last(), QStringLiteral("导出成功！"));
         QCOMPARE(secondRow(t->appDir() + "shown.xlsx"), kExpected);
     }

@@ -1,3 +1,4 @@
+#include "common/GridColumns.h"
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 using testdb::TestDatabase;
@@ -267,6 +269,15 @@ private slots:
         w.RzEdit4->setText(QStringLiteral("纱布"));
         QTest::keyClick(w.RzEdit4, Qt::Key_Return);
         QCOMPARE(w.RzListView1->rowCount(), 1);
+        // The item list shows the purchase price as money, at the right.
+        auto* items = w.findChild<QTableView*>(QStringLiteral("DBGridEh7"));
+        QVERIFY(items);
+        const int price = testgrid::shownColumn(items, QStringLiteral("进货价"));
+        QVERIFY(price >= 0);
+        QCOMPARE(items->model()->index(0, price).data().toString(), QStringLiteral("3.25"));
+        QCOMPARE(items->model()->index(0, price).data(Qt::TextAlignmentRole).value<Qt::Alignment>()
+                     & Qt::AlignHorizontal_Mask,
+                 Qt::AlignRight);
 
         QTableWidget* grid = w.RzListView1;
         auto openColumn = [&] {

@@ -1,6 +1,7 @@
 // Current stock and the stock alerts: low and high stock against empty and zero limits, the
 // expiry window, and the batch write-off as one transaction.
 
+#include "common/GridColumns.h"
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -249,6 +250,12 @@ private slots:
         QCOMPARE(w.items()->rowCount(), 1);
         QCOMPARE(w.items()->record(0).value("sl").toDouble(), 4.0);
         QCOMPARE(w.items()->record(0).value("kcje").toDouble(), 10.0);
+        // The list keeps the places of each column: stock four, amounts three.
+        const QAbstractItemModel* shown = w.DBGridEh1->model();
+        QCOMPARE(shown->index(0, testgrid::shownColumn(w.DBGridEh1, QStringLiteral("当前库存"))).data().toString(),
+                 QStringLiteral("4.0000"));
+        QCOMPARE(shown->index(0, testgrid::shownColumn(w.DBGridEh1, QStringLiteral("库存金额"))).data().toString(),
+                 QStringLiteral("10.000"));
         w.DBGridEh1->setCurrentIndex(w.DBGridEh1->model()->index(0, 0));
         QCOMPARE(w.itemBatches()->rowCount(), 2);
 

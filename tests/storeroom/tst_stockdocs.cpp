@@ -1,3 +1,4 @@
+#include "common/GridColumns.h"
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -439,6 +440,15 @@ private slots:
         QVERIFY(!w.RzComboBox2->isEnabled());
         QCOMPARE(w.RzComboBox1->currentText(), QStringLiteral("二号库"));
         QCOMPARE(w.DBGridEh7->model()->rowCount(), 2);
+        // Dates without their time, quantities without trailing zeros.
+        const int made = testgrid::shownColumn(w.DBGridEh7, QStringLiteral("生产日期"));
+        const int held = testgrid::shownColumn(w.DBGridEh7, QStringLiteral("库存"));
+        QVERIFY(made >= 0 && held >= 0);
+        QStringList shown;
+        for (int r = 0; r < 2; ++r)
+            shown << w.DBGridEh7->model()->index(r, made).data().toString()
+                  << w.DBGridEh7->model()->index(r, held).data().toString();
+        QCOMPARE(shown, QStringList({"2025-01-01", "30", "2025-01-01", "7"}));
 
         w.RzEdit4->setText(QStringLiteral("纱布"));
         QTest::keyClick(w.RzEdit4, Qt::Key_Return);

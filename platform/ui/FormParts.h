@@ -1,5 +1,5 @@
 #pragma once
-// Small building blocks that several windows of this area build the same way: named controls, the
+// Small building blocks that the windows build the same way: named controls, buttons, the
 // editors' form-and-buttons layout, the drop-down list panel under a search field, and the
 // tree-beside-grid layout of the list windows.
 
@@ -32,14 +32,6 @@ W* named(QWidget* parent, const QString& name)
     w->setObjectName(name);
     return w;
 }
-
-// Hourglass for the length of a scope.
-struct WaitCursor {
-    WaitCursor();
-    ~WaitCursor();
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // A push button that Enter in the dialog does not press by default.
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption);

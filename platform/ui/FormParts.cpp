@@ -1,8 +1,7 @@
-#include "clients/FormParts.h"
+#include "platform/ui/FormParts.h"
 
 #include "platform/ui/ListGrid.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -18,9 +17,6 @@
 #include <QVBoxLayout>
 
 namespace formparts {
-
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption)
 {
