@@ -25,20 +25,56 @@ void log(const char* context, const db::DbError& e)
     qWarning().noquote() << context << "failed:" << e.message();
 }
 
-bool done(const char* context, const QString& text, const QSqlDatabase& con, const std::function<void()>& work,
-          QString* failure)
+namespace {
+
+// The one catch of the program's rules and windows: a refusal as it is, a refused database step
+// as `failure` words it, a lost connection on up.
+template <class Failure>
+std::optional<Refusal> caught(const std::function<void()>& work, const Failure& failure)
 {
     try {
         work();
+    } catch (const Refusal& r) {
+        return r;
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        const QString shown = message(context, text, con, e);
-        if (failure)
-            *failure = shown;
-        return false;
+        Refusal refused(failure(e));
+        refused.byDatabase = true;
+        return refused;
     }
-    return true;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Refusal> attempt(const char* context, const QString& failed, const QSqlDatabase& con,
+                               const std::function<void()>& work)
+{
+    return caught(work, [&](const db::DbError& e) { return message(context, failed, con, e); });
+}
+
+std::optional<Refusal> transact(const char* context, const QString& failed, const QSqlDatabase& con,
+                                const std::function<void()>& work)
+{
+    return attempt(context, failed, con, [&] { db::transact(con, work); });
+}
+
+bool done(const char* context, const QString& text, const QSqlDatabase& con, const std::function<void()>& work,
+          QString* failure)
+{
+    const std::optional<Refusal> refused = attempt(context, text, con, work);
+    if (refused && failure)
+        *failure = refused->message;
+    return !refused;
+}
+
+bool done(const char* context, const std::function<void()>& work)
+{
+    return !caught(work, [&](const db::DbError& e) {
+        log(context, e);
+        return QString();
+    });
 }
 
 bool doneOrShown(const char* context, const QString& text, const QSqlDatabase& con, const std::function<void()>& work)

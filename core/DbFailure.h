@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QSqlDatabase;
 class QSqlQueryModel;
@@ -15,6 +17,41 @@ class DbError;
 }
 
 namespace dbfailure {
+
+// A refusal a rule finds while it works (a code already taken, too little stock, no right):
+// thrown from the rule's work, it ends the work, rolls its transaction back whole and is shown
+// as it is. `field`, a value of the rule's own list of input boxes, says where the caret goes
+// (0, the first of the list, when nowhere in particular).
+struct Refusal {
+    Refusal(QString message) : message(std::move(message)) {}
+    template <class Field>
+    Refusal(QString message, Field field) : message(std::move(message)), field(static_cast<int>(field))
+    {
+    }
+    template <class Field>
+    Field fieldAs() const
+    {
+        return static_cast<Field>(field);
+    }
+
+    QString message;
+    int field = 0;
+    bool byDatabase = false; // a step the database refused: `message` is the failure text and its reason
+};
+
+// Runs a rule's work. A Refusal thrown there comes back as it is; a step the database refused
+// comes back as `failed` with the reason (the driver's text logged under `context`). Nothing
+// comes back when the work went through. A lost connection goes on up.
+std::optional<Refusal> attempt(const char* context, const QString& failed, const QSqlDatabase& con,
+                               const std::function<void()>& work);
+// The same for a rule's transaction body: `work` runs in one transaction on `con`, committed when
+// it ends and rolled back whole when refused; when another desk took the same code or number
+// meanwhile, the work runs again (db::transact).
+std::optional<Refusal> transact(const char* context, const QString& failed, const QSqlDatabase& con,
+                                const std::function<void()>& work);
+
+// What to tell the operator: the refusal's message, empty when the work went through.
+inline QString messageOf(const std::optional<Refusal>& refused) { return refused ? refused->message : QString(); }
 
 // The message of a list or figures the operator asked for that could not be read.
 inline const QString kQueryFailed = QStringLiteral("查询失败！");
@@ -30,6 +67,10 @@ void log(const char* context, const db::DbError& e);
 // the reason. A lost connection goes on up.
 bool done(const char* context, const QString& message, const QSqlDatabase& con, const std::function<void()>& work,
           QString* failure);
+
+// Runs a best-effort step: refused by the database, it is logged and false comes back. A lost
+// connection goes on up.
+bool done(const char* context, const std::function<void()>& work);
 
 // Runs a step the operator asked for. Refused by the database: `message` is shown with the
 // reason and false comes back. A lost connection goes on up.
