@@ -86,6 +86,17 @@ bool doneOrShown(const char* context, const QString& text, const QSqlDatabase& c
     return false;
 }
 
+bool printedOrShown(const char* context, const QSqlDatabase& con, const std::function<bool()>& print)
+{
+    bool printed = false;
+    const std::optional<Refusal> refused = caught([&] { printed = print(); }, [&](const db::DbError& e) {
+        return message(context, QStringLiteral("打印失败：%1").arg(e.message()), con, e);
+    });
+    if (refused)
+        ui::ShowInfo(refused->message);
+    return printed && !refused;
+}
+
 bool readShown(const char* context, const QSqlDatabase& con, QSqlQueryModel* shown, const std::function<void()>& read)
 {
     if (doneOrShown(context, kQueryFailed, con, read))

@@ -77,6 +77,11 @@ bool done(const char* context, const std::function<void()>& work);
 bool doneOrShown(const char* context, const QString& message, const QSqlDatabase& con,
                  const std::function<void()>& work);
 
+// Runs a print the operator asked for and returns what `print` returns. Refused by the database
+// while it reads what it prints: "打印失败：" and the driver's words are shown with the reason,
+// and false comes back. A lost connection goes on up.
+bool printedOrShown(const char* context, const QSqlDatabase& con, const std::function<bool()>& print);
+
 // Runs a read whose rows or figures the operator asked to see. Refused by the database: `shown`
 // (when given) is emptied rather than left looking found, "查询失败！" is shown with the reason,
 // and false comes back. A lost connection goes on up.
