@@ -15,11 +15,6 @@ QString message(const char* context, const QString& message, const QSqlDatabase&
     return db::withReason(message, con, e);
 }
 
-void show(const char* context, const QString& text, const QSqlDatabase& con, const db::DbError& e)
-{
-    ui::ShowInfo(message(context, text, con, e));
-}
-
 void log(const char* context, const db::DbError& e)
 {
     qWarning().noquote() << context << "failed:" << e.message();

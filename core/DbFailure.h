@@ -58,13 +58,11 @@ inline const QString kQueryFailed = QStringLiteral("查询失败！");
 
 // Logs the failure under `context` and returns `message` with the reason.
 QString message(const char* context, const QString& message, const QSqlDatabase& con, const db::DbError& e);
-// The same, shown to the operator.
-void show(const char* context, const QString& message, const QSqlDatabase& con, const db::DbError& e);
 // Logs a failure passed over on purpose (a best-effort step, a list filled at start-up).
 void log(const char* context, const db::DbError& e);
 
-// Runs a step. Refused by the database: false, and *failure (when given) holds `message` with
-// the reason. A lost connection goes on up.
+// Runs a step (attempt). Refused: false, and *failure (when given) holds the refusal's message,
+// or `message` with the reason when the database refused it. A lost connection goes on up.
 bool done(const char* context, const QString& message, const QSqlDatabase& con, const std::function<void()>& work,
           QString* failure);
 
@@ -72,8 +70,8 @@ bool done(const char* context, const QString& message, const QSqlDatabase& con, 
 // connection goes on up.
 bool done(const char* context, const std::function<void()>& work);
 
-// Runs a step the operator asked for. Refused by the database: `message` is shown with the
-// reason and false comes back. A lost connection goes on up.
+// Runs a step the operator asked for. Refused: the refusal's message, or `message` with the
+// reason when the database refused it, is shown and false comes back. A lost connection goes on up.
 bool doneOrShown(const char* context, const QString& message, const QSqlDatabase& con,
                  const std::function<void()>& work);
 
