@@ -28,7 +28,7 @@ bool hasChildren(const QSqlDatabase& con, const QString& code)
 QString addNode(TFdm& dm, const QString& parentCode, QString* failure)
 {
     QString code;
-    try {
+    if (!dbfailure::done("address add", QStringLiteral("添加失败！"), dm.ADOCon, [&] {
         dm.Transact([&] {
             const QString prefix = dm.ServerNow().toString(QStringLiteral("yyMMdd"));
             code = dm.NextCode(QStringLiteral("pp_code"), QStringLiteral("PP_Addres"), prefix, QStringLiteral("0000"));
@@ -39,14 +39,8 @@ QString addNode(TFdm& dm, const QString& parentCode, QString* failure)
                 .bind(QStringLiteral(":j"), PinyinCode(kNewName, 2, 255))
                 .exec();
         });
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        const QString message = dbfailure::message("address add", QStringLiteral("添加失败！"), dm.ADOCon, e);
-        if (failure)
-            *failure = message;
+    }, failure))
         return QString();
-    }
     return code;
 }
 

@@ -65,11 +65,13 @@ Result book(const QSqlDatabase& con, const Booking& b, const QDateTime& localNow
     if (!at.isValid() || toSecond(localNow) >= at)
         return refuse(QStringLiteral("预约时间不能小于现在时间！"), Focus::AppointmentTime);
     const QString taken = QStringLiteral("该人预约的信息已经存在！");
-    try {
+    // Another workstation booking the same client at the same second in between: the unique key
+    // refuses the row and the second round finds the booking.
+    const auto refused = dbfailure::transact("appointment save", QStringLiteral("添加预约失败！"), con, [&] {
         if (db::scalar(con, QStringLiteral("SELECT Meid FROM CUs_Meet WHERE Metime=:aa AND MeEmpid=:id"),
                        {{QStringLiteral(":aa"), db::toStorage(at)}, {QStringLiteral(":id"), client}})
                 .isValid())
-            return refuse(taken, Focus::ClientSearch);
+            throw dbfailure::Refusal{taken};
         db::Sql(con, QStringLiteral("INSERT INTO CUs_Meet(Mecounet,Meweek,Mestate,Mesafe,MeDoc,Metime,MeCreated,MeEmpid,"
                                     "Mename,Mepym,Doccode,waketime,tjr) VALUES(:Mecounet,:Meweek,:Mestate,:Mesafe,:MeDoc,"
                                     ":Metime,:MeCreated,:MeEmpid,:Mename,:Mepym,:Doccode,:waketime,:tjr)"))
@@ -87,14 +89,9 @@ Result book(const QSqlDatabase& con, const Booking& b, const QDateTime& localNow
             .bind(QStringLiteral(":waketime"), toSecond(b.reminder))
             .bind(QStringLiteral(":tjr"), operatorCode)
             .exec();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        // Another workstation booked the same client at the same second in between.
-        if (e.isUniqueViolation())
-            return refuse(taken, Focus::ClientSearch);
-        return refuse(dbfailure::message("appointment save", QStringLiteral("添加预约失败！"), con, e), Focus::ClientSearch);
-    }
+    });
+    if (refused)
+        return refuse(refused->message, Focus::ClientSearch);
     Result r;
     r.ok = true;
     return r;

@@ -15,11 +15,7 @@ namespace ClientEditor {
 
 namespace {
 
-// A save refused by a rule checked inside the transaction; rolls it back.
-struct Refusal {
-    QString message;
-    ClientField focus;
-};
+using dbfailure::Refusal;
 
 const QString kStar = QStringLiteral("*");
 
@@ -242,8 +238,8 @@ ClientSaveResult save(const QSqlDatabase& db, const ClientRecord& rec, const QSt
             .bind(QStringLiteral(":Empnl"), age);
     };
 
-    try {
-        db::transact(db, [&] {
+    const auto refused =
+        dbfailure::transact("client save", QStringLiteral("保存失败！"), db, [&] {
             if (addMode) {
                 // Tested inside the transaction; the unique key on EmpCard catches a card that
                 // another workstation saves at the same moment, and the retry then refuses it here.
@@ -291,14 +287,9 @@ ClientSaveResult save(const QSqlDatabase& db, const ClientRecord& rec, const QSt
             }
             writeMouth(db, clientId, rec.Mouth);
         });
-    } catch (const Refusal& r) {
-        res.message = r.message;
-        res.focus = r.focus;
-        return res;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        res.message = dbfailure::message("client save", QStringLiteral("保存失败！"), db, e);
+    if (refused) {
+        res.message = refused->message;
+        res.focus = refused->fieldAs<ClientField>();
         return res;
     }
     res.ok = true;

@@ -41,10 +41,7 @@ bool exists(const QSqlDatabase& db, const QString& sql, const QString& key)
     return db::scalar(db, sql, {{QStringLiteral(":k"), key}}).isValid();
 }
 
-// A refusal inside a transaction; rolls it back.
-struct Refusal {
-    QString message;
-};
+using dbfailure::Refusal;
 
 } // namespace
 
@@ -226,8 +223,7 @@ QString deleteRefusal(const QSqlDatabase& db, const QString& clientId)
 
 QString deleteClient(const QSqlDatabase& db, const QString& clientId)
 {
-    try {
-        db::Transaction t(db);
+    return dbfailure::messageOf(dbfailure::transact("client delete", QStringLiteral("操作失败！"), db, [&] {
         // The client's row first, as every line add, top-up and checkout holds it before it
         // changes the client's lines, balance or packages: what they did is found below, and what
         // they do next finds the client gone. Tested again here: a bill or a top-up may have been
@@ -235,16 +231,10 @@ QString deleteClient(const QSqlDatabase& db, const QString& clientId)
         db::lockClient(db, clientId, db::ClientHold::Changing);
         const QString refusal = deleteRefusal(db, clientId);
         if (!refusal.isEmpty())
-            return refusal;
+            throw Refusal{refusal};
         db::Sql del(db, QStringLiteral("DELETE FROM Emp_jbzl WHERE Empid=:id"));
         del.bind(QStringLiteral(":id"), clientId.trimmed()).exec();
-        t.commit();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        return dbfailure::message("client delete", QStringLiteral("操作失败！"), db, e);
-    }
-    return QString();
+    }));
 }
 
 QString voidRefusal(const QSqlDatabase& db, const QString& recordId)
@@ -257,8 +247,7 @@ QString voidRefusal(const QSqlDatabase& db, const QString& recordId)
 QString voidRecord(const QSqlDatabase& db, const QString& recordId)
 {
     const QString r = recordId.trimmed();
-    try {
-        db::Transaction t(db);
+    return dbfailure::messageOf(dbfailure::transact("record void", QStringLiteral("操作失败！"), db, [&] {
         // The record's client is held first, as the checkout holds it before it takes the
         // client's lines (platform/db/Locks.h): a checkout that took this record's lines is done
         // before the test below, which then finds them settled.
@@ -282,15 +271,7 @@ QString voidRecord(const QSqlDatabase& db, const QString& recordId)
         db::Sql lines(db, QStringLiteral("DELETE FROM Tlbxf WHERE cfid=:r"));
         lines.bind(QStringLiteral(":r"), r).exec();
         WriteLog(QStringLiteral("操作员") + Sess().OperatorCode + QStringLiteral("撤销病历") + r, LogKind::Void);
-        t.commit();
-    } catch (const Refusal& e) {
-        return e.message;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        return dbfailure::message("record void", QStringLiteral("操作失败！"), db, e);
-    }
-    return QString();
+    }));
 }
 
 bool setOutcome(const QSqlDatabase& db, const QString& recordId, const QString& outcome)

@@ -98,14 +98,10 @@ bool TFblmbsz::Save()
         }
         return false;
     }
-    try {
+    // Saved: the list shown elsewhere catches up on its next reload.
+    dbfailure::done("short template list", [&] {
         templates::ReloadShortTemplateList(*Fdm, m_kind);
-    } catch (const db::DbError& e) {
-        // Saved: the list shown elsewhere catches up on its next reload.
-        if (e.isConnectionLost())
-            throw;
-        qWarning() << "short template list:" << e.message();
-    }
+    });
     accept();
     return true;
 }

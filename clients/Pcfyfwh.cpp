@@ -47,16 +47,12 @@ TFcfyfwh::TFcfyfwh(QWidget* parent, const QString& parentFolderId, const QString
     SetChineseInput(RzEdit1);
     SetChineseInput(RzEdit2);
 
-    try {
+    dbfailure::done("usage folders", [&] {
         for (const usages::UsageNode& f : usages::folders(Fdm->ADOCon)) {
             RzComboBox1->addItem(f.name);
             UsageFolderIds << f.id;
         }
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        qWarning() << "usage folders:" << e.message();
-    }
+    });
     const int at = UsageFolderIds.indexOf(ParentFolderId);
     RzComboBox1->setCurrentIndex(at >= 0 ? at : (UsageFolderIds.isEmpty() ? -1 : 0));
     smbm->setText(usageId.trimmed());

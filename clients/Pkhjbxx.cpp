@@ -231,13 +231,9 @@ void TFkhjbxx::buildForm()
 void TFkhjbxx::FormCreate()
 {
     RzComboBox4->addItem(QString());
-    try {
+    dbfailure::done("doctor list", [&] {
         RzComboBox4->addItems(ClientEditor::doctorCodes(Fdm->ADOCon));
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        qWarning() << "doctor list:" << e.message();
-    }
+    });
 }
 
 void TFkhjbxx::FormShow()
@@ -313,13 +309,9 @@ void TFkhjbxx::loadCheckGroup(int group, const QString& stored)
         delete c;
     }
     QStringList names;
-    try {
+    dbfailure::done("disease list", [&] {
         names = ClientEditor::dictionaryNames(Fdm->ADOCon, QLatin1String(kDiseaseKinds[group]));
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        qWarning() << "disease list:" << e.message();
-    }
+    });
     const QStringList ticked = ClientEditor::diseaseNames(stored, names);
     for (int i = 0; i < names.size(); ++i) {
         auto* c = new QCheckBox(names.at(i), box);
@@ -468,13 +460,9 @@ void TFkhjbxx::openDictionary(const QString& kind)
 void TFkhjbxx::RzBitBtn3Click()
 {
     openDictionary(QStringLiteral("KHLY"));
-    try {
+    dbfailure::done("client sources", [&] {
         loadSources();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        qWarning() << "client sources:" << e.message();
-    }
+    });
 }
 
 void TFkhjbxx::reloadDiseases(int group)

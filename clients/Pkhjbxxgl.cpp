@@ -280,16 +280,12 @@ void TFkhjbxxgl::FormCreate()
 {
     RzComboBox2->addItem(QStringLiteral("所有类别"));
     m_levelCodes << kAllLevels;
-    try {
+    dbfailure::done("client levels", [&] {
         for (const ClientList::Level& l : ClientList::levels(Fdm->ADOCon)) {
             RzComboBox2->addItem(l.name);
             m_levelCodes << l.code;
         }
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        qWarning() << "client levels:" << e.message();
-    }
+    });
     RzComboBox2->setCurrentIndex(0);
 }
 
@@ -704,13 +700,7 @@ bool TFkhjbxxgl::refuseConfirmAct(const std::function<QString()>& refusal, const
                                   const std::function<QString()>& act)
 {
     QString refused;
-    try {
-        refused = refusal();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        refused = dbfailure::message("delete check", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
-    }
+    dbfailure::done("delete check", QStringLiteral("操作失败！"), Fdm->ADOCon, [&] { refused = refusal(); }, &refused);
     if (!refused.isEmpty()) {
         ui::ShowInfo(refused);
         return false;

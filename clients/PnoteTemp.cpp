@@ -50,17 +50,13 @@ TFnoteTemp::TFnoteTemp(QWidget* parent, const TemplateNode& selected, const Temp
     if (Fdm && Fdm->SettingsFile)
         ApplyFontSetting(this, *Fdm->SettingsFile);
 
-    try {
+    // What was read so far stays offered.
+    dbfailure::done("template folders", [&] {
         for (const templates::Choice& c : templates::templateFolderChoices(Fdm->ADOCon)) {
             RzComboBox1->addItem(c.name);
             FolderCodes << c.code;
         }
-    } catch (const db::DbError& e) {
-        // What was read so far stays offered.
-        if (e.isConnectionLost())
-            throw;
-        qWarning() << "template folders:" << e.message();
-    }
+    });
     // The folder preselected: the template's own for a change, the selected node for a new one;
     // none when it is not offered.
     const QString folder = change ? selectedParent.code : selected.code;

@@ -1,6 +1,7 @@
 #include "clients/Pnotekind.h"
 
 #include "clients/FieldEnter.h"
+#include "core/DbFailure.h"
 #include "core/InputMethod.h"
 #include "core/Pdm.h"
 #include "platform/ui/Dialogs.h"
@@ -68,17 +69,13 @@ void TFnotekind::fillParents(const QString& keepCode)
 {
     RzComboBox1->clear();
     ParentCodes.clear();
-    try {
+    // What was read so far stays offered.
+    dbfailure::done("template categories", [&] {
         for (const templates::Choice& c : templates::categoryParentChoices(Fdm->ADOCon, labid->text())) {
             RzComboBox1->addItem(c.name);
             ParentCodes << c.code;
         }
-    } catch (const db::DbError& e) {
-        // What was read so far stays offered.
-        if (e.isConnectionLost())
-            throw;
-        qWarning() << "template categories:" << e.message();
-    }
+    });
     const int at = ParentCodes.indexOf(keepCode);
     // A parent that is not offered any more falls back to the root.
     RzComboBox1->setCurrentIndex(at >= 0 ? at : (ParentCodes.isEmpty() ? -1 : 0));

@@ -28,10 +28,7 @@ const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
 constexpr double kEps = 1e-9;
 
-// A refusal inside the save: rolls the transaction back and carries the message to show.
-struct Refusal {
-    QString message;
-};
+using dbfailure::Refusal;
 
 QString shortfallMessage(const QString& code) { return QStringLiteral("编码") + code + QStringLiteral("的库存不足！"); }
 
@@ -330,17 +327,13 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
             codes << code;
         wanted[code] += c.quantity;
     }
-    try {
-        for (const QString& code : codes) {
-            if (stockShortfall(code, wanted.value(code), d.storeCode)) {
-                out.message = shortfallMessage(code);
-                return out;
+    if (const auto refused = dbfailure::attempt("record stock check", kSaveFailed, m_con, [&] {
+            for (const QString& code : codes) {
+                if (stockShortfall(code, wanted.value(code), d.storeCode))
+                    throw Refusal{shortfallMessage(code)};
             }
-        }
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        out.message = dbfailure::message("record stock check", kSaveFailed, m_con, e);
+        })) {
+        out.message = refused->message;
         return out;
     }
 
@@ -354,7 +347,7 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
         return out;
     }
 
-    try {
+    const auto refused = dbfailure::attempt("record save", kSaveFailed, m_con, [&] {
         const QDateTime started = m_dm.ServerNow();
         const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
         m_dm.Transact([&] {
@@ -494,15 +487,10 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
             step(QStringLiteral("body"));
             out.recordId = id;
         });
-    } catch (const Refusal& r) {
+    });
+    if (refused) {
         out.recordId.clear();
-        out.message = r.message;
-        return out;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        out.recordId.clear();
-        out.message = dbfailure::message("record save", kSaveFailed, m_con, e);
+        out.message = refused->message;
         return out;
     }
     out.ok = true;
@@ -512,8 +500,8 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
 SaveOutcome RecordStore::saveExisting(const QString& recordId, const RecordDraft& d)
 {
     SaveOutcome out;
-    try {
-        m_dm.Transact([&] {
+    const auto refused =
+        dbfailure::transact("record change", kSaveFailed, m_con, [&] {
             db::Sql head(m_con, QStringLiteral("UPDATE EMpBLJB SET BL_date=:date,BL_CZ=:cz,BL_CR=:cr,BL_ZD=:zd"
                                                " WHERE BL_id=:id"));
             head.bind(QStringLiteral(":date"), d.onsetDate)
@@ -545,13 +533,8 @@ SaveOutcome RecordStore::saveExisting(const QString& recordId, const RecordDraft
             step(QStringLiteral("tooth"));
             step(QStringLiteral("body"));
         });
-    } catch (const Refusal& r) {
-        out.message = r.message;
-        return out;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        out.message = dbfailure::message("record change", kSaveFailed, m_con, e);
+    if (refused) {
+        out.message = refused->message;
         return out;
     }
     out.ok = true;
@@ -696,13 +679,15 @@ bool hasPendingLines(const QSqlDatabase& con, const QString& recordId)
 VoidResult voidPrescription(const QSqlDatabase& con, const QString& recordId, const QString& operatorCode, bool keep,
                             QString* failure)
 {
-    try {
-        db::Transaction t(con);
+    VoidResult result = VoidResult::Done;
+    const auto refused = dbfailure::transact("prescription void", QStringLiteral("撤销失败！"), con, [&] {
         db::Sql del(con, QStringLiteral("DELETE FROM Tlbxf WHERE Cfid=:id"));
         del.bind(QStringLiteral(":id"), recordId).exec();
         // Charged meanwhile (or never left a line): nothing to void.
-        if (del.rowsAffected() <= 0)
-            return VoidResult::AlreadyCharged;
+        if (del.rowsAffected() <= 0) {
+            result = VoidResult::AlreadyCharged;
+            return;
+        }
         if (keep) {
             db::Sql(con, QStringLiteral("UPDATE EMPBLZS SET Zs_Undo=2,CF_Bz=:bz WHERE ZS_blid=:id"))
                 .bind(QStringLiteral(":bz"), operatorCode + QStringLiteral("撤销收费"))
@@ -717,16 +702,13 @@ VoidResult voidPrescription(const QSqlDatabase& con, const QString& recordId, co
                 .bind(QStringLiteral(":id"), recordId)
                 .exec();
         }
-        t.commit();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        const QString message = dbfailure::message("prescription void", QStringLiteral("撤销失败！"), con, e);
+    });
+    if (refused) {
         if (failure)
-            *failure = message;
+            *failure = refused->message;
         return VoidResult::Failed;
     }
-    return VoidResult::Done;
+    return result;
 }
 
 // ---- prescription print ----

@@ -66,23 +66,16 @@ template <typename F>
 Result guarded(TFdm& dm, const QString& failure, F&& work)
 {
     Result r;
-    try {
-        db::transact(dm.ADOCon, [&] {
+    const auto refused =
+        dbfailure::transact("template save", failure, dm.ADOCon, [&] {
             r = Result();
             work(r);
+            // A refusal found inside the transaction keeps its own message.
             if (!r.ok)
-                throw std::runtime_error("refused");
+                throw dbfailure::Refusal{r.message.isEmpty() ? failure : r.message};
         });
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        if (r.message.isEmpty() || r.ok)
-            r.message = dbfailure::message("template save", failure, dm.ADOCon, e);
-        r.ok = false;
-    } catch (const std::exception&) {
-        // A refusal found inside the transaction keeps its own message.
-        if (r.message.isEmpty())
-            r.message = failure;
+    if (refused) {
+        r.message = refused->message;
         r.ok = false;
     }
     return r;
@@ -373,12 +366,12 @@ Result saveShortTemplate(const QSqlDatabase& con, const QString& operatorCode, c
     if (text.trimmed().isEmpty())
         return Result{false, kMsgShortEmpty, QString()};
     Result r{false, kMsgSaveFailed, QString()};
-    try {
+    const auto refused = dbfailure::attempt("short template save", kMsgSaveFailed, con, [&] {
         if (!id.trimmed().isEmpty()) {
             bool numeric = false;
             const qlonglong key = id.trimmed().toLongLong(&numeric);
             if (!numeric)
-                return r;
+                throw dbfailure::Refusal{kMsgSaveFailed};
             db::Sql upd(con, QStringLiteral("UPDATE Emp_BLMB SET BLMBNr=:nr,BLMBUser=:user WHERE BLMBid=:id"));
             upd.bind(QStringLiteral(":nr"), text)
                 .bind(QStringLiteral(":user"), operatorCode)
@@ -386,7 +379,7 @@ Result saveShortTemplate(const QSqlDatabase& con, const QString& operatorCode, c
                 .exec();
             // Another station deleted it meanwhile: nothing was saved.
             if (upd.rowsAffected() == 0)
-                return Result{false, kMsgShortGone, QString()};
+                throw dbfailure::Refusal{kMsgShortGone};
             r.code = id.trimmed();
         } else {
             db::Sql(con, QStringLiteral("INSERT INTO Emp_BLMB(BLMBNr,BLMBUser,BLMBlb) VALUES(:nr,:user,:kind)"))
@@ -395,14 +388,11 @@ Result saveShortTemplate(const QSqlDatabase& con, const QString& operatorCode, c
                 .bind(QStringLiteral(":kind"), kind)
                 .exec();
         }
-        r.ok = true;
-        r.message.clear();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        r.ok = false;
-        r.message = dbfailure::message("short template save", kMsgSaveFailed, con, e);
-    }
+    });
+    if (refused)
+        return Result{false, refused->message, QString()};
+    r.ok = true;
+    r.message.clear();
     return r;
 }
 

@@ -136,17 +136,13 @@ void UsagePanel::LoadUsageTree()
     m_loading = true;
     UsageTree->clear();
     m_root = addNode(nullptr, usages::rootNode().toData(), kRootImage);
-    try {
+    // What was read so far stays in the tree.
+    dbfailure::done("usage tree", [&] {
         for (const usages::UsageNode& f : usages::folders(Fdm->ADOCon)) {
             QTreeWidgetItem* folder = addNode(m_root, f.toData(), kFolderImage);
             AddUsageChildren(folder, f.id);
         }
-    } catch (const db::DbError& e) {
-        // What was read so far stays in the tree.
-        if (e.isConnectionLost())
-            throw;
-        qWarning() << "usage tree:" << e.message();
-    }
+    });
     UsageTree->expandAll();
     m_loading = false;
 }
@@ -156,14 +152,10 @@ void UsagePanel::AddUsageChildren(QTreeWidgetItem* node, const QString& folderId
     const bool wasLoading = m_loading;
     m_loading = true;
     qDeleteAll(node->takeChildren());
-    try {
+    dbfailure::done("usages of a folder", [&] {
         for (const usages::UsageNode& u : usages::usagesOf(Fdm->ADOCon, folderId))
             addNode(node, u.toData(), kUsageImage);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        qWarning() << "usages of a folder:" << e.message();
-    }
+    });
     UsageTree->expandAll();
     m_loading = wasLoading;
 }
@@ -228,14 +220,10 @@ void UsagePanel::nameEdited(QTreeWidgetItem* node)
     const QString name = node->text(0).trimmed();
     bool stored = false;
     if (!name.isEmpty() && name != data.value(1)) {
-        try {
+        // The node goes back to the stored name.
+        dbfailure::done("usage rename", [&] {
             stored = usages::rename(Fdm->ADOCon, data.value(0), name);
-        } catch (const db::DbError& e) {
-            // The node goes back to the stored name.
-            if (e.isConnectionLost())
-                throw;
-            qWarning() << "usage rename failed:" << e.message();
-        }
+        });
     }
     m_loading = true;
     if (stored) {

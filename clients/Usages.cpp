@@ -135,22 +135,19 @@ Result remove(const QSqlDatabase& con, const QString& id)
         r.message = kMsgRootKept;
         return r;
     }
-    try {
+    const auto refused = dbfailure::attempt("usage delete", kMsgFailed, con, [&] {
         // Usages that another workstation added under the folder count as well.
-        if (hasChildren(con, id)) {
-            r.message = kMsgHasUsages;
-            return r;
-        }
+        if (hasChildren(con, id))
+            throw dbfailure::Refusal{kMsgHasUsages};
         qlonglong key = 0;
         if (!rowKey(id, &key))
-            return r;
+            throw dbfailure::Refusal{QString()};
         db::Sql q(con, QStringLiteral("DELETE FROM Emp_CFYf WHERE CFYfid=:id"));
         q.bind(QStringLiteral(":id"), key).exec();
         r.ok = q.rowsAffected() > 0;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        r.message = dbfailure::message("usage delete", kMsgFailed, con, e);
+    });
+    if (refused) {
+        r.message = refused->message;
         return r;
     }
     r.id = id;
@@ -182,17 +179,14 @@ Result saveUsage(TFdm& dm, const QString& operatorCode, const QString& usageId, 
     const QSqlDatabase& con = dm.ADOCon;
     qlonglong ownKey = -1;
     const bool change = !usageId.trimmed().isEmpty();
-    try {
+    const auto refused = dbfailure::attempt("usage save", kMsgFailed, con, [&] {
         if (change && !rowKey(usageId, &ownKey))
             throw db::DbError(QStringLiteral("bad usage id"), QSqlError(), false, false);
         // Any other row holding the same text refuses it; the usage's own row does not.
         if (db::scalar(con, QStringLiteral("SELECT CFYfid FROM Emp_CFYf WHERE CFYfyf=:t AND CFYfid<>:own"),
                        {{QStringLiteral(":t"), text}, {QStringLiteral(":own"), ownKey}})
-                .isValid()) {
-            r.message = kMsgExists;
-            r.field = F::Usage;
-            return r;
-        }
+                .isValid())
+            throw dbfailure::Refusal{kMsgExists, F::Usage};
         if (change) {
             db::Sql q(con, QStringLiteral("UPDATE Emp_CFYf SET CFYfmc=:mc,CFYfyf=:yf,CFYfparent=:p,CFYfjp=:jp "
                                           "WHERE CFYfid=:id"));
@@ -217,14 +211,13 @@ Result saveUsage(TFdm& dm, const QString& operatorCode, const QString& usageId, 
                 .bind(QStringLiteral(":czy"), operatorCode)
                 .exec();
         }
-        r.ok = true;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        r.ok = false;
-        r.message = dbfailure::message("usage save", kMsgFailed, con, e);
-        r.field = F::Name;
+    });
+    if (refused) {
+        r.message = refused->message;
+        r.field = refused->byDatabase ? F::Name : refused->fieldAs<F>();
+        return r;
     }
+    r.ok = true;
     return r;
 }
 

@@ -20,11 +20,7 @@ namespace vaccines {
 
 namespace {
 
-// A refusal inside the save's transaction: rolls it back and carries the message.
-struct Refusal {
-    QString message;
-    Field field = Field::None;
-};
+using dbfailure::Refusal;
 
 double roundTo(double v, int places)
 {
@@ -136,8 +132,8 @@ Outcome VaccinationStore::save(const Draft& d)
     const bool withReminder = !reminderText.trimmed().isEmpty();
     const QString now = db::dialectFor(m_con).nowExpr();
 
-    try {
-        db::transact(m_con, [&] {
+    const auto refused =
+        dbfailure::transact("vaccination save", msgSaveFailed(), m_con, [&] {
             out.id.clear();
             db::Sql item(m_con, QStringLiteral("SELECT p.Proid,p.name,p.brife,p.degree,p.Skinid,p.xsj,k.kindname"
                                                " FROM product p LEFT JOIN ProdKind k ON k.kinid=p.Skinid"
@@ -268,17 +264,10 @@ Outcome VaccinationStore::save(const Draft& d)
             }
             out.id = id;
         });
-    } catch (const Refusal& r) {
+    if (refused) {
         out.id.clear();
-        out.message = r.message;
-        out.field = r.field;
-        return out;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        out.id.clear();
-        out.message = dbfailure::message("vaccination save", msgSaveFailed(), m_con, e);
-        out.field = Field::Vaccine;
+        out.message = refused->message;
+        out.field = refused->byDatabase ? Field::Vaccine : refused->fieldAs<Field>();
         return out;
     }
     out.ok = true;

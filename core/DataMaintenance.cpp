@@ -710,14 +710,10 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, QString* detail, Q
     // The clients' search text, its function and trigger are the system's own: made again by the
     // system rather than taken from the archive (the updater does it after a restore of an older
     // version).
-    try {
+    dbfailure::done("client search text after the restore", [&] {
         db::exec(con, QStringLiteral("DROP TABLE IF EXISTS Emp_search"));
         db::ensureClientSearch(con);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::log("client search text after the restore", e);
-    }
+    });
     return RestoreResult::Restored;
 }
 

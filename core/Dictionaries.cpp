@@ -64,22 +64,19 @@ Result add(const QSqlDatabase& con, const QString& kind, const QString& name)
         return Result::UnknownKind;
     if (n.isEmpty())
         return Result::EmptyName;
-    try {
-        db::Transaction t(con);
-        if (taken(con, kind, n, -1))
-            return Result::Exists;
+    // Another workstation adding the same text meanwhile: the unique key refuses the row and the
+    // second round finds the text taken.
+    Result r = Result::Done;
+    db::transact(con, [&] {
+        r = taken(con, kind, n, -1) ? Result::Exists : Result::Done;
+        if (r != Result::Done)
+            return;
         db::Sql(con, QStringLiteral("INSERT INTO Info_ZD(ZD_Kind,ZD_name) VALUES(:aa,:ab)"))
             .bind(QStringLiteral(":aa"), kind)
             .bind(QStringLiteral(":ab"), n)
             .exec();
-        t.commit();
-    } catch (const db::DbError& e) {
-        // Another workstation added the same text meanwhile: the unique key refused it.
-        if (e.isUniqueViolation())
-            return Result::Exists;
-        throw;
-    }
-    return Result::Done;
+    });
+    return r;
 }
 
 Result rename(const QSqlDatabase& con, const QString& kind, qlonglong code, const QString& name)
@@ -89,21 +86,17 @@ Result rename(const QSqlDatabase& con, const QString& kind, qlonglong code, cons
         return Result::UnknownKind;
     if (n.isEmpty())
         return Result::EmptyName;
-    try {
-        db::Transaction t(con);
-        if (taken(con, kind, n, code))
-            return Result::Exists;
+    Result r = Result::Done;
+    db::transact(con, [&] {
+        r = taken(con, kind, n, code) ? Result::Exists : Result::Done;
+        if (r != Result::Done)
+            return;
         db::Sql u(con, QStringLiteral("UPDATE Info_ZD SET ZD_name=:n WHERE ZD_Code=:c AND ZD_Kind=:k"));
         u.bind(QStringLiteral(":n"), n).bind(QStringLiteral(":c"), code).bind(QStringLiteral(":k"), kind).exec();
         if (u.rowsAffected() != 1)
-            return Result::NotFound;
-        t.commit();
-    } catch (const db::DbError& e) {
-        if (e.isUniqueViolation())
-            return Result::Exists;
-        throw;
-    }
-    return Result::Done;
+            r = Result::NotFound;
+    });
+    return r;
 }
 
 Result remove(const QSqlDatabase& con, const QString& kind, qlonglong code)

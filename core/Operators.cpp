@@ -95,24 +95,21 @@ SaveResult add(const QSqlDatabase& con, const Rights& actor, const QString& code
     const QString c = code.trimmed();
     if (c.isEmpty())
         return SaveResult::EmptyCode;
-    try {
-        db::Transaction t(con);
-        if (userExists(con, c))
-            return SaveResult::CodeExists;
+    // Another workstation saving the same code between the check and the insert: the unique key
+    // refuses the row and the second round finds the code taken.
+    SaveResult r = SaveResult::Saved;
+    db::transact(con, [&] {
+        r = userExists(con, c) ? SaveResult::CodeExists : SaveResult::Saved;
+        if (r != SaveResult::Saved)
+            return;
         db::Sql ins(con, QStringLiteral("INSERT INTO Users(user_bh,user_mc,user_ztmc) VALUES(:user_bh,:user_mc,:user_ztmc)"));
         ins.bind(QStringLiteral(":user_bh"), c)
             .bind(QStringLiteral(":user_mc"), name.trimmed())
             .bind(QStringLiteral(":user_ztmc"), kEnabled)
             .exec();
         writeRights(con, c, rights);
-        t.commit();
-    } catch (const db::DbError& e) {
-        // Another workstation saved the same code between the check and the insert.
-        if (e.isUniqueViolation() && userExists(con, c))
-            return SaveResult::CodeExists;
-        throw;
-    }
-    return SaveResult::Saved;
+    });
+    return r;
 }
 
 SaveResult change(const QSqlDatabase& con, const Rights& actor, const QString& code, const QString& name,

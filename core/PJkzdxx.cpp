@@ -82,11 +82,9 @@ void TFJkzdxx::RzBitBtn2Click()
     const qlonglong code = DBGridEh1->item(row, 0)->data(Qt::UserRole).toLongLong();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QString tip = QStringLiteral("操作成功！");
-    try {
+    dbfailure::done("dictionary entry not deleted", QStringLiteral("操作失败！"), Fdm->ADOCon, [&] {
         dict::remove(Fdm->ADOCon, Sess().KindCode, code);
-    } catch (const db::DbError& e) {
-        tip = dbfailure::message("dictionary entry not deleted", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
-    }
+    }, &tip);
     QGuiApplication::restoreOverrideCursor();
     ShowTip(tip, this);
     FormShow();

@@ -35,22 +35,6 @@ QTableWidget* makeGrid(const QStringList& headers, const char* name, QWidget* pa
     return g;
 }
 
-// A database error other than a lost connection is logged.
-void noteError(const db::DbError& e, const char* what)
-{
-    if (e.isConnectionLost())
-        throw e;
-    dbfailure::log(what, e);
-}
-
-// ... and shown with the window's message and its reason.
-void showError(const db::DbError& e, const char* what, const QString& message)
-{
-    if (e.isConnectionLost())
-        throw e;
-    ui::ShowInfo(dbfailure::message(what, message, Fdm->ADOCon, e));
-}
-
 } // namespace
 
 TFczysz::TFczysz(QWidget* parent) : QDialog(parent)
@@ -150,11 +134,7 @@ QString TFczysz::CurrentName() const
 void TFczysz::Refresh(const QString& locateCode)
 {
     m_rows.clear();
-    try {
-        m_rows = operators::list(Fdm->ADOCon);
-    } catch (const db::DbError& e) {
-        showError(e, "operator list", QStringLiteral("查询失败！"));
-    }
+    dbfailure::readShown("operator list", Fdm->ADOCon, nullptr, [&] { m_rows = operators::list(Fdm->ADOCon); });
     const QSignalBlocker block(DBGridEh1);
     DBGridEh1->setRowCount(int(m_rows.size()));
     int current = m_rows.isEmpty() ? -1 : 0;
@@ -181,11 +161,8 @@ void TFczysz::LoadOperatorDiscountPlans(const QString& code)
 {
     QList<operators::DiscountPlan> plans;
     if (!code.isEmpty()) {
-        try {
-            plans = operators::grantedPlans(Fdm->ADOCon, code);
-        } catch (const db::DbError& e) {
-            showError(e, "discount plans", QStringLiteral("查询失败！"));
-        }
+        dbfailure::readShown("discount plans", Fdm->ADOCon, nullptr,
+                             [&] { plans = operators::grantedPlans(Fdm->ADOCon, code); });
     }
     DBGridEh2->setRowCount(int(plans.size()));
     for (int i = 0; i < plans.size(); ++i) {
@@ -240,18 +217,12 @@ void TFczysz::RzBitBtn9Click()
     if (!ui::Confirm(QStringLiteral("真的要删除吗？")))
         return;
     operators::DeleteResult r = operators::DeleteResult::NotFound;
-    try {
-        r = operators::remove(Fdm->ADOCon, Sess().Rights, code);
-    } catch (const db::DbError& e) {
-        showError(e, "operator delete", QStringLiteral("操作失败！"));
+    if (!dbfailure::doneOrShown("operator delete", QStringLiteral("操作失败！"), Fdm->ADOCon,
+                                [&] { r = operators::remove(Fdm->ADOCon, Sess().Rights, code); }))
         return;
-    }
     if (r == operators::DeleteResult::Deleted) {
-        try {
-            WriteLog(Sess().OperatorCode + QStringLiteral("删除操作员") + code, LogKind::Delete);
-        } catch (const db::DbError& e) {
-            noteError(e, "operator delete log");
-        }
+        dbfailure::done("operator delete log",
+                        [&] { WriteLog(Sess().OperatorCode + QStringLiteral("删除操作员") + code, LogKind::Delete); });
     } else if (r == operators::DeleteResult::NoRight) {
         ui::ShowInfo(operators::noRightText());
     } else if (r == operators::DeleteResult::SystemDefault) {
@@ -287,19 +258,16 @@ void TFczysz::RzBitBtn1Click()
     }
     if (!ui::Confirm(QStringLiteral("真的要删除吗？")))
         return;
-    try {
-        if (operators::clearPlans(Fdm->ADOCon, Sess().Rights, code) != operators::PlanResult::Saved) {
-            ui::ShowInfo(QStringLiteral("操作失败！"));
-            return;
-        }
-    } catch (const db::DbError& e) {
-        showError(e, "discount plans delete", QStringLiteral("操作失败！"));
+    operators::PlanResult cleared = operators::PlanResult::NotFound;
+    if (!dbfailure::doneOrShown("discount plans delete", QStringLiteral("操作失败！"), Fdm->ADOCon,
+                                [&] { cleared = operators::clearPlans(Fdm->ADOCon, Sess().Rights, code); }))
+        return;
+    if (cleared != operators::PlanResult::Saved) {
+        ui::ShowInfo(QStringLiteral("操作失败！"));
         return;
     }
-    try {
+    dbfailure::done("discount plans log", [&] {
         WriteLog(Sess().OperatorCode + QStringLiteral("删除操作员") + code + QStringLiteral("的折扣权限"), LogKind::Delete);
-    } catch (const db::DbError& e) {
-        noteError(e, "discount plans log");
-    }
+    });
     LoadOperatorDiscountPlans(code);
 }

@@ -120,19 +120,15 @@ TFczyxx::TFczyxx(QWidget* parent, const QString& changeCode) : QDialog(parent)
     if (m_change) {
         RzEdit1->setEnabled(false);
         RzEdit1->setText(changeCode.trimmed());
-        try {
-            if (const auto op = operators::find(Fdm->ADOCon, changeCode)) {
-                RzEdit1->setText(op->Code);
-                RzEdit2->setText(op->Name);
-                ShowRights(Boxes, op->Rights);
-            }
-        } catch (const db::DbError& e) {
-            if (e.isConnectionLost())
-                throw;
+        if (!dbfailure::readShown("operator editor", Fdm->ADOCon, nullptr, [&] {
+                if (const auto op = operators::find(Fdm->ADOCon, changeCode)) {
+                    RzEdit1->setText(op->Code);
+                    RzEdit2->setText(op->Name);
+                    ShowRights(Boxes, op->Rights);
+                }
+            }))
             // Empty boxes would pass for the operator's rights and a save would clear them.
             RzBitBtn2->setEnabled(false);
-            ui::ShowInfo(dbfailure::message("operator editor", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
-        }
     }
 
     ui::installFormKeys(this);
@@ -155,14 +151,10 @@ void TFczyxx::RzBitBtn2Click()
     auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     operators::SaveResult r = operators::SaveResult::NotFound;
     QString failure;
-    try {
+    dbfailure::done("operator save", QStringLiteral("操作失败！"), Fdm->ADOCon, [&] {
         r = m_change ? operators::change(Fdm->ADOCon, Sess().Rights, code, RzEdit2->text(), rights)
                      : operators::add(Fdm->ADOCon, Sess().Rights, code, RzEdit2->text(), rights);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        failure = dbfailure::message("operator save", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
-    }
+    }, &failure);
     cursor.dismiss();
     QGuiApplication::restoreOverrideCursor();
     if (!failure.isEmpty()) {

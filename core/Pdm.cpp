@@ -234,14 +234,9 @@ void RememberDrawnCode(const QSqlDatabase& con, const QString& table, const QStr
 
 QString TFdm::ProposeCode(const QString& field, const QString& table, const QString& prefix, const QString& pattern)
 {
-    try {
-        return NextCode(field, table, prefix, pattern);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        qWarning() << "code proposal" << table << field << e.message();
-        return QString();
-    }
+    QString code;
+    dbfailure::done("code proposal", [&] { code = NextCode(field, table, prefix, pattern); });
+    return code;
 }
 
 QDateTime TFdm::ServerNow(const QString& format)

@@ -105,7 +105,7 @@ bool TFDMRep::PrintReceipt(ReceiptKind kind, const ReceiptArgs& a)
 {
     const QSqlDatabase& con = Fdm->ADOCon;
     const Session& s = Sess();
-    try {
+    return dbfailure::printedOrShown("receipt", con, [&] {
         const Station st = readStation(con, s.StationCode);
         // A station that prints nothing also leaves the drawer shut; once printing is attempted
         // the drawer opens whatever became of the receipt (a cancelled print dialog included).
@@ -168,12 +168,7 @@ bool TFDMRep::PrintReceipt(ReceiptKind kind, const ReceiptArgs& a)
             return false;
         }
         return true;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(dbfailure::message("receipt", QStringLiteral("打印失败：%1").arg(e.message()), con, e));
-        return false;
-    }
+    });
 }
 
 bool TFDMRep::PrintTopUpSlip(const QString& topUpNo, const QString& time, const QString& received,
@@ -181,7 +176,7 @@ bool TFDMRep::PrintTopUpSlip(const QString& topUpNo, const QString& time, const 
 {
     const QSqlDatabase& con = Fdm->ADOCon;
     const Session& s = Sess();
-    try {
+    return dbfailure::printedOrShown("receipt", con, [&] {
         const Station st = readStation(con, s.StationCode);
         if (!st.found)
             return false;
@@ -209,12 +204,7 @@ bool TFDMRep::PrintTopUpSlip(const QString& topUpNo, const QString& time, const 
             return false;
         }
         return true;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(dbfailure::message("receipt", QStringLiteral("打印失败：%1").arg(e.message()), con, e));
-        return false;
-    }
+    });
 }
 
 void TFDMRep::DesignReport(const QString& name)

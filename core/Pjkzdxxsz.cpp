@@ -74,11 +74,9 @@ void TFjkzdxxsz::RzBitBtn1Click()
     dict::Result r = dict::Result::Done;
     QString failed;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    dbfailure::done("dictionary entry not saved", QStringLiteral("保存失败！"), Fdm->ADOCon, [&] {
         r = m_renameCode > 0 ? dict::rename(Fdm->ADOCon, kind, m_renameCode, name) : dict::add(Fdm->ADOCon, kind, name);
-    } catch (const db::DbError& e) {
-        failed = dbfailure::message("dictionary entry not saved", QStringLiteral("保存失败！"), Fdm->ADOCon, e);
-    }
+    }, &failed);
     QGuiApplication::restoreOverrideCursor();
     if (failed.isEmpty() && r == dict::Result::Exists) {
         ui::ShowInfo(QStringLiteral("该字典名称已存在！"));

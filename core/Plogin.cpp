@@ -1,5 +1,6 @@
 #include "core/Plogin.h"
 
+#include "core/DbFailure.h"
 #include "core/OperatorInUse.h"
 #include "core/Openers.h"
 #include "core/PWxts.h"
@@ -115,11 +116,7 @@ void showHint(QLabel* label)
 {
     if (!Fdm || !Fdm->ADOCon.isOpen())
         return;
-    try {
-        label->setText(LoginRules::hintText(Fdm->ADOCon));
-    } catch (const db::DbError& e) {
-        std::fprintf(stderr, "login: cannot read the hint: %s\n", e.what());
-    }
+    dbfailure::done("login hint", [&] { label->setText(LoginRules::hintText(Fdm->ADOCon)); });
 }
 
 
@@ -227,14 +224,12 @@ void TFlogin::loadOperators()
     RzComboBox1->clear();
     if (!Fdm || !Fdm->ADOCon.isOpen())
         return;
-    try {
+    dbfailure::done("login operator list", [&] {
         for (const auto& op : LoginRules::operators(Fdm->ADOCon)) {
             m_codes << op.first;
             m_names << op.second;
         }
-    } catch (const db::DbError& e) {
-        std::fprintf(stderr, "login: cannot list operators: %s\n", e.what());
-    }
+    });
     showHint(Label2);
     RzComboBox1->addItems(m_codes);
     if (!m_codes.isEmpty())
@@ -305,19 +300,15 @@ void TFlogin::RzBitBtn2Click()
             w->setEnabled(true);
         m_busy = false;
     });
-    try {
-        login();
-    } catch (const db::DbError& e) {
-        std::fprintf(stderr, "login: %s\n", e.what());
-        if (e.isConnectionLost())
-            throw;
+    QString failure;
+    if (!dbfailure::done("login", QStringLiteral("登录失败！"), Fdm->ADOCon, [this] { login(); }, &failure)) {
         // Not logged in: the operator is told why (a database that is busy, read-only or
         // unreadable named as such) and may try again.
         Sess().LoggedIn = false;
         Sess().Rights.clear();
         m_loggedIn = false;
         RzProgressStatus1->setVisible(false);
-        refuse(db::withReason(QStringLiteral("登录失败！"), Fdm->ADOCon, e), RzEdit1);
+        refuse(failure, RzEdit1);
     }
 }
 

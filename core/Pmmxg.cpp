@@ -96,14 +96,10 @@ void TFmmxg::RzBitBtn1Click()
     auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     operators::PasswordChange r = operators::PasswordChange::HashFailed;
     QString failure;
-    try {
+    dbfailure::done("password change", QStringLiteral("操作失败！"), Fdm->ADOCon, [&] {
         r = operators::changePassword(Fdm->ADOCon, RzEdit1->text(), RzEdit2->text(), RzEdit3->text(),
                                       RzEdit4->text());
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        failure = dbfailure::message("password change", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
-    }
+    }, &failure);
     cursor.dismiss();
     QGuiApplication::restoreOverrideCursor();
     if (!failure.isEmpty()) {

@@ -83,10 +83,13 @@ SaveResult add(const QSqlDatabase& con, const QString& code, const QString& name
         return SaveResult::EmptyCode;
     if (n.isEmpty())
         return SaveResult::EmptyName;
-    db::Transaction t(con);
-    if (exists(con, c))
-        return SaveResult::CodeExists;
-    try {
+    // Another workstation adding the same code between the check and the insert: the unique key
+    // refuses the row and the second round finds the code taken.
+    SaveResult r = SaveResult::Saved;
+    db::transact(con, [&] {
+        r = exists(con, c) ? SaveResult::CodeExists : SaveResult::Saved;
+        if (r != SaveResult::Saved)
+            return;
         db::Sql(con, QStringLiteral("INSERT INTO Syd(syd_bm,SYD_MC,SYD_XTMR,syd_QTGL,SYD_KH,SYD_BB,SYD_SJWH,SYD_XTCS,"
                                     "SYD_DYJ,SYD_Box,SYD_ZJDY) VALUES(:bm,:mc,:xtmr,:f,:f,:f,:f,:f,:f,:f,:f)"))
             .bind(QStringLiteral(":bm"), c)
@@ -94,14 +97,8 @@ SaveResult add(const QSqlDatabase& con, const QString& code, const QString& name
             .bind(QStringLiteral(":xtmr"), false)
             .bind(QStringLiteral(":f"), false)
             .exec();
-    } catch (const db::DbError& e) {
-        // Another workstation added the same code between the check and the insert.
-        if (e.isUniqueViolation())
-            return SaveResult::CodeExists;
-        throw;
-    }
-    t.commit();
-    return SaveResult::Saved;
+    });
+    return r;
 }
 
 SaveResult rename(const QSqlDatabase& con, const QString& code, const QString& name)

@@ -47,13 +47,9 @@ bool saveAndTell(const std::function<bool()>& save, const QString& savedText)
 {
     QString failed = QStringLiteral("保存失败！");
     bool ok = false;
-    try {
+    dbfailure::done("station settings", failed, Fdm->ADOCon, [&] {
         ok = save();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        failed = dbfailure::message("station settings", failed, Fdm->ADOCon, e);
-    }
+    }, &failed);
     ui::ShowInfo(ok ? savedText : failed);
     return ok;
 }
@@ -297,14 +293,10 @@ void TFsydsz::RzBitBtn9Click()
     }
     if (!ui::Confirm(QStringLiteral("删除此收银点可能会造成部分数据的丢失,系统建议使用禁用功能,真的要删除吗？")))
         return;
-    try {
+    dbfailure::doneOrShown("station delete", QStringLiteral("删除失败！"), Fdm->ADOCon, [&] {
         if (stations::remove(Fdm->ADOCon, m_rows[r].Code) == stations::DeleteResult::SystemDefault)
             ShowTip(QStringLiteral("系统默认不能删除！"), this);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(dbfailure::message("station delete", QStringLiteral("删除失败！"), Fdm->ADOCon, e));
-    }
+    });
     Refresh();
 }
 

@@ -65,12 +65,11 @@ void TFsydxx::RzBitBtn3Click()
     const QString code = RzEdit1->text().trimmed();
     const QString name = RzEdit4->text().trimmed();
     stations::SaveResult r = stations::SaveResult::Saved;
-    try {
-        r = m_rename ? stations::rename(Fdm->ADOCon, code, name) : stations::add(Fdm->ADOCon, code, name);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ShowTip(dbfailure::message("station save", QStringLiteral("操作失败！"), Fdm->ADOCon, e), this);
+    QString failure;
+    if (!dbfailure::done("station save", QStringLiteral("操作失败！"), Fdm->ADOCon, [&] {
+            r = m_rename ? stations::rename(Fdm->ADOCon, code, name) : stations::add(Fdm->ADOCon, code, name);
+        }, &failure)) {
+        ShowTip(failure, this);
         return;
     }
     switch (r) {

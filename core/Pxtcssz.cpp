@@ -47,12 +47,10 @@ bool saveParams(const std::function<bool()>& save)
 {
     QString failed = kFailed;
     bool ok = false;
-    try {
+    dbfailure::done("parameters not saved", kFailed, Fdm->ADOCon, [&] {
         WaitCursor wait;
         ok = save();
-    } catch (const db::DbError& e) {
-        failed = dbfailure::message("parameters not saved", kFailed, Fdm->ADOCon, e);
-    }
+    }, &failed);
     if (!ok)
         ui::ShowInfo(failed);
     return ok;
@@ -511,18 +509,18 @@ void deleteFee(QTableView* view, QSqlQueryModel* model, const QString& column,
     const QString name = currentText(view, model, column);
     if (model->rowCount() == 0 || name.isEmpty())
         return;
-    try {
-        switch (remove(Fdm->ADOCon, name)) {
-        case sysparams::FeeDelete::InUse:
-            ui::ShowInfo(QStringLiteral("该标准在被使用中，不能被删除！"));
-            return;
-        case sysparams::FeeDelete::Deleted:
-        case sysparams::FeeDelete::NotFound:
-            ui::ShowInfo(QStringLiteral("操作成功！"));
-            return;
-        }
-    } catch (const db::DbError& e) {
-        ui::ShowInfo(dbfailure::message("fee standard not deleted", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
+    sysparams::FeeDelete r = sysparams::FeeDelete::NotFound;
+    if (!dbfailure::doneOrShown("fee standard not deleted", QStringLiteral("操作失败！"), Fdm->ADOCon,
+                                [&] { r = remove(Fdm->ADOCon, name); }))
+        return;
+    switch (r) {
+    case sysparams::FeeDelete::InUse:
+        ui::ShowInfo(QStringLiteral("该标准在被使用中，不能被删除！"));
+        return;
+    case sysparams::FeeDelete::Deleted:
+    case sysparams::FeeDelete::NotFound:
+        ui::ShowInfo(QStringLiteral("操作成功！"));
+        return;
     }
 }
 

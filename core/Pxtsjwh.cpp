@@ -205,12 +205,10 @@ void TFxtsjwh::RzBitBtn7Click()
         return;
     const Session& s = Sess();
     QString log;
-    try {
+    if (!dbfailure::doneOrShown("initialisation not started", QStringLiteral("初始化失败！"), Fdm->ADOCon, [&] {
         log = maint::initLogText(s.OperatorCode, Fdm->ServerNow(), s.StationCode);
-    } catch (const db::DbError& e) {
-        ui::ShowInfo(dbfailure::message("initialisation not started", QStringLiteral("初始化失败！"), Fdm->ADOCon, e));
+    }))
         return;
-    }
     if (!ui::Confirm(QStringLiteral("此操作将会删除勾选项的对应数据，建议你备份后再进行此操作，是否继续？")))
         return;
     if (ui::Confirm(QStringLiteral("点[是]将会进行备份数据,[否]将退出备份操作，请确认！"))) {
@@ -228,13 +226,11 @@ void TFxtsjwh::RzBitBtn7Click()
     for (int i = 0; i < InitBoxes.size(); ++i)
         if (InitBoxes[i]->isChecked())
             ticked << i;
-    try {
+    if (!dbfailure::doneOrShown("initialisation failed", QStringLiteral("初始化失败！"), Fdm->ADOCon, [&] {
         WaitCursor wait;
         maint::initialise(Fdm->ADOCon, ticked, log);
-    } catch (const db::DbError& e) {
-        ui::ShowInfo(dbfailure::message("initialisation failed", QStringLiteral("初始化失败！"), Fdm->ADOCon, e));
+    }))
         return;
-    }
     ui::ShowInfo(QStringLiteral("初始化成功！"));
     accept();
 }
@@ -252,12 +248,9 @@ TFhfyz::TFhfyz(QWidget* parent) : TFxtyzm(parent)
 void TFhfyz::checkPassword()
 {
     operators::UnlockResult r = operators::UnlockResult::WrongPassword;
-    try {
+    if (!dbfailure::doneOrShown("password check failed", QStringLiteral("数据恢复失败！"), Fdm->ADOCon, [&] {
         r = operators::checkUnlock(Fdm->ADOCon, Sess().OperatorCode, RzEdit1->text());
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(dbfailure::message("password check failed", QStringLiteral("数据恢复失败！"), Fdm->ADOCon, e));
+    })) {
         reject();
         return;
     }

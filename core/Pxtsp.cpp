@@ -117,18 +117,19 @@ void TFxtsp::RzBitBtn1Click()
         return;
     const ui::WaitCursor wait;
     const QString code = Sess().OperatorCode;
-    try {
-        const operators::UnlockResult r = operators::checkUnlock(Fdm->ADOCon, code, RzEdit1->text());
-        if (r != operators::UnlockResult::Unlocked) {
-            refuse(operators::unlockRefusalText(r));
-            return;
-        }
-        WriteLog(operators::unlockLogText(code), LogKind::Login);
-    } catch (const db::DbError& e) {
+    operators::UnlockResult r = operators::UnlockResult::WrongPassword;
+    QString failure;
+    if (!dbfailure::done("lock screen", QStringLiteral("操作失败！"), Fdm->ADOCon, [&] {
+            r = operators::checkUnlock(Fdm->ADOCon, code, RzEdit1->text());
+            if (r == operators::UnlockResult::Unlocked)
+                WriteLog(operators::unlockLogText(code), LogKind::Login);
+        }, &failure)) {
         // The screen stays locked, and the operator is told why.
-        if (e.isConnectionLost())
-            throw;
-        refuse(dbfailure::message("lock screen", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
+        refuse(failure);
+        return;
+    }
+    if (r != operators::UnlockResult::Unlocked) {
+        refuse(operators::unlockRefusalText(r));
         return;
     }
     RzEdit1->clear();

@@ -104,15 +104,11 @@ void TFxttx::LoadReminders()
 {
     QList<wake::Reminder> rows;
     RzListView1->clear();
-    try {
+    // Rows of another choice would pass for the answer: the list stays empty.
+    if (!dbfailure::doneOrShown("reminders", QStringLiteral("查询失败！"), Fdm->ADOCon, [&] {
         rows = wake::due(Fdm->ADOCon, RzComboBox1->currentIndex());
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        // Rows of another choice would pass for the answer: the list stays empty.
-        ui::ShowInfo(dbfailure::message("reminders", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
+    }))
         return;
-    }
     for (const wake::Reminder& r : rows) {
         auto* item = new QTreeWidgetItem(RzListView1);
         item->setText(0, r.petName);
@@ -144,14 +140,10 @@ void TFxttx::RzBitBtn1Click()
     }
     if (Note.trimmed().isEmpty())
         return;
-    try {
+    if (!dbfailure::doneOrShown("reminders end", QStringLiteral("操作失败！"), Fdm->ADOCon, [&] {
         wake::end(Fdm->ADOCon, ids, Note, Sess().OperatorCode, Fdm->ServerNow());
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(dbfailure::message("reminders end", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
+    }))
         return;
-    }
     LoadReminders();
 }
 
@@ -171,14 +163,10 @@ void TFxttx::RzBitBtn4Click()
 {
     if (m_postponeId.isEmpty())
         return;
-    try {
+    if (!dbfailure::doneOrShown("reminder postpone", QStringLiteral("操作失败！"), Fdm->ADOCon, [&] {
         wake::postpone(Fdm->ADOCon, m_postponeId.toInt(), RzDateTimePicker1->dateTime(), Sess().OperatorCode);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(dbfailure::message("reminder postpone", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
+    }))
         return;
-    }
     LoadReminders();
     RzPanel3->setVisible(false);
 }

@@ -110,16 +110,7 @@ bool selectByField(QTableView* grid, QSortFilterProxyModel* proxy, QSqlQueryMode
 
 bool openList(QSqlQueryModel* model, const QString& sql, const QVariantMap& params)
 {
-    try {
-        Fdm->OpenQuery(model, sql, params);
-        return true;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        model->clear();
-        ui::ShowInfo(dbfailure::message("list query", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
-        return false;
-    }
+    return dbfailure::readShown("list query", Fdm->ADOCon, model, [&] { Fdm->OpenQuery(model, sql, params); });
 }
 
 } // namespace storelook

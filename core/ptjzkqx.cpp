@@ -63,13 +63,9 @@ void TFtjzkqx::FormShow()
 {
     ListView1->clear();
     QList<operators::DiscountPlan> plans;
-    try {
+    dbfailure::doneOrShown("discount plans", QStringLiteral("查询失败！"), Fdm->ADOCon, [&] {
         plans = operators::offeredPlans(Fdm->ADOCon, Fdm->ServerNow().date());
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(dbfailure::message("discount plans", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
-    }
+    });
     for (const operators::DiscountPlan& p : plans) {
         auto* item = new QTreeWidgetItem(ListView1, {QString(), p.Code, p.Name});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -86,14 +82,10 @@ void TFtjzkqx::RzBitBtn1Click()
             ticked << operators::DiscountPlan{item->text(1).trimmed(), item->text(2).trimmed()};
     }
     operators::PlanResult r = operators::PlanResult::NotFound;
-    try {
+    if (!dbfailure::doneOrShown("discount plans save", QStringLiteral("操作失败！"), Fdm->ADOCon, [&] {
         r = operators::setPlans(Fdm->ADOCon, Sess().Rights, labgh->text(), ticked);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(dbfailure::message("discount plans save", QStringLiteral("操作失败！"), Fdm->ADOCon, e));
+    }))
         return;
-    }
     if (r == operators::PlanResult::Saved)
         accept();
     else

@@ -19,10 +19,7 @@ namespace {
 const QString kOpenShift = QStringLiteral("*");
 const QString kTimeText = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-// A refusal found inside the void: the transaction is rolled back and the message returned.
-struct Refusal {
-    QString message;
-};
+using dbfailure::Refusal;
 
 } // namespace
 
@@ -130,8 +127,7 @@ BillVoid::Outcome BillVoid::voidBill(const QString& billNo)
         o.message = rights::kMsgNoRight;
         return o;
     }
-    try {
-        db::Transaction t(m_con);
+    const auto refused = dbfailure::transact("bill void", msgVoidFailed(), m_con, [&] {
         const QDateTime now = m_dm.ServerNow(kTimeText);
         const QString when = now.toString(kTimeText);
         const QString billText = m_operator + QStringLiteral("在收银点") + m_station + QStringLiteral("时间") + when +
@@ -227,33 +223,22 @@ BillVoid::Outcome BillVoid::voidBill(const QString& billNo)
             .exec();
         o.paymentsReversed = pay.rowsAffected();
 
-        t.commit();
         o.status = Outcome::Ok;
         o.message = msgVoided();
         o.voidText = billText;
         o.voidTime = now;
-    } catch (const Refusal& r) {
+    });
+    if (refused) {
         Outcome f;
-        f.status = Outcome::Refused;
-        f.message = r.message;
-        return f;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        Outcome f;
-        f.status = Outcome::Failed;
-        f.message = dbfailure::message("bill void", msgVoidFailed(), m_con, e);
+        f.status = refused->byDatabase ? Outcome::Failed : Outcome::Refused;
+        f.message = refused->message;
         return f;
     }
 
     // The log row only after the commit; a failing log does not undo the void.
-    try {
+    dbfailure::done("bill void log row", [&] {
         WriteLog(o.voidText, LogKind::Void);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::log("bill void log row", e);
-    }
+    });
     return o;
 }
 
@@ -290,13 +275,9 @@ ReprintResult reprint(TFdm& dm, Session& session, const QString& billNo)
         }
         throw;
     }
-    try {
+    dbfailure::done("reprint scratch table drop", [&] {
         db::exec(con, QStringLiteral("DROP TABLE IF EXISTS %1").arg(scratch));
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::log("reprint scratch table drop", e);
-    }
+    });
     return printed ? ReprintResult::Printed : ReprintResult::NotPrinted;
 }
 

@@ -93,7 +93,7 @@ SaveResult save(TFdm& dm, const EntryInput& in)
     const QDate date = in.date.isValid() ? in.date : QDate::currentDate();
     const QString remark = in.remark.trimmed().isEmpty() ? QStringLiteral("*") : in.remark;
     QString code;
-    try {
+    const auto refused = dbfailure::attempt("cash book entry save", QStringLiteral("操作失败！"), dm.ADOCon, [&] {
         dm.Transact([&] {
             code = dm.NextCode(QStringLiteral("code"), QStringLiteral("IODetail"), date.toString(QStringLiteral("yyMMdd")),
                                QStringLiteral("0000"));
@@ -108,11 +108,9 @@ SaveResult save(TFdm& dm, const EntryInput& in)
                 .bind(QStringLiteral(":kind"), in.expense ? QStringLiteral("-") : QStringLiteral("+"))
                 .exec();
         });
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        return refuse(dbfailure::message("cash book entry save", QStringLiteral("操作失败！"), dm.ADOCon, e), Field::None);
-    }
+    });
+    if (refused)
+        return refuse(refused->message, Field::None);
     r.code = code;
     return r;
 }

@@ -17,10 +17,7 @@
 namespace grooming {
 namespace {
 
-struct Refusal {
-    QString message;
-    Field field = Field::None;
-};
+using dbfailure::Refusal;
 
 } // namespace
 
@@ -104,7 +101,7 @@ JobResult saveJob(TFdm& dm, const JobInput& in)
         return r;
     }
     const bool adding = in.jobId.trimmed().isEmpty();
-    try {
+    const auto refused = dbfailure::attempt("grooming job save", kMsgSaveFailed, con, [&] {
         db::transact(con, [&] {
             r.lineId.clear();
             QString itemName, unit;
@@ -203,17 +200,11 @@ JobResult saveJob(TFdm& dm, const JobInput& in)
             }
             r.jobId = id;
         });
-    } catch (const Refusal& f) {
+    });
+    if (refused) {
         r = JobResult();
-        r.message = f.message;
-        r.field = f.field;
-        return r;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        r = JobResult();
-        r.message = dbfailure::message("grooming job save", kMsgSaveFailed, con, e);
-        r.field = Field::Item;
+        r.message = refused->message;
+        r.field = refused->byDatabase ? Field::Item : refused->fieldAs<Field>();
         return r;
     }
     r.ok = true;

@@ -199,7 +199,7 @@ Outcome stampShift(TFdm& dm, const QString& operatorCode, const QDateTime& start
     const QString op = operatorCode.trimmed();
     Outcome o;
     bool repeated = false;
-    try {
+    const auto refused = dbfailure::attempt("handover", msgFailed(), con, [&] {
         db::transact(con, [&] {
             o = Outcome();
             // Checked again here: another window may have handed this operator over meanwhile.
@@ -236,12 +236,11 @@ Outcome stampShift(TFdm& dm, const QString& operatorCode, const QDateTime& start
             o.payments = stamp(QStringLiteral("UPDATE Fkmx SET jbbc=:id, jbsj=:ac WHERE Created<=:aa AND Created>:ab"
                                               " AND jbbc=:bc AND Users=:op"));
         });
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
+    });
+    if (refused) {
         Outcome f;
         f.status = Outcome::Failed;
-        f.message = dbfailure::message("handover", msgFailed(), con, e);
+        f.message = refused->message;
         return f;
     }
     if (repeated) {
@@ -307,13 +306,11 @@ Outcome CloseShift(const QDateTime& start, const QDateTime& end, const QString& 
             o.status = Outcome::Failed;
         return o;
     }
-    try {
-        fillSlip(*r, con, kind, operatorCode, s.OperatorCode, id, start, end, Fdm->ServerNow(kTimeText));
-        r->setPaperWidthMm(slipPaperWidth(con, s.StationCode));
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::show("handover slip", QStringLiteral("打印失败：%1").arg(e.message()), con, e);
+    if (!dbfailure::printedOrShown("handover slip", con, [&] {
+            fillSlip(*r, con, kind, operatorCode, s.OperatorCode, id, start, end, Fdm->ServerNow(kTimeText));
+            r->setPaperWidthMm(slipPaperWidth(con, s.StationCode));
+            return true;
+        })) {
         if (kind != kHandOver)
             o.status = Outcome::Failed;
         return o;

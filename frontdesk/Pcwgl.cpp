@@ -323,15 +323,11 @@ void TFcwgl::RzBitBtn2Click()
     o.opening = cbOpening->isChecked();
 
     cashbook::StatResult result;
-    try {
-        result = cashbook::BuildBusinessStatistics(Fdm->ADOCon, o);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
+    if (!dbfailure::readShown("business statistics", Fdm->ADOCon, nullptr,
+                              [&] { result = cashbook::BuildBusinessStatistics(Fdm->ADOCon, o); })) {
         // No figures rather than zeros.
         m_stat->clear();
         labStatFooter->clear();
-        dbfailure::show("business statistics", dbfailure::kQueryFailed, Fdm->ADOCon, e);
         return;
     }
     // The grid: code, name and unit, and the columns of the parts ticked.

@@ -98,14 +98,10 @@ void TFczyjb::FormShow()
     labCzy->setText(op);
     QDateTime now = QDateTime::currentDateTime();
     handover::ShiftStart start{handover::firstShiftStart(), true};
-    try {
+    dbfailure::done("shift start", [&] {
         now = Fdm->ServerNow(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         start = handover::shiftStart(Fdm->ADOCon, op);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::log("shift start", e);
-    }
+    });
     RzDateTimeEdit1->setDate(start.start.date());
     RzDateTimeEdit2->setTime(start.start.time());
     RzDateTimeEdit1->setEnabled(start.editable);
@@ -126,15 +122,12 @@ void TFczyjb::RzBitBtn1Click()
 void TFczyjb::RzBitBtn2Click()
 {
     const QString op = Sess().OperatorCode.trimmed();
-    try {
-        if (handover::alreadyHandedOver(Fdm->ADOCon, op, shiftStart())) {
-            ui::ShowInfo(handover::msgRepeated());
-            return;
-        }
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::show("handover check", handover::msgFailed(), Fdm->ADOCon, e);
+    bool repeated = false;
+    if (!dbfailure::doneOrShown("handover check", handover::msgFailed(), Fdm->ADOCon,
+                                [&] { repeated = handover::alreadyHandedOver(Fdm->ADOCon, op, shiftStart()); }))
+        return;
+    if (repeated) {
+        ui::ShowInfo(handover::msgRepeated());
         return;
     }
     if (!ui::Confirm(handover::msgConfirm()))
@@ -148,15 +141,11 @@ void TFczyjb::RzBitBtn2Click()
 void TFczyjb::RzBitBtn4Click()
 {
     handover::LastHandover last;
-    try {
+    // Not an empty slip as if there had been no handover.
+    if (!dbfailure::doneOrShown("last handover", dbfailure::kQueryFailed, Fdm->ADOCon, [&] {
         last = handover::lastHandover(Fdm->ADOCon, Sess().OperatorCode);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        // Not an empty slip as if there had been no handover.
-        dbfailure::show("last handover", dbfailure::kQueryFailed, Fdm->ADOCon, e);
+    }))
         return;
-    }
     handover::CloseShift(last.begin, last.end, handover::kReprint, last.operatorCode, last.id);
 }
 

@@ -75,13 +75,16 @@ SaveResult add(const QSqlDatabase& con, const Method& m, const QString& operator
         return SaveResult::EmptyCode;
     if (name.isEmpty())
         return SaveResult::EmptyName;
-    db::Transaction t(con);
-    if (find(con, code))
-        return SaveResult::CodeExists;
-    if (nameTaken(con, name, QString()))
-        return SaveResult::NameExists;
-    const int order = db::scalar(con, QStringLiteral("SELECT MAX(fkfspl) FROM Fkfs")).toInt() + 1;
-    try {
+    // Another workstation taking the code between the check and the insert: the unique key
+    // refuses the row and the second round finds the code taken.
+    SaveResult r = SaveResult::Saved;
+    db::transact(con, [&] {
+        r = find(con, code) ? SaveResult::CodeExists
+            : nameTaken(con, name, QString()) ? SaveResult::NameExists
+                                              : SaveResult::Saved;
+        if (r != SaveResult::Saved)
+            return;
+        const int order = db::scalar(con, QStringLiteral("SELECT MAX(fkfspl) FROM Fkfs")).toInt() + 1;
         db::Sql(con, QStringLiteral("INSERT INTO Fkfs(Fkfsmc,fkfspl,FKbm,Status,Fkfsqy,cjr,cjsj,yz,yhk,yhq,yhfs,xtmr) "
                                     "VALUES(:Fkfsmc,:fkfspl,:FKbm,:Status,:Fkfsqy,:cjr,%1,:yz,:yhk,:yhq,:yhfs,:xtmr)")
                          .arg(db::dialectFor(con).nowExpr()))
@@ -97,14 +100,8 @@ SaveResult add(const QSqlDatabase& con, const Method& m, const QString& operator
             .bind(QStringLiteral(":yhfs"), m.Discount)
             .bind(QStringLiteral(":xtmr"), false)
             .exec();
-    } catch (const db::DbError& e) {
-        // Another workstation took the code between the check and the insert.
-        if (e.isUniqueViolation())
-            return SaveResult::CodeExists;
-        throw;
-    }
-    t.commit();
-    return SaveResult::Saved;
+    });
+    return r;
 }
 
 SaveResult change(const QSqlDatabase& con, const Method& m, const QString& operatorCode)

@@ -125,27 +125,30 @@ void TFfkfssz::RzBitBtn9Click()
         return;
     }
     const QString code = m_rows[r].Code;
-    try {
+    bool refresh = true;
+    dbfailure::doneOrShown("payment method delete", QStringLiteral("删除失败！"), Fdm->ADOCon, [&] {
         const payments::DeleteResult check = payments::canRemove(Fdm->ADOCon, code);
         if (check == payments::DeleteResult::SystemDefault) {
             ShowTip(QStringLiteral("系统默认不能被删除！"), this);
+            refresh = false;
             return;
         }
         if (check == payments::DeleteResult::InUse) {
             ShowTip(QStringLiteral("已经被使用不能被删除！"), this);
+            refresh = false;
             return;
         }
         if (check == payments::DeleteResult::Deleted
-            && !ui::Confirm(QStringLiteral("建议你停用,删除可能会造成部分数据的丢失,真的要删除吗？")))
+            && !ui::Confirm(QStringLiteral("建议你停用,删除可能会造成部分数据的丢失,真的要删除吗？"))) {
+            refresh = false;
             return;
+        }
         // Checked again with the delete: a payment may have been taken meanwhile.
         if (check == payments::DeleteResult::Deleted
             && payments::remove(Fdm->ADOCon, code) == payments::DeleteResult::InUse)
             ShowTip(QStringLiteral("已经被使用不能被删除！"), this);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::show("payment method delete", QStringLiteral("删除失败！"), Fdm->ADOCon, e);
-    }
+    });
+    if (!refresh)
+        return;
     Refresh();
 }

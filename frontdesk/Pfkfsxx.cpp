@@ -135,13 +135,10 @@ bool TFfkfsxx::SavePaymentMethod()
     m.BankCard = RzCheckBox4->isChecked();
     m.Verify = RzCheckBox3->isChecked();
     payments::SaveResult r = payments::SaveResult::Saved;
-    try {
+    if (!dbfailure::doneOrShown("payment method save", QStringLiteral("操作失败！"), Fdm->ADOCon, [&] {
         r = IsChange() ? payments::change(Fdm->ADOCon, m, Sess().OperatorCode)
                        : payments::add(Fdm->ADOCon, m, Sess().OperatorCode);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::show("payment method save", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
+    })) {
         RzEdit2->setFocus();
         return false;
     }

@@ -155,19 +155,15 @@ void TFjzdtj::DBGridEh1CellClick(int row)
     if (billNo.isEmpty() || !Sess().Rights.has(queries::kRightBills))
         return;
     ui::WaitCursor busy;
-    bool read = true;
-    try {
+    const bool read = dbfailure::readShown("bill detail", Fdm->ADOCon, nullptr, [&] {
         querygrid::open(Fdm->ADOCon, m_lineSource, queries::billLinesQuery(billNo));
         m_lines->refresh();
         querygrid::open(Fdm->ADOCon, m_paymentSource, queries::billPaymentsQuery(billNo));
         m_payments->refresh();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
+    });
+    if (!read) {
         m_lines->clear();
         m_payments->clear();
-        read = false;
-        dbfailure::show("bill detail", dbfailure::kQueryFailed, Fdm->ADOCon, e);
     }
     m_shownBill = billNo;
     RzLabel10->setText(QStringLiteral("以下显示 [") + billNo + QStringLiteral("] 账单的消费明细"));

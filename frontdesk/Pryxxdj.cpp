@@ -153,13 +153,9 @@ TFryxxdj::TFryxxdj(QWidget* parent, int editId, stays::Kind kind) : QDialog(pare
     }
 
     // The standards, first selected.
-    try {
+    dbfailure::done("stay standards", [&] {
         RzComboBox1->addItems(stays::standardNames(Fdm->ADOCon, kind));
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::log("stay standards", e);
-    }
+    });
     if (RzComboBox1->count() > 0)
         RzComboBox1->setCurrentIndex(0);
 
@@ -228,14 +224,8 @@ void TFryxxdj::UpdateDays()
 void TFryxxdj::RzBitBtn1Click()
 {
     PanEmp->setVisible(true);
-    try {
-        stays::searchClients(Fdm->ADOCon, m_clients, RzEdit3->text());
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        m_clients->clear();
-        dbfailure::show("client search", dbfailure::kQueryFailed, Fdm->ADOCon, e);
-    }
+    dbfailure::readShown("client search", Fdm->ADOCon, m_clients,
+                         [&] { stays::searchClients(Fdm->ADOCon, m_clients, RzEdit3->text()); });
     m_clientsProxy->applyTo(DBGridEh1);
     if (m_clients->rowCount() > 0)
         DBGridEh1->selectRow(0);

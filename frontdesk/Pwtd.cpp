@@ -154,12 +154,9 @@ TFwtd::TFwtd(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("TFwtd"));
     setWindowTitle(QStringLiteral("问题单处理"));
     buildForm();
-    try {
+    if (!dbfailure::done("operator list", [&] {
         RzComboBox1->addItems(billvoid::operatorEntries(Fdm->ADOCon));
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::log("operator list", e);
+    })) {
         RzComboBox1->addItem(billvoid::kAllOperators);
     }
     RzComboBox1->setCurrentIndex(0);
@@ -327,16 +324,13 @@ void TFwtd::FindBills()
     f.doctorText = RzEdit1->text();
     f.billNo = RzEdit3->text();
     m_clicked = -1;
-    try {
-        const billvoid::Query q = billvoid::billListQuery(Fdm->ADOCon, f);
-        m_bills->load(q.sql, q.params);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
+    if (!dbfailure::readShown("bill list", Fdm->ADOCon, nullptr, [&] {
+            const billvoid::Query q = billvoid::billListQuery(Fdm->ADOCon, f);
+            m_bills->load(q.sql, q.params);
+        })) {
         // No totals rather than zeros.
         m_bills->clear();
         labSum->clear();
-        dbfailure::show("bill list", dbfailure::kQueryFailed, Fdm->ADOCon, e);
         return;
     }
     updateSums();
@@ -364,17 +358,13 @@ void TFwtd::ShowBillDetail(int row)
     WaitCursor busy;
     m_clicked = row;
     const QString bill = m_bills->text(row, QStringLiteral("Zdh"));
-    try {
+    if (!dbfailure::doneOrShown("bill detail", dbfailure::kQueryFailed, Fdm->ADOCon, [&] {
         const billvoid::Query l = billvoid::billLinesQuery(bill);
         m_lines->load(l.sql, l.params);
         const billvoid::Query p = billvoid::billPaymentsQuery(bill);
         m_payments->load(p.sql, p.params);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::show("bill detail", dbfailure::kQueryFailed, Fdm->ADOCon, e);
+    }))
         return;
-    }
     RzLabel1->setText(QStringLiteral("以下显示 [%1] 账单的消费明细").arg(bill));
     RzLabel2->setText(QStringLiteral("以下显示 [%1] 账单的付款明细").arg(bill));
 }
@@ -396,13 +386,10 @@ void TFwtd::ReprintBill()
         ui::ShowInfo(billvoid::msgNoBillToReprint());
         return;
     }
-    try {
+    dbfailure::printedOrShown("bill reprint", Fdm->ADOCon, [&] {
         billvoid::reprint(*Fdm, Sess(), m_bills->text(row, QStringLiteral("Zdh")));
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::show("bill reprint", QStringLiteral("打印失败：%1").arg(e.message()), Fdm->ADOCon, e);
-    }
+        return true;
+    });
 }
 
 void TFwtd::VoidBill()
@@ -419,19 +406,20 @@ void TFwtd::VoidBill()
         ui::ShowInfo(rights::kMsgNoRight);
         return;
     }
-    try {
-        if (rules.isVoided(bill)) {
-            ui::ShowInfo(billvoid::msgAlreadyVoided());
-            return;
-        }
-        if (!ui::Confirm(billvoid::confirmQuestion(Fdm->ADOCon, bill, client)))
-            return;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::show("bill void check", billvoid::msgVoidFailed(), Fdm->ADOCon, e);
+    bool voided = false;
+    QString question;
+    if (!dbfailure::doneOrShown("bill void check", billvoid::msgVoidFailed(), Fdm->ADOCon, [&] {
+            voided = rules.isVoided(bill);
+            if (!voided)
+                question = billvoid::confirmQuestion(Fdm->ADOCon, bill, client);
+        }))
+        return;
+    if (voided) {
+        ui::ShowInfo(billvoid::msgAlreadyVoided());
         return;
     }
+    if (!ui::Confirm(question))
+        return;
     const billvoid::BillVoid::Outcome o = rules.voidBill(bill);
     ui::ShowInfo(o.message);
     if (o.ok())

@@ -281,14 +281,10 @@ void TFxmzlsz::RzBitBtn11Click()
         return;
     }
     CategoryNode node;
-    try {
+    if (!dbfailure::doneOrShown("category add", QStringLiteral("添加失败！"), Fdm->ADOCon, [&] {
         node = Categories::add(Fdm->ADOCon, parent);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::show("category add", QStringLiteral("添加失败！"), Fdm->ADOCon, e);
+    }))
         return;
-    }
     m_applying = true;
     auto* item = new QTreeWidgetItem(parentNode);
     item->setText(0, node.name);
@@ -359,14 +355,10 @@ void TFxmzlsz::RenameNode(QTreeWidgetItem* node, const QString& text)
     // An empty or unchanged name saves nothing; a failed save keeps the old name on show.
     QString failure;
     if (!newName.isEmpty() && newName != n.name && Categories::renameRefusal(n).isEmpty()) {
-        try {
+        dbfailure::done("category rename", QStringLiteral("操作失败！"), Fdm->ADOCon, [&] {
             Categories::rename(Fdm->ADOCon, n, newName);
             n.name = newName;
-        } catch (const db::DbError& e) {
-            if (e.isConnectionLost())
-                throw;
-            failure = dbfailure::message("category rename", QStringLiteral("操作失败！"), Fdm->ADOCon, e);
-        }
+        }, &failure);
     }
     m_applying = true;
     node->setText(0, n.name);
@@ -389,14 +381,10 @@ void TFxmzlsz::RzBitBtn7Click()
     }
     if (!ui::Confirm(QStringLiteral("真的要删除 ") + n.name + QStringLiteral(" 吗？")))
         return;
-    try {
+    if (!dbfailure::doneOrShown("category delete", QStringLiteral("删除失败！"), Fdm->ADOCon, [&] {
         refusal = Categories::remove(Fdm->ADOCon, n);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::show("category delete", QStringLiteral("删除失败！"), Fdm->ADOCon, e);
+    }))
         return;
-    }
     if (!refusal.isEmpty()) {
         ui::ShowInfo(refusal);
         return;
@@ -438,14 +426,10 @@ void TFxmzlsz::RzBitBtn13Click()
     }
     if (!ui::Confirm(QStringLiteral("真的要删除 ") + CurrentItemName() + QStringLiteral(" 吗？")))
         return;
-    try {
+    if (!dbfailure::doneOrShown("item delete", QStringLiteral("删除失败！"), con, [&] {
         refusal = ItemStore::remove(con, code);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::show("item delete", QStringLiteral("删除失败！"), con, e);
+    }))
         return;
-    }
     if (!refusal.isEmpty()) {
         ui::ShowInfo(refusal);
         return;

@@ -170,14 +170,8 @@ TFxzmrgl::TFxzmrgl(QWidget* parent) : QDialog(parent)
 void TFxzmrgl::SpeedButton1Click()
 {
     const auto mode = grooming::SearchMode(RzComboBox1->currentIndex());
-    try {
-        grooming::searchClients(Fdm->ADOCon, m_clients, mode, RzEdit2->text());
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        m_clients->clear();
-        dbfailure::show("client search", dbfailure::kQueryFailed, Fdm->ADOCon, e);
-    }
+    dbfailure::readShown("client search", Fdm->ADOCon, m_clients,
+                         [&] { grooming::searchClients(Fdm->ADOCon, m_clients, mode, RzEdit2->text()); });
     m_clientsProxy->applyTo(DBGridEh2);
     if (m_clients->rowCount() > 0)
         DBGridEh2->selectRow(0);
@@ -270,16 +264,8 @@ void TFxzmrgl::LoadGroomingJobs(const QString& clientId, const QString& petName)
 {
     m_clientId = clientId;
     m_petName = petName;
-    bool read = true;
-    try {
-        grooming::loadJobs(Fdm->ADOCon, m_jobs, clientId, petName);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        m_jobs->clear();
-        read = false;
-        dbfailure::show("grooming jobs", dbfailure::kQueryFailed, Fdm->ADOCon, e);
-    }
+    const bool read = dbfailure::readShown("grooming jobs", Fdm->ADOCon, m_jobs,
+                                           [&] { grooming::loadJobs(Fdm->ADOCon, m_jobs, clientId, petName); });
     m_jobsProxy->applyTo(DBGridEh1);
     // "无数据" only for a list read and found empty.
     labEmpty->setVisible(read && m_jobs->rowCount() == 0);

@@ -138,7 +138,7 @@ TFxzmrxx::TFxzmrxx(QWidget* parent, const QString& ownerName, const QString& pet
     Session& s = Sess();
     s.DoctorCodes.clear();
     s.ServiceStaffCodes.clear();
-    try {
+    dbfailure::done("groomer and nurse lists", [&] {
         for (const staff::Member& m : staff::doctors(Fdm->ADOCon)) {
             RzComboBox1->addItem(m.name);
             s.DoctorCodes << m.code;
@@ -147,11 +147,7 @@ TFxzmrxx::TFxzmrxx(QWidget* parent, const QString& ownerName, const QString& pet
             RzComboBox2->addItem(m.name);
             s.ServiceStaffCodes << m.code;
         }
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::log("groomer and nurse lists", e);
-    }
+    });
     if (RzComboBox1->count() > 0)
         RzComboBox1->setCurrentIndex(0);
     if (RzComboBox2->count() > 0)
@@ -194,14 +190,7 @@ TFxzmrxx::TFxzmrxx(QWidget* parent, const QString& ownerName, const QString& pet
 void TFxzmrxx::SearchItems()
 {
     xmpanel->setVisible(true);
-    try {
-        SearchProducts(RzEdit1->text(), kGroomingKind);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        Fdm->ADOQcpxm->clear();
-        dbfailure::show("item search", dbfailure::kQueryFailed, Fdm->ADOCon, e);
-    }
+    dbfailure::readShown("item search", Fdm->ADOCon, Fdm->ADOQcpxm, [&] { SearchProducts(RzEdit1->text(), kGroomingKind); });
     m_itemsProxy->applyTo(DBGridEh1);
     if (Fdm->ADOQcpxm->rowCount() > 0)
         DBGridEh1->selectRow(0);

@@ -80,13 +80,9 @@ TFzybzxx::TFzybzxx(QWidget* parent, const QString& editName, stays::Kind kind)
 
     // The items: charge items for a stay standard, items not kept in stock for a boarding one.
     QList<stays::Item> items;
-    try {
+    dbfailure::done("standard items", [&] {
         items = stay ? stays::chargeItems(Fdm->ADOCon) : stays::unstockedItems(Fdm->ADOCon);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::log("standard items", e);
-    }
+    });
     for (const stays::Item& i : items) {
         RzComboBox2->addItem(i.name);
         ItemCodes << i.code;

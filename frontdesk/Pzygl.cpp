@@ -147,14 +147,7 @@ void TFzygl::RzBitBtn4Click()
     QSqlQueryModel* model = f.discharged ? m_left : m_current;
     ListGridProxy* proxy = f.discharged ? m_leftProxy : m_currentProxy;
     QTableView* grid = f.discharged ? DBGridEh2 : DBGridEh1;
-    try {
-        stays::search(Fdm->ADOCon, model, m_kind, f);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        model->clear();
-        dbfailure::show("stay list", dbfailure::kQueryFailed, Fdm->ADOCon, e);
-    }
+    dbfailure::readShown("stay list", Fdm->ADOCon, model, [&] { stays::search(Fdm->ADOCon, model, m_kind, f); });
     proxy->applyTo(grid);
     if (model->rowCount() > 0)
         grid->selectRow(0);
@@ -203,15 +196,12 @@ void TFzygl::RzBitBtn3Click()
     const int id = CurrentId();
     if (id <= 0)
         return;
-    try {
-        if (!stays::deleteStay(Fdm->ADOCon, m_kind, id)) {
-            ui::ShowInfo(stays::kMsgFailed);
-            return;
-        }
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::show("stay delete", stays::kMsgFailed, Fdm->ADOCon, e);
+    bool deleted = false;
+    if (!dbfailure::doneOrShown("stay delete", stays::kMsgFailed, Fdm->ADOCon,
+                                [&] { deleted = stays::deleteStay(Fdm->ADOCon, m_kind, id); }))
+        return;
+    if (!deleted) {
+        ui::ShowInfo(stays::kMsgFailed);
         return;
     }
     ui::ShowInfo(stays::kMsgDone);
@@ -223,29 +213,30 @@ void TFzygl::RzBitBtn5Click()
     const int id = CurrentId();
     if (id <= 0)
         return;
-    try {
-        if (!stays::isSettled(Fdm->ADOCon, m_kind, id)) {
-            ui::ShowInfo(stays::kMsgSettleFirst);
-            return;
-        }
-        if (!ui::Confirm(stays::kMsgConfirmLeave))
-            return;
-        switch (stays::discharge(Fdm->ADOCon, m_kind, id)) {
-        case stays::Leave::Done:
-            ui::ShowInfo(stays::kMsgDone);
-            RzBitBtn4Click();
-            return;
-        case stays::Leave::NotSettled:
-            ui::ShowInfo(stays::kMsgSettleFirst);
-            return;
-        case stays::Leave::NotFound:
-            break;
-        }
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::show("stay discharge", stays::kMsgFailed, Fdm->ADOCon, e);
+    bool settled = false;
+    if (!dbfailure::doneOrShown("stay discharge", stays::kMsgFailed, Fdm->ADOCon,
+                                [&] { settled = stays::isSettled(Fdm->ADOCon, m_kind, id); }))
         return;
+    if (!settled) {
+        ui::ShowInfo(stays::kMsgSettleFirst);
+        return;
+    }
+    if (!ui::Confirm(stays::kMsgConfirmLeave))
+        return;
+    stays::Leave leave = stays::Leave::NotFound;
+    if (!dbfailure::doneOrShown("stay discharge", stays::kMsgFailed, Fdm->ADOCon,
+                                [&] { leave = stays::discharge(Fdm->ADOCon, m_kind, id); }))
+        return;
+    switch (leave) {
+    case stays::Leave::Done:
+        ui::ShowInfo(stays::kMsgDone);
+        RzBitBtn4Click();
+        return;
+    case stays::Leave::NotSettled:
+        ui::ShowInfo(stays::kMsgSettleFirst);
+        return;
+    case stays::Leave::NotFound:
+        break;
     }
     ui::ShowInfo(stays::kMsgFailed);
 }

@@ -214,17 +214,13 @@ double GridModel::quantitySum(const QString& field) const
 
 bool fill(const QSqlDatabase& con, GridModel* grid, const Query& query)
 {
-    try {
-        open(con, grid->source(), query);
-        grid->refresh();
+    if (dbfailure::readShown("report query", con, nullptr, [&] {
+            open(con, grid->source(), query);
+            grid->refresh();
+        }))
         return true;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        grid->clear();
-        dbfailure::show("report query", dbfailure::kQueryFailed, con, e);
-        return false;
-    }
+    grid->clear();
+    return false;
 }
 
 QTableView* makeGrid(QWidget* parent, const QString& objectName, QAbstractTableModel* model)

@@ -47,11 +47,7 @@ const Names& names(Kind k)
     return k == Kind::Stay ? stay : boarding;
 }
 
-// A refusal inside a save: rolls its transaction back and carries the message to show.
-struct Refusal {
-    QString message;
-    Field field = Field::None;
-};
+using dbfailure::Refusal;
 
 QString rowSelect(Kind k)
 {
@@ -221,8 +217,10 @@ SaveResult saveStay(TFdm& dm, Kind kind, const StayInput& in, bool adding)
         return r;
     }
     const QDate leave = kind == Kind::Stay ? in.leave : in.start.addDays(days);
-    try {
-        db::transact(con, [&] {
+    // Another workstation taking the number between the check and the insert: the unique key
+    // refuses the row and the second round finds the number taken.
+    const auto refused =
+        dbfailure::transact("stay save", kMsgSaveFailed, con, [&] {
             r.lineId.clear();
             if (adding) {
                 if (db::scalar(con, QStringLiteral("SELECT 1 FROM %1 WHERE %2=:n LIMIT 1").arg(n.table, n.number),
@@ -333,23 +331,10 @@ SaveResult saveStay(TFdm& dm, Kind kind, const StayInput& in, bool adding)
                 r.lineId = servicelines::writePending(dm, l);
             }
         });
-    } catch (const Refusal& f) {
+    if (refused) {
         r = SaveResult();
-        r.message = f.message;
-        r.field = f.field;
-        return r;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        r = SaveResult();
-        // Another workstation took the number between the check and the insert.
-        const bool taken =
-            adding && e.isUniqueViolation()
-            && db::scalar(con, QStringLiteral("SELECT 1 FROM %1 WHERE %2=:n").arg(n.table, n.number),
-                          {{QStringLiteral(":n"), number}})
-                   .isValid();
-        r.message = taken ? msgNumberExists(kind) : dbfailure::message("stay save", kMsgSaveFailed, con, e);
-        r.field = taken ? Field::Number : Field::None;
+        r.message = refused->message;
+        r.field = refused->fieldAs<Field>();
         return r;
     }
     r.ok = true;
@@ -517,8 +502,8 @@ StandardResult saveStandard(TFdm& dm, Kind kind, const FeeStandard& s, bool addi
                       StandardField::Price);
     if (s.unit.trimmed().isEmpty())
         return refuse(QStringLiteral("请选择项目！"), StandardField::Unit);
-    try {
-        db::transact(con, [&] {
+    const auto refused =
+        dbfailure::transact("stay standard save", kMsgSaveFailed, con, [&] {
             const QDateTime now = dm.ServerNow();
             if (adding) {
                 if (loadStandard(con, kind, name, nullptr))
@@ -565,17 +550,9 @@ StandardResult saveStandard(TFdm& dm, Kind kind, const FeeStandard& s, bool addi
                                .trimmed();
             }
         });
-    } catch (const Refusal& f) {
+    if (refused) {
         r = StandardResult();
-        return refuse(f.message, f.message == exists ? StandardField::Name : StandardField::None);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        r = StandardResult();
-        const bool taken = adding && e.isUniqueViolation() && loadStandard(con, kind, name, nullptr);
-        if (taken)
-            return refuse(exists, StandardField::Name);
-        return refuse(dbfailure::message("stay standard save", kMsgSaveFailed, con, e), StandardField::None);
+        return refuse(refused->message, refused->message == exists ? StandardField::Name : StandardField::None);
     }
     r.ok = true;
     return r;

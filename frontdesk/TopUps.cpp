@@ -15,11 +15,7 @@ namespace topups {
 
 namespace {
 
-// A refusal found inside a save's transaction: everything is rolled back.
-struct Refusal {
-    QString message;
-    Field field = Field::None;
-};
+using dbfailure::Refusal;
 
 Result refuse(const QString& message, Field field)
 {
@@ -119,20 +115,16 @@ Result saveChecked(TFdm& dm, Result r, const QString& numberField, const QString
 {
     if (!r.ok)
         return r;
-    try {
+    const std::optional<Refusal> refused = dbfailure::attempt("top-up", failure, dm.ADOCon, [&] {
         db::transact(dm.ADOCon, [&] {
             r.time = dm.ServerNow(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             r.number = dm.NextCode(numberField, table, prefix + r.time.toString(QStringLiteral("yyMMdd")),
                                    QStringLiteral("0000"));
             write(r);
         });
-    } catch (const Refusal& f) {
-        return refuse(f.message, f.field);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        return refuse(dbfailure::message("top-up", failure, dm.ADOCon, e), Field::None);
-    }
+    });
+    if (refused)
+        return refuse(refused->message, refused->fieldAs<Field>());
     r.ok = true;
     r.message = success;
     return r;

@@ -22,12 +22,6 @@ Result refuse(const QString& message, Field field = Field::None)
     return r;
 }
 
-// A change the database refused: logged, and the message shown with the reason.
-Result failed(const char* context, const QString& message, const QSqlDatabase& con, const db::DbError& e)
-{
-    return refuse(dbfailure::message(context, message, con, e));
-}
-
 Result done()
 {
     Result r;
@@ -92,24 +86,20 @@ Result addLevel(const QSqlDatabase& con, const QString& codeText, const QString&
         return refuse(QStringLiteral("等级名称不能为空！"), Field::Name);
     if (!ChargeLines::parseNumber(ratioText, &ratio))
         return refuse(QStringLiteral("储值折扣有误！"), Field::Ratio);
-    try {
-        db::Transaction t(con);
+    const auto refused = dbfailure::transact("level add", msgFailed(), con, [&] {
         if (exists(con, QStringLiteral("SELECT zkfsbm FROM zkfs WHERE zkfsbm=:c"), {{QStringLiteral(":c"), code}}))
-            return refuse(QStringLiteral("编码已经存在！"), Field::Code);
+            throw dbfailure::Refusal{QStringLiteral("编码已经存在！"), Field::Code};
         if (exists(con, QStringLiteral("SELECT zkfsbm FROM zkfs WHERE zkfsmc=:n"), {{QStringLiteral(":n"), name}}))
-            return refuse(QStringLiteral("等级名称已经存在！"), Field::Name);
+            throw dbfailure::Refusal{QStringLiteral("等级名称已经存在！"), Field::Name};
         db::Sql(con, QStringLiteral("INSERT INTO zkfs(zkfsbm,zkfsmc,zkbl,djLb,Visible) VALUES(:c,:n,:r,:k,1)"))
             .bind(QStringLiteral(":c"), code)
             .bind(QStringLiteral(":n"), name)
             .bind(QStringLiteral(":r"), ratio)
             .bind(QStringLiteral(":k"), kVip)
             .exec();
-        t.commit();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        return failed("level add", msgFailed(), con, e);
-    }
+    });
+    if (refused)
+        return refuse(refused->message, refused->fieldAs<Field>());
     return done();
 }
 
@@ -125,10 +115,9 @@ Result checkDeletable(const QSqlDatabase& con, const QString& code)
 
 Result deleteLevel(const QSqlDatabase& con, const QString& code)
 {
-    try {
-        db::Transaction t(con);
+    const auto refused = dbfailure::transact("level delete", msgFailed(), con, [&] {
         if (const Result check = checkDeletable(con, code); !check.ok)
-            return check;
+            throw dbfailure::Refusal{check.message, check.field};
         const QString name = db::scalar(con, QStringLiteral("SELECT zkfsmc FROM zkfs WHERE zkfsbm=:c"),
                                         {{QStringLiteral(":c"), code}})
                                  .toString()
@@ -136,14 +125,11 @@ Result deleteLevel(const QSqlDatabase& con, const QString& code)
         db::Sql del(con, QStringLiteral("DELETE FROM zkfs WHERE zkfsbm=:c"));
         del.bind(QStringLiteral(":c"), code).exec();
         if (del.rowsAffected() != 1)
-            return refuse(msgFailed());
+            throw dbfailure::Refusal{msgFailed()};
         WriteLog(QStringLiteral("删除") + name, LogKind::RenameDelete);
-        t.commit();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        return failed("level delete", msgFailed(), con, e);
-    }
+    });
+    if (refused)
+        return refuse(refused->message, refused->fieldAs<Field>());
     return done();
 }
 
@@ -152,29 +138,25 @@ Result renameLevel(const QSqlDatabase& con, const QString& code, const QString& 
     const QString newName = newNameText.trimmed();
     if (newName.isEmpty())
         return refuse(QString(), Field::Name);
-    try {
-        db::Transaction t(con);
+    const auto refused = dbfailure::transact("level rename", msgFailed(), con, [&] {
         db::Sql cur(con, QStringLiteral("SELECT zkfsmc FROM zkfs WHERE zkfsbm=:c"));
         cur.bind(QStringLiteral(":c"), code).exec();
         if (!cur.next())
-            return refuse(msgFailed());
+            throw dbfailure::Refusal{msgFailed()};
         const QString oldName = cur.trimmed(QStringLiteral("zkfsmc"));
         if (oldName == newName)
-            return done();
+            return;
         if (exists(con, QStringLiteral("SELECT zkfsbm FROM zkfs WHERE zkfsmc=:n AND zkfsbm<>:c"),
                    {{QStringLiteral(":n"), newName}, {QStringLiteral(":c"), code}}))
-            return refuse(QStringLiteral("等级名称已经存在！"), Field::Name);
+            throw dbfailure::Refusal{QStringLiteral("等级名称已经存在！"), Field::Name};
         db::Sql upd(con, QStringLiteral("UPDATE zkfs SET zkfsmc=:n WHERE zkfsbm=:c"));
         upd.bind(QStringLiteral(":n"), newName).bind(QStringLiteral(":c"), code).exec();
         if (upd.rowsAffected() != 1)
-            return refuse(msgFailed());
+            throw dbfailure::Refusal{msgFailed()};
         WriteLog(QStringLiteral("修改") + oldName + QStringLiteral(" 为 ") + newName, LogKind::RenameDelete);
-        t.commit();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        return failed("level rename", msgFailed(), con, e);
-    }
+    });
+    if (refused)
+        return refuse(refused->message, refused->fieldAs<Field>());
     return done();
 }
 
@@ -199,8 +181,7 @@ Result setRule(const QSqlDatabase& con, const QString& levelCodeText, const QStr
     const QString target = targetCodeText.trimmed();
     if (level.isEmpty() || target.isEmpty())
         return refuse(msgSaveFailed());
-    try {
-        db::Transaction t(con);
+    const auto refused = dbfailure::transact("level rule save", msgSaveFailed(), con, [&] {
         // The items concerned: the one item, or every item of the category branch.
         QStringList items;
         if (category) {
@@ -216,7 +197,7 @@ Result setRule(const QSqlDatabase& con, const QString& levelCodeText, const QStr
             while (q.next())
                 items << q.str(QStringLiteral("Proid"));
             if (items.isEmpty())
-                return refuse(msgSaveFailed());
+                throw dbfailure::Refusal{msgSaveFailed()};
         }
         const QString insert = kind == kRatio
             ? QStringLiteral("INSERT INTO zkmx(zklbbm,xmcode,xmbl,xmdzzt) VALUES(:l,:i,:v,:k)")
@@ -234,12 +215,9 @@ Result setRule(const QSqlDatabase& con, const QString& levelCodeText, const QStr
                 .bind(QStringLiteral(":k"), kind)
                 .exec();
         }
-        t.commit();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        return failed("level rule save", msgSaveFailed(), con, e);
-    }
+    });
+    if (refused)
+        return refuse(refused->message, refused->fieldAs<Field>());
     return done();
 }
 

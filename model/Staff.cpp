@@ -107,7 +107,7 @@ Result addPosition(const QSqlDatabase& con, const QString& parentCode, int depth
     if (checkStaff && positionHasStaff(con, parent))
         return refuse(QStringLiteral("当前目录已经存在员工资料,不能再添加子目录！"));
     QString code;
-    try {
+    const auto refused = dbfailure::attempt("position add", QStringLiteral("添加失败！"), con, [&] {
         db::transact(con, [&] {
             code = nextPositionCode(con, parent);
             db::Sql(con, QStringLiteral("INSERT INTO Zwjb(kindname,kinid,Parent,sign,leve) VALUES(:n,:k,:p,'1',:l)"))
@@ -117,11 +117,9 @@ Result addPosition(const QSqlDatabase& con, const QString& parentCode, int depth
                 .bind(QStringLiteral(":l"), depth)
                 .exec();
         });
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        return refuse(dbfailure::message("position add", QStringLiteral("添加失败！"), con, e));
-    }
+    });
+    if (refused)
+        return refuse(refused->message, refused->fieldAs<Field>());
     return done(code);
 }
 
@@ -132,17 +130,15 @@ Result renamePosition(const QSqlDatabase& con, const QString& code, const QStrin
     const QString text = name.trimmed();
     if (text.isEmpty())
         return refuse(QString());
-    try {
+    // Refused, the tree goes back to the stored name.
+    const auto refused = dbfailure::attempt("position rename", QStringLiteral("操作失败！"), con, [&] {
         db::Sql(con, QStringLiteral("UPDATE Zwjb SET kindname=:n WHERE kinid=:k"))
             .bind(QStringLiteral(":n"), text)
             .bind(QStringLiteral(":k"), code.trimmed())
             .exec();
-    } catch (const db::DbError& e) {
-        // The tree goes back to the stored name.
-        if (e.isConnectionLost())
-            throw;
-        return refuse(dbfailure::message("position rename", QStringLiteral("操作失败！"), con, e));
-    }
+    });
+    if (refused)
+        return refuse(refused->message, refused->fieldAs<Field>());
     return done(code.trimmed());
 }
 
@@ -202,9 +198,11 @@ Result saveStaff(const QSqlDatabase& con, const StaffMember& m, bool adding, con
     if (m.position.trimmed().isEmpty())
         return refuse(QStringLiteral("职务级别不能为空！"), Field::Position);
     const QString taken = QStringLiteral("员工工号已存在！");
-    try {
+    // Another workstation saving the same code in between: the unique key refuses the row and
+    // the second round finds the code taken.
+    const auto refused = dbfailure::transact("staff save", QStringLiteral("保存失败！"), con, [&] {
         if (adding && exists(con, QStringLiteral("SELECT 1 FROM ygzl WHERE yggh=:g"), {{QStringLiteral(":g"), code}}))
-            return refuse(taken, Field::Code);
+            throw dbfailure::Refusal{taken, Field::Code};
         const QDateTime now = serverNow(con);
         db::Sql q(con, adding ? QStringLiteral("INSERT INTO ygzl(yggh,ygxm,ygzw,ygxb,lxdz,ygxl,ygphone,ygtel,ygjp,ygbz,dqzt,"
                                                "zjr,zjsj,ygsr,ygStatus) VALUES (:yggh,:ygxm,:ygzw,:ygxb,:lxdz,:ygxl,"
@@ -233,31 +231,22 @@ Result saveStaff(const QSqlDatabase& con, const StaffMember& m, bool adding, con
             q.bind(QStringLiteral(":st"), QStringLiteral("闲"));
         q.exec();
         if (!adding && q.rowsAffected() == 0)
-            return refuse(QStringLiteral("保存失败！"));   // the row is gone meanwhile
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        // Another workstation saved the same code in between.
-        if (adding && e.isUniqueViolation())
-            return refuse(taken, Field::Code);
-        return refuse(dbfailure::message("staff save", QStringLiteral("保存失败！"), con, e));
-    }
+            throw dbfailure::Refusal{QStringLiteral("保存失败！")};   // the row is gone meanwhile
+    });
+    if (refused)
+        return refuse(refused->message, refused->fieldAs<Field>());
     return done(code);
 }
 
 Result deleteStaff(const QSqlDatabase& con, const QString& code)
 {
-    try {
-        db::Transaction t(con);
+    const auto refused = dbfailure::transact("staff delete", QStringLiteral("删除失败！"), con, [&] {
         // The bills and records that name this staff code stay: it is never proposed again.
         RememberDrawnCode(con, QStringLiteral("ygzl"), code);
         db::Sql(con, QStringLiteral("DELETE FROM ygzl WHERE yggh=:g")).bind(QStringLiteral(":g"), code.trimmed()).exec();
-        t.commit();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        return refuse(dbfailure::message("staff delete", QStringLiteral("删除失败！"), con, e));
-    }
+    });
+    if (refused)
+        return refuse(refused->message, refused->fieldAs<Field>());
     return done(code.trimmed());
 }
 

@@ -106,7 +106,7 @@ QString ItemImport::MissingHeaderMessage(const QString& header)
 QList<ItemImport::Category> ItemImport::Categories(const QSqlDatabase& con)
 {
     QList<Category> list;
-    try {
+    if (!dbfailure::done("item categories", [&] {
         // Parent is NULL on no row of a sound tree, but a NULL must not empty the NOT IN.
         db::Sql q(con, QStringLiteral("SELECT kinid, kindname FROM ProdKind WHERE NOT (")
                            + db::likeCi(con, QStringLiteral("kinid"), QStringLiteral(":aa"))
@@ -115,10 +115,8 @@ QList<ItemImport::Category> ItemImport::Categories(const QSqlDatabase& con)
         q.bind(QStringLiteral(":aa"), db::containsPattern(QStringLiteral("CF"))).exec();
         while (q.next())
             list << Category{q.trimmed(QStringLiteral("kinid")), q.trimmed(QStringLiteral("kindname"))};
-    } catch (const db::DbError& e) {
-        dbfailure::log("item categories", e);
+    }))
         list.clear();
-    }
     return list;
 }
 
@@ -168,7 +166,7 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
     const QSqlDatabase& con = dm.ADOCon;
 
     // Codes the database already holds refuse the whole sheet.
-    try {
+    const auto refused = dbfailure::attempt("item import", QStringLiteral("导入失败！"), dm.ADOCon, [&] {
         report(0, QStringLiteral("共有 %1条 正在检测是否有重复的编号存在，请等待......").arg(r.total));
         QStringList ids;
         for (int k = 0; k < rows.size(); ++k) {
@@ -196,9 +194,10 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
                               .arg(free)
                               .arg(r.errors));
         }
-    } catch (const db::DbError& e) {
+    });
+    if (refused) {
         r.outcome = Outcome::Failed;
-        r.message = dbfailure::message("item import", QStringLiteral("导入失败！"), dm.ADOCon, e);
+        r.message = refused->message;
         r.errorLines.clear();
         r.errors = 0;
         return r;
@@ -288,7 +287,7 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
             .arg(empty);
     };
     constexpr int kBatchRows = 100;
-    try {
+    const auto stopped = dbfailure::attempt("item import", QStringLiteral("导入失败！"), dm.ADOCon, [&] {
         db::Transaction tx(con);
         QSet<QString> seen;
         report(0, QStringLiteral("有 %1条 正在导入......").arg(r.total));
@@ -345,9 +344,10 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
         }
         flush();
         tx.commit();
-    } catch (const db::DbError& e) {
+    });
+    if (stopped) {
         r.outcome = Outcome::Failed;
-        r.message = dbfailure::message("item import", QStringLiteral("导入失败！"), dm.ADOCon, e);
+        r.message = stopped->message;
         r.errors = 0;
         return r;
     }

@@ -119,14 +119,9 @@ void TFkfsz::RzBitBtn1Click()
     }
     if (!ui::Confirm(QStringLiteral("真的要删除") + CurrentName()))
         return;
-    try {
-        refusal = Warehouses::remove(con, code);
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(dbfailure::message("warehouse delete", QStringLiteral("删除失败！"), con, e));
+    if (!dbfailure::doneOrShown("warehouse delete", QStringLiteral("删除失败！"), con,
+                                [&] { refusal = Warehouses::remove(con, code); }))
         return;
-    }
     if (!refusal.isEmpty()) {
         ui::ShowInfo(refusal);
         return;

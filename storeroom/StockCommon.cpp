@@ -37,7 +37,7 @@ SaveOutcome saveDocument(TFdm& dm, MovementKind kind, const QDate& numberDay, St
                          const std::function<void(const QString& number, const QDateTime& now)>& writeLines)
 {
     SaveOutcome result;
-    try {
+    const auto refused = dbfailure::attempt("stock document save", kSaveFailed, dm.ADOCon, [&] {
         dm.Transact([&] {
             const QString number = stock::NextDocumentNumber(dm, kind, numberDay);
             const QDateTime now = dm.ServerNow(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -48,15 +48,10 @@ SaveOutcome saveDocument(TFdm& dm, MovementKind kind, const QDate& numberDay, St
             writeLines(number, now);
             result.number = number;
         });
-    } catch (const Refusal& r) {
+    });
+    if (refused) {
         result.number.clear();
-        result.message = r.message;
-        return result;
-    } catch (const db::DbError& e) {
-        // A lost connection shows here as a failed save too; the next statement of the program
-        // meets it again and the application ends with its message.
-        result.number.clear();
-        result.message = dbfailure::message("stock document save", kSaveFailed, dm.ADOCon, e);
+        result.message = refused->message;
         return result;
     }
     result.ok = true;

@@ -3,6 +3,7 @@
 // share: texts that must never bind as NULL, date cells, and the save of one numbered stock
 // document with its lines in one transaction.
 
+#include "core/DbFailure.h"
 #include "storeroom/StockModel.h"
 
 #include <QDate>
@@ -57,9 +58,7 @@ bool parseQuantityCell(const QString& text, qint64* units);
 inline const QString kSaveFailed = QStringLiteral("保存失败！");
 
 // A refusal found inside a save's transaction: rolls it back and is shown as it is.
-struct Refusal {
-    QString message;
-};
+using dbfailure::Refusal;
 
 // How a document save ended.
 struct SaveOutcome {

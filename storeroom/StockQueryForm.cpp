@@ -329,7 +329,7 @@ void StockQueryForm::RzBitBtn1Click()
 {
     const StockQueries::Filter f = filter();
     ui::WaitCursor wait;
-    try {
+    if (!dbfailure::readShown("stock query", Fdm->ADOCon, nullptr, [&] {
         if (linesOnly()) {
             const SqlStatement s = StockQueries::Lines(Fdm->ADOCon, f);
             Fdm->OpenQuery(m_lines, s.sql, s.params);
@@ -345,9 +345,8 @@ void StockQueryForm::RzBitBtn1Click()
             if (m_documents->rowCount() > 0)
                 cxGrid2->selectRow(0);
         }
-    } catch (const db::DbError& e) {
-        queryFailed(e);
-    }
+    }))
+        queryFailed();
     updateFooters();
 }
 
@@ -357,26 +356,22 @@ void StockQueryForm::cxGrid2CellClick()
     const QString number = CurrentDocument();
     if (m_documents->rowCount() == 0 || number.isEmpty())
         return;
-    try {
+    if (!dbfailure::readShown("stock query", Fdm->ADOCon, nullptr, [&] {
         const SqlStatement s = StockQueries::LinesOf(number);
         Fdm->OpenQuery(m_lines, s.sql, s.params);
         storequery::applySpec(cxGrid1);
-    } catch (const db::DbError& e) {
-        queryFailed(e);
-    }
+    }))
+        queryFailed();
     updateFooters();
 }
 
-void StockQueryForm::queryFailed(const db::DbError& e)
+void StockQueryForm::queryFailed()
 {
-    if (e.isConnectionLost())
-        throw e;
     // Rows of an earlier query would pass for the answer: the grids are emptied.
     m_lines->clear();
     if (!linesOnly())
         m_documents->clear();
     showHeader();
-    ui::ShowInfo(dbfailure::message("stock query", QStringLiteral("查询失败！"), Fdm->ADOCon, e));
 }
 
 void StockQueryForm::RzBitBtn2Click() { storequery::exportShown(cxGrid1, m_lines); }

@@ -125,8 +125,8 @@ protected:
     StockQueries::Filter baseFilter() const;
 
 private:
-    // A query the database refused: the grids are emptied and the operator told.
-    void queryFailed(const db::DbError& e);
+    // After a query the database refused (the operator told): the grids are emptied.
+    void queryFailed();
     void showHeader();
     void updateFooters();
 

@@ -57,8 +57,8 @@ Suppliers::Result Suppliers::save(const QSqlDatabase& con, const Supplier& s, bo
         : QStringLiteral("UPDATE ghs SET ghsname=:ghsname,Address=:Address,kind=:kind,Telphone=:Telphone,lxr=:lxr,"
                          "account=:account,tax=:tax,Remark=:Remark,jp=:jp,xkzCode=:xkzCode,jyfw=:jyfw,zycp=:zycp,"
                          "zlrz=:zlrz,status=:status WHERE Ghscode=:Ghscode");
-    try {
-        db::Transaction t(con); // a savepoint when the caller has a transaction open
+    // A savepoint when the caller has a transaction open.
+    const auto refused = dbfailure::transact("supplier save", QStringLiteral("保存失败！"), con, [&] {
         db::Sql q(con, sql);
         q.bind(QStringLiteral(":Ghscode"), code)
             .bind(QStringLiteral(":ghsname"), s.ghsname)
@@ -76,15 +76,11 @@ Suppliers::Result Suppliers::save(const QSqlDatabase& con, const Supplier& s, bo
             .bind(QStringLiteral(":zlrz"), s.zlrz)
             .bind(QStringLiteral(":status"), s.status)
             .exec();
-        if (!adding && q.rowsAffected() <= 0) {
-            r.message = QStringLiteral("保存失败！");
-            return r;
-        }
-        t.commit();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        r.message = dbfailure::message("supplier save", QStringLiteral("保存失败！"), con, e);
+        if (!adding && q.rowsAffected() <= 0)
+            throw dbfailure::Refusal{QStringLiteral("保存失败！")};
+    });
+    if (refused) {
+        r.message = refused->message;
         return r;
     }
     r.ok = true;

@@ -52,19 +52,13 @@ Warehouses::Result Warehouses::save(const QSqlDatabase& con, const Warehouse& w,
         r.field = Field::Name;
         return r;
     }
-    try {
-        db::Transaction t(con); // a savepoint when the caller has a transaction open
+    // A savepoint when the caller has a transaction open.
+    const auto refused = dbfailure::transact("warehouse save", QStringLiteral("保存失败！"), con, [&] {
         if (adding) {
-            if (exists(con, QStringLiteral("SELECT 1 FROM base WHERE code=:v"), code)) {
-                r.message = QStringLiteral("编号已经存在！");
-                r.field = Field::Code;
-                return r;
-            }
-            if (exists(con, QStringLiteral("SELECT 1 FROM base WHERE mc=:v"), name)) {
-                r.message = QStringLiteral("编号已经存在！");
-                r.field = Field::Name;
-                return r;
-            }
+            if (exists(con, QStringLiteral("SELECT 1 FROM base WHERE code=:v"), code))
+                throw dbfailure::Refusal{QStringLiteral("编号已经存在！"), Field::Code};
+            if (exists(con, QStringLiteral("SELECT 1 FROM base WHERE mc=:v"), name))
+                throw dbfailure::Refusal{QStringLiteral("编号已经存在！"), Field::Name};
             db::Sql(con, QStringLiteral("INSERT INTO base(code,mc) VALUES(:code,:mc)"))
                 .bind(QStringLiteral(":code"), code)
                 .bind(QStringLiteral(":mc"), name)
@@ -72,16 +66,13 @@ Warehouses::Result Warehouses::save(const QSqlDatabase& con, const Warehouse& w,
         } else {
             db::Sql q(con, QStringLiteral("UPDATE base SET mc=:mc WHERE code=:code"));
             q.bind(QStringLiteral(":mc"), name).bind(QStringLiteral(":code"), code).exec();
-            if (q.rowsAffected() <= 0) {
-                r.message = QStringLiteral("保存失败！");
-                return r;
-            }
+            if (q.rowsAffected() <= 0)
+                throw dbfailure::Refusal{QStringLiteral("保存失败！")};
         }
-        t.commit();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        r.message = dbfailure::message("warehouse save", QStringLiteral("保存失败！"), con, e);
+    });
+    if (refused) {
+        r.message = refused->message;
+        r.field = refused->fieldAs<Field>();
         return r;
     }
     r.ok = true;

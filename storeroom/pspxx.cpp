@@ -223,16 +223,12 @@ void TFspxx::fillKinds(const QString& selectCode)
 {
     splb_com->clear();
     m_kindCodes.clear();
-    try {
+    dbfailure::done("item categories", [&] {
         for (const CategoryNode& n : Categories::leaves(Fdm->ADOCon)) {
             splb_com->addItem(n.name);
             m_kindCodes << n.code;
         }
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dbfailure::log("item categories", e);
-    }
+    });
     splb_com->setCurrentIndex(selectCode.isEmpty() ? -1 : int(m_kindCodes.indexOf(selectCode.trimmed())));
 }
 
@@ -345,20 +341,17 @@ void TFspxx::RzBitBtn1Click()
         return;
     }
 
-    try {
-        if (adding) {
+    const auto refused = dbfailure::attempt("item save", QStringLiteral("保存失败！"), Fdm->ADOCon, [&] {
+        if (adding)
             ItemStore::add(Fdm->ADOCon, c.item);
-        } else if (!ItemStore::update(Fdm->ADOCon, c.item)) {
-            ui::ShowInfo(QStringLiteral("保存失败！"));
-            return;
-        }
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
+        else if (!ItemStore::update(Fdm->ADOCon, c.item))
+            throw dbfailure::Refusal{QStringLiteral("保存失败！")};
+    });
+    if (refused) {
         // Another workstation stored the same code since the check.
-        ui::ShowInfo(e.isUniqueViolation() ? QStringLiteral("药品编号已存在！")
-                                           : dbfailure::message("item save", QStringLiteral("保存失败！"), Fdm->ADOCon, e));
-        if (e.isUniqueViolation())
+        const bool taken = adding && refused->byDatabase && ItemStore::exists(Fdm->ADOCon, c.item.Proid);
+        ui::ShowInfo(taken ? QStringLiteral("药品编号已存在！") : refused->message);
+        if (taken)
             spbh_ed->setFocus();
         return;
     }

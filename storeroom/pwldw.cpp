@@ -159,14 +159,9 @@ void TFwldw::RzBitBtn1Click()
         return;
     if (!ui::Confirm(QStringLiteral("真的要删除") + CurrentName()))
         return;
-    try {
-        Suppliers::remove(Fdm->ADOCon, CurrentCode());
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        ui::ShowInfo(dbfailure::message("supplier delete", QStringLiteral("删除失败！"), Fdm->ADOCon, e));
+    if (!dbfailure::doneOrShown("supplier delete", QStringLiteral("删除失败！"), Fdm->ADOCon,
+                                [&] { Suppliers::remove(Fdm->ADOCon, CurrentCode()); }))
         return;
-    }
     RzEdit1->blockSignals(true);
     RzEdit1->clear();
     RzEdit1->blockSignals(false);
