@@ -19,6 +19,7 @@ public:
     {
         return QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 AS SELECT * FROM %2 WHERE 1=0").arg(name, source);
     }
+    QVariant exactDecimal(const QString& text) const override { return QVariant(text.toDouble()); }
     bool isUniqueViolation(const QSqlError& e) const override
     {
         // SQLITE_CONSTRAINT_UNIQUE (2067) and SQLITE_CONSTRAINT_PRIMARYKEY (1555), or the plain message.
@@ -57,6 +58,7 @@ public:
     {
         return QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (LIKE %2 INCLUDING DEFAULTS)").arg(name, source);
     }
+    QVariant exactDecimal(const QString& text) const override { return QVariant(text); }
     bool isUniqueViolation(const QSqlError& e) const override
     {
         return e.nativeErrorCode() == QLatin1String("23505");

@@ -3,6 +3,7 @@
 // and the server engine (PostgreSQL). Everything else writes portable SQL.
 
 #include <QString>
+#include <QVariant>
 
 class QSqlDatabase;
 class QSqlError;
@@ -27,6 +28,10 @@ public:
     // SQL that creates a per-connection scratch table with the columns of `source`, no rows, unless
     // the connection has it already.
     virtual QString createTempLike(const QString& name, const QString& source) const = 0;
+    // The value to bind for an exact decimal given as text ("12.50"): the server keeps decimal
+    // text exact in its NUMERIC columns; the embedded engine stores them as numbers either way,
+    // and a number compares correctly there.
+    virtual QVariant exactDecimal(const QString& text) const = 0;
     virtual bool isUniqueViolation(const QSqlError& e) const = 0;
     virtual bool isConnectionLost(const QSqlError& e) const = 0;
     // SQL that creates a database (server engine only).
