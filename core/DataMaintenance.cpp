@@ -3,9 +3,12 @@
 #include "core/DbFailure.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
+#include "platform/db/Backup.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Schema.h"
 #include "platform/db/SearchText.h"
+#include "platform/db/ServerTools.h"
 #include "platform/db/Sql.h"
 
 #include <QDeadlineTimer>
@@ -14,17 +17,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
-#include <QVersionNumber>
 
 #include <sqlite3.h>
 
@@ -103,24 +103,6 @@ constexpr int kRestoreLockWaitMs = db::kIdleInTransactionMs + db::kLockWaitMs;
 // One try at all the tables: shorter than the server's deadlock timeout (one second).
 constexpr int kRestoreLockTryMs = 200;
 
-// A tool of the database server's client programs: on the PATH, else the newest of Debian's
-// versioned folders.
-QString pgTool(const QString& name)
-{
-    const QString onPath = QStandardPaths::findExecutable(name);
-    if (!onPath.isEmpty())
-        return onPath;
-    QList<QVersionNumber> versions;
-    const QDir lib(QStringLiteral("/usr/lib/postgresql"));
-    for (const QString& v : lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (QFileInfo(lib.filePath(v + QStringLiteral("/bin/") + name)).isExecutable())
-            versions << QVersionNumber::fromString(v);
-    if (versions.isEmpty())
-        return QString();
-    std::sort(versions.begin(), versions.end());
-    return lib.filePath(versions.last().toString() + QStringLiteral("/bin/") + name);
-}
-
 // What the system's own database holds, made once in memory from the delivered schema and
 // its update steps: the tables of the delivered version (every backup has them) and every
 // table, index, trigger and view of any version (a backup holds nothing else).
@@ -140,8 +122,7 @@ const ReferenceSchema& referenceSchema()
         for (const bool delivered : {true, false}) {
             const QString name = QStringLiteral("reference_") + QUuid::createUuid().toString(QUuid::Id128);
             {
-                QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-                c.setDatabaseName(QStringLiteral(":memory:"));
+                QSqlDatabase c = db::addEmbeddedConnection(name, QStringLiteral(":memory:"));
                 if (c.open()) {
                     try {
                         if (delivered)
@@ -216,9 +197,7 @@ Verdict checkBackup(const QString& file)
     const QString name = QStringLiteral("restorecheck_") + QUuid::createUuid().toString(QUuid::Id128);
     Verdict v;
     {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        c.setDatabaseName(file);
-        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QSqlDatabase c = db::addEmbeddedConnection(name, file, true);
         sqlite3* h = c.open() ? sqliteHandle(c) : nullptr;
         QDeadlineTimer deadline(kBackupReadMs);
         if (!h) {
@@ -308,8 +287,7 @@ bool remakeClientSearch(const QString& copy, QString* detail)
     const QString name = QStringLiteral("restoresearch_") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = false;
     {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        c.setDatabaseName(copy);
+        QSqlDatabase c = db::addEmbeddedConnection(name, copy);
         if (!c.open()) {
             *detail = c.lastError().text();
         } else {
@@ -386,8 +364,7 @@ RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail,
     const QString name = QStringLiteral("restoresrc_") + QUuid::createUuid().toString(QUuid::Id128);
     RestoreResult result = RestoreResult::Failed;
     {
-        QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        source.setDatabaseName(copy);
+        QSqlDatabase source = db::addEmbeddedConnection(name, copy);
         sqlite3* from = source.open() ? sqliteHandle(source) : nullptr;
         if (!from) {
             *detail = QStringLiteral("cannot open the backup");
@@ -421,10 +398,7 @@ ToolRun runTool(const QString& program, const QStringList& args, const QSqlDatab
 {
     ToolRun r;
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), con.password());
-    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(db::serverToolEnvironment(con));
     p.start(program, args);
     if (!p.waitForStarted()) {
         r.err = p.errorString();
@@ -581,7 +555,7 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, QString* detail, Q
         return RestoreResult::NotABackup;
     }
     f.close();
-    const QString program = pgTool(QStringLiteral("pg_restore"));
+    const QString program = db::serverTool(QStringLiteral("pg_restore"));
     if (program.isEmpty()) {
         *detail = QStringLiteral("pg_restore not found");
         return RestoreResult::Failed;
@@ -680,7 +654,7 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, QString* detail, Q
         sql += QStringLiteral("SET lock_timeout = %1;\n").arg(kRestoreLockWaitMs);
         l.write(sql.toUtf8());
     }
-    const QString psql = pgTool(QStringLiteral("psql"));
+    const QString psql = db::serverTool(QStringLiteral("psql"));
     if (psql.isEmpty()) {
         *detail = QStringLiteral("psql not found");
         return RestoreResult::Failed;
@@ -743,8 +717,9 @@ RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail, QSt
         d = QStringLiteral("no connection");
         return RestoreResult::Failed;
     }
-    return db::engineOf(fdm.ADOCon) == db::Engine::Postgres ? restoreServer(fdm, backupFile, &d, &why)
-                                                             : restoreEmbedded(fdm, backupFile, &d, &why);
+    return db::dialectFor(fdm.ADOCon).backupForm() == db::BackupForm::DumpArchive
+        ? restoreServer(fdm, backupFile, &d, &why)
+        : restoreEmbedded(fdm, backupFile, &d, &why);
 }
 
 QString updaterPath(const QString& appDir)

@@ -34,6 +34,7 @@ public:
         return false;
     }
     QString createDatabaseSql(const QString&) const override { return QString(); }
+    BackupForm backupForm() const override { return BackupForm::DatabaseFile; }
     QString tableExistsSql() const override
     {
         return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND lower(name)=lower(:name)");
@@ -80,6 +81,7 @@ public:
         // Quoted, so the database keeps the exact name that connections ask for ("Quvela").
         return QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8' TEMPLATE template0").arg(name);
     }
+    BackupForm backupForm() const override { return BackupForm::DumpArchive; }
     QString refreshStatisticsSql(const QString& table, bool inTransaction) const override
     {
         // VACUUM cannot run inside a transaction block.

@@ -12,6 +12,12 @@ namespace db {
 
 enum class Engine { Sqlite, Postgres };
 
+// What a backup of the engine's database is, and so how it is checked and restored.
+enum class BackupForm {
+    DatabaseFile,  // a copy of the embedded database file, copied back page by page
+    DumpArchive,   // a pg_dump archive, replayed into the server's database
+};
+
 class Dialect {
 public:
     virtual ~Dialect() = default;
@@ -36,6 +42,7 @@ public:
     virtual bool isConnectionLost(const QSqlError& e) const = 0;
     // SQL that creates a database (server engine only).
     virtual QString createDatabaseSql(const QString& name) const = 0;
+    virtual BackupForm backupForm() const = 0;
     // Whether a table of that name exists on this connection.
     virtual QString tableExistsSql() const = 0;
     // What brings the planner's picture of a table up to date after a bulk write (empty: the
