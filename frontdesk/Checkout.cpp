@@ -369,7 +369,7 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
 
             // The client's row is held for the rest of the bill before any line is taken: a record
             // void of this client (which holds the same row) is either done, and its lines are
-            // gone, or waits and then finds them settled (platform/db/Locks.h, level 2).
+            // gone, or waits and then finds them settled (db/LockOrder.h, level 2).
             ClientRow client;
             if (!walkIn) {
                 client = readClient(m_con, m_clientId, true);

@@ -5,6 +5,7 @@
 #include "core/Services.h"
 #include "model/ChargeLine.h"
 #include "core/DbFailure.h"
+#include "db/LockOrder.h"
 #include "platform/db/Locks.h"
 #include "platform/db/SearchText.h"
 #include "platform/db/Sql.h"
@@ -211,14 +212,14 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
             if (!item.next())
                 throw Refusal{msgAddFailed()};
             // The line counter first, then the client's count package, then the batch: the one
-            // lock order of every save (platform/db/Locks.h).
+            // lock order of every save (db/LockOrder.h).
             const QString id = chargeline::freeLineId(m_con, [&] { return m_ids(prefix); });
             if (id.isEmpty())
                 throw Refusal{msgAddFailed()};
             // The client stays until the line is written: a desk deleting it waits, or has
             // deleted it already. The walk-in client has no row.
             if (in.clientId.trimmed() != chargeline::kWalkInId
-                && !db::lockClient(m_con, in.clientId, db::ClientHold::Existing))
+                && !lockorder::lockClient(m_con, in.clientId, lockorder::ClientHold::Existing))
                 throw Refusal{msgNoClient()};
             if (count) {
                 // The package rows stay locked until the line is written, so a checkout taking

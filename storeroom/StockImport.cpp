@@ -5,7 +5,7 @@
 #include "platform/db/Statistics.h"
 #include "platform/db/Decimal.h"
 #include "platform/db/Failure.h"
-#include "platform/db/Locks.h"
+#include "db/LockOrder.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
 #include "storeroom/GoodsReceipt.h"
@@ -336,7 +336,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
             amount = Money();
             number = stock::NextDocumentNumber(dm, MovementKind::Purchase, now.date());
             // The batch-code counter with the other counters, before any item or batch.
-            db::lockCounter(con, QStringLiteral("kcmx"));
+            lockorder::lockCounter(con, QStringLiteral("kcmx"));
 
             db::Sql rule(con, QStringLiteral("SELECT content FROM xtsz WHERE code=:code"));
             rule.bind(QStringLiteral(":code"), QStringLiteral("CBHS")).exec();

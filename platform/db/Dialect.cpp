@@ -1,5 +1,7 @@
 #include "platform/db/Dialect.h"
 
+#include "platform/db/Locks.h"
+
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -35,6 +37,7 @@ public:
     }
     QString createDatabaseSql(const QString&) const override { return QString(); }
     BackupForm backupForm() const override { return BackupForm::DatabaseFile; }
+    QString rowLockClause(RowLock) const override { return QString(); }
     QString tableExistsSql() const override
     {
         return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND lower(name)=lower(:name)");
@@ -82,6 +85,10 @@ public:
         return QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8' TEMPLATE template0").arg(name);
     }
     BackupForm backupForm() const override { return BackupForm::DumpArchive; }
+    QString rowLockClause(RowLock lock) const override
+    {
+        return lock == RowLock::KeyShare ? QStringLiteral(" FOR KEY SHARE") : QStringLiteral(" FOR UPDATE");
+    }
     QString refreshStatisticsSql(const QString& table, bool inTransaction) const override
     {
         // VACUUM cannot run inside a transaction block.

@@ -10,6 +10,8 @@ class QSqlError;
 
 namespace db {
 
+enum class RowLock;
+
 enum class Engine { Sqlite, Postgres };
 
 // What a backup of the engine's database is, and so how it is checked and restored.
@@ -43,6 +45,8 @@ public:
     // SQL that creates a database (server engine only).
     virtual QString createDatabaseSql(const QString& name) const = 0;
     virtual BackupForm backupForm() const = 0;
+    // The clause after a SELECT that locks the rows it reads (empty where the engine locks no rows).
+    virtual QString rowLockClause(RowLock lock) const = 0;
     // Whether a table of that name exists on this connection.
     virtual QString tableExistsSql() const = 0;
     // What brings the planner's picture of a table up to date after a bulk write (empty: the
