@@ -1,6 +1,7 @@
 #include "core/DataMaintenance.h"
 
 #include "core/DbFailure.h"
+#include "db/Versions.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "platform/db/Backup.h"
@@ -126,9 +127,9 @@ const ReferenceSchema& referenceSchema()
                 if (c.open()) {
                     try {
                         if (delivered)
-                            db::createSchema(c);
+                            schema::createSchema(c);
                         else
-                            db::buildSchema(c);
+                            schema::buildSchema(c);
                         QSqlQuery q(c);
                         q.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
                         while (q.next()) {
