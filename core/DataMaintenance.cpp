@@ -27,8 +27,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 namespace maint {
@@ -154,18 +152,6 @@ const ReferenceSchema& referenceSchema()
     return ref;
 }
 
-sqlite3* sqliteHandle(const QSqlDatabase& con)
-{
-    const QVariant v = con.driver() ? con.driver()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(v.data());
-}
-
-// Interrupts a statement on a backup once its time is up: a file from outside may make any
-// read endless (a view that recurses for ever), and the check runs on the window's thread.
-int pastDeadline(void* deadline) { return static_cast<QDeadlineTimer*>(deadline)->hasExpired() ? 1 : 0; }
-
 struct Verdict {
     RestoreResult result = RestoreResult::Restored;  // Restored: the file may be restored
     QString reason;
@@ -180,10 +166,10 @@ Verdict refused(RestoreResult r, const QString& reason, const QString& detail)
 // A failed read of the backup: what it says about the file.
 Verdict unreadable(const db::DbError& e)
 {
-    const int code = e.sqlError().nativeErrorCode().toInt() & 0xff;
-    if (code == SQLITE_INTERRUPT)
+    const db::FileReadFailure failure = db::fileReadFailure(e.sqlError());
+    if (failure == db::FileReadFailure::TimedOut)
         return refused(RestoreResult::Damaged, QStringLiteral("备份文件不能在限定的时间内读完。"), e.message());
-    if (code == SQLITE_NOTADB)
+    if (failure == db::FileReadFailure::NotADatabase)
         return refused(RestoreResult::NotABackup, QString(), e.message());
     return refused(RestoreResult::Damaged, QStringLiteral("备份文件已损坏。"), e.message());
 }
@@ -199,12 +185,10 @@ Verdict checkBackup(const QString& file)
     Verdict v;
     {
         QSqlDatabase c = db::addEmbeddedConnection(name, file, true);
-        sqlite3* h = c.open() ? sqliteHandle(c) : nullptr;
         QDeadlineTimer deadline(kBackupReadMs);
-        if (!h) {
+        if (!c.open() || !db::setReadDeadline(c, &deadline)) {
             v = refused(RestoreResult::NotABackup, QString(), c.lastError().text());
         } else {
-            sqlite3_progress_handler(h, 1000, pastDeadline, &deadline);
             try {
                 QStringList missing(ref.required.begin(), ref.required.end());
                 QString foreign;
@@ -258,7 +242,7 @@ Verdict checkBackup(const QString& file)
             } catch (const db::DbError& e) {
                 v = unreadable(e);
             }
-            sqlite3_progress_handler(h, 0, nullptr, nullptr);
+            db::setReadDeadline(c, nullptr);
         }
         db::forgetStatements(c);
         c.close();
@@ -355,38 +339,16 @@ RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail,
         *reason = QStringLiteral("备份文件已损坏。");
         return RestoreResult::Damaged;
     }
-    sqlite3* target = sqliteHandle(fdm.ADOCon);
-    if (!target) {
-        *detail = QStringLiteral("the connection gives no SQLite handle");
-        return RestoreResult::Failed;
-    }
     releaseStatements(fdm);
-
-    const QString name = QStringLiteral("restoresrc_") + QUuid::createUuid().toString(QUuid::Id128);
-    RestoreResult result = RestoreResult::Failed;
-    {
-        QSqlDatabase source = db::addEmbeddedConnection(name, copy);
-        sqlite3* from = source.open() ? sqliteHandle(source) : nullptr;
-        if (!from) {
-            *detail = QStringLiteral("cannot open the backup");
-        } else if (sqlite3_backup* b = sqlite3_backup_init(target, "main", from, "main")) {
-            // All pages in one step: one transaction under the write lock; the connection's busy
-            // timeout lets a save of another program finish first.
-            const int rc = sqlite3_backup_step(b, -1);
-            sqlite3_backup_finish(b);
-            if (rc == SQLITE_DONE)
-                result = RestoreResult::Restored;
-            else if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-                result = RestoreResult::Busy;
-            if (rc != SQLITE_DONE)
-                *detail = QString::fromUtf8(sqlite3_errstr(rc));
-        } else {
-            *detail = QString::fromUtf8(sqlite3_errmsg(target));
-        }
-        source.close();
+    switch (db::copyDatabaseFile(fdm.ADOCon, copy, detail)) {
+    case db::FileCopy::Done:
+        return RestoreResult::Restored;
+    case db::FileCopy::Busy:
+        return RestoreResult::Busy;
+    case db::FileCopy::Failed:
+        break;
     }
-    QSqlDatabase::removeDatabase(name);
-    return result;
+    return RestoreResult::Failed;
 }
 
 struct ToolRun {
