@@ -5,6 +5,7 @@
 #include "bench/Cases.h"
 #include "bench/Data.h"
 #include "bench/Measure.h"
+#include "db/Versions.h"
 #include "core/IniFile.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -226,7 +227,7 @@ int run(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             QString error;
-            if (!db::createDatabase(p, &error))
+            if (!schema::createDatabase(p, &error))
                 throw db::DbError(QStringLiteral("cannot create the database: ") + error, QSqlError(), false, false);
             {
                 QSqlDatabase gen = db::openDatabase(p, QStringLiteral("bench_generate"), &error);

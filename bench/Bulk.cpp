@@ -39,11 +39,11 @@ QString insertSql(const QString& table, const QStringList& columns, int rows)
 
 } // namespace
 
-Values::Values(const QSqlDatabase& con) : m_server(db::engineOf(con) == db::Engine::Postgres) {}
+Values::Values(const QSqlDatabase& con) : m_dialect(&db::dialectFor(con)) {}
 
 QVariant Values::dt(const QDateTime& v) const { return v.isValid() ? QVariant(db::toStorage(v)) : null(); }
 QVariant Values::date(const QDate& v) const { return v.isValid() ? QVariant(db::toStorage(v)) : null(); }
-QVariant Values::money(Money v) const { return m_server ? QVariant(v.toString()) : QVariant(v.toDouble()); }
+QVariant Values::money(Money v) const { return m_dialect->exactDecimal(v.toString()); }
 QVariant Values::null() { return QVariant(QMetaType(QMetaType::QString)); }
 
 Loading::Loading(const QSqlDatabase& con, int rowsPerCommit) : m_con(con), m_perCommit(std::max(1, rowsPerCommit)) {}

@@ -2,6 +2,7 @@
 // Fast loading of generated rows: multi-row INSERT statements, each prepared once for its
 // size and run with positional values, committed every few tens of thousands of rows.
 
+#include "platform/db/Dialect.h"
 #include "platform/db/Money.h"
 
 #include <QDateTime>
@@ -27,7 +28,7 @@ public:
     static QVariant null();
 
 private:
-    bool m_server = false;
+    const db::Dialect* m_dialect = nullptr;
 };
 
 // The loading transaction of a connection, committed and begun again every so many rows, so

@@ -6,7 +6,7 @@
 #include "platform/db/KeysetModel.h"
 #include "platform/db/SearchText.h"
 #include "platform/db/Sql.h"
-#include "platform/db/Locks.h"
+#include "db/LockOrder.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -228,7 +228,7 @@ QString deleteClient(const QSqlDatabase& db, const QString& clientId)
         // changes the client's lines, balance or packages: what they did is found below, and what
         // they do next finds the client gone. Tested again here: a bill or a top-up may have been
         // written since the operator was asked.
-        db::lockClient(db, clientId, db::ClientHold::Changing);
+        lockorder::lockClient(db, clientId, lockorder::ClientHold::Changing);
         const QString refusal = deleteRefusal(db, clientId);
         if (!refusal.isEmpty())
             throw Refusal{refusal};
@@ -249,12 +249,12 @@ QString voidRecord(const QSqlDatabase& db, const QString& recordId)
     const QString r = recordId.trimmed();
     return dbfailure::messageOf(dbfailure::transact("record void", QStringLiteral("操作失败！"), db, [&] {
         // The record's client is held first, as the checkout holds it before it takes the
-        // client's lines (platform/db/Locks.h): a checkout that took this record's lines is done
+        // client's lines (db/LockOrder.h): a checkout that took this record's lines is done
         // before the test below, which then finds them settled.
         const QVariant client = db::scalar(db, QStringLiteral("SELECT BL_Empid FROM EMpBLJB WHERE BL_id=:r"),
                                            {{QStringLiteral(":r"), r}});
         if (client.isValid())
-            db::lockClient(db, client.toString(), db::ClientHold::Changing);
+            lockorder::lockClient(db, client.toString(), lockorder::ClientHold::Changing);
         const QString refusal = voidRefusal(db, r);
         if (!refusal.isEmpty())
             throw Refusal{refusal};

@@ -3,7 +3,7 @@
 #include "core/Pdm.h"
 #include "core/RightNames.h"
 #include "core/Session.h"
-#include "platform/db/Locks.h"
+#include "db/LockOrder.h"
 #include "platform/db/Sql.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
@@ -352,12 +352,12 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
         const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
         m_dm.Transact([&] {
             out.recordId.clear();
-            // Locks in the one order (platform/db/Locks.h): the record counter, the line
+            // Locks in the one order (db/LockOrder.h): the record counter, the line
             // counter, then the record's items and their batches.
             const QString id = m_dm.NextCode(QStringLiteral("BL_id"), QStringLiteral("EMpBLJB"), prefix,
                                              QStringLiteral("0000"));
-            db::lockCounter(m_con, chargeline::kLineCounter);
-            db::lockItemsAndBatches(m_con, codes, d.storeCode);
+            lockorder::lockCounter(m_con, chargeline::kLineCounter);
+            lockorder::lockItemsAndBatches(m_con, codes, d.storeCode);
             db::Sql(m_con, QStringLiteral("INSERT INTO EMpBLJB(BL_id,BL_date,BL_Empid,BL_Czy,BL_Doc,BL_HS,BL_KS,BL_mc,"
                                           "BL_CZ,BL_lrsj,BL_CR,BL_ZD,BL_Lx) VALUES(:id,:date,:emp,:czy,:doc,:hs,:ks,"
                                           ":mc,:cz,:lrsj,:cr,:zd,:lx)"))

@@ -1,11 +1,15 @@
 #include "core/DataMaintenance.h"
 
 #include "core/DbFailure.h"
+#include "db/Versions.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
+#include "platform/db/Backup.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Schema.h"
 #include "platform/db/SearchText.h"
+#include "platform/db/ServerTools.h"
 #include "platform/db/Sql.h"
 
 #include <QDeadlineTimer>
@@ -14,19 +18,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
-#include <QVersionNumber>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -103,24 +102,6 @@ constexpr int kRestoreLockWaitMs = db::kIdleInTransactionMs + db::kLockWaitMs;
 // One try at all the tables: shorter than the server's deadlock timeout (one second).
 constexpr int kRestoreLockTryMs = 200;
 
-// A tool of the database server's client programs: on the PATH, else the newest of Debian's
-// versioned folders.
-QString pgTool(const QString& name)
-{
-    const QString onPath = QStandardPaths::findExecutable(name);
-    if (!onPath.isEmpty())
-        return onPath;
-    QList<QVersionNumber> versions;
-    const QDir lib(QStringLiteral("/usr/lib/postgresql"));
-    for (const QString& v : lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (QFileInfo(lib.filePath(v + QStringLiteral("/bin/") + name)).isExecutable())
-            versions << QVersionNumber::fromString(v);
-    if (versions.isEmpty())
-        return QString();
-    std::sort(versions.begin(), versions.end());
-    return lib.filePath(versions.last().toString() + QStringLiteral("/bin/") + name);
-}
-
 // What the system's own database holds, made once in memory from the delivered schema and
 // its update steps: the tables of the delivered version (every backup has them) and every
 // table, index, trigger and view of any version (a backup holds nothing else).
@@ -140,14 +121,13 @@ const ReferenceSchema& referenceSchema()
         for (const bool delivered : {true, false}) {
             const QString name = QStringLiteral("reference_") + QUuid::createUuid().toString(QUuid::Id128);
             {
-                QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-                c.setDatabaseName(QStringLiteral(":memory:"));
+                QSqlDatabase c = db::addEmbeddedConnection(name, QStringLiteral(":memory:"));
                 if (c.open()) {
                     try {
                         if (delivered)
-                            db::createSchema(c);
+                            schema::createSchema(c);
                         else
-                            db::buildSchema(c);
+                            schema::buildSchema(c);
                         QSqlQuery q(c);
                         q.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
                         while (q.next()) {
@@ -172,18 +152,6 @@ const ReferenceSchema& referenceSchema()
     return ref;
 }
 
-sqlite3* sqliteHandle(const QSqlDatabase& con)
-{
-    const QVariant v = con.driver() ? con.driver()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(v.data());
-}
-
-// Interrupts a statement on a backup once its time is up: a file from outside may make any
-// read endless (a view that recurses for ever), and the check runs on the window's thread.
-int pastDeadline(void* deadline) { return static_cast<QDeadlineTimer*>(deadline)->hasExpired() ? 1 : 0; }
-
 struct Verdict {
     RestoreResult result = RestoreResult::Restored;  // Restored: the file may be restored
     QString reason;
@@ -198,10 +166,10 @@ Verdict refused(RestoreResult r, const QString& reason, const QString& detail)
 // A failed read of the backup: what it says about the file.
 Verdict unreadable(const db::DbError& e)
 {
-    const int code = e.sqlError().nativeErrorCode().toInt() & 0xff;
-    if (code == SQLITE_INTERRUPT)
+    const db::FileReadFailure failure = db::fileReadFailure(e.sqlError());
+    if (failure == db::FileReadFailure::TimedOut)
         return refused(RestoreResult::Damaged, QStringLiteral("备份文件不能在限定的时间内读完。"), e.message());
-    if (code == SQLITE_NOTADB)
+    if (failure == db::FileReadFailure::NotADatabase)
         return refused(RestoreResult::NotABackup, QString(), e.message());
     return refused(RestoreResult::Damaged, QStringLiteral("备份文件已损坏。"), e.message());
 }
@@ -216,15 +184,11 @@ Verdict checkBackup(const QString& file)
     const QString name = QStringLiteral("restorecheck_") + QUuid::createUuid().toString(QUuid::Id128);
     Verdict v;
     {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        c.setDatabaseName(file);
-        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        sqlite3* h = c.open() ? sqliteHandle(c) : nullptr;
+        QSqlDatabase c = db::addEmbeddedConnection(name, file, true);
         QDeadlineTimer deadline(kBackupReadMs);
-        if (!h) {
+        if (!c.open() || !db::setReadDeadline(c, &deadline)) {
             v = refused(RestoreResult::NotABackup, QString(), c.lastError().text());
         } else {
-            sqlite3_progress_handler(h, 1000, pastDeadline, &deadline);
             try {
                 QStringList missing(ref.required.begin(), ref.required.end());
                 QString foreign;
@@ -278,7 +242,7 @@ Verdict checkBackup(const QString& file)
             } catch (const db::DbError& e) {
                 v = unreadable(e);
             }
-            sqlite3_progress_handler(h, 0, nullptr, nullptr);
+            db::setReadDeadline(c, nullptr);
         }
         db::forgetStatements(c);
         c.close();
@@ -308,8 +272,7 @@ bool remakeClientSearch(const QString& copy, QString* detail)
     const QString name = QStringLiteral("restoresearch_") + QUuid::createUuid().toString(QUuid::Id128);
     bool ok = false;
     {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        c.setDatabaseName(copy);
+        QSqlDatabase c = db::addEmbeddedConnection(name, copy);
         if (!c.open()) {
             *detail = c.lastError().text();
         } else {
@@ -376,39 +339,16 @@ RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail,
         *reason = QStringLiteral("备份文件已损坏。");
         return RestoreResult::Damaged;
     }
-    sqlite3* target = sqliteHandle(fdm.ADOCon);
-    if (!target) {
-        *detail = QStringLiteral("the connection gives no SQLite handle");
-        return RestoreResult::Failed;
-    }
     releaseStatements(fdm);
-
-    const QString name = QStringLiteral("restoresrc_") + QUuid::createUuid().toString(QUuid::Id128);
-    RestoreResult result = RestoreResult::Failed;
-    {
-        QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        source.setDatabaseName(copy);
-        sqlite3* from = source.open() ? sqliteHandle(source) : nullptr;
-        if (!from) {
-            *detail = QStringLiteral("cannot open the backup");
-        } else if (sqlite3_backup* b = sqlite3_backup_init(target, "main", from, "main")) {
-            // All pages in one step: one transaction under the write lock; the connection's busy
-            // timeout lets a save of another program finish first.
-            const int rc = sqlite3_backup_step(b, -1);
-            sqlite3_backup_finish(b);
-            if (rc == SQLITE_DONE)
-                result = RestoreResult::Restored;
-            else if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-                result = RestoreResult::Busy;
-            if (rc != SQLITE_DONE)
-                *detail = QString::fromUtf8(sqlite3_errstr(rc));
-        } else {
-            *detail = QString::fromUtf8(sqlite3_errmsg(target));
-        }
-        source.close();
+    switch (db::copyDatabaseFile(fdm.ADOCon, copy, detail)) {
+    case db::FileCopy::Done:
+        return RestoreResult::Restored;
+    case db::FileCopy::Busy:
+        return RestoreResult::Busy;
+    case db::FileCopy::Failed:
+        break;
     }
-    QSqlDatabase::removeDatabase(name);
-    return result;
+    return RestoreResult::Failed;
 }
 
 struct ToolRun {
@@ -421,10 +361,7 @@ ToolRun runTool(const QString& program, const QStringList& args, const QSqlDatab
 {
     ToolRun r;
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), con.password());
-    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(db::serverToolEnvironment(con));
     p.start(program, args);
     if (!p.waitForStarted()) {
         r.err = p.errorString();
@@ -585,7 +522,7 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, QString* detail, Q
         return RestoreResult::NotABackup;
     }
     f.close();
-    const QString program = pgTool(QStringLiteral("pg_restore"));
+    const QString program = db::serverTool(QStringLiteral("pg_restore"));
     if (program.isEmpty()) {
         *detail = QStringLiteral("pg_restore not found");
         return RestoreResult::Failed;
@@ -684,7 +621,7 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, QString* detail, Q
         sql += QStringLiteral("SET lock_timeout = %1;\n").arg(kRestoreLockWaitMs);
         l.write(sql.toUtf8());
     }
-    const QString psql = pgTool(QStringLiteral("psql"));
+    const QString psql = db::serverTool(QStringLiteral("psql"));
     if (psql.isEmpty()) {
         *detail = QStringLiteral("psql not found");
         return RestoreResult::Failed;
@@ -743,8 +680,9 @@ RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail, QSt
         d = QStringLiteral("no connection");
         return RestoreResult::Failed;
     }
-    return db::engineOf(fdm.ADOCon) == db::Engine::Postgres ? restoreServer(fdm, backupFile, &d, &why)
-                                                             : restoreEmbedded(fdm, backupFile, &d, &why);
+    return db::dialectFor(fdm.ADOCon).backupForm() == db::BackupForm::DumpArchive
+        ? restoreServer(fdm, backupFile, &d, &why)
+        : restoreEmbedded(fdm, backupFile, &d, &why);
 }
 
 QString updaterPath(const QString& appDir)

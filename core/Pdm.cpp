@@ -2,7 +2,7 @@
 
 #include "core/DbFailure.h"
 #include "core/SettingsKeys.h"
-#include "platform/db/Locks.h"
+#include "db/LockOrder.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -162,7 +162,7 @@ QString TFdm::NextCode(const QString& field, const QString& table, const QString
     // also remembers the highest code drawn: a code whose row was deleted since (a client, whose
     // records, top-ups and packages stay behind) is never handed out again.
     const QString counter = table.toLower();
-    db::lockCounter(ADOCon, counter);
+    lockorder::lockCounter(ADOCon, counter);
     const QVariant max = maxCodeWithPrefix(ADOCon, field, table, prefix, counter);
     const QString next = !max.isValid() ? prefix + pattern : nextFromMax(prefix, max.toString(), int(pattern.size()));
     // Outside a save the code is only a proposal: nothing is drawn.
@@ -183,7 +183,7 @@ QString TFdm::NextLineId(const QString& prefix, const QString& kind)
     if (db::transactionDepth(ADOCon) == 0)
         t.emplace(ADOCon);
     // Lock the counter row first so that two workstations draw one after the other.
-    db::lockCounter(ADOCon, kind);
+    lockorder::lockCounter(ADOCon, kind);
     const QVariant max = maxCodeWithPrefix(ADOCon, QStringLiteral("code"), QStringLiteral("LbOrder"), prefix);
     if (!max.isValid() || max.isNull())
         result = prefix + QStringLiteral("00000");
@@ -219,7 +219,7 @@ void RememberDrawnCode(const QSqlDatabase& con, const QString& table, const QStr
     if (!allDigits(c) || c.size() > kCounterCodeWidth || db::transactionDepth(con) == 0)
         return;
     const QString counter = table.toLower();
-    db::lockCounter(con, counter);
+    lockorder::lockCounter(con, counter);
     const QString held = db::scalar(con, QStringLiteral("SELECT code FROM LbOrder WHERE lb=:lb"),
                                     {{QStringLiteral(":lb"), counter}})
                              .toString()

@@ -52,6 +52,7 @@ void SearchProducts(const QString& text, const QString& kind)
 #include "core/PWxts.h"
 #include "core/Pmain.h"
 #include "core/SettingsKeys.h"
+#include "platform/db/Backup.h"
 #include "platform/print/RawPrint.h"
 #include "platform/ui/Dialogs.h"
 
@@ -59,13 +60,9 @@ void SearchProducts(const QString& text, const QString& kind)
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QProcess>
 #include <QUuid>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QVersionNumber>
 
 #include <algorithm>
 #include <cstdio>
@@ -134,63 +131,6 @@ namespace {
 // Backup folders this program makes: "BAK" + "yyyy_MM_dd HH_mm_ss".
 const QString kBackupStampFormat = QStringLiteral("yyyy_MM_dd HH_mm_ss");
 constexpr int kBackupsKept = 19;
-
-QString pgDumpProgram()
-{
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
-    if (!onPath.isEmpty())
-        return onPath;
-    // Debian keeps each server version's tools under /usr/lib/postgresql/<version>/bin.
-    QList<QVersionNumber> versions;
-    const QDir lib(QStringLiteral("/usr/lib/postgresql"));
-    for (const QString& v : lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (QFileInfo(lib.filePath(v + QStringLiteral("/bin/pg_dump"))).isExecutable())
-            versions << QVersionNumber::fromString(v);
-    if (versions.isEmpty())
-        return QString();
-    std::sort(versions.begin(), versions.end());
-    return lib.filePath(versions.last().toString() + QStringLiteral("/bin/pg_dump"));
-}
-
-// A consistent copy of the embedded database file.
-bool backupEmbedded(const QSqlDatabase& con, const QString& file)
-{
-    try {
-        db::Sql q(con, QStringLiteral("VACUUM INTO :file"));
-        q.bind(QStringLiteral(":file"), QDir::toNativeSeparators(file)).exec();
-        return true;
-    } catch (const db::DbError& e) {
-        std::fprintf(stderr, "Quvela: backup failed: %s\n", e.what());
-        return false;
-    }
-}
-
-// pg_dump in its custom format; the password goes through the environment only.
-bool backupServer(const QSqlDatabase& con, const QString& file)
-{
-    const QString program = pgDumpProgram();
-    const QString dbname = con.databaseName();
-    if (program.isEmpty() || !db::isSafeIdentifier(dbname))
-        return false;
-    QStringList args{QStringLiteral("-Fc"), QStringLiteral("-w"), QStringLiteral("-f"), file};
-    if (!con.hostName().isEmpty())
-        args << QStringLiteral("-h") << con.hostName();
-    if (con.port() > 0)
-        args << QStringLiteral("-p") << QString::number(con.port());
-    if (!con.userName().isEmpty())
-        args << QStringLiteral("-U") << con.userName();
-    args << QStringLiteral("-d") << dbname;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), con.password());
-    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(program, args);
-    if (!p.waitForStarted() || !p.waitForFinished(-1))
-        return false;
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && QFileInfo(file).size() > 0;
-}
 
 // A backup under way: folder "BAK<date-time>.part-<tag>" and beside it its lock file, held by
 // the program that writes it. A lock whose program has ended (or older than a day, for one
@@ -291,7 +231,7 @@ int BackupDatabase()
     const QString part = partFolder.path + QLatin1Char('/') + fileName;
     const QSqlDatabase& con = Fdm->ADOCon;
     const bool ok = con.isOpen()
-        && (db::engineOf(con) == db::Engine::Postgres ? backupServer(con, part) : backupEmbedded(con, part));
+        && db::backupDatabase(con, part);
     if (!ok)
         return 2;
     QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

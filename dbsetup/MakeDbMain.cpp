@@ -8,6 +8,7 @@
 // at them, and nothing is made.
 // Used by scripts/run; databases on a server are made by the set-up wizard.
 
+#include "db/Versions.h"
 #include "core/IniFile.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Connection.h"
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
             return 1;
         }
         QString error;
-        if (!db::createDatabase(p, &error)) {
+        if (!schema::createDatabase(p, &error)) {
             err << "cannot create the database: " << error << Qt::endl;
             return 1;
         }

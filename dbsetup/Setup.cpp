@@ -1,5 +1,6 @@
 #include "dbsetup/Setup.h"
 
+#include "db/Versions.h"
 #include "core/DataMaintenance.h"
 #include "core/IniFile.h"
 #include "core/SettingsKeys.h"
@@ -217,7 +218,7 @@ bool Setup::prepareServer(const InstallOptions& o, const QString& database, cons
     bool built = false;
     {
         const QSqlDatabase con = db::openDatabase(params(o, database), conn, &error);
-        built = con.isOpen() && db::buildSchema(con, &error);
+        built = con.isOpen() && schema::buildSchema(con, &error);
     }
     db::closeDatabase(conn);
     if (!built) {
@@ -285,7 +286,7 @@ InstallResult Setup::Install(const InstallOptions& o) const
             return r;
         }
         QString error;
-        if (!db::createDatabase(p, &error)) {
+        if (!schema::createDatabase(p, &error)) {
             r.message = QStringLiteral("数据库") + name + QStringLiteral("创建失败！");
             r.detail = error;
             return r;

@@ -1,5 +1,6 @@
 #include "dbupdate/Updater.h"
 
+#include "db/Versions.h"
 #include "core/IniFile.h"
 #include "core/PSqlServer.h"
 #include "core/SettingsKeys.h"
@@ -51,7 +52,7 @@ QString RunUpdate(const QString& appDir, QString* detail)
         } else {
             why.clear();
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            const db::UpgradeResult r = db::upgradeSchema(QSqlDatabase::database(conn, false));
+            const db::UpgradeResult r = schema::upgradeSchema(QSqlDatabase::database(conn, false));
             QGuiApplication::restoreOverrideCursor();
             message = r.ok ? kSucceeded : r.message;
             why = r.detail;

@@ -7,6 +7,8 @@
 #include "core/Session.h"
 #include "model/ChargeLine.h"
 #include "core/DbFailure.h"
+#include "db/LockOrder.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Locks.h"
 #include "platform/db/Sql.h"
 
@@ -352,7 +354,7 @@ void Checkout::drawBill(Bill& bill, const QString& prefix)
 
 // Locks and reads the client, whose row is held for the rest of the bill before any line is
 // taken: a record void of this client (which holds the same row) is either done, and its lines
-// are gone, or waits and then finds them settled (platform/db/Locks.h, level 2).
+// are gone, or waits and then finds them settled (db/LockOrder.h, level 2).
 void Checkout::holdClient(Bill& bill, const CheckoutPayments& p, bool overdraftConfirmed)
 {
     const ClientRow client = readClient(m_con, m_clientId, true);
@@ -628,7 +630,7 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
         db::transact(m_con, [&] {
             bill = Bill();
             bill.pinyin = pinyin;
-            if (db::engineOf(m_con) == db::Engine::Postgres) {
+            if (db::dialectFor(m_con).runsSavesAsRoutines()) {
                 booked = settleOnServer(bill, prefix, p, overdraftConfirmed, points);
                 return;
             }

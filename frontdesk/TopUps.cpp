@@ -6,7 +6,7 @@
 #include "frontdesk/Checkout.h"
 #include "model/StockQuantity.h"
 #include "core/DbFailure.h"
-#include "platform/db/Locks.h"
+#include "db/LockOrder.h"
 #include "platform/db/Sql.h"
 
 #include <QSqlQueryModel>
@@ -319,7 +319,7 @@ Result saveCount(TFdm& dm, const Session& s, const CountInput& in)
     return saveTopUp(dm, checkCount(con, in), [&](const Result& r) {
         // The client's row is held for the rest of the top-up: a delete at another desk waits
         // and then sees the package.
-        if (!db::lockClient(con, id, db::ClientHold::Changing))
+        if (!lockorder::lockClient(con, id, lockorder::ClientHold::Changing))
             throw Refusal{QStringLiteral("客户信息不存在,充值失败！"), Field::Card};
         if (paidByCard(in)) {
             // Paid from the stored-value balance: the check and the debit are one statement.

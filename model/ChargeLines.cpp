@@ -5,6 +5,8 @@
 #include "core/Services.h"
 #include "model/ChargeLine.h"
 #include "core/DbFailure.h"
+#include "db/LockOrder.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Locks.h"
 #include "platform/db/SearchText.h"
 #include "platform/db/Sql.h"
@@ -228,7 +230,7 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
 
     try {
         db::transact(m_con, [&] {
-            if (db::engineOf(m_con) == db::Engine::Postgres) {
+            if (db::dialectFor(m_con).runsSavesAsRoutines()) {
                 r.pkid = addOnServer(prefix, itemCode, walkIn, count, bindLine);
                 return;
             }
@@ -239,13 +241,13 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
             if (!item.next())
                 throw Refusal{msgAddFailed()};
             // The line counter first, then the client's count package, then the batch: the one
-            // lock order of every save (platform/db/Locks.h).
+            // lock order of every save (db/LockOrder.h).
             const QString id = chargeline::freeLineId(m_con, [&] { return m_ids(prefix); });
             if (id.isEmpty())
                 throw Refusal{msgAddFailed()};
             // The client stays until the line is written: a desk deleting it waits, or has
             // deleted it already. The walk-in client has no row.
-            if (!walkIn && !db::lockClient(m_con, in.clientId, db::ClientHold::Existing))
+            if (!walkIn && !lockorder::lockClient(m_con, in.clientId, lockorder::ClientHold::Existing))
                 throw Refusal{msgNoClient()};
             if (count) {
                 // The package rows stay locked until the line is written, so a checkout taking

@@ -1,54 +1,12 @@
 #include "model/StockQuantity.h"
 
-#include "platform/db/Dialect.h"
+#include "platform/db/Decimal.h"
 #include "platform/db/Sql.h"
 
 #include <cmath>
-#include <algorithm>
 #include <cstdlib>
 
 namespace stock {
-
-bool parseDecimal(const QString& text, int places, qint64* units, bool round)
-{
-    const QString t = text.trimmed();
-    int i = 0;
-    bool negative = false;
-    if (!t.isEmpty() && (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+'))) {
-        negative = t[0] == QLatin1Char('-');
-        i = 1;
-    }
-    qint64 scale = 1;
-    for (int k = 0; k < places; ++k)
-        scale *= 10;
-    qint64 whole = 0;
-    int wholeDigits = 0;
-    for (; i < t.size() && t[i].isDigit(); ++i, ++wholeDigits) {
-        whole = whole * 10 + t[i].digitValue();
-        if (whole > 9'000'000'000'000LL) // far beyond NUMERIC(18,5)
-            return false;
-    }
-    qint64 frac = 0;
-    int fracDigits = 0;
-    bool up = false;
-    if (i < t.size() && t[i] == QLatin1Char('.')) {
-        for (++i; i < t.size() && t[i].isDigit(); ++i, ++fracDigits) {
-            if (fracDigits < places)
-                frac = frac * 10 + t[i].digitValue();
-            else if (!round)
-                return false;
-            else if (fracDigits == places)
-                up = t[i].digitValue() >= 5;
-        }
-    }
-    if (i != t.size() || (wholeDigits == 0 && fracDigits == 0))
-        return false;
-    for (int k = std::min(fracDigits, places); k < places; ++k)
-        frac *= 10;
-    const qint64 v = whole * scale + frac + (up ? 1 : 0);
-    *units = negative ? -v : v;
-    return true;
-}
 
 bool parseQuantity(const QString& text, qint64* units)
 {
@@ -61,15 +19,7 @@ bool parseQuantity(const QString& text, qint64* units)
 
 bool quantityFrom(const QVariant& v, qint64* units)
 {
-    *units = 0;
-    if (!v.isValid() || v.isNull())
-        return true;
-    // A double carries its binary error in the places beyond the fifth: printing it with eight
-    // and rounding at the fifth gives the figure the column means.
-    const QString text = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float
-        ? QString::number(v.toDouble(), 'f', kQuantityPlaces + 3)
-        : v.toString().trimmed();
-    return parseDecimal(text, kQuantityPlaces, units, true);
+    return db::decimalFrom(v, kQuantityPlaces, units);
 }
 
 qint64 quantityOf(const QVariant& v)
@@ -111,10 +61,7 @@ double baseUnitsPerSaleUnit(double ratio)
 
 void bindQuantity(const QSqlDatabase& con, db::Sql& q, const QString& name, qint64 units)
 {
-    if (db::engineOf(con) == db::Engine::Postgres)
-        q.bind(name, quantityText(units));
-    else
-        q.bind(name, quantityValue(units));
+    db::bindDecimal(con, q, name, units, kQuantityPlaces);
 }
 
 void addToBatch(const QSqlDatabase& con, qlonglong kcid, qint64 units)

@@ -5,6 +5,8 @@
 // quantities are exact hundred-thousandths in C++, every relative change of a batch is rounded
 // to five places in the statement itself, and every comparison compares the rounded stock.
 
+#include "platform/db/Decimal.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -21,9 +23,7 @@ inline constexpr qint64 kQuantityScale = 100000;
 // A batch's stock as every statement compares it.
 inline const QString kBatchStock = QStringLiteral("ROUND(kc,5)");
 
-// A plain decimal ("12", "-2.5", "+0.125") in units of 10^-places. More decimals than that:
-// refused, or rounded half away from zero when `round` (values read back from the database).
-bool parseDecimal(const QString& text, int places, qint64* units, bool round);
+using db::parseDecimal;
 
 // A quantity typed or read from a sheet: a plain decimal ("12", "-2.5", "+0.125") with at most
 // five decimals. False for anything else.
@@ -47,7 +47,7 @@ qint64 unitsOf(double value);
 // ratio must be above zero.
 double baseUnitsPerSaleUnit(double ratio);
 
-// Binds a quantity exactly: decimal text for the server, a number for the embedded engine.
+// Binds a quantity exactly (db::bindDecimal).
 void bindQuantity(const QSqlDatabase& con, db::Sql& q, const QString& name, qint64 units);
 
 // Relative changes of one batch inside the caller's transaction. addToBatch adds (or, with a

@@ -3,8 +3,9 @@
 #include "core/DbFailure.h"
 #include "core/Pdm.h"
 #include "platform/db/Statistics.h"
+#include "platform/db/Decimal.h"
 #include "platform/db/Failure.h"
-#include "platform/db/Locks.h"
+#include "db/LockOrder.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
 #include "storeroom/GoodsReceipt.h"
@@ -29,36 +30,16 @@ constexpr qint64 kQtyScale = stock::kQuantityScale;
 // 10^-places, rounded half away from zero.
 qint64 scaledOf(const QVariant& v, int places)
 {
-    if (!v.isValid() || v.isNull())
-        return 0;
-    const bool floating = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-    const QString t = floating ? QString::number(v.toDouble(), 'f', places + 3) : v.toString().trimmed();
     qint64 units = 0;
-    if (!stock::parseDecimal(t, places, &units, true))
-        throw db::DbError(QStringLiteral("number not readable: %1").arg(t), QSqlError(), false, false);
+    if (!db::decimalFrom(v, places, &units))
+        throw db::DbError(QStringLiteral("number not readable: %1").arg(v.toString()), QSqlError(), false, false);
     return units;
 }
 
-QString scaledText(qint64 units, int places)
-{
-    qint64 scale = 1;
-    for (int k = 0; k < places; ++k)
-        scale *= 10;
-    const qint64 a = units < 0 ? -units : units;
-    QString s = QString::number(a / scale);
-    if (places > 0)
-        s += QLatin1Char('.') + QStringLiteral("%1").arg(a % scale, places, 10, QLatin1Char('0'));
-    return units < 0 ? QLatin1Char('-') + s : s;
-}
-
-// Binds an exact decimal: text for the server engine, a number for the embedded one, as money
-// is bound.
+// Binds an exact decimal, as money is bound.
 void bindScaled(db::Sql& q, const QString& name, qint64 units, int places, const QSqlDatabase& con)
 {
-    if (db::engineOf(con) == db::Engine::Postgres)
-        q.bind(name, scaledText(units, places));
-    else
-        q.bind(name, scaledText(units, places).toDouble());
+    db::bindDecimal(con, q, name, units, places);
 }
 
 // One sheet row, read and checked before anything is written.
@@ -349,7 +330,7 @@ void StockPass::run(const QList<Row>& rows)
     m_itemOrder.clear();
     number = stock::NextDocumentNumber(m_dm, MovementKind::Purchase, m_now.date());
     // The batch-code counter with the other counters, before any item or batch.
-    db::lockCounter(m_con, QStringLiteral("kcmx"));
+    lockorder::lockCounter(m_con, QStringLiteral("kcmx"));
 
     db::Sql rule(m_con, QStringLiteral("SELECT content FROM xtsz WHERE code=:code"));
     rule.bind(QStringLiteral(":code"), QStringLiteral("CBHS")).exec();

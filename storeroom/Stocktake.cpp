@@ -2,7 +2,7 @@
 
 #include "core/IMCode.h"
 #include "core/Pdm.h"
-#include "platform/db/Locks.h"
+#include "db/LockOrder.h"
 #include "platform/db/Statistics.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
@@ -460,7 +460,7 @@ Stocktake::Result Stocktake::Save(TFdm& dm, const Count& count, const QDate& num
             for (const Line& l : count.lines)
                 if (l.inUse())
                     codes << l.code.trimmed();
-            db::lockItemsAndBatches(con, codes, warehouse);
+            lockorder::lockItemsAndBatches(con, codes, warehouse);
             const QHash<qlonglong, LastCount> counted = countsSince(con, count.lines);
             for (int i = 0; i < count.lines.size(); ++i) {
                 const Line& l = count.lines[i];

@@ -2,7 +2,6 @@
 
 #include "platform/db/Dialect.h"
 #include "platform/db/Failure.h"
-#include "platform/db/Schema.h"
 #include "platform/db/Sql.h"
 #include "platform/files/OwnerOnly.h"
 
@@ -175,7 +174,7 @@ bool isOpenDatabaseFile(const QString& path)
     return false;
 }
 
-bool createDatabase(const ConnParams& p, QString* error)
+bool createDatabase(const ConnParams& p, const SchemaBuilder& build, QString* error)
 {
     const QString conn = QStringLiteral("create_") + QUuid::createUuid().toString(QUuid::Id128);
     if (p.isEmbedded()) {
@@ -202,7 +201,7 @@ bool createDatabase(const ConnParams& p, QString* error)
                 if (error)
                     *error = db.lastError().text();
             } else {
-                ok = buildSchema(db, error);
+                ok = build(db, error);
                 forgetStatements(db);
                 db.close();
             }
@@ -241,7 +240,7 @@ bool createDatabase(const ConnParams& p, QString* error)
     {
         QSqlDatabase db = openDatabase(p, conn, error);
         if (db.isOpen())
-            ok = buildSchema(db, error);
+            ok = build(db, error);
     }
     closeDatabase(conn);
     return ok;

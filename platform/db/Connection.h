@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 namespace db {
 
 // How long a statement waits for a lock another connection holds before it fails as busy
@@ -40,9 +42,12 @@ void closeDatabase(const QString& name);
 // drops SQLite's locks on it.
 bool isOpenDatabaseFile(const QString& path);
 
-// Makes a new database at the current schema version with the delivered seed rows:
-// the embedded file, or a database on the server (created through its "postgres" database).
-// Refuses when the embedded file already exists.
-bool createDatabase(const ConnParams& p, QString* error = nullptr);
+// Fills a new, empty database with its tables and rows; false with the reason in *error.
+using SchemaBuilder = std::function<bool(const QSqlDatabase&, QString*)>;
+
+// Makes a new database and fills it with `build`: the embedded file, or a database on the
+// server (created through its "postgres" database). Refuses when the embedded file already
+// exists; an embedded file that cannot be filled is removed again.
+bool createDatabase(const ConnParams& p, const SchemaBuilder& build, QString* error = nullptr);
 
 } // namespace db

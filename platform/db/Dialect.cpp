@@ -1,5 +1,7 @@
 #include "platform/db/Dialect.h"
 
+#include "platform/db/Locks.h"
+
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -19,6 +21,7 @@ public:
     {
         return QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 AS SELECT * FROM %2 WHERE 1=0").arg(name, source);
     }
+    QVariant exactDecimal(const QString& text) const override { return QVariant(text.toDouble()); }
     bool isUniqueViolation(const QSqlError& e) const override
     {
         // SQLITE_CONSTRAINT_UNIQUE (2067) and SQLITE_CONSTRAINT_PRIMARYKEY (1555), or the plain message.
@@ -33,6 +36,8 @@ public:
         return false;
     }
     QString createDatabaseSql(const QString&) const override { return QString(); }
+    BackupForm backupForm() const override { return BackupForm::DatabaseFile; }
+    QString rowLockClause(RowLock) const override { return QString(); }
     QString tableExistsSql() const override
     {
         return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND lower(name)=lower(:name)");
@@ -40,6 +45,7 @@ public:
     // The embedded engine plans from its indexes alone: the program keeps no sqlite_stat1, and
     // starting one for a few tables would change the plans of every statement over them.
     QString refreshStatisticsSql(const QString&, bool) const override { return QString(); }
+    bool runsSavesAsRoutines() const override { return false; }
 };
 
 class PostgresDialect final : public Dialect {
@@ -57,6 +63,7 @@ public:
     {
         return QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (LIKE %2 INCLUDING DEFAULTS)").arg(name, source);
     }
+    QVariant exactDecimal(const QString& text) const override { return QVariant(text); }
     bool isUniqueViolation(const QSqlError& e) const override
     {
         return e.nativeErrorCode() == QLatin1String("23505");
@@ -78,6 +85,12 @@ public:
         // Quoted, so the database keeps the exact name that connections ask for ("Quvela").
         return QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8' TEMPLATE template0").arg(name);
     }
+    BackupForm backupForm() const override { return BackupForm::DumpArchive; }
+    QString rowLockClause(RowLock lock) const override
+    {
+        return lock == RowLock::KeyShare ? QStringLiteral(" FOR KEY SHARE") : QStringLiteral(" FOR UPDATE");
+    }
+    bool runsSavesAsRoutines() const override { return true; }
     QString refreshStatisticsSql(const QString& table, bool inTransaction) const override
     {
         // VACUUM cannot run inside a transaction block.

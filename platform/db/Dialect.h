@@ -3,13 +3,22 @@
 // and the server engine (PostgreSQL). Everything else writes portable SQL.
 
 #include <QString>
+#include <QVariant>
 
 class QSqlDatabase;
 class QSqlError;
 
 namespace db {
 
+enum class RowLock;
+
 enum class Engine { Sqlite, Postgres };
+
+// What a backup of the engine's database is, and so how it is checked and restored.
+enum class BackupForm {
+    DatabaseFile,  // a copy of the embedded database file, copied back page by page
+    DumpArchive,   // a pg_dump archive, replayed into the server's database
+};
 
 class Dialect {
 public:
@@ -27,10 +36,17 @@ public:
     // SQL that creates a per-connection scratch table with the columns of `source`, no rows, unless
     // the connection has it already.
     virtual QString createTempLike(const QString& name, const QString& source) const = 0;
+    // The value to bind for an exact decimal given as text ("12.50"): the server keeps decimal
+    // text exact in its NUMERIC columns; the embedded engine stores them as numbers either way,
+    // and a number compares correctly there.
+    virtual QVariant exactDecimal(const QString& text) const = 0;
     virtual bool isUniqueViolation(const QSqlError& e) const = 0;
     virtual bool isConnectionLost(const QSqlError& e) const = 0;
     // SQL that creates a database (server engine only).
     virtual QString createDatabaseSql(const QString& name) const = 0;
+    virtual BackupForm backupForm() const = 0;
+    // The clause after a SELECT that locks the rows it reads (empty where the engine locks no rows).
+    virtual QString rowLockClause(RowLock lock) const = 0;
     // Whether a table of that name exists on this connection.
     virtual QString tableExistsSql() const = 0;
     // What brings the planner's picture of a table up to date after a bulk write (empty: the
@@ -38,6 +54,10 @@ public:
     // engine knows of the rows that every reader sees (the server's visibility map, without
     // which its index-only reads visit the table row by row).
     virtual QString refreshStatisticsSql(const QString& table, bool inTransaction) const = 0;
+    // Whether the frequent saves run as one call of a routine stored in the database, each of
+    // their statements otherwise being a trip over the network (the server engine); the
+    // embedded engine runs the statements in-process.
+    virtual bool runsSavesAsRoutines() const = 0;
 };
 
 const Dialect& dialectFor(const QSqlDatabase& db);

@@ -1,21 +1,26 @@
 #pragma once
-// The delivered database (version "1.0" with its seed rows) and the schema steps that take
-// any database to the current version.
+// Schema machinery: the statements of a schema file in the engine's form, and a database taken
+// from version to version by ordered steps, each in its own transaction. What the clinic's
+// database holds and its steps are in db/Versions.h.
 
+#include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
 namespace db {
 
+// The version every step leads to in the end. (Read here by the clients' search text, which
+// is added only to a database at this version.)
 inline constexpr const char* kCurrentSchemaVersion = "1.3";
 
-// Creates every table of version "1.0" and inserts the seed rows, in one transaction.
-// Throws DbError on failure (nothing remains).
-void createSchema(const QSqlDatabase& db);
-
-// The statements of one file of the delivered schema, with the engine's types filled in.
+// The statements of one schema file, with the engine's types filled in.
 QStringList schemaStatements(const QSqlDatabase& db, const QString& resource);
+
+// Runs the statements of these files (a file that is not there is passed over) in one
+// transaction. Throws DbError on failure (nothing remains).
+void applySchemaFiles(const QSqlDatabase& db, const QStringList& resources);
 
 // The version stored in table ver.
 QString storedSchemaVersion(const QSqlDatabase& db);
@@ -26,12 +31,10 @@ struct SchemaStep {
     QString failureMessage; // shown when the step fails and is rolled back
     QStringList statements;
 };
-// The steps "1.0" -> "1.1" -> "1.2" -> "1.3" in the form this engine takes.
-QList<SchemaStep> schemaSteps(const QSqlDatabase& db);
 
 struct UpgradeResult {
     bool ok = true;
-    int failedStep = 0;   // 1..3 when a step failed
+    int failedStep = 0;   // 1..n when a step failed
     bool unknownVersion = false;   // the stored version is none this program knows: nothing was run
     QString message;      // the step's failure message (with the database's reason appended in `detail`)
     QString detail;
@@ -40,10 +43,10 @@ struct UpgradeResult {
 // A failing step is rolled back and the later steps are not tried. A stored version that is
 // neither a step's "from" nor the current one (a newer program's, or text such as "1.0 ") is
 // reported and nothing is run.
-UpgradeResult upgradeSchema(const QSqlDatabase& db);
+UpgradeResult applySchemaSteps(const QSqlDatabase& db, const QList<SchemaStep>& steps);
 
-// Fills an empty database: the delivered schema at "1.0", then the steps to the current
-// version. False with the reason in *error when any of it fails.
-bool buildSchema(const QSqlDatabase& db, QString* error = nullptr);
+// Adds the columns (name, SQL type) a table lacks, each in its own transaction. Names and types
+// are checked all the same; throws DbError on failure.
+void addMissingColumns(const QSqlDatabase& db, const QString& table, const QList<QPair<QString, QString>>& columns);
 
 } // namespace db

@@ -269,11 +269,7 @@ Money Sql::money(const QString& col) const
 
 Sql& Sql::bind(const QString& name, Money value)
 {
-    // Decimal text keeps the exact cents on the server engine; the embedded engine stores
-    // NUMERIC columns as numbers either way, and a number compares correctly there.
-    if (engineOf(m_db) == Engine::Postgres)
-        return bind(name, QVariant(value.toString()));
-    return bind(name, QVariant(value.toDouble()));
+    return bind(name, dialectFor(m_db).exactDecimal(value.toString()));
 }
 
 Sql& Sql::bind(const QString& name, const QDateTime& value) { return bind(name, QVariant(value)); }

@@ -7,6 +7,7 @@
 #include "clients/ClientList.h"
 #include "common/TestDb.h"
 #include "core/Pdm.h"
+#include "db/Versions.h"
 #include "model/ChargeLines.h"
 #include "platform/db/KeysetModel.h"
 #include "platform/db/Schema.h"
@@ -178,8 +179,8 @@ private slots:
         QUVELA_TEST_DB(t);
         const QSqlDatabase con = t->con();
         addClients(con);
-        QVERIFY(db::upgradeSchema(con).ok);
-        QVERIFY(db::upgradeSchema(con).ok);
+        QVERIFY(schema::upgradeSchema(con).ok);
+        QVERIFY(schema::upgradeSchema(con).ok);
         QCOMPARE(db::storedSchemaVersion(con), QString(db::kCurrentSchemaVersion));
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_search").toInt(), 10);
         // A database from before the search text gets it, filled, on its next update.
@@ -194,7 +195,7 @@ private slots:
             db::exec(con, "DROP TABLE Emp_ssnum");
             db::exec(con, "DROP TABLE Emp_search");
         }
-        QVERIFY(db::upgradeSchema(con).ok);
+        QVERIFY(schema::upgradeSchema(con).ok);
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_search").toInt(), 10);
         QVERIFY(db::clientNarrowing(con, "abc", 100) == db::SearchNarrowing::Candidates);
         compareAll(con);
@@ -207,7 +208,7 @@ private slots:
             db::exec(con, "DROP TABLE Emp_sspair");
         }
         QVERIFY(db::clientNarrowing(con, "zs", 100) == db::SearchNarrowing::Walk);
-        QVERIFY(db::upgradeSchema(con).ok);
+        QVERIFY(schema::upgradeSchema(con).ok);
         QVERIFY(db::clientNarrowing(con, "zs", 100) == db::SearchNarrowing::Candidates);
         compareAll(con);
     }

@@ -1,6 +1,7 @@
 #include "common/TestDb.h"
 
 #include "core/SettingsKeys.h"
+#include "db/Versions.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Sql.h"
 
@@ -54,7 +55,7 @@ std::unique_ptr<TestDatabase> TestDatabase::make(const QString& engine, bool wit
     }
     QString error;
     if (withSchema) {
-        if (!db::createDatabase(p, &error))
+        if (!schema::createDatabase(p, &error))
             qFatal("cannot create test database: %s", qPrintable(error));
     } else if (p.isEmbedded()) {
         // An SQLite database without tables (a 0-byte file is refused as a missing database).

@@ -4,6 +4,7 @@
 #include "core/Services.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
+#include "platform/db/ServerTools.h"
 #include "platform/db/Sql.h"
 #include "platform/print/RawPrint.h"
 #include "platform/ui/Dialogs.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QStandardPaths>
 #include <QTest>
 #include <QUuid>
 
@@ -23,13 +23,7 @@ namespace {
 
 bool pgDumpAvailable()
 {
-    if (!QStandardPaths::findExecutable(QStringLiteral("pg_dump")).isEmpty())
-        return true;
-    const QDir lib(QStringLiteral("/usr/lib/postgresql"));
-    for (const QString& v : lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (QFileInfo(lib.filePath(v + QStringLiteral("/bin/pg_dump"))).isExecutable())
-            return true;
-    return false;
+    return !db::serverTool(QStringLiteral("pg_dump")).isEmpty();
 }
 
 QStringList backupFolders(const QString& folder)

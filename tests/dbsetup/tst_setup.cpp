@@ -7,6 +7,7 @@
 
 #include "common/TestDb.h"
 #include "core/IniFile.h"
+#include "db/Versions.h"
 #include "core/SettingsKeys.h"
 #include "dbsetup/Pmain.h"
 #include "dbsetup/Setup.h"
@@ -510,7 +511,7 @@ private slots:
             p.database = name;
             QString error;
             const QSqlDatabase con = db::openDatabase(p, "setup_earlier", &error);
-            QVERIFY2(con.isOpen() && db::buildSchema(con, &error), qPrintable(error));
+            QVERIFY2(con.isOpen() && schema::buildSchema(con, &error), qPrintable(error));
         }
         db::closeDatabase("setup_earlier");
 

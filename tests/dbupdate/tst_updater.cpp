@@ -3,6 +3,7 @@
 
 #include "common/TestDb.h"
 #include "core/IniFile.h"
+#include "db/Versions.h"
 #include "core/PSqlServer.h"
 #include "core/SettingsKeys.h"
 #include "dbupdate/Updater.h"
@@ -26,9 +27,9 @@ std::unique_ptr<TestDatabase> atVersion(const QString& engine, const QString& ve
     auto t = TestDatabase::make(engine, false);
     if (!t)
         return t;
-    db::createSchema(t->con());
+    schema::createSchema(t->con());
     if (version == QLatin1String("1.2")) {
-        const QList<db::SchemaStep> steps = db::schemaSteps(t->con());
+        const QList<db::SchemaStep> steps = schema::schemaSteps(t->con());
         for (int i = 0; i < 2; ++i)
             for (const QString& s : steps[i].statements)
                 db::exec(t->con(), s);

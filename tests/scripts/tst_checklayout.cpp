@@ -12,7 +12,7 @@
 
 namespace {
 
-const QStringList kRuled = {"platform", "core", "model", "clients", "frontdesk", "storeroom",
+const QStringList kRuled = {"platform", "db", "core", "model", "clients", "frontdesk", "storeroom",
                             "dbsetup", "dbupdate", "bench", "tests"};
 
 QString script() { return qEnvironmentVariable("QUVELA_SOURCE_DIR") + QStringLiteral("/scripts/check-layout"); }
@@ -103,6 +103,10 @@ private slots:
                                           << "storeroom/Bad.h:2: includes clients/Unit.h";
         QTest::newRow("from a subfolder") << "platform/db/Bad.cpp" << QByteArray("#include \"../../core/Unit.h\"\n") << ""
                                           << "platform/db/Bad.cpp:1: includes core/Unit.h";
+        QTest::newRow("platform uses the clinic's schema") << "platform/db/Bad.cpp" << QByteArray("#include \"db/Unit.h\"\n")
+                                                           << "" << "platform/db/Bad.cpp:1: includes db/Unit.h";
+        QTest::newRow("schema code uses the data module") << "db/Bad.cpp" << QByteArray("#include \"core/Unit.h\"\n") << ""
+                                                          << "db/Bad.cpp:1: includes core/Unit.h";
         QTest::newRow("model upward") << "model/Bad.h" << QByteArray("#include \"frontdesk/Unit.h\"\n") << ""
                                       << "model/Bad.h:1: includes frontdesk/Unit.h";
         QTest::newRow("wizard uses the updater") << "dbsetup/Bad.cpp" << QByteArray("#include \"dbupdate/Unit.h\"\n") << ""
@@ -119,6 +123,7 @@ private slots:
         QTest::newRow("source at the top") << "Stray.cpp" << QByteArray("int x;\n") << "" << "the top of the tree holds sources";
         // What the layers allow.
         QTest::newRow("own folder by bare name") << "clients/Ok.cpp" << QByteArray("#include \"Unit.h\"\n") << "" << "";
+        QTest::newRow("services over the schema") << "core/Ok.cpp" << QByteArray("#include \"db/Unit.h\"\n") << "" << "";
         QTest::newRow("up within the folder") << "platform/db/Ok.cpp" << QByteArray("#include \"../Unit.h\"\n") << "" << "";
         QTest::newRow("wizard over the subsystems") << "dbsetup/Ok.cpp"
                                                     << QByteArray("#include \"storeroom/Unit.h\"\n#include <clients/Unit.h>\n")

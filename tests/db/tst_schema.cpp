@@ -1,5 +1,6 @@
 #include "common/TestDb.h"
 #include "platform/db/Connection.h"
+#include "db/Versions.h"
 #include "platform/db/Schema.h"
 #include "platform/db/Sql.h"
 
@@ -28,7 +29,7 @@ std::unique_ptr<TestDatabase> atVersion10(const QString& engine)
 {
     auto t = TestDatabase::make(engine, false);
     if (t)
-        db::createSchema(t->con());
+        schema::createSchema(t->con());
     return t;
 }
 
@@ -83,7 +84,7 @@ private slots:
         if (t->isPostgres())
             QCOMPARE(db::scalar(c, routines).toInt(), 0);
         db::exec(c, "INSERT INTO Emp_jbzl(Empid, Empname) VALUES('0000000001', '张三')");
-        const db::UpgradeResult r = db::upgradeSchema(c);
+        const db::UpgradeResult r = schema::upgradeSchema(c);
         QVERIFY2(r.ok, qPrintable(r.detail));
         QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.3"));
         if (t->isPostgres())
@@ -93,7 +94,7 @@ private slots:
         QCOMPARE(db::scalar(c, "SELECT COUNT(bzGlbm) + COUNT(bzGlmc) FROM Xt_zybz").toInt(), 0);
         db::exec(c, "UPDATE Emp_jbzl SET EmpAsPl=TRUE, Empczsj='2026-12-14 10:00:00'");
         // Run again: nothing changes.
-        const db::UpgradeResult again = db::upgradeSchema(c);
+        const db::UpgradeResult again = schema::upgradeSchema(c);
         QVERIFY2(again.ok, qPrintable(again.message + QLatin1Char(' ') + again.detail));
         QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.3"));
         QCOMPARE(db::scalar(c, "SELECT Emp_Birth FROM Emp_jbzl").toString(), QStringLiteral("*"));
@@ -107,13 +108,13 @@ private slots:
         if (!t)
             QSKIP("PostgreSQL not configured");
         const QSqlDatabase c = t->con();
-        const QList<db::SchemaStep> steps = db::schemaSteps(c);
+        const QList<db::SchemaStep> steps = schema::schemaSteps(c);
         for (int i = 0; i < 2; ++i)
             for (const QString& s : steps[i].statements)
                 db::exec(c, s);
         db::exec(c, "ALTER TABLE Emp_jbzl ADD COLUMN Emp_Birth VARCHAR(20)");
         QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.2"));
-        const db::UpgradeResult r = db::upgradeSchema(c);
+        const db::UpgradeResult r = schema::upgradeSchema(c);
         QVERIFY(!r.ok);
         QCOMPARE(r.failedStep, 3);
         QCOMPARE(r.message, QStringLiteral("向v1.3升级时失败！"));
@@ -121,7 +122,7 @@ private slots:
         QVERIFY(!columnsOf(c, "Emp_jbzl").contains("emp_sun")); // the step's first column went too
         // A version with a trailing blank matches no step: it is reported as unknown, nothing runs.
         db::exec(c, "UPDATE ver SET ver1='1.0 '");
-        const db::UpgradeResult unknown = db::upgradeSchema(c);
+        const db::UpgradeResult unknown = schema::upgradeSchema(c);
         QVERIFY(!unknown.ok && unknown.unknownVersion);
         QCOMPARE(unknown.message, QStringLiteral("数据库版本“1.0 ”无法识别,未做任何升级！"));
         QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.0 "));
@@ -138,8 +139,8 @@ private slots:
         QVERIFY(!con.isOpen());
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(p.embeddedFile()));
-        QVERIFY(db::createDatabase(p, &error));
-        QVERIFY(!db::createDatabase(p, &error)); // never over an existing database
+        QVERIFY(schema::createDatabase(p, &error));
+        QVERIFY(!schema::createDatabase(p, &error)); // never over an existing database
         QVERIFY(db::openDatabase(p, "missing", &error).isOpen());
         db::closeDatabase("missing");
     }
