@@ -96,9 +96,9 @@ void SearchProducts(const QString& text, const QString& kind)
 
 // ===================================================================== rights, cash drawer, backup
 
-#include "core/PWxts.h"
-#include "core/Pmain.h"
+#include "core/ProgramQuit.h"
 #include "core/SettingsKeys.h"
+#include "core/Tip.h"
 #include "platform/print/RawPrint.h"
 #include "platform/ui/Dialogs.h"
 
