@@ -600,14 +600,14 @@ std::vector<Case> makeCases(Context& ctx)
         auto shown = std::make_shared<ShownLine>();
         auto line = [F, client](int i) { return lineFor(F->batches[std::size_t(i) % F->batches.size()], client(i)); };
         auto add = [dm, pkid, shown](const NewChargeLine& l) {
-            const ChargeLineResult r = ChargeLines(*dm).addLine(l);
+            const ChargeLineResult r = ChargeLines(DeskContext(*dm, Sess())).addLine(l);
             if (!r.ok)
                 failed(QStringLiteral("add line: ") + r.message);
             *pkid = r.pkid;
             *shown = ShownLine{r.pkid, l.clientId, l.itemCode, l.quantity.toDouble()};
         };
         auto remove = [dm, shown] {
-            const ChargeLineResult r = ChargeLines(*dm).deleteLine(*shown);
+            const ChargeLineResult r = ChargeLines(DeskContext(*dm, Sess())).deleteLine(*shown);
             if (!r.ok)
                 failed(QStringLiteral("delete line: ") + r.message);
         };
@@ -637,7 +637,7 @@ std::vector<Case> makeCases(Context& ctx)
     // paid by card, a payment method and cash, earning points.
     if (f.checkoutClients.size() >= 2 && f.batches.size() >= 10) {
         auto lines = [dm, F](const Facts::Client& c, int i) {
-            ChargeLines cl(*dm);
+            ChargeLines cl(DeskContext(*dm, Sess()));
             for (int k = 0; k < 10; ++k) {
                 const ChargeLineResult r = cl.addLine(lineFor(F->batches[std::size_t(i * 10 + k) % F->batches.size()], c));
                 if (!r.ok)
@@ -815,7 +815,7 @@ std::vector<Case> makeCases(Context& ctx)
                 Sess().CurrentPatient.ClientId = who.id;
                 screen().LoadPendingLines(who.id, QString(), who.name);
                 before->clear();
-                for (const PendingLine& l : ChargeLines(*dm).pendingLines(who.id))
+                for (const PendingLine& l : ChargeLines(DeskContext(*dm, Sess())).pendingLines(who.id))
                     *before << l.pkid;
             };
             c.run = [=](int i) {
@@ -831,9 +831,9 @@ std::vector<Case> makeCases(Context& ctx)
             };
             c.teardown = [=](int i) {
                 // The line added, not the client's open bill from before.
-                for (const PendingLine& l : ChargeLines(*dm).pendingLines(client(i).id))
+                for (const PendingLine& l : ChargeLines(DeskContext(*dm, Sess())).pendingLines(client(i).id))
                     if (!before->contains(l.pkid))
-                        ChargeLines(*dm).deleteLine(ShownLine{l.pkid, l.clientId, l.itemCode, l.quantity});
+                        ChargeLines(DeskContext(*dm, Sess())).deleteLine(ShownLine{l.pkid, l.clientId, l.itemCode, l.quantity});
             };
             c.note = QStringLiteral("TFhjsf::AddChargeLine then LoadPendingLines, as after the line dialog");
             out.push_back(c);

@@ -1,7 +1,7 @@
 #include "clients/Pdzlbxz.h"
 
 #include "clients/Addresses.h"
-#include "core/PWxts.h"
+#include "core/Tip.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"

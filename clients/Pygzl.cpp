@@ -5,7 +5,7 @@
 #include "model/Staff.h"
 #include "clients/pygzlxx.h"
 #include "core/InputMethod.h"
-#include "core/PWxts.h"
+#include "core/Tip.h"
 #include "core/Pdm.h"
 #include "core/SettingsKeys.h"
 #include "core/DbFailure.h"

@@ -264,7 +264,7 @@ void TFymzsxx::RzBitBtn1Click()
     d.reminderText = RzMemo2->toPlainText();
     d.operatorCode = s.OperatorCode;
 
-    vaccines::VaccinationStore store(*Fdm);
+    vaccines::VaccinationStore store(DeskContext::current());
     const vaccines::Outcome out = store.save(d);
     if (!out.ok) {
         ui::ShowInfo(out.message);

@@ -97,9 +97,12 @@ bool isCharged(const QSqlDatabase& con, const QString& id)
         .isValid();
 }
 
-VaccinationStore::VaccinationStore(TFdm& dm) : VaccinationStore(dm, Sess().Rights) {}
+VaccinationStore::VaccinationStore(const DeskContext& desk) : VaccinationStore(desk, desk.session().Rights) {}
 
-VaccinationStore::VaccinationStore(TFdm& dm, const Rights& rights) : m_dm(dm), m_con(dm.ADOCon), m_rights(rights) {}
+VaccinationStore::VaccinationStore(const DeskContext& desk, const Rights& rights)
+    : m_desk(desk), m_con(desk.con()), m_rights(rights)
+{
+}
 
 void VaccinationStore::step(const QString& name) const
 {
@@ -151,7 +154,7 @@ Outcome VaccinationStore::save(const Draft& d)
                 clientId = d.clientId.trimmed();
                 owner = d.ownerName.trimmed();
                 pet = d.petName.trimmed();
-                id = m_dm.NextCode(QStringLiteral("Zsid"), QStringLiteral("YmZs"),
+                id = m_desk.nextCode(QStringLiteral("Zsid"), QStringLiteral("YmZs"),
                                    QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), QStringLiteral("0000"));
                 db::Sql(m_con, QStringLiteral("INSERT INTO YmZs(Zsid,Zsbm,Zsmc,Zssl,zsdw,ZsZrid,zszrmc,zscw,zssj,zsys,"
                                               "zsbz,Zszt,Zshs) VALUES(:id,:bm,:mc,:sl,:dw,:zr,:zrmc,:cw,:sj,:ys,:bz,"
@@ -164,7 +167,7 @@ Outcome VaccinationStore::save(const Draft& d)
                     .bind(QStringLiteral(":zr"), clientId)
                     .bind(QStringLiteral(":zrmc"), owner)
                     .bind(QStringLiteral(":cw"), pet)
-                    .bind(QStringLiteral(":sj"), m_dm.ServerNow())
+                    .bind(QStringLiteral(":sj"), m_desk.serverNow())
                     .bind(QStringLiteral(":ys"), d.doctorCode.trimmed())
                     .bind(QStringLiteral(":bz"), d.remark)
                     .bind(QStringLiteral(":zt"), kAwaitingCharge)
@@ -206,7 +209,7 @@ Outcome VaccinationStore::save(const Draft& d)
                 throw Refusal{msgBadQuantity(), Field::Quantity};
             const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
             const QString pkid = chargeline::freeLineId(
-                m_con, [&] { return m_dm.NextLineId(prefix, chargeline::kLineCounter); });
+                m_con, [&] { return m_desk.nextLineId(prefix, chargeline::kLineCounter); });
             if (pkid.isEmpty())
                 throw Refusal{msgSaveFailed(), Field::Vaccine};
             db::Sql(m_con,
@@ -254,7 +257,7 @@ Outcome VaccinationStore::save(const Draft& d)
                     .bind(QStringLiteral(":zt"), true)
                     .bind(QStringLiteral(":sj"), toSecond(d.remindAt))
                     .bind(QStringLiteral(":czy"), d.operatorCode)
-                    .bind(QStringLiteral(":cjsj"), m_dm.ServerNow())
+                    .bind(QStringLiteral(":cjsj"), m_desk.serverNow())
                     .bind(QStringLiteral(":remark"), reminderText)
                     .bind(QStringLiteral(":lb"), kReminderKind)
                     .bind(QStringLiteral(":zs"), id)

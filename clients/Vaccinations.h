@@ -6,6 +6,7 @@
 //
 // Nothing here opens a window.
 
+#include "core/DeskContext.h"
 #include "core/Session.h"
 
 #include <QDateTime>
@@ -80,9 +81,9 @@ QString msgCharged();        // a charged vaccination cannot be changed
 class VaccinationStore {
 public:
     // Saving needs the right to add charge lines (QT_TJYP) in `rights`; without a rights
-    // argument the logged-in operator's (Sess()) count.
-    explicit VaccinationStore(TFdm& dm);
-    VaccinationStore(TFdm& dm, const Rights& rights);
+    // argument those of the desk's session count.
+    explicit VaccinationStore(const DeskContext& desk);
+    VaccinationStore(const DeskContext& desk, const Rights& rights);
 
     // A new vaccination (id "yyyymmdd" + four digits) or a change of a stored one. A change keeps
     // the vaccination's owner, pet and time and takes the new item, quantity, staff and remark;
@@ -98,7 +99,7 @@ public:
 private:
     void step(const QString& name) const;
 
-    TFdm& m_dm;
+    DeskContext m_desk;
     QSqlDatabase m_con;
     Rights m_rights;
 };

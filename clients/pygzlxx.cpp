@@ -3,7 +3,7 @@
 #include "clients/Pdzlbxz.h"
 #include "model/Staff.h"
 #include "core/Openers.h"
-#include "core/PWxts.h"
+#include "core/Tip.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "platform/ui/ComboFill.h"

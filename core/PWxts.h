@@ -3,6 +3,8 @@
 // or what happened. The caller sets the text of labtip and shows it modally; Esc, Enter and
 // the close button end it.
 
+#include "core/Tip.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QString>
@@ -33,6 +35,3 @@ private:
     QPoint m_dragOffset;
     bool m_dragging = false;
 };
-
-// Shows the tip window with a message, over the main window.
-void ShowTip(const QString& text, QWidget* parent = nullptr);

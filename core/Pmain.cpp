@@ -221,19 +221,6 @@ int RefreshClientAges(const QSqlDatabase& con, const QDate& today)
 
 // ===================================================================== end of the program, global handler
 
-static bool g_endRequested = false;
-
-void RequestProgramEnd(int code)
-{
-    g_endRequested = true;
-    // Only a running message loop can be asked to return; main() checks the flag otherwise.
-    if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
-        QCoreApplication::exit(code);
-}
-
-bool ProgramEndRequested() { return g_endRequested; }
-void ClearProgramEndRequest() { g_endRequested = false; }
-
 static bool isConnectionFailure(const std::exception& e)
 {
     if (const auto* dbe = dynamic_cast<const db::DbError*>(&e); dbe && dbe->isConnectionLost())

@@ -1,9 +1,10 @@
 #pragma once
 // The main window: menus, toolbar and status panes that open the program's windows by the
 // operator's rights and this computer's station record; the exit dialog on close; the
-// one-shot client age refresh; the program upgrade. The global exception handler and the
-// program's end request live here too.
+// one-shot client age refresh; the program upgrade. The global exception handler lives here
+// too.
 
+#include "core/ProgramQuit.h"
 #include "core/Session.h"
 
 #include <QApplication>
@@ -78,12 +79,7 @@ bool MainReachable(const QHash<QString, bool>& visibility, const QString& contro
 // number of clients updated. One transaction.
 int RefreshClientAges(const QSqlDatabase& con, const QDate& today);
 
-// ---- the end of the program and the global exception handler ----
-
-// Asks the program to end (the message loops return); main() checks it after the login.
-void RequestProgramEnd(int code = 0);
-bool ProgramEndRequested();
-void ClearProgramEndRequest();
+// ---- the global exception handler ----
 
 // The handler of an exception no window caught. A lost database connection (or the message
 // "连接失败") stops the main window's timers, closes the connection, says so and ends the

@@ -2,7 +2,7 @@
 
 #include "core/PWxts.h"
 #include "core/Pdm.h"
-#include "core/Pmain.h"
+#include "core/ProgramQuit.h"
 #include "core/PsydStations.h"
 #include "core/Session.h"
 #include "platform/ui/FormKeys.h"

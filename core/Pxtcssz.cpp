@@ -7,6 +7,7 @@
 #include "core/Session.h"
 #include "core/StoreLook.h"
 #include "core/SystemParams.h"
+#include "model/FeeStandards.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
@@ -481,7 +482,7 @@ void TFxtcssz::LoadFeeStandards(int page)
         return;
     WaitCursor wait;
     if (page == StaysPage) {
-        storelook::openList(StayStandards, QStringLiteral("SELECT * FROM Xt_zybz ORDER BY bzcj"));
+        storelook::openList(StayStandards, stays::standardListQuery(stays::Kind::Stay));
         setHeaders(StayStandards, DBGridEh1,
                    {{QStringLiteral("bzmc"), QStringLiteral("住院标准名称")}, {QStringLiteral("bzDj"), QStringLiteral("住院标准")},
                     {QStringLiteral("bzdw"), QStringLiteral("计价单位")}, {QStringLiteral("bzcj"), QStringLiteral("创建时间")},
@@ -489,7 +490,7 @@ void TFxtcssz::LoadFeeStandards(int page)
                     {QStringLiteral("xgczy"), QStringLiteral("修改操作员")}},
                    QStringLiteral("bzbh"));
     } else {
-        storelook::openList(BoardingStandards, QStringLiteral("SELECT * FROM Xt_CWjy ORDER BY jycj"));
+        storelook::openList(BoardingStandards, stays::standardListQuery(stays::Kind::Boarding));
         setHeaders(BoardingStandards, DBGridEh2,
                    {{QStringLiteral("jymc"), QStringLiteral("寄养标准名称")}, {QStringLiteral("jyDj"), QStringLiteral("寄养标准")},
                     {QStringLiteral("jydw"), QStringLiteral("计价单位")}, {QStringLiteral("jycj"), QStringLiteral("创建时间")},
@@ -503,22 +504,21 @@ void TFxtcssz::RzPageControl1Change(int page) { LoadFeeStandards(page); }
 
 namespace {
 
-void deleteFee(QTableView* view, QSqlQueryModel* model, const QString& column,
-               sysparams::FeeDelete (*remove)(const QSqlDatabase&, const QString&))
+void deleteFee(QTableView* view, QSqlQueryModel* model, const QString& column, stays::Kind kind)
 {
     const QString name = currentText(view, model, column);
     if (model->rowCount() == 0 || name.isEmpty())
         return;
-    sysparams::FeeDelete r = sysparams::FeeDelete::NotFound;
+    stays::FeeDelete r = stays::FeeDelete::NotFound;
     if (!dbfailure::doneOrShown("fee standard not deleted", QStringLiteral("操作失败！"), Fdm->ADOCon,
-                                [&] { r = remove(Fdm->ADOCon, name); }))
+                                [&] { r = stays::deleteStandard(Fdm->ADOCon, kind, name); }))
         return;
     switch (r) {
-    case sysparams::FeeDelete::InUse:
+    case stays::FeeDelete::InUse:
         ui::ShowInfo(QStringLiteral("该标准在被使用中，不能被删除！"));
         return;
-    case sysparams::FeeDelete::Deleted:
-    case sysparams::FeeDelete::NotFound:
+    case stays::FeeDelete::Deleted:
+    case stays::FeeDelete::NotFound:
         ui::ShowInfo(QStringLiteral("操作成功！"));
         return;
     }
@@ -549,7 +549,7 @@ void TFxtcssz::RzBitBtn8Click()
 {
     if (!allowed())
         return;
-    deleteFee(DBGridEh1, StayStandards, QStringLiteral("bzmc"), &sysparams::deleteStayStandard);
+    deleteFee(DBGridEh1, StayStandards, QStringLiteral("bzmc"), stays::Kind::Stay);
     LoadFeeStandards(StaysPage);
 }
 
@@ -557,6 +557,6 @@ void TFxtcssz::RzBitBtn11Click()
 {
     if (!allowed())
         return;
-    deleteFee(DBGridEh2, BoardingStandards, QStringLiteral("jymc"), &sysparams::deleteBoardingStandard);
+    deleteFee(DBGridEh2, BoardingStandards, QStringLiteral("jymc"), stays::Kind::Boarding);
     LoadFeeStandards(BoardingPage);
 }

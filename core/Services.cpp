@@ -49,10 +49,10 @@ void SearchProducts(const QString& text, const QString& kind)
 
 // ===================================================================== rights, cash drawer, backup
 
-#include "core/PWxts.h"
-#include "core/Pmain.h"
+#include "core/ProgramQuit.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Backup.h"
+#include "core/Tip.h"
 #include "platform/print/RawPrint.h"
 #include "platform/ui/Dialogs.h"
 

@@ -75,20 +75,6 @@ struct SettingsNotWritten : std::runtime_error {
     SettingsNotWritten() : std::runtime_error("settings file not written") {}
 };
 
-FeeDelete deleteStandard(const QSqlDatabase& con, const QString& name, const QString& useSql, const QString& existsSql,
-                         const QString& deleteSql)
-{
-    const QString n = name.trimmed();
-    db::Transaction t(con);
-    if (db::scalar(con, useSql, {{QStringLiteral(":n"), n}}).isValid())
-        return FeeDelete::InUse;
-    if (!db::scalar(con, existsSql, {{QStringLiteral(":n"), n}}).isValid())
-        return FeeDelete::NotFound;
-    db::Sql(con, deleteSql).bind(QStringLiteral(":n"), n).exec();
-    t.commit();
-    return FeeDelete::Deleted;
-}
-
 } // namespace
 
 QString storedText(RoundTo to) { return textOf(kRoundTo, to); }
@@ -254,20 +240,6 @@ QString thisWarehouse(const IniFile& settings)
 {
     const QString code = settings.readString(cfg::BASE, cfg::kDefaultCode).trimmed();
     return code.isEmpty() ? cfg::kDefaultCode : code;
-}
-
-FeeDelete deleteStayStandard(const QSqlDatabase& con, const QString& name)
-{
-    return deleteStandard(con, name, QStringLiteral("SELECT ZYid FROM EMP_ZY WHERE zyFee=:n LIMIT 1"),
-                          QStringLiteral("SELECT bzmc FROM Xt_zybz WHERE bzmc=:n"),
-                          QStringLiteral("DELETE FROM Xt_zybz WHERE bzmc=:n"));
-}
-
-FeeDelete deleteBoardingStandard(const QSqlDatabase& con, const QString& name)
-{
-    return deleteStandard(con, name, QStringLiteral("SELECT JYid FROM EMP_JY WHERE JYFee=:n LIMIT 1"),
-                          QStringLiteral("SELECT jymc FROM Xt_CWjy WHERE jymc=:n"),
-                          QStringLiteral("DELETE FROM Xt_CWjy WHERE jymc=:n"));
 }
 
 } // namespace sysparams

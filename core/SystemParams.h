@@ -93,10 +93,4 @@ QList<Warehouse> warehouses(const QSqlDatabase& con);
 // This computer's warehouse ([BASE] BASE, default "000").
 QString thisWarehouse(const IniFile& settings);
 
-// Fee standards of hospital stays (Xt_zybz) and boarding (Xt_CWjy): a standard that a stay or a
-// boarding record names is kept.
-enum class FeeDelete { Deleted, InUse, NotFound };
-FeeDelete deleteStayStandard(const QSqlDatabase& con, const QString& name);
-FeeDelete deleteBoardingStandard(const QSqlDatabase& con, const QString& name);
-
 } // namespace sysparams

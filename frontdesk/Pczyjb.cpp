@@ -1,7 +1,7 @@
 #include "frontdesk/Pczyjb.h"
 
 #include "core/Pdm.h"
-#include "core/Pmain.h"
+#include "core/ProgramQuit.h"
 #include "core/Session.h"
 #include "frontdesk/Handover.h"
 #include "core/DbFailure.h"

@@ -1,6 +1,6 @@
 #include "frontdesk/Pfkfssz.h"
 
-#include "core/PWxts.h"
+#include "core/Tip.h"
 #include "core/Pdm.h"
 #include "frontdesk/Pfkfsxx.h"
 #include "core/DbFailure.h"

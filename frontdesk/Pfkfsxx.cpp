@@ -1,6 +1,6 @@
 #include "frontdesk/Pfkfsxx.h"
 
-#include "core/PWxts.h"
+#include "core/Tip.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "core/DbFailure.h"

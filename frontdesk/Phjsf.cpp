@@ -315,7 +315,7 @@ void TFhjsf::LoadPendingLines(const QString& clientId, const QString&, const QSt
 {
     m_clientName = clientName;
     labxm->setText(clientName);
-    ChargeLines(*Fdm).loadPendingModel(m_pending, clientId);
+    ChargeLines(DeskContext::current()).loadPendingModel(m_pending, clientId);
     setHeaders(m_pending, {QStringLiteral("项目名称"), QStringLiteral("折前价"), QStringLiteral("折扣"),
                            QStringLiteral("数量"), QStringLiteral("单位"), QStringLiteral("金额"),
                            QStringLiteral("操作员"), QStringLiteral("录单时间"), QStringLiteral("医师"),
@@ -456,7 +456,7 @@ bool TFhjsf::AddChargeLine(const QString& itemCode, const QString& quantity, con
     l.clientId = Sess().CurrentPatient.ClientId;
     l.clientName = m_clientName;
     l.operatorCode = Sess().OperatorCode;
-    const ChargeLineResult r = ChargeLines(*Fdm).addLine(l);
+    const ChargeLineResult r = ChargeLines(DeskContext::current()).addLine(l);
     m_lastMessage = r.message;
     return r.ok;
 }
@@ -489,7 +489,7 @@ void TFhjsf::AddCurrentItem()
     d.BaseUnit = item.baseUnit;
     QString kind = chargeline::kNormal;
 
-    ChargeLines lines(*Fdm);
+    ChargeLines lines(DeskContext::current());
     if (lines.countUsesLeft(s.CurrentPatient.ClientId, item.code) >= 1) {
         // Paid by the client's count package: no dialog, no batch.
         kind = chargeline::kCount;
@@ -561,7 +561,7 @@ void TFhjsf::DeleteCurrentLine()
     shown.clientId = Sess().CurrentPatient.ClientId;
     shown.itemCode = cell(m_pending, row, QStringLiteral("xmbm"));
     shown.quantity = m_pending->record(row).value(QStringLiteral("xssl")).toDouble();
-    const ChargeLineResult r = ChargeLines(*Fdm).deleteLine(shown);
+    const ChargeLineResult r = ChargeLines(DeskContext::current()).deleteLine(shown);
     if (!r.ok)
         ui::ShowInfo(r.message);
     LoadPendingLines(Sess().CurrentPatient.ClientId, QString(), m_clientName);
@@ -574,7 +574,7 @@ void TFhjsf::Checkout()
         return;
     }
     const QString client = Sess().CurrentPatient.ClientId;
-    if (ChargeLines(*Fdm).pendingLines(client).isEmpty()) {
+    if (ChargeLines(DeskContext::current()).pendingLines(client).isEmpty()) {
         ui::ShowInfo(QStringLiteral("没有发现有结账的信息！"));
         return;
     }
@@ -584,7 +584,7 @@ void TFhjsf::Checkout()
     }
     // A settled bill leaves the client without pending lines: on to the next client.
     const QString now = Sess().CurrentPatient.ClientId;
-    if (now != chargeline::kWalkInId && ChargeLines(*Fdm).pendingLines(now).isEmpty()) {
+    if (now != chargeline::kWalkInId && ChargeLines(DeskContext::current()).pendingLines(now).isEmpty()) {
         ResetToWalkIn();
         LoadPendingLines(chargeline::kWalkInId, QString(), chargeline::kWalkInName);
     } else {

@@ -18,11 +18,9 @@
 namespace stays {
 namespace {
 
-// The column names of one register and of its fee standards (fixed names, never from data).
+// The column names of one register (fixed names, never from data).
 struct Names {
     QString table, id, number, client, pet, state, start, op, fee, leave, remark, settledAt, days;
-    QString stdTable, stdNumber, stdName, stdPrice, stdUnit, stdCreated, stdCreator;
-    QString stdItem, stdItemName;  // the charge item the standard bills under
     servicelines::Link link;
 };
 
@@ -32,18 +30,12 @@ const Names& names(Kind k)
                             QStringLiteral("zykhid"),  QStringLiteral("Zymc"),     QStringLiteral("zyzt"),
                             QStringLiteral("Zysj"),    QStringLiteral("Zyczy"),    QStringLiteral("zyFee"),
                             QStringLiteral("zylksj"),  QStringLiteral("zyRemark"), QStringLiteral("zyjssj"),
-                            QStringLiteral("zyts"),    QStringLiteral("Xt_zybz"),  QStringLiteral("bzbh"),
-                            QStringLiteral("bzmc"),    QStringLiteral("bzDj"),     QStringLiteral("bzdw"),
-                            QStringLiteral("bzcj"),    QStringLiteral("bzczy"),    QStringLiteral("bzGlbm"),
-                            QStringLiteral("bzGlmc"),  servicelines::Link::Stay};
+                            QStringLiteral("zyts"),    servicelines::Link::Stay};
     static const Names boarding{QStringLiteral("EMP_JY"),  QStringLiteral("JYid"),     QStringLiteral("JYdh"),
                                 QStringLiteral("JYkhid"),  QStringLiteral("JYmc"),     QStringLiteral("JYzt"),
                                 QStringLiteral("JYsj"),    QStringLiteral("JYczy"),    QStringLiteral("JYFee"),
                                 QStringLiteral("JYlksj"),  QStringLiteral("JYRemark"), QStringLiteral("JYjssj"),
-                                QStringLiteral("JYts"),    QStringLiteral("Xt_CWjy"),  QStringLiteral("jybh"),
-                                QStringLiteral("jymc"),    QStringLiteral("jyDj"),     QStringLiteral("jydw"),
-                                QStringLiteral("jycj"),    QStringLiteral("jyczy"),    QStringLiteral("JYGlbm"),
-                                QStringLiteral("JYGlmc"),  servicelines::Link::Boarding};
+                                QStringLiteral("JYts"),    servicelines::Link::Boarding};
     return k == Kind::Stay ? stay : boarding;
 }
 
@@ -254,15 +246,13 @@ SaveResult saveStay(TFdm& dm, Kind kind, const StayInput& in, bool adding)
             double price = 0;
             QString unit = kDayUnit, itemCode;
             {
-                db::Sql s(con, QStringLiteral("SELECT %1 AS price, %2 AS unit, %3 AS item FROM %4 WHERE %5=:n")
-                                   .arg(n.stdPrice, n.stdUnit, n.stdItem, n.stdTable, n.stdName));
-                s.bind(QStringLiteral(":n"), standard).exec();
-                if (!s.next())
+                FeeStandard s;
+                if (!loadStandard(con, kind, standard, &s))
                     throw Refusal{msgNoStandard(kind), Field::Standard};
-                price = s.money(QStringLiteral("price")).toDouble();
-                if (!s.trimmed(QStringLiteral("unit")).isEmpty())
-                    unit = s.trimmed(QStringLiteral("unit"));
-                itemCode = s.trimmed(QStringLiteral("item"));
+                price = Money::fromString(s.price).toDouble();
+                if (!s.unit.isEmpty())
+                    unit = s.unit;
+                itemCode = s.itemCode;
             }
 
             const QString state = kind == Kind::Stay ? kInStay : (adding ? kBoarding : kConcluded);
@@ -415,147 +405,6 @@ QStringList petNames(const QSqlDatabase& con, const QString& clientId)
     while (q.next())
         out << q.trimmed(QStringLiteral("Petname"));
     return out;
-}
-
-// ---- fee standards ----
-
-QStringList standardNames(const QSqlDatabase& con, Kind kind)
-{
-    const Names& n = names(kind);
-    QStringList out;
-    db::Sql q(con, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(n.stdName, n.stdTable, n.stdNumber));
-    q.exec();
-    while (q.next())
-        out << q.value(0).toString().trimmed();
-    return out;
-}
-
-bool loadStandard(const QSqlDatabase& con, Kind kind, const QString& name, FeeStandard* out)
-{
-    const Names& n = names(kind);
-    db::Sql q(con, QStringLiteral("SELECT * FROM %1 WHERE %2=:n").arg(n.stdTable, n.stdName));
-    q.bind(QStringLiteral(":n"), name.trimmed()).exec();
-    if (!q.next())
-        return false;
-    if (out) {
-        FeeStandard s;
-        s.number = q.trimmed(n.stdNumber);
-        s.name = q.trimmed(n.stdName);
-        s.unit = q.trimmed(n.stdUnit);
-        s.price = q.money(n.stdPrice).toString();
-        s.itemCode = q.trimmed(n.stdItem);
-        s.itemName = q.trimmed(n.stdItemName);
-        if (kind == Kind::Boarding)
-            s.remark = q.trimmed(QStringLiteral("Jybz"));
-        *out = s;
-    }
-    return true;
-}
-
-static QList<Item> items(const QSqlDatabase& con, const QString& sql, const QVariantMap& p)
-{
-    QList<Item> out;
-    db::Sql q(con, sql);
-    for (auto it = p.begin(); it != p.end(); ++it)
-        q.bind(it.key(), it.value());
-    q.exec();
-    while (q.next())
-        out.append({q.trimmed(QStringLiteral("Proid")), q.trimmed(QStringLiteral("name"))});
-    return out;
-}
-
-QList<Item> chargeItems(const QSqlDatabase& con)
-{
-    return items(con,
-                 QStringLiteral("SELECT Proid,name FROM product WHERE %1 ORDER BY Proid")
-                     .arg(db::likeCi(con, QStringLiteral("Skinid"), QStringLiteral(":k"))),
-                 {{QStringLiteral(":k"), db::containsPattern(QStringLiteral("SFXM"))}});
-}
-
-QList<Item> unstockedItems(const QSqlDatabase& con)
-{
-    return items(con, QStringLiteral("SELECT Proid,name FROM product WHERE COALESCE(xmkc,:f)=:aa ORDER BY Proid"),
-                 {{QStringLiteral(":f"), false}, {QStringLiteral(":aa"), false}});
-}
-
-StandardResult saveStandard(TFdm& dm, Kind kind, const FeeStandard& s, bool adding, const QString& operatorCode)
-{
-    StandardResult r;
-    const Names& n = names(kind);
-    const QSqlDatabase& con = dm.ADOCon;
-    const QString name = s.name.trimmed();
-    const QString exists = QStringLiteral("标准名称已经存在！");
-    auto refuse = [&r](const QString& m, StandardField f) {
-        r.message = m;
-        r.field = f;
-        return r;
-    };
-    if (name.isEmpty())
-        return refuse(QStringLiteral("标准名称不能为空！"), StandardField::Name);
-    if (adding && loadStandard(con, kind, name, nullptr))
-        return refuse(exists, StandardField::Name);
-    bool ok = false;
-    const Money price = Money::fromString(s.price.trimmed(), &ok);
-    if (!ok || s.price.trimmed().isEmpty() || price < Money())
-        return refuse(kind == Kind::Stay ? QStringLiteral("住院标准有误，请填写有效的数字！")
-                                         : QStringLiteral("寄养标准有误，请填写有效的数字！"),
-                      StandardField::Price);
-    if (s.unit.trimmed().isEmpty())
-        return refuse(QStringLiteral("请选择项目！"), StandardField::Unit);
-    const auto refused =
-        dbfailure::transact("stay standard save", kMsgSaveFailed, con, [&] {
-            const QDateTime now = dm.ServerNow();
-            if (adding) {
-                if (loadStandard(con, kind, name, nullptr))
-                    throw Refusal{exists, Field::None};
-                r.number = dm.NextCode(n.stdNumber, n.stdTable, QString(), QStringLiteral("00"));
-                db::Sql ins(con, kind == Kind::Stay
-                                     ? QStringLiteral("INSERT INTO Xt_zybz(bzbh,bzmc,bzDj,bzdw,bzcj,bzczy,bzGlbm,bzGlmc)"
-                                                      " VALUES(:bh,:mc,:dj,:dw,:cj,:czy,:glbm,:glmc)")
-                                     : QStringLiteral("INSERT INTO Xt_CWjy(jybh,jymc,jyDj,jydw,jycj,jyczy,Jybz,JYGlbm,"
-                                                      "JYGlmc) VALUES(:bh,:mc,:dj,:dw,:cj,:czy,:bz,:glbm,:glmc)"));
-                ins.bind(QStringLiteral(":bh"), r.number)
-                    .bind(QStringLiteral(":mc"), name)
-                    .bind(QStringLiteral(":dj"), price)
-                    .bind(QStringLiteral(":dw"), s.unit.trimmed())
-                    .bind(QStringLiteral(":cj"), now)
-                    .bind(QStringLiteral(":czy"), operatorCode)
-                    .bind(QStringLiteral(":glbm"), s.itemCode.trimmed())
-                    .bind(QStringLiteral(":glmc"), s.itemName.trimmed());
-                if (kind == Kind::Boarding)
-                    ins.bind(QStringLiteral(":bz"), s.remark.trimmed());
-                ins.exec();
-            } else {
-                db::Sql upd(con, kind == Kind::Stay
-                                     ? QStringLiteral("UPDATE Xt_zybz SET bzDj=:dj,bzdw=:dw,xgsj=:sj,xgczy=:czy,"
-                                                      "bzGlbm=:glbm,bzGlmc=:glmc WHERE bzmc=:mc")
-                                     : QStringLiteral("UPDATE Xt_CWjy SET jyDj=:dj,jydw=:dw,xgsj=:sj,xgczy=:czy,Jybz=:bz,"
-                                                      "JYGlbm=:glbm,JYGlmc=:glmc WHERE jymc=:mc"));
-                upd.bind(QStringLiteral(":dj"), price)
-                    .bind(QStringLiteral(":dw"), s.unit.trimmed())
-                    .bind(QStringLiteral(":sj"), now)
-                    .bind(QStringLiteral(":czy"), operatorCode)
-                    .bind(QStringLiteral(":mc"), name)
-                    .bind(QStringLiteral(":glbm"), s.itemCode.trimmed())
-                    .bind(QStringLiteral(":glmc"), s.itemName.trimmed());
-                if (kind == Kind::Boarding)
-                    upd.bind(QStringLiteral(":bz"), s.remark.trimmed());
-                upd.exec();
-                if (upd.rowsAffected() != 1)
-                    throw Refusal{kMsgSaveFailed, Field::None};
-                r.number = db::scalar(con, QStringLiteral("SELECT %1 FROM %2 WHERE %3=:n")
-                                               .arg(n.stdNumber, n.stdTable, n.stdName),
-                                      {{QStringLiteral(":n"), name}})
-                               .toString()
-                               .trimmed();
-            }
-        });
-    if (refused) {
-        r = StandardResult();
-        return refuse(refused->message, refused->message == exists ? StandardField::Name : StandardField::None);
-    }
-    r.ok = true;
-    return r;
 }
 
 } // namespace stays

@@ -1,12 +1,14 @@
 #pragma once
 // Hospital stays (EMP_ZY) and boarding (EMP_JY), each priced by a named fee standard (Xt_zybz,
-// Xt_CWjy). The two registers have the same shape; `Kind` picks the table, its column names,
-// its state words and its messages.
+// Xt_CWjy, model/FeeStandards). The two registers have the same shape; `Kind` picks the table,
+// its column names, its state words and its messages.
 //
 // A stay or boarding leaves one pending charge line on the client's open bill: its standard's
 // price per day times the days not yet charged (the days less what settled lines already cover),
 // carrying the record's id in ZYid or JYid. It counts as settled once no line of it is pending
 // and its settled lines cover its days; only then may it be discharged.
+
+#include "model/FeeStandards.h"
 
 #include <QDate>
 #include <QList>
@@ -19,15 +21,12 @@ class TFdm;
 
 namespace stays {
 
-enum class Kind { Stay, Boarding };
-
 // States.
 inline const QString kInStay = QStringLiteral("住院");
 inline const QString kBoarding = QStringLiteral("寄养");
 inline const QString kConcluded = QStringLiteral("具结");   // a boarding that was edited
 inline const QString kSettled = QStringLiteral("已结");
 inline const QString kLeft = QStringLiteral("出院");
-inline const QString kDayUnit = QStringLiteral("天");
 
 // Messages.
 QString msgNumberEmpty(Kind k);      // "住院号不能为空！" / "寄养单号不能为空！"
@@ -123,41 +122,5 @@ Leave discharge(const QSqlDatabase& con, Kind kind, int id);
 // EmpPhone, Emptel, EmpSex, Empdz.
 void searchClients(const QSqlDatabase& con, QSqlQueryModel* model, const QString& text);
 QStringList petNames(const QSqlDatabase& con, const QString& clientId);
-
-// ---- fee standards ----
-
-struct FeeStandard {
-    QString number;
-    QString name;
-    QString unit = kDayUnit;
-    QString price;             // as typed
-    QString remark;            // boarding only
-    QString itemCode;          // boarding only: the linked charge item
-    QString itemName;
-};
-
-enum class StandardField { None, Name, Price, Unit };
-struct StandardResult {
-    bool ok = false;
-    QString message;
-    StandardField field = StandardField::None;
-    QString number;
-};
-
-QStringList standardNames(const QSqlDatabase& con, Kind kind);
-bool loadStandard(const QSqlDatabase& con, Kind kind, const QString& name, FeeStandard* out);
-
-struct Item {
-    QString code;
-    QString name;
-};
-// Items the stay standard editor offers (charge items, category "SFXM").
-QList<Item> chargeItems(const QSqlDatabase& con);
-// Items the boarding standard editor offers (not stock-kept).
-QList<Item> unstockedItems(const QSqlDatabase& con);
-
-// Adds a standard (number drawn in the transaction) or changes the price, unit, remark and
-// item of the standard with that name.
-StandardResult saveStandard(TFdm& dm, Kind kind, const FeeStandard& s, bool adding, const QString& operatorCode);
 
 } // namespace stays

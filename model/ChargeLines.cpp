@@ -67,17 +67,11 @@ ChargeLines::ChargeLines(const QSqlDatabase& con, LineIdSource ids, const Rights
 {
 }
 
-ChargeLines::ChargeLines(TFdm& dm) : ChargeLines(dm, Sess()) {}
+ChargeLines::ChargeLines(const DeskContext& desk) : ChargeLines(desk, desk.session().Rights) {}
 
-ChargeLines::ChargeLines(TFdm& dm, const Rights& rights)
-    : ChargeLines(dm.ADOCon, [&dm](const QString& prefix) { return dm.NextLineId(prefix, chargeline::kLineCounter); },
-                  rights, Sess().OperatorCode)
-{
-}
-
-ChargeLines::ChargeLines(TFdm& dm, const Session& session)
-    : ChargeLines(dm.ADOCon, [&dm](const QString& prefix) { return dm.NextLineId(prefix, chargeline::kLineCounter); },
-                  session.Rights, session.OperatorCode)
+ChargeLines::ChargeLines(const DeskContext& desk, const Rights& rights)
+    : ChargeLines(desk.con(), [desk](const QString& prefix) { return desk.nextLineId(prefix, chargeline::kLineCounter); },
+                  rights, desk.session().OperatorCode)
 {
 }
 

@@ -4,6 +4,7 @@
 // back to its batch), the client's open lines, count packages, and the lists the pricing
 // screen picks from (items, clients, doctors, batches, sale units).
 
+#include "core/DeskContext.h"
 #include "core/Session.h"
 #include "platform/db/Money.h"
 
@@ -89,14 +90,13 @@ public:
     using LineIdSource = std::function<QString(const QString& prefix)>;
 
     // Adding and deleting lines need the operator's rights (QT_TJYP, QT_SCYP) in `rights`;
-    // without a rights argument those of the logged-in operator (Sess()) count. `operatorCode`
-    // is the desk's operator: of the walk-in client a desk sees only the lines it added
-    // (chargeline::pendingOf); without it the logged-in operator's.
+    // without a rights argument those of the desk's session count. `operatorCode` is the
+    // desk's operator: of the walk-in client a desk sees only the lines it added
+    // (chargeline::pendingOf); on a desk its session's operator.
     ChargeLines(const QSqlDatabase& con, LineIdSource ids, const Rights& rights, const QString& operatorCode);
-    // On a data module's connection and line counter.
-    explicit ChargeLines(TFdm& dm);
-    ChargeLines(TFdm& dm, const Rights& rights);
-    ChargeLines(TFdm& dm, const Session& session);
+    // On a desk's connection and line counter.
+    explicit ChargeLines(const DeskContext& desk);
+    ChargeLines(const DeskContext& desk, const Rights& rights);
 
     // Adds one pending line: the line, the item's use count and, for a batch, the stock, in one
     // transaction. Refused (nothing written) without the right, when a number is not valid or a

@@ -122,13 +122,13 @@ const QList<Case>& cases()
              l.clientId = QStringLiteral("C01");
              l.clientName = QStringLiteral("王五");
              l.operatorCode = QStringLiteral("001");
-             const ChargeLineResult added = ChargeLines(t.fdm()).addLine(l);
+             const ChargeLineResult added = ChargeLines(DeskContext(t.fdm(), Sess())).addLine(l);
              if (!added.ok)
                  return [] { ui::ShowInfo(QStringLiteral("fixture: line not added")); };
              TFdm* dm = &t.fdm();
              PendingLine shown;
-             ChargeLines(*dm).pendingLine(added.pkid, &shown);
-             return [dm, shown] { ui::ShowInfo(ChargeLines(*dm).deleteLine(shown.shown()).message); };
+             ChargeLines(DeskContext(*dm, Sess())).pendingLine(added.pkid, &shown);
+             return [dm, shown] { ui::ShowInfo(ChargeLines(DeskContext(*dm, Sess())).deleteLine(shown.shown()).message); };
          }},
         {"client search", "Emp_jbzl", "SELECT COUNT(*) FROM Emp_jbzl", QStringLiteral("查询失败！"),
          [](testdb::TestDatabase& t) -> std::function<void()> {

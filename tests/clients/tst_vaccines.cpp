@@ -135,7 +135,7 @@ private slots:
     {
         QUVELA_TEST_DB(t);
         const QSqlDatabase con = t->con();
-        vaccines::VaccinationStore store(t->fdm());
+        vaccines::VaccinationStore store(DeskContext(t->fdm(), Sess()));
         const vaccines::Outcome first = firstVaccination(*t, store);
         QVERIFY2(first.ok, qPrintable(first.message));
         const int wakeId = db::scalar(con, "SELECT Wakeid FROM EMP_Wake").toInt();
@@ -168,7 +168,7 @@ private slots:
     {
         QUVELA_TEST_DB(t);
         const QSqlDatabase con = t->con();
-        vaccines::VaccinationStore store(t->fdm());
+        vaccines::VaccinationStore store(DeskContext(t->fdm(), Sess()));
         const vaccines::Outcome first = firstVaccination(*t, store);
         QVERIFY2(first.ok, qPrintable(first.message));
         const QString today = QDate::currentDate().toString("yyyyMMdd");
@@ -299,7 +299,7 @@ private slots:
             .bind(":id", id)
             .bind(":at", QDateTime(QDate(2031, 1, 2), QTime(10, 0)))
             .exec();
-        vaccines::VaccinationStore store(t->fdm());
+        vaccines::VaccinationStore store(DeskContext(t->fdm(), Sess()));
         vaccines::Draft d = draft();
         d.reminderText.clear();
         const vaccines::Outcome first = store.save(d);
@@ -331,7 +331,7 @@ private slots:
         addClient(con, "K001", QStringLiteral("王五"), "C1");
         const QString counter = lineCounter(con);
 
-        vaccines::VaccinationStore store(t->fdm());
+        vaccines::VaccinationStore store(DeskContext(t->fdm(), Sess()));
         for (const QString& at : {QStringLiteral("vaccination"), QStringLiteral("line"), QStringLiteral("reminder")}) {
             store.stepHook = [at](const QString& step) {
                 if (step == at)

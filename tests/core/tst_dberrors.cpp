@@ -102,11 +102,11 @@ private slots:
         l.operatorCode = QStringLiteral("001");
 
         t->holdLock(QStringLiteral("Tlbxf"));
-        const ChargeLineResult refused = ChargeLines(t->fdm()).addLine(l);
+        const ChargeLineResult refused = ChargeLines(DeskContext(t->fdm(), Sess())).addLine(l);
         t->releaseLock();
         QVERIFY(!refused.ok);
         QCOMPARE(refused.message, ChargeLines::msgAddFailed() + QLatin1Char('\n') + kBusy);
-        const ChargeLineResult done = ChargeLines(t->fdm()).addLine(l);
+        const ChargeLineResult done = ChargeLines(DeskContext(t->fdm(), Sess())).addLine(l);
         QVERIFY2(done.ok, qPrintable(done.message));
     }
 

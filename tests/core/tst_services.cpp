@@ -1,6 +1,6 @@
 #include "common/TestDb.h"
 #include "core/Pdm.h"
-#include "core/Pmain.h"
+#include "core/ProgramQuit.h"
 #include "core/Services.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"

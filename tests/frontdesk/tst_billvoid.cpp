@@ -68,7 +68,7 @@ QString addLine(TFdm& dm, const QString& item, const QString& qty, const QString
     l.clientName = "王五";
     l.doctorCode = "Y01";
     l.operatorCode = "001";
-    const ChargeLineResult r = ChargeLines(dm).addLine(l);
+    const ChargeLineResult r = ChargeLines(DeskContext(dm, Sess())).addLine(l);
     if (!r.ok)
         qWarning("addLine: %s", qPrintable(r.message));
     return r.pkid;

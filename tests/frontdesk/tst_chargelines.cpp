@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(fieldNames(con, "lbxf"), lower(chargeline::columns()));
 
         seed(con);
-        ChargeLines cl(t->fdm());
+        ChargeLines cl(DeskContext(t->fdm(), Sess()));
         QVERIFY(cl.addLine(line("S1", "2", "50")).ok);
         QVERIFY(cl.addLine(line("S1", "1", "50")).ok);
         const QString scratch = chargeline::scratchTableName("001");
@@ -187,7 +187,7 @@ private slots:
         const QSqlDatabase con = t->con();
         seed(con);
         const int kc = addBatch(con, "D1", 3);
-        ChargeLines cl(t->fdm());
+        ChargeLines cl(DeskContext(t->fdm(), Sess()));
 
         // 5 tablets at 2.50 with 10 tablets to the box: half a box leaves the batch.
         NewChargeLine l = line("D1", "5", "2.5", QString::number(kc));
@@ -253,7 +253,7 @@ private slots:
         seed(con);
         const int kc = addBatch(con, "D1", 2);
         const int other = addBatch(con, "S1", 9); // a batch of another item
-        ChargeLines cl(t->fdm());
+        ChargeLines cl(DeskContext(t->fdm(), Sess()));
         const QString counter = db::scalar(con, "SELECT code FROM LbOrder WHERE lb='ZJXF'").toString();
         const QString b = QString::number(kc);
         struct Case {
@@ -309,7 +309,7 @@ private slots:
         seed(con);
         const int kc = addBatch(con, "D1", 5);
         db::exec(con, "ALTER TABLE kcmx RENAME TO kcmx_away");
-        ChargeLines cl(t->fdm());
+        ChargeLines cl(DeskContext(t->fdm(), Sess()));
         const ChargeLineResult r = cl.addLine(line("D1", "1", "20", QString::number(kc)));
         QVERIFY(!r.ok);
         QCOMPARE(r.message, ChargeLines::msgAddFailed());
@@ -330,7 +330,7 @@ private slots:
         const QSqlDatabase con = t->con();
         seed(con);
         const int kc = addBatch(con, "D1", 4);
-        ChargeLines cl(t->fdm());
+        ChargeLines cl(DeskContext(t->fdm(), Sess()));
         NewChargeLine tablets = line("D1", "3", "2.5", QString::number(kc));
         tablets.unitRatio = "10";
         tablets.baseQuantity = "0.3";
@@ -374,7 +374,7 @@ private slots:
         seed(con);
         db::Sql(con, "INSERT INTO Emp_JcXm(JcXmbm,JcXmmc,JcXmcm,Jckhid) VALUES('S1','体检',3,:k)").bind(":k", kClient).exec();
         db::Sql(con, "INSERT INTO Emp_JcXm(JcXmbm,JcXmmc,JcXmcm,Jckhid) VALUES('S1','体检',5,'0000000999')").exec();
-        ChargeLines cl(t->fdm());
+        ChargeLines cl(DeskContext(t->fdm(), Sess()));
         auto countLine = [](const QString& qty) {
             NewChargeLine l = line("S1", qty, "50");
             l.kind = chargeline::kCount;
@@ -417,8 +417,8 @@ private slots:
         seed(con);
         TFdm second(t->appDir());
         QVERIFY(second.DataModuleCreate());
-        ChargeLines a(t->fdm());
-        ChargeLines b(second);
+        ChargeLines a(DeskContext(t->fdm(), Sess()));
+        ChargeLines b(DeskContext(second, Sess()));
         QStringList ids;
         for (int i = 0; i < 3; ++i) {
             ids << a.addLine(line("S1", "1", "50")).pkid;
@@ -596,7 +596,7 @@ private slots:
         l.unitRatio = draft.UnitRatio;
         l.saleUnit = draft.SaleUnit;
         l.baseQuantity = draft.BaseQuantity;
-        const ChargeLineResult r = ChargeLines(t->fdm()).addLine(l);
+        const ChargeLineResult r = ChargeLines(DeskContext(t->fdm(), Sess())).addLine(l);
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(stockOf(con, kc), 4.0);
     }

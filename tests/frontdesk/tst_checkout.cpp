@@ -80,7 +80,7 @@ QString addLine(TFdm& dm, const QString& client, const QString& item, const QStr
     l.clientName = "张三";
     l.doctorCode = "Y01";
     l.operatorCode = "001";
-    const ChargeLineResult r = ChargeLines(dm).addLine(l);
+    const ChargeLineResult r = ChargeLines(DeskContext(dm, Sess())).addLine(l);
     if (!r.ok)
         qWarning("addLine: %s", qPrintable(r.message));
     return r.pkid;

@@ -138,7 +138,7 @@ QString raceStep(TFdm& dm, const Session& s, Race race, int desk, int round)
                                                                                      : QStringLiteral("error ") + refusal;
     }
     if (desk == 0) {
-        const ChargeLineResult r = ChargeLines(dm, s).addLine(lineFor(client, "S1", "1", "10.01", s.OperatorCode));
+        const ChargeLineResult r = ChargeLines(DeskContext(dm, s)).addLine(lineFor(client, "S1", "1", "10.01", s.OperatorCode));
         if (r.ok)
             return QStringLiteral("added");
         return r.message == ChargeLines::msgNoClient() ? QStringLiteral("refused") : QStringLiteral("error ") + r.message;
@@ -234,11 +234,11 @@ private slots:
         QVERIFY(dm2.DataModuleCreate());
         const Session s1 = deskSession("001"), s2 = deskSession("002");
         const QString walkIn = chargeline::kWalkInId;
-        QVERIFY(ChargeLines(dm1, s1).addLine(lineFor(walkIn, "S1", "1", "10.01", "001")).ok);
-        QVERIFY(ChargeLines(dm2, s2).addLine(lineFor(walkIn, "S1", "1", "100", "002")).ok);
-        QVERIFY(ChargeLines(dm1, s1).addLine(lineFor(walkIn, "S1", "2", "10.01", "001")).ok);
-        QCOMPARE(ChargeLines(dm1, s1).pendingLines(walkIn).size(), 2);
-        QCOMPARE(ChargeLines(dm2, s2).pendingLines(walkIn).size(), 1);
+        QVERIFY(ChargeLines(DeskContext(dm1, s1)).addLine(lineFor(walkIn, "S1", "1", "10.01", "001")).ok);
+        QVERIFY(ChargeLines(DeskContext(dm2, s2)).addLine(lineFor(walkIn, "S1", "1", "100", "002")).ok);
+        QVERIFY(ChargeLines(DeskContext(dm1, s1)).addLine(lineFor(walkIn, "S1", "2", "10.01", "001")).ok);
+        QCOMPARE(ChargeLines(DeskContext(dm1, s1)).pendingLines(walkIn).size(), 2);
+        QCOMPARE(ChargeLines(DeskContext(dm2, s2)).pendingLines(walkIn).size(), 1);
 
         struct Desk {
             TFdm& dm;
@@ -265,9 +265,9 @@ private slots:
         QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), 0.0);
         // A client's own lines stay one bill whichever desk added them.
         addClient(con, clientId(1));
-        QVERIFY(ChargeLines(dm1, s1).addLine(lineFor(clientId(1), "S1", "1", "10.01", "001")).ok);
-        QVERIFY(ChargeLines(dm2, s2).addLine(lineFor(clientId(1), "S1", "1", "10.01", "002")).ok);
-        QCOMPARE(ChargeLines(dm1, s1).pendingLines(clientId(1)).size(), 2);
+        QVERIFY(ChargeLines(DeskContext(dm1, s1)).addLine(lineFor(clientId(1), "S1", "1", "10.01", "001")).ok);
+        QVERIFY(ChargeLines(DeskContext(dm2, s2)).addLine(lineFor(clientId(1), "S1", "1", "10.01", "002")).ok);
+        QCOMPARE(ChargeLines(DeskContext(dm1, s1)).pendingLines(clientId(1)).size(), 2);
     }
 
     // A record void and a checkout of the record's lines, from two desks released together, a
@@ -382,7 +382,7 @@ private slots:
         addClient(con, clientId(1));
         addClient(con, clientId(2));
         const Session s = deskSession("001");
-        ChargeLines desk(t->fdm(), s);
+        ChargeLines desk(DeskContext(t->fdm(), s));
         const int batch = db::scalar(con, "SELECT kcid FROM kcmx").toInt();
         QVERIFY(desk.addLine(lineFor(clientId(1), "S1", "1", "10.01", "001")).ok); // in the backup
         const QVariant counter = db::scalar(con, "SELECT code FROM LbOrder WHERE lb=:lb", {{":lb", chargeline::kLineCounter}});
@@ -433,7 +433,7 @@ private slots:
         QVERIFY(list.canFetchMore());
         const Session s = deskSession("001");
         for (int round = 0; round < 2; ++round) {
-            QVERIFY(ChargeLines(t->fdm(), s).addLine(lineFor(clientId(1), "S1", "1", "10.01", "001")).ok);
+            QVERIFY(ChargeLines(DeskContext(t->fdm(), s)).addLine(lineFor(clientId(1), "S1", "1", "10.01", "001")).ok);
             Checkout co(t->fdm(), s);
             QString error;
             QVERIFY2(co.open(clientId(1), QStringLiteral("客户"), QString(), &error), qPrintable(error));

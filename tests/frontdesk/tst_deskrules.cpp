@@ -98,14 +98,14 @@ private slots:
         const Session none = sessionFor("001", false);
         const Session all = sessionFor("001", true);
 
-        ChargeLineResult added = ChargeLines(dm, none.Rights).addLine(line("1", "10.01"));
+        ChargeLineResult added = ChargeLines(DeskContext(dm, Sess()), none.Rights).addLine(line("1", "10.01"));
         QCOMPARE(added.message, rights::kMsgNoRight);
         QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), 0.0);
-        added = ChargeLines(dm, all.Rights).addLine(line("1", "10.01"));
+        added = ChargeLines(DeskContext(dm, Sess()), all.Rights).addLine(line("1", "10.01"));
         QVERIFY2(added.ok, qPrintable(added.message));
         PendingLine shown;
-        QVERIFY(ChargeLines(dm, all.Rights).pendingLine(added.pkid, &shown));
-        QCOMPARE(ChargeLines(dm, none.Rights).deleteLine(shown.shown()).message, rights::kMsgNoRight);
+        QVERIFY(ChargeLines(DeskContext(dm, Sess()), all.Rights).pendingLine(added.pkid, &shown));
+        QCOMPARE(ChargeLines(DeskContext(dm, Sess()), none.Rights).deleteLine(shown.shown()).message, rights::kMsgNoRight);
         QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), 1.0);
 
         QVERIFY(settle(dm, none).isEmpty());
@@ -168,7 +168,7 @@ private slots:
         job.operatorCode = "001";
         const QList<std::function<QString(const Session&)>> writers{
             [&](const Session& s) { return records::RecordStore(dm, s.Rights).saveNew(record).message; },
-            [&](const Session& s) { return vaccines::VaccinationStore(dm, s.Rights).save(vaccination).message; },
+            [&](const Session& s) { return vaccines::VaccinationStore(DeskContext(dm, Sess()), s.Rights).save(vaccination).message; },
             [&](const Session& s) {
                 Sess().Rights = s.Rights; // the register's rule takes the logged-in operator's
                 return grooming::saveJob(dm, job).message;
@@ -196,7 +196,7 @@ private slots:
         QUVELA_TEST_DB(t);
         const QSqlDatabase con = t->con();
         seed(con);
-        ChargeLines cl(t->fdm(), sessionFor("001", true).Rights);
+        ChargeLines cl(DeskContext(t->fdm(), Sess()), sessionFor("001", true).Rights);
         const struct {
             const char* qty;
             const char* price;
@@ -236,7 +236,7 @@ private slots:
         seed(con);
         const Session s = sessionFor("001", true);
         for (int i = 0; i < 2; ++i)
-            QVERIFY(ChargeLines(t->fdm(), s).addLine(line("999000000000", "10.01")).ok);
+            QVERIFY(ChargeLines(DeskContext(t->fdm(), s)).addLine(line("999000000000", "10.01")).ok);
         Checkout co(t->fdm(), s);
         QVERIFY(co.open(kClient, QStringLiteral("王五"), QString()));
         CheckoutPayments p;
@@ -285,7 +285,7 @@ private slots:
         seed(con);
         for (const QString& op : {QStringLiteral("A-01"), QStringLiteral("收银1")}) {
             const Session s = sessionFor(op, true);
-            QVERIFY(ChargeLines(t->fdm(), s.Rights).addLine(line("1", "10.01")).ok);
+            QVERIFY(ChargeLines(DeskContext(t->fdm(), Sess()), s.Rights).addLine(line("1", "10.01")).ok);
             QVERIFY2(!settle(t->fdm(), s).isEmpty(), qPrintable(op));
         }
         QCOMPARE(num(con, "SELECT COUNT(*) FROM Jzzd"), 2.0);

@@ -192,7 +192,7 @@ int runDesk(const QString& appDir, int desk, int rounds)
             l.clientId = client;
             l.clientName = QStringLiteral("客户");
             l.operatorCode = s.OperatorCode;
-            const ChargeLineResult res = ChargeLines(dm, s.Rights).addLine(l);
+            const ChargeLineResult res = ChargeLines(DeskContext(dm, Sess()), s.Rights).addLine(l);
             if (res.ok && count)
                 ++t.countSales;
             else if (res.ok)

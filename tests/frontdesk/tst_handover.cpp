@@ -1,7 +1,7 @@
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "core/PdmRep.h"
-#include "core/Pmain.h"
+#include "core/ProgramQuit.h"
 #include "core/Session.h"
 #include "frontdesk/Handover.h"
 #include "frontdesk/Pczyjb.h"

@@ -59,7 +59,7 @@ void addLine(TFdm& dm, const QString& client, const QString& item, const QString
     l.clientId = client;
     l.operatorCode = "001";
     Sess().Rights.grantAll();
-    const ChargeLineResult r = ChargeLines(dm).addLine(l);
+    const ChargeLineResult r = ChargeLines(DeskContext(dm, Sess())).addLine(l);
     QVERIFY2(r.ok, qPrintable(r.message));
 }
 

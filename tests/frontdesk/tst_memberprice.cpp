@@ -71,7 +71,7 @@ private slots:
             l.clientName = "张三";
             l.operatorCode = "001";
             Sess().Rights.grantAll();
-            const ChargeLineResult r = ChargeLines(t->fdm()).addLine(l);
+            const ChargeLineResult r = ChargeLines(DeskContext(t->fdm(), Sess())).addLine(l);
             QVERIFY2(r.ok, qPrintable(r.message));
             ids << r.pkid;
         }

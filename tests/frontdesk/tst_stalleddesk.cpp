@@ -67,7 +67,7 @@ NewChargeLine serviceLine()
 // Adds a line; its message when refused.
 QString addLine(TFdm& dm)
 {
-    const ChargeLineResult r = ChargeLines(dm, desk().Rights).addLine(serviceLine());
+    const ChargeLineResult r = ChargeLines(DeskContext(dm, Sess()), desk().Rights).addLine(serviceLine());
     return r.ok ? QString() : r.message;
 }
 

@@ -180,6 +180,43 @@ private slots:
         QCOMPARE(unstockedItems(con).size(), 1);
     }
 
+    // The parameters window's list shows a kind's standards oldest first; a standard that a
+    // stay names is kept, an unused one goes, and a second delete finds nothing.
+    void feeStandardListAndDelete_data() { testdb::addEngineRows(); }
+    void feeStandardListAndDelete()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        for (const char* name : {"普通住院", "重症监护"})
+            QVERIFY(saveStandard(t->fdm(), Kind::Stay, standard(name, "30"), true, "001").ok);
+        db::Sql(con, "UPDATE Xt_zybz SET bzcj=:t WHERE bzmc='重症监护'").bind(":t", QDateTime(QDate(2020, 1, 1), QTime(8, 0))).exec();
+        QVERIFY(saveStandard(t->fdm(), Kind::Boarding, standard("小型犬", "40", "JY01"), true, "001").ok);
+        QStringList listed;
+        db::Sql q(con, standardListQuery(Kind::Stay));
+        q.exec();
+        while (q.next())
+            listed << q.trimmed("bzmc");
+        QCOMPARE(listed, (QStringList{"重症监护", "普通住院"}));
+        QVERIFY(saveStay(t->fdm(), Kind::Stay, stay("ZY001", kAnna, "小白", QDate(2024, 5, 6), 3), true).ok);
+
+        const struct {
+            Kind kind;
+            const char* name;
+            FeeDelete outcome;
+        } cases[] = {
+            {Kind::Stay, "普通住院", FeeDelete::InUse},
+            {Kind::Stay, " 重症监护 ", FeeDelete::Deleted},
+            {Kind::Stay, "重症监护", FeeDelete::NotFound},
+            {Kind::Boarding, "小型犬", FeeDelete::Deleted},
+        };
+        for (const auto& c : cases)
+            QVERIFY2(deleteStandard(con, c.kind, QString::fromUtf8(c.name)) == c.outcome, c.name);
+        QCOMPARE(standardNames(con, Kind::Stay), QStringList{"普通住院"});
+        QVERIFY(standardNames(con, Kind::Boarding).isEmpty());
+    }
+
     // A stay from admission to discharge: its pending line, the refusals, a change that replaces
     // the line, a real checkout, extra days charged after it, and the discharge.
     void stayAdmissionToDischarge_data() { testdb::addEngineRows(); }

@@ -183,7 +183,7 @@ private slots:
         TFdm& dm = t->fdm();
         const QSqlDatabase con = t->con();
         seed(con);
-        ChargeLines desk(dm);
+        ChargeLines desk(DeskContext(dm, Sess()));
         QString pricedLine;
         QList<Stocktake::Line> sheet;   // a stocktake sheet made at one point, saved later
 
