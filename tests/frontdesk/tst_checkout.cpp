@@ -676,7 +676,7 @@ private slots:
                 l.clientName = "张三";
                 l.operatorCode = "001";
                 const qint64 before = db::roundTrips(con);
-                const ChargeLineResult r = ChargeLines(t->fdm()).addLine(l);
+                const ChargeLineResult r = ChargeLines(DeskContext(t->fdm(), Sess())).addLine(l);
                 const qint64 trips = db::roundTrips(con) - before;
                 QVERIFY2(r.ok, qPrintable(r.message));
                 if (round == 1) {
