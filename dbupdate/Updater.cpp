@@ -2,7 +2,7 @@
 
 #include "db/Versions.h"
 #include "core/IniFile.h"
-#include "core/PSqlServer.h"
+#include "system/PSqlServer.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Schema.h"

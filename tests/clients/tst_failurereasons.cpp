@@ -10,7 +10,7 @@
 #include "clients/pYydj.h"
 #include "clients/pygzlxx.h"
 #include "common/TestDb.h"
-#include "core/PWxts.h"
+#include "system/PWxts.h"
 #include "core/Session.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"

@@ -5,7 +5,7 @@
 #include "clients/pygzlxx.h"
 #include "common/TestDb.h"
 #include "core/IMCode.h"
-#include "core/PWxts.h"
+#include "system/PWxts.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"

@@ -4,7 +4,7 @@
 #include "common/TestDb.h"
 #include "core/IniFile.h"
 #include "db/Versions.h"
-#include "core/PSqlServer.h"
+#include "system/PSqlServer.h"
 #include "core/SettingsKeys.h"
 #include "dbupdate/Updater.h"
 #include "platform/db/Schema.h"

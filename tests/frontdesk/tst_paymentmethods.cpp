@@ -1,5 +1,5 @@
 #include "common/TestDb.h"
-#include "core/PWxts.h"
+#include "system/PWxts.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "frontdesk/PfkfsMethods.h"

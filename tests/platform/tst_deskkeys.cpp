@@ -6,7 +6,7 @@
 #include "common/TestDb.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
-#include "core/Plogin.h"
+#include "system/Plogin.h"
 #include "core/Session.h"
 #include "frontdesk/Pfkfsxx.h"
 #include "platform/ui/DeskSetUp.h"

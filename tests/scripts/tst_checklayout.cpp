@@ -12,7 +12,7 @@
 
 namespace {
 
-const QStringList kRuled = {"platform", "db", "core", "model", "clients", "frontdesk", "storeroom",
+const QStringList kRuled = {"platform", "db", "core", "model", "clients", "frontdesk", "storeroom", "system",
                             "dbsetup", "dbupdate", "bench", "tests"};
 
 QString script() { return qEnvironmentVariable("QUVELA_SOURCE_DIR") + QStringLiteral("/scripts/check-layout"); }
@@ -115,11 +115,17 @@ private slots:
                                              << "dbupdate/Bad.cpp:1: includes tests/Unit.h";
         QTest::newRow("bench uses the wizard") << "bench/Bad.cpp" << QByteArray("#include <dbsetup/Unit.h>\n") << ""
                                                << "bench/Bad.cpp:1: includes dbsetup/Unit.h";
+        QTest::newRow("subsystem opens a system window") << "clients/Bad.cpp"
+            << QByteArray("#include \"system/Unit.h\"\n") << "" << "clients/Bad.cpp:1: includes system/Unit.h";
+        QTest::newRow("core uses a system window") << "core/Bad.h" << QByteArray("#include <system/Unit.h>\n") << ""
+            << "core/Bad.h:1: includes system/Unit.h";
+        QTest::newRow("system window uses a subsystem") << "system/Bad.cpp"
+            << QByteArray("#include \"../frontdesk/Unit.h\"\n") << "" << "system/Bad.cpp:1: includes frontdesk/Unit.h";
         // Folders: renamed, missing, new, or sources at the top.
         QTest::newRow("renamed folder") << "desk" << QByteArray() << "frontdesk" << "frontdesk/ is missing";
         QTest::newRow("removed folder") << "" << QByteArray() << "storeroom" << "storeroom/ is missing";
-        QTest::newRow("unknown folder with sources") << "system/Pmain.cpp" << QByteArray("int x;\n") << ""
-                                                     << "system/ holds sources";
+        QTest::newRow("unknown folder with sources") << "kiosk/Pmain.cpp" << QByteArray("int x;\n") << ""
+                                                     << "kiosk/ holds sources";
         QTest::newRow("source at the top") << "Stray.cpp" << QByteArray("int x;\n") << "" << "the top of the tree holds sources";
         // What the layers allow.
         QTest::newRow("own folder by bare name") << "clients/Ok.cpp" << QByteArray("#include \"Unit.h\"\n") << "" << "";
@@ -128,6 +134,8 @@ private slots:
         QTest::newRow("wizard over the subsystems") << "dbsetup/Ok.cpp"
                                                     << QByteArray("#include \"storeroom/Unit.h\"\n#include <clients/Unit.h>\n")
                                                     << "" << "";
+        QTest::newRow("system over the lower floors") << "system/Ok.cpp"
+            << QByteArray("#include \"model/Unit.h\"\n#include <core/Unit.h>\n") << "" << "";
         QTest::newRow("tests are free") << "tests/core/Ok.cpp" << QByteArray("#include \"../../dbsetup/Unit.h\"\n") << ""
                                         << "";
     }

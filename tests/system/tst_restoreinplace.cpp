@@ -1,0 +1,366 @@
+// The restore from the maintenance window while another workstation works on the same
+// database: the restored data is what every connection sees afterwards, nothing another
+// program saves is reported done and then lost, and the restore asks the operator's password.
+
+#include "common/TestDb.h"
+#include "core/DataMaintenance.h"
+#include "core/Dictionaries.h"
+#include "core/Operators.h"
+#include "core/Pdm.h"
+#include "core/ProgramQuit.h"
+#include "system/Pxtsjwh.h"
+#include "core/Services.h"
+#include "core/Session.h"
+#include "platform/db/Failure.h"
+#include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kKind = QStringLiteral("JLDW");
+
+QString findBackup(const QString& appDir)
+{
+    QDirIterator it(appDir + QStringLiteral("autobak"), {QStringLiteral("*.bak")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+// Answers the restore's password prompt with `password`; counts the prompts.
+void answerPassword(ui::ScriptedAnswerer& ans, const QString& password, int* prompts)
+{
+    ans.onModal = [password, prompts](QDialog* d) {
+        if (auto* p = qobject_cast<TFhfyz*>(d)) {
+            ++*prompts;
+            p->RzEdit1->setText(password);
+            p->checkPassword();
+        }
+        return d->result();
+    };
+}
+
+void loginAdmin()
+{
+    Sess() = Session();
+    Sess().OperatorCode = QStringLiteral("Admin");
+    Sess().StationCode = QStringLiteral("000");
+    Sess().Rights.set(QStringLiteral("WH_SJ"), true);
+}
+
+const char* kDeskEnv = "QUVELA_TEST_RESTORE_DESK";
+
+// A desk at work while the restore runs: short saves over two tables, taken in either order,
+// until the stop file appears. Refused saves (busy) are part of the run.
+int runDesk(const QString& appDir, int desk)
+{
+    TFdm dm(appDir);
+    if (!dm.DataModuleCreate())
+        return 2;
+    const QSqlDatabase con = dm.ADOCon;
+    const QString stop = appDir + QStringLiteral("stop");
+    for (int i = 0; !QFile::exists(stop); ++i) {
+        try {
+            db::Transaction t(con);
+            const QString counter = QStringLiteral("UPDATE LbOrder SET code=code WHERE lb='ZJXF'");
+            db::Sql add(con, QStringLiteral("INSERT INTO ygzl(yggh) VALUES(:v)"));
+            add.bind(QStringLiteral(":v"), QStringLiteral("D%1-%2").arg(desk).arg(i));
+            // A desk's save spends a moment between its steps (the network, the next row).
+            const QString pause = QStringLiteral("SELECT pg_sleep(0.02)");
+            if (i % 2) {
+                db::exec(con, counter);
+                db::exec(con, pause);
+                add.exec();
+            } else {
+                add.exec();
+                db::exec(con, pause);
+                db::exec(con, counter);
+            }
+            t.commit();
+        } catch (const db::DbError& e) {
+            if (e.isConnectionLost() && !dm.DataModuleCreate())
+                return 3;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestRestoreInPlace : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        loginAdmin();
+        QuitHook() = [] {};
+    }
+
+    // Another program keeps its connection open through the restore (embedded engine: the
+    // same file; server: the same database) and goes on working on the restored data.
+    void secondConnectionWorksOnTheRestoredData_data() { testdb::addEngineRows(); }
+    void secondConnectionWorksOnTheRestoredData()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        QSqlDatabase other = t->second();
+        QVERIFY(other.isOpen());
+        QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份前")), dict::Result::Done);
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = findBackup(Fdm->AppDir);
+        QVERIFY(!backup.isEmpty());
+        // Work of the other program after the backup: the restore takes it back.
+        QCOMPARE(dict::add(other, kKind, QStringLiteral("备份后")), dict::Result::Done);
+        QCOMPARE(dict::names(other, kKind), QStringList({QStringLiteral("备份前"), QStringLiteral("备份后")}));
+
+        ui::ScopedAnswerer ans;
+        int prompts = 0;
+        answerPassword(ans.get(), QString(), &prompts);
+        ans->nextOpenFile = backup;
+        TFxtsjwh w;
+        w.RzBitBtn4Click();
+        QCOMPARE(prompts, 1);
+        QCOMPARE(ans->messages.value(0), QStringLiteral("数据恢复成功！"));
+
+        // The other program reads the restored data and what it saves now is kept: this program's
+        // connection sees it.
+        QCOMPARE(dict::names(other, kKind), QStringList({QStringLiteral("备份前")}));
+        QCOMPARE(dict::add(other, kKind, QStringLiteral("恢复后")), dict::Result::Done);
+        QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList({QStringLiteral("备份前"), QStringLiteral("恢复后")}));
+        if (!t->isPostgres()) {
+            // Restored in the live file: no file beside it was swapped in.
+            QCOMPARE(QDir(Fdm->AppDir).entryList({QStringLiteral("Quvela.db*")}, QDir::Files).first(),
+                     QStringLiteral("Quvela.db"));
+            QCOMPARE(QDir(Fdm->AppDir).entryList({QStringLiteral("*.old*"), QStringLiteral("*.restore*")}),
+                     QStringList());
+        }
+    }
+
+    // A save of the other program that began before the restore and commits after it is refused
+    // (the caller's failure message shows) instead of being reported done and lost.
+    void aSaveOpenDuringTheRestoreIsNotLost()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        Fdm = &t->fdm();
+        QSqlDatabase other = t->second();
+        QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份前")), dict::Result::Done);
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = findBackup(Fdm->AppDir);
+
+        // The other program has read inside its transaction and is about to write.
+        QVERIFY(other.transaction());
+        QCOMPARE(db::scalar(other, QStringLiteral("SELECT COUNT(*) FROM ver")).toInt(), 1);
+        QString detail;
+        QCOMPARE(maint::restore(*Fdm, backup, &detail), maint::RestoreResult::Restored);
+        bool saved = true;
+        try {
+            db::Sql q(other, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('LATE')"));
+            q.exec();
+            saved = other.commit();
+        } catch (const db::DbError&) {
+            saved = false;
+        }
+        if (!saved)
+            other.rollback();
+        const int rows = db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM ygzl WHERE yggh='LATE'")).toInt();
+        // Either it was refused, or it is there: never done and gone.
+        QCOMPARE(rows, saved ? 1 : 0);
+        QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList({QStringLiteral("备份前")}));
+    }
+
+    // Another program in the middle of a save past the wait: the restore is refused as busy and
+    // changes nothing; once the save is over it goes through.
+    // On the server the other desk keeps working inside its save (a statement running) for
+    // longer than the restore waits.
+    void restoreWhileAnotherProgramWritesIsRefusedAsBusy_data() { testdb::addEngineRows(); }
+    void restoreWhileAnotherProgramWritesIsRefusedAsBusy()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = findBackup(Fdm->AppDir);
+        QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份后")), dict::Result::Done);
+        QSqlDatabase other = t->second();
+        QProcess working;
+        if (t->isPostgres()) {
+            const db::ConnParams& p = t->params();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PGPASSWORD"), p.password);
+            working.setProcessEnvironment(env);
+            working.start(QStringLiteral("psql"),
+                          {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), p.host(), QStringLiteral("-p"),
+                           QString::number(p.port()), QStringLiteral("-U"), p.user, QStringLiteral("-d"), p.database,
+                           QStringLiteral("-c"),
+                           QStringLiteral("BEGIN; INSERT INTO ygzl(yggh) VALUES('BUSY'); SELECT pg_sleep(%1); COMMIT;")
+                               .arg((db::kIdleInTransactionMs + db::kLockWaitMs) / 1000 + 4)});
+            QVERIFY(working.waitForStarted());
+            QElapsedTimer clock;
+            clock.start();
+            while (db::scalar(other, QStringLiteral("SELECT COUNT(*) FROM pg_locks l JOIN pg_class c ON c.oid=l.relation"
+                                                    " WHERE c.relname='ygzl' AND l.pid<>pg_backend_pid()"))
+                           .toInt() == 0
+                   && clock.elapsed() < 10000)
+                QTest::qWait(50);
+        } else {
+            QVERIFY(other.transaction());
+            db::exec(other, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('BUSY')"));
+        }
+
+        ui::ScopedAnswerer ans;
+        int prompts = 0;
+        answerPassword(ans.get(), QString(), &prompts);
+        ans->nextOpenFile = backup;
+        TFxtsjwh w;
+        w.RzBitBtn4Click();
+        QCOMPARE(ans->messages, QStringList({QStringLiteral("数据恢复失败！\n")
+                                             + db::failureReason(db::FailureKind::Busy)}));
+        if (t->isPostgres()) {
+            QVERIFY(working.waitForFinished(30000));
+            QCOMPARE(working.exitCode(), 0);
+        } else {
+            QVERIFY(other.commit());
+        }
+        QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList({QStringLiteral("备份后")}));
+        QCOMPARE(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM ygzl WHERE yggh='BUSY'")).toInt(), 1);
+
+        QString detail;
+        QCOMPARE(maint::restore(*Fdm, backup, &detail), maint::RestoreResult::Restored);
+        QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList());
+    }
+
+    // A desk stopped inside its save (server): the restore waits until the server has ended
+    // that desk's session, then completes; the stalled desk's save is gone with its session.
+    void restoreOutlastsAStalledDesk()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("postgres"));
+        if (!t)
+            QSKIP("PostgreSQL not configured (QUVELA_TEST_PG)");
+        Fdm = &t->fdm();
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = findBackup(Fdm->AppDir);
+        QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份后")), dict::Result::Done);
+        QSqlDatabase stalled = t->second();
+        QVERIFY(stalled.transaction());
+        db::exec(stalled, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('STALLED')"));
+
+        QString detail;
+        QCOMPARE(maint::restore(*Fdm, backup, &detail), maint::RestoreResult::Restored);
+        QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList());
+        QCOMPARE(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM ygzl WHERE yggh='STALLED'")).toInt(), 0);
+        try {
+            db::exec(stalled, QStringLiteral("SELECT 1"));
+            QFAIL("the stalled desk's session is still there");
+        } catch (const db::DbError& e) {
+            QVERIFY(e.isConnectionLost());
+        }
+    }
+
+    // Desks keep saving while the restore runs on the server, again and again: each restore
+    // either completes or says the database is busy (never a deadlock half-way), and the
+    // database is whole afterwards.
+    void restoreWithDesksAtWorkCompletesOrIsBusy()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("postgres"));
+        if (!t)
+            QSKIP("PostgreSQL not configured (QUVELA_TEST_PG)");
+        Fdm = &t->fdm();
+        QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份前")), dict::Result::Done);
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = findBackup(Fdm->AppDir);
+        std::vector<std::unique_ptr<QProcess>> desks;
+        for (int d = 0; d < 3; ++d) {
+            desks.push_back(std::make_unique<QProcess>());
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kDeskEnv), QStringLiteral("%1|%2").arg(t->appDir()).arg(d));
+            desks.back()->setProcessEnvironment(env);
+            desks.back()->setProcessChannelMode(QProcess::ForwardedChannels);
+            desks.back()->start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(desks.back()->waitForStarted());
+        }
+        QTest::qWait(1000);
+        int restored = 0;
+        for (int round = 0; round < 4; ++round) {
+            QCOMPARE(dict::add(Fdm->ADOCon, kKind, QStringLiteral("第%1次").arg(round)), dict::Result::Done);
+            const QStringList before = dict::names(Fdm->ADOCon, kKind);
+            QString detail;
+            const maint::RestoreResult r = maint::restore(*Fdm, backup, &detail);
+            QVERIFY2(r == maint::RestoreResult::Restored || r == maint::RestoreResult::Busy, qPrintable(detail));
+            if (r == maint::RestoreResult::Restored)
+                ++restored;
+            QCOMPARE(dict::names(Fdm->ADOCon, kKind),
+                     r == maint::RestoreResult::Restored ? QStringList({QStringLiteral("备份前")}) : before);
+        }
+        QFile stop(t->appDir() + QStringLiteral("stop"));
+        QVERIFY(stop.open(QIODevice::WriteOnly));
+        stop.close();
+        for (auto& d : desks) {
+            QVERIFY(d->waitForFinished(30000));
+            QCOMPARE(d->exitCode(), 0);
+        }
+        // Desks at ordinary work are held off, not a reason to give up (a restore that deadlocked
+        // with them came back busy every time).
+        QVERIFY2(restored >= 2, qPrintable(QString::number(restored)));
+        QCOMPARE(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM Users WHERE user_bh='Admin'")).toInt(), 1);
+        QVERIFY(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT ver1 FROM ver")).isValid());
+    }
+
+    // The restore replaces everything: only the operator's own password lets it go on.
+    void restoreAsksTheOperatorsPassword_data() { testdb::addEngineRows(); }
+    void restoreAsksTheOperatorsPassword()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        QCOMPARE(operators::changePassword(t->con(), QStringLiteral("Admin"), QString(), QStringLiteral("pw1"),
+                                           QStringLiteral("pw1")),
+                 operators::PasswordChange::Changed);
+        QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份前")), dict::Result::Done);
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = findBackup(Fdm->AppDir);
+        QCOMPARE(dict::add(t->con(), kKind, QStringLiteral("备份后")), dict::Result::Done);
+        int quits = 0;
+        QuitHook() = [&quits] { ++quits; };
+
+        struct Case {
+            const char* typed;
+            bool restored;
+        };
+        for (const Case& c : {Case{"", false}, Case{"pw2", false}, Case{"pw1", true}}) {
+            ui::ScopedAnswerer ans;
+            int prompts = 0;
+            answerPassword(ans.get(), QString::fromUtf8(c.typed), &prompts);
+            ans->nextOpenFile = backup;
+            TFxtsjwh w;
+            w.RzBitBtn4Click();
+            QCOMPARE(prompts, 1);
+            if (!c.restored)
+                QCOMPARE(ans->messages, QStringList({QStringLiteral("用户密码错误！")}));
+            QCOMPARE(quits, c.restored ? 1 : 0);
+            QCOMPARE(dict::names(Fdm->ADOCon, kKind).size(), c.restored ? 1 : 2);
+        }
+    }
+};
+
+// The test program doubles as the desks at work.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(kDeskEnv)) {
+        QApplication app(argc, argv);
+        const QStringList a = qEnvironmentVariable(kDeskEnv).split(QLatin1Char('|'));
+        return runDesk(a.value(0), a.value(1).toInt());
+    }
+    QApplication app(argc, argv);
+    TestRestoreInPlace tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "tst_restoreinplace.moc"
