@@ -75,12 +75,23 @@ struct Select {
     QString key;
 };
 
-Select selectOf(const QSqlDatabase& db, const Filter& f, QVariantMap* params, const QString& columns)
+// A page of the list at a time. The footer's count goes the same way: the few candidates
+// counted, or the texts read until the cap.
+db::SearchNarrowing narrowingOf(const QSqlDatabase& db, const Filter& f)
+{
+    return db::clientNarrowing(db, f.keyword.trimmed(), db::KeysetModel::kPageRows);
+}
+
+// The client's key as the statement reads it: from the search text when it reads that first.
+QString keyOf(db::SearchNarrowing n)
+{
+    return n == db::SearchNarrowing::None ? QStringLiteral("e.Empid") : QStringLiteral("s.Empid");
+}
+
+Select selectOf(const QSqlDatabase& db, const Filter& f, db::SearchNarrowing n, QVariantMap* params,
+                const QString& columns)
 {
     const QString keyword = f.keyword.trimmed();
-    // A page of the list at a time. The footer's count goes the same way: the few candidates
-    // counted, or the texts read until the cap.
-    const db::SearchNarrowing n = db::clientNarrowing(db, keyword, db::KeysetModel::kPageRows);
     const QStringList cols = fieldGroupColumns(f.fieldGroup);
     QStringList ors;
     if (keyword.isEmpty()) {
@@ -98,7 +109,7 @@ Select selectOf(const QSqlDatabase& db, const Filter& f, QVariantMap* params, co
     }
     const QString match = ors.join(QStringLiteral(" OR "));
     Select out;
-    out.key = n == db::SearchNarrowing::None ? QStringLiteral("e.Empid") : QStringLiteral("s.Empid");
+    out.key = keyOf(n);
     out.sql = n == db::SearchNarrowing::None
         ? QStringLiteral("SELECT %1 FROM Emp_jbzl e WHERE (%2)").arg(columns, match)
         : QStringLiteral("SELECT %1 FROM %2 AND %3").arg(columns, db::clientSearchFrom(db, keyword, n, params), db::clientRecheck(match));
@@ -115,7 +126,18 @@ Select selectOf(const QSqlDatabase& db, const Filter& f, QVariantMap* params, co
     return out;
 }
 
+Select selectOf(const QSqlDatabase& db, const Filter& f, QVariantMap* params, const QString& columns)
+{
+    return selectOf(db, f, narrowingOf(db, f), params, columns);
+}
+
 const QString kEveryColumn = QStringLiteral("e.*");
+
+QString countOf(const Select& s)
+{
+    // Stops one past the cap: enough to say "more than".
+    return QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT %2) found").arg(s.sql).arg(kCountCap + 1);
+}
 
 } // namespace
 
@@ -145,10 +167,27 @@ QString searchSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* param
 
 QString countSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
 {
-    // Stops one past the cap: enough to say "more than".
-    return QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT %2) found")
-        .arg(selectOf(db, f, params, QStringLiteral("1 AS found")).sql)
-        .arg(kCountCap + 1);
+    return countOf(selectOf(db, f, params, QStringLiteral("1 AS found")));
+}
+
+QString keysSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
+{
+    const db::SearchNarrowing n = narrowingOf(db, f);
+    return selectOf(db, f, n, params, keyOf(n)).sql;
+}
+
+int searchKeeping(db::KeysetModel* model, const QSqlDatabase& db, const Filter& f, const QString& keepId, int* found)
+{
+    // The index is asked once for the rows, the count and the client's place.
+    const db::SearchNarrowing n = narrowingOf(db, f);
+    QVariantMap params;
+    const Select rows = selectOf(db, f, n, &params, kEveryColumn);
+    model->setKeysetQuery(db, rows.sql, rows.key, params);
+    if (keepId.trimmed().isEmpty()) {
+        *found = db::scalar(db, countOf(selectOf(db, f, n, &params, QStringLiteral("1 AS found"))), params).toInt();
+        return -1;
+    }
+    return model->seekCounting(keepId.trimmed(), selectOf(db, f, n, &params, keyOf(n)).sql, kCountCap, found);
 }
 
 int count(const QSqlDatabase& db, const Filter& f)

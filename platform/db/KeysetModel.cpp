@@ -44,6 +44,21 @@ QString KeysetModel::positionSql(const QString& select, const QString& key)
         .arg(keyName, select, key);
 }
 
+QString KeysetModel::countingSql(const QString& keys, const QString& key, int cap)
+{
+    const QString keyName = key.mid(key.lastIndexOf(QLatin1Char('.')) + 1);
+    return QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN counted.%1<:keyset_at THEN 1 ELSE 0 END),"
+                          " SUM(CASE WHEN counted.%1=:keyset_at THEN 1 ELSE 0 END), MAX(counted.%1)"
+                          " FROM (%2 ORDER BY %3 LIMIT %4) counted")
+        .arg(keyName, keys, key)
+        .arg(cap + 1);
+}
+
+QString KeysetModel::positionAfterSql(const QString& select, const QString& key)
+{
+    return positionSql(select + QStringLiteral(" AND %1>:keyset_after").arg(key), key);
+}
+
 QString KeysetModel::pageFromSql(const QString& select, const QString& key)
 {
     return QStringLiteral("%1 AND %2>=:keyset_at ORDER BY %2 LIMIT %3").arg(select, key).arg(kPageRows);
@@ -134,10 +149,37 @@ int KeysetModel::seek(const QVariant& key)
     const QVector<QVector<QVariant>> counted = readRows(pos);
     if (counted.isEmpty() || counted.first().value(1).toInt() != 1)
         return -1;
-    const int row = counted.first().value(0).toInt() - 1;
+    return showAt(key, counted.first().value(0).toInt() - 1);
+}
+
+int KeysetModel::seekCounting(const QVariant& key, const QString& keys, int cap, int* count)
+{
+    *count = 0;
+    if (m_keyColumn < 0 || m_select.isEmpty())
+        return -1;
+    QVariantMap at{{QStringLiteral(":keyset_at"), key}};
+    QSqlQuery q = run(countingSql(keys, m_key, cap), at);
+    const QVector<QVariant> counted = readRows(q).value(0);
+    *count = counted.value(0).toInt();
+    if (counted.value(2).toInt() == 1)
+        return showAt(key, counted.value(1).toInt());
+    // Not among the rows counted: perhaps past them when the cap stopped the count.
+    if (*count <= cap)
+        return -1;
+    at.insert(QStringLiteral(":keyset_after"), counted.value(3));
+    QSqlQuery rest = run(positionAfterSql(m_select, m_key), at);
+    const QVector<QVariant> after = readRows(rest).value(0);
+    if (after.value(1).toInt() != 1)
+        return -1;
+    return showAt(key, *count + after.value(0).toInt() - 1);
+}
+
+int KeysetModel::showAt(const QVariant& key, int row)
+{
     if (row < rowCount())
         return row;
     // The page that starts with it, after the rows not read yet.
+    const QVariantMap at{{QStringLiteral(":keyset_at"), key}};
     QSqlQuery q = run(pageFromSql(m_select, m_key), at);
     const QVector<QVector<QVariant>> page = readRows(q);
     if (page.isEmpty() || page.first().value(m_keyColumn).toString() != key.toString())
