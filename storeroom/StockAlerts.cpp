@@ -63,10 +63,13 @@ SqlStatement StockAlerts::ItemStock(const QSqlDatabase& con, const QString& cate
                                     const QString& text)
 {
     SqlStatement s;
-    // The batches are summed per item first, then the item's columns joined to the sums.
+    // The batches are summed per item first, then the item's columns joined to the sums. Each
+    // item is read once and its batches from the index of (bh, kc) or (CkNum, bh, kc) alone,
+    // rather than the item looked up again for every batch (CROSS JOIN keeps that order on the
+    // embedded engine; the server chooses its own).
     s.sql = QStringLiteral(
         "SELECT k.bh, SUM(k.kc) AS sl, SUM(k.kc*p.cxj) AS kcje, SUM(k.kc*p.xsj) AS xsje"
-        " FROM kcmx k JOIN product p ON k.bh=p.Proid WHERE 1=1");
+        " FROM product p CROSS JOIN kcmx k WHERE k.bh=p.Proid");
     s.sql += categoryCondition(con, categoryCode, s.params);
     if (!warehouseCode.trimmed().isEmpty()) {
         s.sql += QStringLiteral(" AND k.CkNum=:CkNum");
