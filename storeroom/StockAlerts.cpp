@@ -63,14 +63,16 @@ SqlStatement StockAlerts::ItemStock(const QSqlDatabase& con, const QString& cate
                                     const QString& text)
 {
     SqlStatement s;
-    // The batches are summed per item first, then the item's columns joined to the sums. Each
-    // item is read once and its batches from the index of (bh, kc) or (CkNum, bh, kc) alone,
-    // rather than the item looked up again for every batch (CROSS JOIN keeps that order on the
-    // embedded engine; the server chooses its own).
-    s.sql = QStringLiteral(
-        "SELECT k.bh, SUM(k.kc) AS sl, SUM(k.kc*p.cxj) AS kcje, SUM(k.kc*p.xsj) AS xsje"
-        " FROM product p CROSS JOIN kcmx k WHERE k.bh=p.Proid");
-    s.sql += categoryCondition(con, categoryCode, s.params);
+    // The batches' stock is summed per item first (from the index of (bh, kc) or (CkNum, bh, kc)
+    // alone), then the item's columns are joined to the sums and its values are the sum times
+    // its prices: one product per item, not one per batch (exact on the server, whose NUMERIC
+    // products took most of the statement's time).
+    const QString category = categoryCondition(con, categoryCode, s.params);
+    const bool byItem = !category.isEmpty() || !text.trimmed().isEmpty();
+    s.sql = QStringLiteral("SELECT k.bh, SUM(k.kc) AS sl FROM kcmx k");
+    if (byItem)
+        s.sql += QStringLiteral(" JOIN product p ON k.bh=p.Proid");
+    s.sql += QStringLiteral(" WHERE 1=1") + category;
     if (!warehouseCode.trimmed().isEmpty()) {
         s.sql += QStringLiteral(" AND k.CkNum=:CkNum");
         s.params.insert(QStringLiteral(":CkNum"), warehouseCode.trimmed());
@@ -79,9 +81,9 @@ SqlStatement StockAlerts::ItemStock(const QSqlDatabase& con, const QString& cate
         s.sql += anyContains(con, {QStringLiteral("k.bh"), QStringLiteral("p.name"), QStringLiteral("p.brife")},
                              QStringLiteral("t"), text.trimmed(), s.params);
     s.sql = QStringLiteral(
-                "SELECT p.Proid, p.name, s.sl, p.degree, p.standard, p.cxj, s.kcje, p.xsj, s.xsje, p.Upweight,"
-                " pk.kindname, p.downweight, p.sccj, p.pzwh FROM (%1 GROUP BY k.bh) s JOIN product p ON p.Proid=s.bh"
-                " JOIN ProdKind pk ON pk.kinid=p.Skinid ORDER BY p.Proid")
+                "SELECT p.Proid, p.name, s.sl, p.degree, p.standard, p.cxj, s.sl*p.cxj AS kcje, p.xsj, s.sl*p.xsj AS xsje,"
+                " p.Upweight, pk.kindname, p.downweight, p.sccj, p.pzwh FROM (%1 GROUP BY k.bh) s"
+                " JOIN product p ON p.Proid=s.bh JOIN ProdKind pk ON pk.kinid=p.Skinid ORDER BY p.Proid")
                 .arg(s.sql);
     return s;
 }
