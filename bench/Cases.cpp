@@ -490,8 +490,8 @@ std::vector<Case> makeCases(Context& ctx)
             ClientList::Filter fl;
             fl.fieldGroup = group;
             fl.keyword = keyword(i);
-            ClientList::search(listModel.get(), con, fl);
-            ClientList::count(con, fl);
+            int found = 0;
+            ClientList::searchKeeping(listModel.get(), con, fl, QString(), &found);
             paint(*listModel, kScreenRows);
         };
         c.bare = [=](int i) {
@@ -718,15 +718,15 @@ std::vector<Case> makeCases(Context& ctx)
         c.targetMs = 100;
         const ListStatements st = listStatements(con, ClientList::Filter());
         c.run = [=](int) {
-            ClientList::search(listModel.get(), con, ClientList::Filter());
-            ClientList::count(con, ClientList::Filter());
+            int found = 0;
+            ClientList::searchKeeping(listModel.get(), con, ClientList::Filter(), QString(), &found);
             paint(*listModel, kScreenRows);
         };
         c.bare = [=](int) {
             bare->rowsNamed(st.page, st.params, db::KeysetModel::kPageRows);
             bare->rowsNamed(st.count, st.params);
         };
-        c.note = QStringLiteral("ClientList::search and ClientList::count with no keyword; 40 rows painted");
+        c.note = QStringLiteral("ClientList::searchKeeping (rows and count) with no keyword; 40 rows painted");
         out.push_back(c);
     }
 
