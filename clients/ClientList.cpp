@@ -72,7 +72,8 @@ namespace {
 // the key that orders it.
 struct Select {
     QString sql;
-    QString key;
+    QString key;     // as the paged model takes it
+    QString order;   // the column that orders the rows
 };
 
 // A page of the list at a time. The footer's count goes the same way: the few candidates
@@ -82,11 +83,15 @@ db::SearchNarrowing narrowingOf(const QSqlDatabase& db, const Filter& f)
     return db::clientNarrowing(db, f.keyword.trimmed(), db::KeysetModel::kPageRows);
 }
 
-// The client's key as the statement reads it: from the search text when it reads that first.
+// The client's key as the statement reads it: from the search text when it reads that first,
+// equal to the client's own.
 QString keyOf(db::SearchNarrowing n)
 {
-    return n == db::SearchNarrowing::None ? QStringLiteral("e.Empid") : QStringLiteral("s.Empid");
+    return n == db::SearchNarrowing::None ? QStringLiteral("e.Empid") : QStringLiteral("s.Empid=e.Empid");
 }
+
+// The column that orders the clients.
+QString orderOf(db::SearchNarrowing n) { return keyOf(n).section(QLatin1Char('='), 0, 0); }
 
 Select selectOf(const QSqlDatabase& db, const Filter& f, db::SearchNarrowing n, QVariantMap* params,
                 const QString& columns)
@@ -110,6 +115,7 @@ Select selectOf(const QSqlDatabase& db, const Filter& f, db::SearchNarrowing n, 
     const QString match = ors.join(QStringLiteral(" OR "));
     Select out;
     out.key = keyOf(n);
+    out.order = orderOf(n);
     out.sql = n == db::SearchNarrowing::None
         ? QStringLiteral("SELECT %1 FROM Emp_jbzl e WHERE (%2)").arg(columns, match)
         : QStringLiteral("SELECT %1 FROM %2 AND %3").arg(columns, db::clientSearchFrom(db, keyword, n, params), db::clientRecheck(match));
@@ -144,7 +150,7 @@ QString countOf(const Select& s)
 QString searchSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
 {
     const Select s = selectOf(db, f, params, kEveryColumn);
-    return s.sql + QStringLiteral(" ORDER BY ") + s.key;
+    return s.sql + QStringLiteral(" ORDER BY ") + s.order;
 }
 
 void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f)
@@ -155,7 +161,7 @@ void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f)
         paged->setKeysetQuery(db, s.sql, s.key, params);
         return;
     }
-    db::fillModel(db, model, s.sql + QStringLiteral(" ORDER BY ") + s.key, params, false);
+    db::fillModel(db, model, s.sql + QStringLiteral(" ORDER BY ") + s.order, params, false);
 }
 
 QString searchSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params, QString* key)
@@ -173,7 +179,7 @@ QString countSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
 QString keysSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
 {
     const db::SearchNarrowing n = narrowingOf(db, f);
-    return selectOf(db, f, n, params, keyOf(n)).sql;
+    return selectOf(db, f, n, params, orderOf(n)).sql;
 }
 
 int searchKeeping(db::KeysetModel* model, const QSqlDatabase& db, const Filter& f, const QString& keepId, int* found)
@@ -187,7 +193,7 @@ int searchKeeping(db::KeysetModel* model, const QSqlDatabase& db, const Filter& 
         *found = db::scalar(db, countOf(selectOf(db, f, n, &params, QStringLiteral("1 AS found"))), params).toInt();
         return -1;
     }
-    return model->seekCounting(keepId.trimmed(), selectOf(db, f, n, &params, keyOf(n)).sql, kCountCap, found);
+    return model->seekCounting(keepId.trimmed(), selectOf(db, f, n, &params, orderOf(n)).sql, kCountCap, found);
 }
 
 int count(const QSqlDatabase& db, const Filter& f)

@@ -33,7 +33,8 @@ struct Filter {
 
 // The search statement and its bound values.
 QString searchSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params);
-// The same as the list's paged model takes it: without its order, the ordering key in *key.
+// The same as the list's paged model takes it: without its order, the ordering key in *key (as
+// db::KeysetModel takes it).
 QString searchSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params, QString* key);
 // Fills the model with the clients found (every Emp_jbzl column); the grid fetches further rows
 // as it scrolls. Throws db::DbError.

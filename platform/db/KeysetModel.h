@@ -21,7 +21,9 @@ public:
 
     using QSqlQueryModel::QSqlQueryModel;
     // `select` is "SELECT ... FROM ... WHERE ..." without ORDER BY; `key` a unique column of its
-    // result as its WHERE names it ("e.Empid"). Throws DbError.
+    // result as its WHERE names it ("e.Empid"), or that column and the columns of other tables
+    // the select joins equal to it ("s.Empid=e.Empid"): every range on the key is written on
+    // each. Throws DbError.
     void setKeysetQuery(const QSqlDatabase& db, const QString& select, const QString& key, const QVariantMap& params);
 
     // The statements it runs: the first page; a row's position (bound :keyset_at; the count of
