@@ -63,7 +63,7 @@ public:
 
     // A list statement: its rows as a window shows them, every row stepped through and the
     // values of the first screen read (or only the first screen when maxRows says so).
-    int rowsNamed(const QString& sql, const QVariantMap& values, int maxRows = -1)
+    int rowsNamed(const QString& sql, const QVariantMap& values, int maxRows = -1, QVariantList* first = nullptr)
     {
         QSqlQuery& q = prepared(sql, m_forwardOnly);
         for (auto it = values.begin(); it != values.end(); ++it)
@@ -72,7 +72,7 @@ public:
         t.start();
         if (!q.exec())
             fail(q, sql);
-        const int n = readAll(q, maxRows, nullptr, kScreenRows);
+        const int n = readAll(q, maxRows, first, kScreenRows);
         q.finish();
         slow(t, sql);
         return n;
@@ -438,7 +438,7 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
 // The client list window's statements: its first page of rows (the grid's model reads a page
 // at a time) and its footer count.
 struct ListStatements {
-    QString select, key, page, count;
+    QString select, key, page, count, keys;
     QVariantMap params;
 };
 ListStatements listStatements(const QSqlDatabase& con, const ClientList::Filter& f)
@@ -447,6 +447,7 @@ ListStatements listStatements(const QSqlDatabase& con, const ClientList::Filter&
     s.select = ClientList::searchSelect(con, f, &s.params, &s.key);
     s.page = db::KeysetModel::firstPageSql(s.select, s.key);
     s.count = ClientList::countSql(con, f, &s.params);
+    s.keys = ClientList::keysSelect(con, f, &s.params);
     return s;
 }
 
@@ -489,8 +490,8 @@ std::vector<Case> makeCases(Context& ctx)
             ClientList::Filter fl;
             fl.fieldGroup = group;
             fl.keyword = keyword(i);
-            ClientList::search(listModel.get(), con, fl);
-            ClientList::count(con, fl);
+            int found = 0;
+            ClientList::searchKeeping(listModel.get(), con, fl, QString(), &found);
             paint(*listModel, kScreenRows);
         };
         c.bare = [=](int i) {
@@ -717,15 +718,15 @@ std::vector<Case> makeCases(Context& ctx)
         c.targetMs = 100;
         const ListStatements st = listStatements(con, ClientList::Filter());
         c.run = [=](int) {
-            ClientList::search(listModel.get(), con, ClientList::Filter());
-            ClientList::count(con, ClientList::Filter());
+            int found = 0;
+            ClientList::searchKeeping(listModel.get(), con, ClientList::Filter(), QString(), &found);
             paint(*listModel, kScreenRows);
         };
         c.bare = [=](int) {
             bare->rowsNamed(st.page, st.params, db::KeysetModel::kPageRows);
             bare->rowsNamed(st.count, st.params);
         };
-        c.note = QStringLiteral("ClientList::search and ClientList::count with no keyword; 40 rows painted");
+        c.note = QStringLiteral("ClientList::searchKeeping (rows and count) with no keyword; 40 rows painted");
         out.push_back(c);
     }
 
@@ -766,14 +767,18 @@ std::vector<Case> makeCases(Context& ctx)
                 fl.keyword = keyword(i);
                 const ListStatements st = listStatements(con, fl);
                 bare->rowsNamed(st.page, st.params, db::KeysetModel::kPageRows);
-                bare->rowsNamed(st.count, st.params);
                 QVariantMap at = st.params;
                 at.insert(QStringLiteral(":keyset_at"), client(i).id);
-                bare->rowsNamed(db::KeysetModel::positionSql(st.select, st.key), at);
+                QVariantList counted;
+                bare->rowsNamed(db::KeysetModel::countingSql(st.keys, st.key, ClientList::kCountCap), at, -1, &counted);
+                if (counted.value(2).toInt() != 1 && counted.value(0).toInt() > ClientList::kCountCap) {
+                    at.insert(QStringLiteral(":keyset_after"), counted.value(3));
+                    bare->rowsNamed(db::KeysetModel::positionAfterSql(st.select, st.key), at);
+                }
                 bare->rowsNamed(db::KeysetModel::pageFromSql(st.select, st.key), at, db::KeysetModel::kPageRows);
             };
-            c.note = QStringLiteral("TFkhjbxxgl: 查找 with the previous client kept current; bare: page, count, the"
-                                    " client's position and its page");
+            c.note = QStringLiteral("TFkhjbxxgl: 查找 with the previous client kept current; bare: page, the count"
+                                    " with the client's place (and its place past the count's cap), its page");
             out.push_back(c);
         };
         windowSearch(QStringLiteral("list window: 查找 one letter, client kept"), 1);

@@ -69,15 +69,31 @@ namespace {
 // the key that orders it.
 struct Select {
     QString sql;
-    QString key;
+    QString key;     // as the paged model takes it
+    QString order;   // the column that orders the rows
 };
 
-Select selectOf(const QSqlDatabase& db, const Filter& f, QVariantMap* params, const QString& columns)
+// A page of the list at a time. The footer's count goes the same way: the few candidates
+// counted, or the texts read until the cap.
+db::SearchNarrowing narrowingOf(const QSqlDatabase& db, const Filter& f)
+{
+    return db::clientNarrowing(db, f.keyword.trimmed(), db::KeysetModel::kPageRows);
+}
+
+// The client's key as the statement reads it: from the search text when it reads that first,
+// equal to the client's own.
+QString keyOf(db::SearchNarrowing n)
+{
+    return n == db::SearchNarrowing::None ? QStringLiteral("e.Empid") : QStringLiteral("s.Empid=e.Empid");
+}
+
+// The column that orders the clients.
+QString orderOf(db::SearchNarrowing n) { return keyOf(n).section(QLatin1Char('='), 0, 0); }
+
+Select selectOf(const QSqlDatabase& db, const Filter& f, db::SearchNarrowing n, QVariantMap* params,
+                const QString& columns)
 {
     const QString keyword = f.keyword.trimmed();
-    // A page of the list at a time. The footer's count goes the same way: the few candidates
-    // counted, or the texts read until the cap.
-    const db::SearchNarrowing n = db::clientNarrowing(db, keyword, db::KeysetModel::kPageRows);
     const QStringList cols = fieldGroupColumns(f.fieldGroup);
     QStringList ors;
     if (keyword.isEmpty()) {
@@ -95,7 +111,8 @@ Select selectOf(const QSqlDatabase& db, const Filter& f, QVariantMap* params, co
     }
     const QString match = ors.join(QStringLiteral(" OR "));
     Select out;
-    out.key = n == db::SearchNarrowing::None ? QStringLiteral("e.Empid") : QStringLiteral("s.Empid");
+    out.key = keyOf(n);
+    out.order = orderOf(n);
     out.sql = n == db::SearchNarrowing::None
         ? QStringLiteral("SELECT %1 FROM Emp_jbzl e WHERE (%2)").arg(columns, match)
         : QStringLiteral("SELECT %1 FROM %2 AND %3").arg(columns, db::clientSearchFrom(db, keyword, n, params), db::clientRecheck(match));
@@ -112,14 +129,25 @@ Select selectOf(const QSqlDatabase& db, const Filter& f, QVariantMap* params, co
     return out;
 }
 
+Select selectOf(const QSqlDatabase& db, const Filter& f, QVariantMap* params, const QString& columns)
+{
+    return selectOf(db, f, narrowingOf(db, f), params, columns);
+}
+
 const QString kEveryColumn = QStringLiteral("e.*");
+
+QString countOf(const Select& s)
+{
+    // Stops one past the cap: enough to say "more than".
+    return QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT %2) found").arg(s.sql).arg(kCountCap + 1);
+}
 
 } // namespace
 
 QString searchSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
 {
     const Select s = selectOf(db, f, params, kEveryColumn);
-    return s.sql + QStringLiteral(" ORDER BY ") + s.key;
+    return s.sql + QStringLiteral(" ORDER BY ") + s.order;
 }
 
 void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f)
@@ -130,7 +158,7 @@ void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f)
         paged->setKeysetQuery(db, s.sql, s.key, params);
         return;
     }
-    db::fillModel(db, model, s.sql + QStringLiteral(" ORDER BY ") + s.key, params, false);
+    db::fillModel(db, model, s.sql + QStringLiteral(" ORDER BY ") + s.order, params, false);
 }
 
 QString searchSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params, QString* key)
@@ -142,10 +170,27 @@ QString searchSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* param
 
 QString countSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
 {
-    // Stops one past the cap: enough to say "more than".
-    return QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT %2) found")
-        .arg(selectOf(db, f, params, QStringLiteral("1 AS found")).sql)
-        .arg(kCountCap + 1);
+    return countOf(selectOf(db, f, params, QStringLiteral("1 AS found")));
+}
+
+QString keysSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
+{
+    const db::SearchNarrowing n = narrowingOf(db, f);
+    return selectOf(db, f, n, params, orderOf(n)).sql;
+}
+
+int searchKeeping(db::KeysetModel* model, const QSqlDatabase& db, const Filter& f, const QString& keepId, int* found)
+{
+    // The index is asked once for the rows, the count and the client's place.
+    const db::SearchNarrowing n = narrowingOf(db, f);
+    QVariantMap params;
+    const Select rows = selectOf(db, f, n, &params, kEveryColumn);
+    model->setKeysetQuery(db, rows.sql, rows.key, params);
+    if (keepId.trimmed().isEmpty()) {
+        *found = db::scalar(db, countOf(selectOf(db, f, n, &params, QStringLiteral("1 AS found"))), params).toInt();
+        return -1;
+    }
+    return model->seekCounting(keepId.trimmed(), selectOf(db, f, n, &params, orderOf(n)).sql, kCountCap, found);
 }
 
 int count(const QSqlDatabase& db, const Filter& f)

@@ -11,6 +11,9 @@
 #include <QVariantMap>
 
 class QSqlQueryModel;
+namespace db {
+class KeysetModel;
+}
 
 namespace ClientList {
 
@@ -30,7 +33,8 @@ struct Filter {
 
 // The search statement and its bound values.
 QString searchSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params);
-// The same as the list's paged model takes it: without its order, the ordering key in *key.
+// The same as the list's paged model takes it: without its order, the ordering key in *key (as
+// db::KeysetModel takes it).
 QString searchSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params, QString* key);
 // Fills the model with the clients found (every Emp_jbzl column); the grid fetches further rows
 // as it scrolls. Throws db::DbError.
@@ -43,6 +47,13 @@ int count(const QSqlDatabase& db, const Filter& f);
 QString countSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params);
 // The count as the footer shows it: "10000+" past the cap.
 QString countText(int found);
+// The search with the ordering key as its one column (the statement that counts the clients
+// found and places one among them), and its bound values.
+QString keysSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params);
+// As the list window searches: the model filled as search() fills it, the clients counted as
+// count() counts them, and the client `keepId` (when given) found among them in the same
+// reading; its row, -1 when the search leaves it out or none is given. Throws db::DbError.
+int searchKeeping(db::KeysetModel* model, const QSqlDatabase& db, const Filter& f, const QString& keepId, int* found);
 
 struct Level {
     QString code;

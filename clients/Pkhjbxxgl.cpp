@@ -359,11 +359,16 @@ bool TFkhjbxxgl::selectClient(const QString& clientId)
     if (!dbfailure::readShown("client search", Fdm->ADOCon, nullptr, [&] { r = m_model->seek(clientId.trimmed()); })
         || r < 0)
         return false;
+    selectRow(r);
+    return true;
+}
+
+void TFkhjbxxgl::selectRow(int r)
+{
     const QModelIndex pi = m_proxy->mapFromSource(m_model->index(r, 0));
     DBGridEh1->setCurrentIndex(m_proxy->index(pi.row(), DBGridEh1->horizontalHeader()->logicalIndex(0)));
     DBGridEh1->selectRow(pi.row());
     DBGridEh1->scrollTo(DBGridEh1->currentIndex());
-    return true;
 }
 
 void TFkhjbxxgl::RzBitBtn4Click() { search(currentClientId()); }
@@ -379,10 +384,11 @@ void TFkhjbxxgl::search(const QString& keepId)
     const int level = RzComboBox2->currentIndex();
     if (level > 0 && level < m_levelCodes.size())
         f.levelCode = m_levelCodes.at(level);
+    // The client kept is found while the clients are counted.
+    int keptRow = -1;
     const bool read = dbfailure::readShown("client search", Fdm->ADOCon, m_model, [&] {
         const QSignalBlocker block(DBGridEh1->selectionModel());
-        ClientList::search(m_model, Fdm->ADOCon, f);
-        m_found = ClientList::count(Fdm->ADOCon, f);
+        keptRow = ClientList::searchKeeping(m_model, Fdm->ADOCon, f, keepId, &m_found);
     });
     if (!read) {
         m_found = 0;
@@ -393,7 +399,9 @@ void TFkhjbxxgl::search(const QString& keepId)
     labCount->setText(QStringLiteral("共%1人").arg(ClientList::countText(m_found)));
     {
         const QSignalBlocker block(DBGridEh1->selectionModel());
-        if (keepId.isEmpty() || !selectClient(keepId)) {
+        if (keptRow >= 0) {
+            selectRow(keptRow);
+        } else {
             if (m_proxy->rowCount() > 0) {
                 DBGridEh1->setCurrentIndex(m_proxy->index(0, DBGridEh1->horizontalHeader()->logicalIndex(0)));
                 DBGridEh1->selectRow(0);

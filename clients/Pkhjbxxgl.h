@@ -121,6 +121,8 @@ private:
     void applyRights();
     // Runs the search and makes keepId current (the first row when it is not listed).
     void search(const QString& keepId);
+    // Makes a row of the model current and shows it.
+    void selectRow(int sourceRow);
     void layoutColumns();
     QString cell(int row, const QString& field) const;
     int currentSourceRow() const;

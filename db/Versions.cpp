@@ -101,6 +101,12 @@ db::UpgradeResult upgradeSchema(const QSqlDatabase& db)
     } catch (const db::DbError& e) {
         qWarning() << "client search text not added, searches read every client:" << e.message();
     }
+    // Indexes the delivered schema gained later, made where missing.
+    try {
+        db::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ix_kcmx_bh_kc ON kcmx(bh, kc)"));
+    } catch (const db::DbError& e) {
+        qWarning() << "stock index not added, the current stock list reads the batches:" << e.message();
+    }
     // The charge item of a stay fee standard, as the boarding standards have theirs: the stay's
     // charge line bills under that item and its category.
     try {

@@ -63,11 +63,16 @@ SqlStatement StockAlerts::ItemStock(const QSqlDatabase& con, const QString& cate
                                     const QString& text)
 {
     SqlStatement s;
-    // The batches are summed per item first, then the item's columns joined to the sums.
-    s.sql = QStringLiteral(
-        "SELECT k.bh, SUM(k.kc) AS sl, SUM(k.kc*p.cxj) AS kcje, SUM(k.kc*p.xsj) AS xsje"
-        " FROM kcmx k JOIN product p ON k.bh=p.Proid WHERE 1=1");
-    s.sql += categoryCondition(con, categoryCode, s.params);
+    // The batches' stock is summed per item first (from the index of (bh, kc) or (CkNum, bh, kc)
+    // alone), then the item's columns are joined to the sums and its values are the sum times
+    // its prices: one product per item, not one per batch (exact on the server, whose NUMERIC
+    // products took most of the statement's time).
+    const QString category = categoryCondition(con, categoryCode, s.params);
+    const bool byItem = !category.isEmpty() || !text.trimmed().isEmpty();
+    s.sql = QStringLiteral("SELECT k.bh, SUM(k.kc) AS sl FROM kcmx k");
+    if (byItem)
+        s.sql += QStringLiteral(" JOIN product p ON k.bh=p.Proid");
+    s.sql += QStringLiteral(" WHERE 1=1") + category;
     if (!warehouseCode.trimmed().isEmpty()) {
         s.sql += QStringLiteral(" AND k.CkNum=:CkNum");
         s.params.insert(QStringLiteral(":CkNum"), warehouseCode.trimmed());
@@ -76,9 +81,9 @@ SqlStatement StockAlerts::ItemStock(const QSqlDatabase& con, const QString& cate
         s.sql += anyContains(con, {QStringLiteral("k.bh"), QStringLiteral("p.name"), QStringLiteral("p.brife")},
                              QStringLiteral("t"), text.trimmed(), s.params);
     s.sql = QStringLiteral(
-                "SELECT p.Proid, p.name, s.sl, p.degree, p.standard, p.cxj, s.kcje, p.xsj, s.xsje, p.Upweight,"
-                " pk.kindname, p.downweight, p.sccj, p.pzwh FROM (%1 GROUP BY k.bh) s JOIN product p ON p.Proid=s.bh"
-                " JOIN ProdKind pk ON pk.kinid=p.Skinid ORDER BY p.Proid")
+                "SELECT p.Proid, p.name, s.sl, p.degree, p.standard, p.cxj, s.sl*p.cxj AS kcje, p.xsj, s.sl*p.xsj AS xsje,"
+                " p.Upweight, pk.kindname, p.downweight, p.sccj, p.pzwh FROM (%1 GROUP BY k.bh) s"
+                " JOIN product p ON p.Proid=s.bh JOIN ProdKind pk ON pk.kinid=p.Skinid ORDER BY p.Proid")
                 .arg(s.sql);
     return s;
 }

@@ -60,6 +60,8 @@ CREATE INDEX ix_kcmx_bh_cknum_yxq ON kcmx(bh, CkNum, yxq);
 CREATE INDEX ix_kcmx_cknum_yxq ON kcmx(CkNum, yxq);
 -- Stock per item in one warehouse summed from the index alone (the pricing screen's item search, the stock alert).
 CREATE INDEX ix_kcmx_cknum_bh_kc ON kcmx(CkNum, bh, kc);
+-- Stock per item over every warehouse summed from the index alone (the current stock list).
+CREATE INDEX ix_kcmx_bh_kc ON kcmx(bh, kc);
 
 -- Extra sale units of an item: hsbl of this unit make one base unit.
 CREATE TABLE ypdw (

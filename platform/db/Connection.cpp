@@ -42,12 +42,15 @@ void keepOwnerOnly(const QString& file)
 // ends within about half a minute. There is no statement timeout: long legitimate work
 // (reports over every client, imports) must not be cut off, and a statement waiting on a lock
 // already ends through the lock timeout.
+// No parallel workers: the desks' statements are small, and starting workers cost each one
+// more than it saved (the item search and the client list measured faster without).
 // Everything is given at connection start-up, so it costs no round trip of its own.
 QString serverOptions()
 {
     return QStringLiteral("connect_timeout=5;keepalives=1;keepalives_idle=10;keepalives_interval=5;keepalives_count=3;"
                           "options='-c lock_timeout=%1 -c idle_in_transaction_session_timeout=%2"
-                          " -c tcp_keepalives_idle=10 -c tcp_keepalives_interval=5 -c tcp_keepalives_count=3'")
+                          " -c tcp_keepalives_idle=10 -c tcp_keepalives_interval=5 -c tcp_keepalives_count=3"
+                          " -c max_parallel_workers_per_gather=0'")
         .arg(kLockWaitMs)
         .arg(kIdleInTransactionMs);
 }

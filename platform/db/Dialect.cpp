@@ -13,7 +13,7 @@ class SqliteDialect final : public Dialect {
 public:
     Engine engine() const override { return Engine::Sqlite; }
     QString nowExpr() const override { return QStringLiteral("datetime('now','localtime')"); }
-    QString likeCi() const override { return QStringLiteral("LIKE"); }
+    QString likeCi() const override { return QStringLiteral("%1 LIKE %2"); }
     QString dateTimeType() const override { return QStringLiteral("TEXT"); }
     QString identityType() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
     QString beginSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
@@ -52,7 +52,9 @@ class PostgresDialect final : public Dialect {
 public:
     Engine engine() const override { return Engine::Postgres; }
     QString nowExpr() const override { return QStringLiteral("LOCALTIMESTAMP(0)"); }
-    QString likeCi() const override { return QStringLiteral("ILIKE"); }
+    // ILIKE lower-cases the pattern again for every row it tests; lower() of the column and the
+    // pattern lowered once (the sub-select runs once per statement) find the same rows.
+    QString likeCi() const override { return QStringLiteral("lower(%1) LIKE (SELECT lower(%2))"); }
     QString dateTimeType() const override { return QStringLiteral("TIMESTAMP(0)"); }
     QString identityType() const override
     {

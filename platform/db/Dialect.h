@@ -26,7 +26,8 @@ public:
     virtual Engine engine() const = 0;
     // Expression for the server's local clock, to the second.
     virtual QString nowExpr() const = 0;
-    // Case-insensitive LIKE operator; patterns use '\' as their escape character.
+    // A case-insensitive LIKE test of a column (%1) against a pattern (%2), without its ESCAPE
+    // clause; patterns use '\' as their escape character.
     virtual QString likeCi() const = 0;
     virtual QString dateTimeType() const = 0;
     virtual QString identityType() const = 0;

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -21,6 +22,27 @@ void bindAll(QSqlQuery& q, const QVariantMap& params)
     }
 }
 
+// The key as the order names it: the first of its equal columns.
+QString orderOf(const QString& key) { return key.section(QLatin1Char('='), 0, 0); }
+
+// The key's column by its name without the table's alias.
+QString nameOf(const QString& key)
+{
+    const QString k = orderOf(key);
+    return k.mid(k.lastIndexOf(QLatin1Char('.')) + 1);
+}
+
+// "<column> <op> <param>" for each of the key's equal columns: the server's planner carries a
+// range over a join only where it is written, and would otherwise read the other table from
+// its start.
+QString bound(const QString& key, const QString& op, const QString& param)
+{
+    QStringList out;
+    for (const QString& column : key.split(QLatin1Char('=')))
+        out << column + op + param;
+    return out.join(QStringLiteral(" AND "));
+}
+
 DbError failure(const QSqlDatabase& db, const QSqlQuery& q)
 {
     const QSqlError e = q.lastError();
@@ -32,21 +54,36 @@ DbError failure(const QSqlDatabase& db, const QSqlQuery& q)
 
 QString KeysetModel::firstPageSql(const QString& select, const QString& key)
 {
-    return QStringLiteral("%1 ORDER BY %2 LIMIT %3").arg(select, key).arg(kPageRows);
+    return QStringLiteral("%1 ORDER BY %2 LIMIT %3").arg(select, orderOf(key)).arg(kPageRows);
 }
 
 QString KeysetModel::positionSql(const QString& select, const QString& key)
 {
-    // The key's column by its name without the table's alias.
-    const QString keyName = key.mid(key.lastIndexOf(QLatin1Char('.')) + 1);
     return QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN found.%1=:keyset_at THEN 1 ELSE 0 END)"
-                          " FROM (%2 AND %3<=:keyset_at) found")
-        .arg(keyName, select, key);
+                          " FROM (%2 AND %3) found")
+        .arg(nameOf(key), select, bound(key, QStringLiteral("<="), QStringLiteral(":keyset_at")));
+}
+
+QString KeysetModel::countingSql(const QString& keys, const QString& key, int cap)
+{
+    return QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN counted.%1<:keyset_at THEN 1 ELSE 0 END),"
+                          " SUM(CASE WHEN counted.%1=:keyset_at THEN 1 ELSE 0 END), MAX(counted.%1)"
+                          " FROM (%2 ORDER BY %3 LIMIT %4) counted")
+        .arg(nameOf(key), keys, orderOf(key))
+        .arg(cap + 1);
+}
+
+QString KeysetModel::positionAfterSql(const QString& select, const QString& key)
+{
+    return positionSql(select + QStringLiteral(" AND ") + bound(key, QStringLiteral(">"), QStringLiteral(":keyset_after")),
+                       key);
 }
 
 QString KeysetModel::pageFromSql(const QString& select, const QString& key)
 {
-    return QStringLiteral("%1 AND %2>=:keyset_at ORDER BY %2 LIMIT %3").arg(select, key).arg(kPageRows);
+    return QStringLiteral("%1 AND %2 ORDER BY %3 LIMIT %4")
+        .arg(select, bound(key, QStringLiteral(">="), QStringLiteral(":keyset_at")), orderOf(key))
+        .arg(kPageRows);
 }
 
 void KeysetModel::setKeysetQuery(const QSqlDatabase& db, const QString& select, const QString& key,
@@ -70,7 +107,7 @@ void KeysetModel::setKeysetQuery(const QSqlDatabase& db, const QString& select, 
     endResetModel();
     setQuery(std::move(q));
     // The key's column in the rows: its name without the table's alias, in any case.
-    const QString keyName = key.mid(key.lastIndexOf(QLatin1Char('.')) + 1);
+    const QString keyName = nameOf(key);
     m_keyColumn = -1;
     for (int i = 0; i < record().count(); ++i)
         if (record().fieldName(i).compare(keyName, Qt::CaseInsensitive) == 0)
@@ -134,10 +171,37 @@ int KeysetModel::seek(const QVariant& key)
     const QVector<QVector<QVariant>> counted = readRows(pos);
     if (counted.isEmpty() || counted.first().value(1).toInt() != 1)
         return -1;
-    const int row = counted.first().value(0).toInt() - 1;
+    return showAt(key, counted.first().value(0).toInt() - 1);
+}
+
+int KeysetModel::seekCounting(const QVariant& key, const QString& keys, int cap, int* count)
+{
+    *count = 0;
+    if (m_keyColumn < 0 || m_select.isEmpty())
+        return -1;
+    QVariantMap at{{QStringLiteral(":keyset_at"), key}};
+    QSqlQuery q = run(countingSql(keys, m_key, cap), at);
+    const QVector<QVariant> counted = readRows(q).value(0);
+    *count = counted.value(0).toInt();
+    if (counted.value(2).toInt() == 1)
+        return showAt(key, counted.value(1).toInt());
+    // Not among the rows counted: perhaps past them when the cap stopped the count.
+    if (*count <= cap)
+        return -1;
+    at.insert(QStringLiteral(":keyset_after"), counted.value(3));
+    QSqlQuery rest = run(positionAfterSql(m_select, m_key), at);
+    const QVector<QVariant> after = readRows(rest).value(0);
+    if (after.value(1).toInt() != 1)
+        return -1;
+    return showAt(key, *count + after.value(0).toInt() - 1);
+}
+
+int KeysetModel::showAt(const QVariant& key, int row)
+{
     if (row < rowCount())
         return row;
     // The page that starts with it, after the rows not read yet.
+    const QVariantMap at{{QStringLiteral(":keyset_at"), key}};
     QSqlQuery q = run(pageFromSql(m_select, m_key), at);
     const QVector<QVector<QVariant>> page = readRows(q);
     if (page.isEmpty() || page.first().value(m_keyColumn).toString() != key.toString())
@@ -197,14 +261,17 @@ void KeysetModel::readAround(int row) const
     if (backwards) {
         end = std::min(after, r + kPageRows / 2 + 1);
         start = std::max(before + 1, end - kPageRows);
-        sql += QStringLiteral(" AND %1<:keyset_next ORDER BY %1 DESC LIMIT %2 OFFSET %3").arg(m_key).arg(end - start).arg(after - end);
+        sql += QStringLiteral(" AND %1 ORDER BY %2 DESC LIMIT %3 OFFSET %4")
+                   .arg(bound(m_key, QStringLiteral("<"), QStringLiteral(":keyset_next")), orderOf(m_key))
+                   .arg(end - start)
+                   .arg(after - end);
         extra.insert(QStringLiteral(":keyset_next"), keyOf(first + after));
     } else {
         if (before >= 0 || first > 0) {
-            sql += QStringLiteral(" AND %1>:keyset_last").arg(m_key);
+            sql += QStringLiteral(" AND ") + bound(m_key, QStringLiteral(">"), QStringLiteral(":keyset_last"));
             extra.insert(QStringLiteral(":keyset_last"), keyOf(first + before));
         }
-        sql += QStringLiteral(" ORDER BY %1 LIMIT %2 OFFSET %3").arg(m_key).arg(end - start).arg(start - (before + 1));
+        sql += QStringLiteral(" ORDER BY %1 LIMIT %2 OFFSET %3").arg(orderOf(m_key)).arg(end - start).arg(start - (before + 1));
     }
     QVector<QVector<QVariant>> rows;
     try {
@@ -244,7 +311,9 @@ void KeysetModel::fetchMore(const QModelIndex& parent)
 
 void KeysetModel::readNextPage()
 {
-    QSqlQuery q = run(QStringLiteral("%1 AND %2>:keyset_last ORDER BY %2 LIMIT %3").arg(m_select, m_key).arg(kPageRows),
+    QSqlQuery q = run(QStringLiteral("%1 AND %2 ORDER BY %3 LIMIT %4")
+                          .arg(m_select, bound(m_key, QStringLiteral(">"), QStringLiteral(":keyset_last")), orderOf(m_key))
+                          .arg(kPageRows),
                       {{QStringLiteral(":keyset_last"), m_lastKey}});
     const QVector<QVector<QVariant>> page = readRows(q);
     m_morePages = page.size() >= kPageRows;

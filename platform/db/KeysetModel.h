@@ -21,7 +21,9 @@ public:
 
     using QSqlQueryModel::QSqlQueryModel;
     // `select` is "SELECT ... FROM ... WHERE ..." without ORDER BY; `key` a unique column of its
-    // result as its WHERE names it ("e.Empid"). Throws DbError.
+    // result as its WHERE names it ("e.Empid"), or that column and the columns of other tables
+    // the select joins equal to it ("s.Empid=e.Empid"): every range on the key is written on
+    // each. Throws DbError.
     void setKeysetQuery(const QSqlDatabase& db, const QString& select, const QString& key, const QVariantMap& params);
 
     // The statements it runs: the first page; a row's position (bound :keyset_at; the count of
@@ -29,11 +31,22 @@ public:
     static QString firstPageSql(const QString& select, const QString& key);
     static QString positionSql(const QString& select, const QString& key);
     static QString pageFromSql(const QString& select, const QString& key);
+    // The rows of `keys` (the same rows, the key their one column) counted up to cap + 1 in key
+    // order, and in the same reading the place of :keyset_at among them: the count, the rows
+    // before it, whether it is one of them, the greatest key read.
+    static QString countingSql(const QString& keys, const QString& key, int cap);
+    // The rest of a row's position past the rows read by countingSql (after :keyset_after).
+    static QString positionAfterSql(const QString& select, const QString& key);
 
     // The row of the result whose key is `key`, -1 when the result has none. Reads what it
     // needs to show that row: one statement for its position (the rows with a smaller key), one
     // for the page that starts there. Throws DbError.
     int seek(const QVariant& key);
+    // The same, and the number of rows counted up to `cap` + 1 (more than `cap` says "more"),
+    // in one reading of the rows up to the farther of the row and the cap (a second statement
+    // counts on from the cap when the row lies past it). `keys` is the model's statement with
+    // the key as its one column. Throws DbError.
+    int seekCounting(const QVariant& key, const QString& keys, int cap, int* count);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& item, int role = Qt::DisplayRole) const override;
@@ -43,6 +56,9 @@ public:
 
 private:
     void readNextPage();
+    // Shows the row at `row` whose key is `key`: reads the page that starts with it after the
+    // rows not read yet. -1 when it is no longer there.
+    int showAt(const QVariant& key, int row);
     // Reads the unread rows around `row` (a row after the first page).
     void readAround(int row) const;
     // Runs `sql` (the select with more conditions) with the search's values and `extra`.

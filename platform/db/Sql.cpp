@@ -420,7 +420,7 @@ void fillModel(const QSqlDatabase& db, QSqlQueryModel* model, const QString& sql
 
 QString likeCi(const QSqlDatabase& db, const QString& column, const QString& param)
 {
-    return QStringLiteral("%1 %2 %3 ESCAPE '\\'").arg(column, dialectFor(db).likeCi(), param);
+    return dialectFor(db).likeCi().arg(column, param) + QStringLiteral(" ESCAPE '\\'");
 }
 
 // Open guards per connection name. One GUI thread uses a connection, so a plain map serves.

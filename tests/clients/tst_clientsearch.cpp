@@ -63,6 +63,23 @@ const QStringList kKeywords{
     QStringLiteral("é"), QStringLiteral("É"), QStringLiteral("élo"), QStringLiteral("ÉLO"), "138", "0000", "8888",
     "A0", "a01", "k a", "zz", "zzz", "  138  ", QStringLiteral("回访"), QStringLiteral("注意回访")};
 
+// Clients N10000, N10001, ... (codes M0, M1, ..., all named "kh"), in one statement: the digits
+// 0-9 five times over.
+void addNumberedClients(const QSqlDatabase& con, int n)
+{
+    db::Transaction tr(con);
+    db::exec(con, "CREATE TABLE tst_digit(n INTEGER)");
+    db::exec(con, "INSERT INTO tst_digit(n) VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)");
+    db::exec(con, QStringLiteral("INSERT INTO Emp_jbzl(Empid,Empcode,Empname,Emppym,Empcjsj,Empje,Empjf)"
+                                 " SELECT 'N'||CAST(a.n*10000+b.n*1000+c.n*100+d.n*10+f.n+10000 AS VARCHAR(10)),"
+                                 " 'M'||CAST(a.n*10000+b.n*1000+c.n*100+d.n*10+f.n AS VARCHAR(10)), 'kh', 'KH', :sj, 0, 0"
+                                 " FROM tst_digit a, tst_digit b, tst_digit c, tst_digit d, tst_digit f"
+                                 " WHERE a.n*10000+b.n*1000+c.n*100+d.n*10+f.n<%1")
+                      .arg(n)
+                      .replace(QStringLiteral(":sj"), QStringLiteral("'2025-01-01 09:00:00'")));
+    tr.commit();
+}
+
 QStringList column0(QSqlQueryModel* m)
 {
     while (m->canFetchMore())
@@ -258,21 +275,7 @@ private slots:
         QUVELA_TEST_DB(t);
         const QSqlDatabase con = t->con();
         const int total = ClientList::kCountCap + 1;
-        {
-            // Ten thousand and one clients in one statement: the digits 0-9 five times over.
-            db::Transaction tr(con);
-            db::exec(con, "CREATE TABLE tst_digit(n INTEGER)");
-            db::exec(con, "INSERT INTO tst_digit(n) VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)");
-            db::exec(con, QStringLiteral(
-                              "INSERT INTO Emp_jbzl(Empid,Empcode,Empname,Emppym,Empcjsj,Empje,Empjf)"
-                              " SELECT 'N'||CAST(a.n*10000+b.n*1000+c.n*100+d.n*10+f.n+10000 AS VARCHAR(10)),"
-                              " 'M'||CAST(a.n*10000+b.n*1000+c.n*100+d.n*10+f.n AS VARCHAR(10)), 'kh', 'KH', :sj, 0, 0"
-                              " FROM tst_digit a, tst_digit b, tst_digit c, tst_digit d, tst_digit f"
-                              " WHERE a.n*10000+b.n*1000+c.n*100+d.n*10+f.n<%1")
-                              .arg(total)
-                              .replace(QStringLiteral(":sj"), QStringLiteral("'2025-01-01 09:00:00'")));
-            tr.commit();
-        }
+        addNumberedClients(con, total);
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_jbzl").toInt(), total);
         ClientList::Filter f;
         f.keyword = "KH";
@@ -311,6 +314,54 @@ private slots:
         ClientList::search(&m, con, f);
         QCOMPARE(m.seek(QStringLiteral("N17000")), -1);
         QCOMPARE(m.seek(QStringLiteral("N11234")), 0);
+    }
+
+    // The list window's search counts the clients and finds the client it keeps in one reading:
+    // the same row and count as seeking and counting apart, also for a client past the count's
+    // cap, one the search leaves out, and no client at all.
+    void searchKeepingFindsTheRowAndCount_data() { testdb::addEngineRows(); }
+    void searchKeepingFindsTheRowAndCount()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        const int total = ClientList::kCountCap + 3;
+        addNumberedClients(con, total);
+        const struct {
+            QString keyword, keep;
+            int row, found;
+        } cases[] = {
+            {QString(), "N17000", 7000, ClientList::kCountCap + 1},
+            {"kh", "N17000", 7000, ClientList::kCountCap + 1},
+            {"KH", "N10000", 0, ClientList::kCountCap + 1},
+            {"kh", "N20000", 10000, ClientList::kCountCap + 1},
+            {"kh", "N20002", total - 1, ClientList::kCountCap + 1},   // past the cap
+            {"kh", "N20003", -1, ClientList::kCountCap + 1},          // no such client
+            {"kh", "A1", -1, ClientList::kCountCap + 1},
+            {"kh", QString(), -1, ClientList::kCountCap + 1},
+            {"m1234", "N17000", -1, 1},
+            {"m1234", "N11234", 0, 1},
+            {"m123", "N11235", 6, 11},
+            {"zz", "N11235", -1, 0},
+        };
+        for (const auto& c : cases) {
+            ClientList::Filter f;
+            f.keyword = c.keyword;
+            db::KeysetModel m;
+            int found = -1;
+            const int row = ClientList::searchKeeping(&m, con, f, c.keep, &found);
+            QCOMPARE(row, c.row);
+            QCOMPARE(found, c.found);
+            QCOMPARE(found, ClientList::count(con, f));
+            db::KeysetModel apart;
+            ClientList::search(&apart, con, f);
+            QCOMPARE(apart.seek(c.keep), c.row);
+            if (row < 0)
+                continue;
+            auto key = [&m](int r) { return m.data(m.index(r, 0)).toString(); };
+            QCOMPARE(key(row), c.keep);
+            if (row > 0)
+                QCOMPARE(key(row - 1), QStringLiteral("N%1").arg(c.keep.mid(1).toInt() - 1));
+        }
     }
 
     // The client list's model reads the server in pages: every client once, in key order.

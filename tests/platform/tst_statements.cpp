@@ -1,7 +1,7 @@
 // Statements are prepared once per connection and left to the next statement of the same text:
 // the server keeps one prepared statement per text, two statements of one text open at once do
 // not share one statement, a statement left on a row holds no read snapshot, and values bound by an
-// earlier use do not carry over.
+// earlier use do not carry over; the server connection plans without parallel workers.
 #include "common/TestDb.h"
 #include "platform/db/Sql.h"
 
@@ -61,6 +61,17 @@ private slots:
         QCOMPARE(q.value(0).toString(), QStringLiteral("新"));
         // And the connection can still write.
         db::exec(con, "UPDATE zkfs SET zkfsmc='旧' WHERE zkfsbm='L2'");
+    }
+
+    // The program's server connection plans without parallel workers.
+    void serverConnectionPlansAlone_data() { testdb::addEngineRows(); }
+    void serverConnectionPlansAlone()
+    {
+        QUVELA_TEST_DB(t);
+        if (!t->isPostgres())
+            return;
+        QCOMPARE(db::scalar(t->second(), "SELECT current_setting('max_parallel_workers_per_gather')").toString(),
+                 QStringLiteral("0"));
     }
 
     void unboundValueIsNullAgain_data() { testdb::addEngineRows(); }

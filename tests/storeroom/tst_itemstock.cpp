@@ -1,5 +1,5 @@
-// The current stock per item sums the batches per item before it joins the items: the rows and
-// every column stay those of grouping the joined rows by every item column.
+// The current stock per item sums the batches per item before it joins the items and prices the
+// sums: the rows and every column stay those of grouping the joined rows by every item column.
 #include "common/TestDb.h"
 #include "platform/db/Sql.h"
 #include "storeroom/StockAlerts.h"
@@ -47,8 +47,14 @@ QList<QStringList> read(const QSqlDatabase& con, const SqlStatement& s)
     QList<QStringList> out;
     while (q.next()) {
         QStringList row;
-        for (int c = 0; c < q.query().record().count(); ++c)
-            row << q.value(c).toString();
+        for (int c = 0; c < q.query().record().count(); ++c) {
+            // Figures to the nine decimals of a stock value: the embedded engine keeps them as
+            // binary doubles, whose last bits follow the order of the arithmetic.
+            const QVariant v = q.value(c);
+            bool number = false;
+            const double d = v.toString().toDouble(&number);
+            row << (number && v.typeId() != QMetaType::QString ? QString::number(d, 'f', 9) : v.toString());
+        }
         out << row;
     }
     return out;
