@@ -9,6 +9,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -50,12 +51,8 @@ TFblmbsz::TFblmbsz(QWidget* parent, int kind, const QString& id) : QDialog(paren
     RzMemo1->setObjectName(QStringLiteral("RzMemo1"));
     labid = new QLabel(this);
     labid->setObjectName(QStringLiteral("labid"));
-    RzBitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn1->setAutoDefault(false);
-    RzBitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn2->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("确定"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("取消"));
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(labid);

@@ -3,6 +3,7 @@
 #include "clients/FieldEnter.h"
 #include "core/Session.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
@@ -30,12 +31,8 @@ TFcwsfxz::TFcwsfxz(QWidget* parent) : QDialog(parent)
     RzListView1->verticalHeader()->setVisible(false);
     RzListView1->horizontalHeader()->setStretchLastSection(true);
 
-    RzBitBtn1 = new QPushButton(QStringLiteral("选择"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn1->setAutoDefault(false);
-    RzBitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn2->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("选择"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("取消"));
     labdh = new QLabel(this);
     labdh->setObjectName(QStringLiteral("labdh"));
     labzr = new QLabel(this);

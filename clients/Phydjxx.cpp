@@ -4,6 +4,7 @@
 #include "core/Pdm.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,12 +26,8 @@ TFhydjxx::TFhydjxx(QWidget* parent) : QDialog(parent)
     RzEdit1 = new QLineEdit(QStringLiteral("1"), this);
     RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
     RzEdit1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*\\.?\\d*")), RzEdit1));
-    RzBitBtn1 = new QPushButton(QStringLiteral("确认"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("退出"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn1->setAutoDefault(false);
-    RzBitBtn2->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("确认"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("退出"));
 
     auto* g = new QGridLayout;
     g->addWidget(new QLabel(QStringLiteral("编码"), this), 0, 0);

@@ -10,6 +10,7 @@
 #include "core/DbFailure.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -207,12 +208,8 @@ void TFkhjbxx::buildForm()
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    RzBitBtn2 = new QPushButton(QStringLiteral("保存"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn4 = new QPushButton(QStringLiteral("取消"), this);
-    RzBitBtn4->setObjectName(QStringLiteral("RzBitBtn4"));
-    for (QPushButton* b : {RzBitBtn2, RzBitBtn4})
-        b->setAutoDefault(false);
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("保存"));
+    RzBitBtn4 = formparts::button(this, QStringLiteral("RzBitBtn4"), QStringLiteral("取消"));
     buttons->addWidget(RzBitBtn2);
     buttons->addWidget(RzBitBtn4);
     root->addLayout(buttons);

@@ -4,6 +4,7 @@
 #include "core/Pdm.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -54,12 +55,8 @@ TFzkxx::TFzkxx(const QString& levelName, const QString& levelCode, const QString
     const QRegularExpression number(QStringLiteral("\\d*\\.?\\d*"));
     RzEdit3->setValidator(new QRegularExpressionValidator(number, RzEdit3));
     RzEdit4->setValidator(new QRegularExpressionValidator(number, RzEdit4));
-    RzBitBtn1 = new QPushButton(QStringLiteral("确认[F2]"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("退出"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn1->setAutoDefault(false);
-    RzBitBtn2->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("确认[F2]"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("退出"));
 
     auto* g = new QGridLayout;
     g->addWidget(RzLabel1, 0, 0);

@@ -1,6 +1,7 @@
 #include "clients/pYydj.h"
 
 #include "clients/Appointments.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/ListGrid.h"
 #include "model/Staff.h"
 #include "core/Pdm.h"
@@ -88,9 +89,7 @@ TFYydj::TFYydj(QWidget* parent) : QDialog(parent)
     RzMemo1 = new QPlainTextEdit(this);
     RzMemo1->setObjectName(QStringLiteral("RzMemo1"));
     RzMemo1->setMaximumHeight(90);
-    RzBitBtn1 = new QPushButton(QStringLiteral("添加预约"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn1->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("添加预约"));
 
     auto* left = new QWidget(this);
     auto* ll = new QVBoxLayout(left);
@@ -115,12 +114,8 @@ TFYydj::TFYydj(QWidget* parent) : QDialog(parent)
     RzDateTimeEdit4 = timeEdit(this, "RzDateTimeEdit4");
     RzEdit2 = new QLineEdit(this);
     RzEdit2->setObjectName(QStringLiteral("RzEdit2"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("查询"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn2->setAutoDefault(false);
-    RzBitBtn3 = new QPushButton(QStringLiteral("结束预约"), this);
-    RzBitBtn3->setObjectName(QStringLiteral("RzBitBtn3"));
-    RzBitBtn3->setAutoDefault(false);
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("查询"));
+    RzBitBtn3 = formparts::button(this, QStringLiteral("RzBitBtn3"), QStringLiteral("结束预约"));
     DBGridEh2 = new QTableView(this);
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
     setUpListGrid(DBGridEh2, m_listProxy);

@@ -3,13 +3,12 @@
 #include "core/DbFailure.h"
 #include "core/SettingsKeys.h"
 #include "db/LockOrder.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QUuid>
@@ -146,9 +145,8 @@ bool TFdm::DataModuleCreate()
     if (Connect(p, &error))
         return true;
     if (ConnectFailed) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const ui::WaitCursor wait;
         ConnectFailed(this, p, error);
-        QGuiApplication::restoreOverrideCursor();
     }
     return ADOCon.isOpen();
 }

@@ -3,11 +3,11 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 #include "platform/ui/FormParts.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -238,7 +238,7 @@ void TFmain::RzBitBtn2Click()
 {
     const bool server = RadioServer->isChecked();
     const DbKind kind = server ? DbKind::Server : DbKind::Embedded;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const ui::WaitCursor wait;
     RzRichEdit1->clear();
     RzRichEdit2->clear();
     const QString name = server ? (m_serverFilled ? RzEditDbname->text() : m_setup.Defaults(kind).database)
@@ -249,7 +249,6 @@ void TFmain::RzBitBtn2Click()
         log->appendPlainText(line);
     (server ? RzBitBtn5 : RzBitBtn17)->setEnabled(c.canContinue);
     PageControl1->setCurrentWidget(server ? TabSheet2 : TabSheet5);
-    QGuiApplication::restoreOverrideCursor();
 }
 
 // Server options, from the settings the first time; what was typed stays when coming back.
@@ -300,9 +299,9 @@ void TFmain::install(DbKind kind)
     } else {
         o.database = RzEditDbname2->text();
     }
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::WaitCursor wait;
     const InstallResult r = m_setup.Install(o);
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     if (!r.detail.isEmpty())
         std::fprintf(stderr, "Kelvary: %s\n", qPrintable(r.detail));
 

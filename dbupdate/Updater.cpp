@@ -7,8 +7,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Schema.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WaitCursor.h"
 
-#include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QUuid>
 
@@ -51,9 +51,9 @@ QString RunUpdate(const QString& appDir, QString* detail)
             message = kNotConnected;
         } else {
             why.clear();
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            ui::WaitCursor wait;
             const db::UpgradeResult r = schema::upgradeSchema(QSqlDatabase::database(conn, false));
-            QGuiApplication::restoreOverrideCursor();
+            wait.restore();
             message = r.ok ? kSucceeded : r.message;
             why = r.detail;
         }

@@ -5,6 +5,7 @@
 #include "core/SettingsKeys.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,12 +53,8 @@ void CardTopUpWindow::makeTail()
     RzCheckBox1->setObjectName(QStringLiteral("RzCheckBox1"));
     RzCheckBox2 = new QCheckBox(QStringLiteral("充值成功后关闭该窗口"), this);
     RzCheckBox2->setObjectName(QStringLiteral("RzCheckBox2"));
-    RzBitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("关闭"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn1->setAutoDefault(false);
-    RzBitBtn2->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("确定"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("关闭"));
 }
 
 QGridLayout* CardTopUpWindow::fieldGrid(const QList<std::pair<QString, QWidget*>>& more)

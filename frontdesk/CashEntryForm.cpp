@@ -7,6 +7,7 @@
 #include "frontdesk/CashBook.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -24,8 +25,7 @@ CashEntryForm::CashEntryForm(bool expense, QWidget* parent) : QDialog(parent), m
     RzComboBox1 = new QComboBox(this);
     RzComboBox1->setObjectName(QStringLiteral("RzComboBox1"));
     RzComboBox1->setEditable(false);
-    RzBitBtn3 = new QPushButton(QStringLiteral("更多"), this);
-    RzBitBtn3->setObjectName(QStringLiteral("RzBitBtn3"));
+    RzBitBtn3 = formparts::button(this, QStringLiteral("RzBitBtn3"), QStringLiteral("更多"));
     RzEdit1 = new QLineEdit(this);
     RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
     // Digits and "." only.
@@ -36,12 +36,8 @@ CashEntryForm::CashEntryForm(bool expense, QWidget* parent) : QDialog(parent), m
     RzComboBox2->setEditable(expense);
     RzEdit2 = new QLineEdit(this);
     RzEdit2->setObjectName(QStringLiteral("RzEdit2"));
-    RzBitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    for (QPushButton* b : {RzBitBtn1, RzBitBtn2, RzBitBtn3})
-        b->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("确定"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("取消"));
 
     SetChineseInput(RzComboBox1);
     SetCodeInput(RzEdit1);

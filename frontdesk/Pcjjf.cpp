@@ -5,6 +5,7 @@
 #include "frontdesk/TopUps.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -46,12 +47,8 @@ TFcjjf::TFcjjf(QWidget* parent) : QDialog(parent)
     RzEdit4->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.]*")), RzEdit4));
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    RzBitBtn1 = new QPushButton(QStringLiteral("保存"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("关闭[Esc]"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn1->setAutoDefault(false);
-    RzBitBtn2->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("保存"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("关闭[Esc]"));
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("会员卡号："), this), 0, 0);

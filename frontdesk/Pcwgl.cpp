@@ -141,8 +141,8 @@ void TFcwgl::buildListTab(QWidget* page)
     m_listSource = new QSqlQueryModel(this);
     m_list = new querygrid::GridModel(m_listSource,
                                       {{QStringLiteral("name"), QStringLiteral("项目名称")},
-                                       {QStringLiteral("created"), QStringLiteral("时间"), querygrid::Format::Date},
-                                       {QStringLiteral("je"), QStringLiteral("金额"), querygrid::Format::Money},
+                                       {QStringLiteral("created"), QStringLiteral("时间"), ListColumn::Date},
+                                       {QStringLiteral("je"), QStringLiteral("金额"), ListColumn::Money},
                                        {QStringLiteral("jsr"), QStringLiteral("经手人")},
                                        {QStringLiteral("reamark"), QStringLiteral("备注")}},
                                       this);

@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 using querygrid::Column;
-using querygrid::Format;
 
 TFczdcx::TFczdcx(QWidget* parent) : QueryWindow(parent, QStringLiteral("TFczdcx"), QStringLiteral("充值单查询"))
 {
@@ -33,17 +32,17 @@ TFczdcx::TFczdcx(QWidget* parent) : QueryWindow(parent, QStringLiteral("TFczdcx"
     makeButtons();
 
     const QList<Column> common{{QStringLiteral("Czdh"), QStringLiteral("充值单号")},
-                               {QStringLiteral("CzCreated"), QStringLiteral("充值时间"), Format::DateTime},
+                               {QStringLiteral("CzCreated"), QStringLiteral("充值时间"), ListColumn::DateTime},
                                {QStringLiteral("Empcode"), QStringLiteral("卡自编号")},
                                {QStringLiteral("Empname"), QStringLiteral("会员姓名")},
-                               {QStringLiteral("Czssje"), QStringLiteral("实收金额"), Format::Money},
+                               {QStringLiteral("Czssje"), QStringLiteral("实收金额"), ListColumn::Money},
                                {QStringLiteral("CZfs"), QStringLiteral("付款方式")},
                                {QStringLiteral("CzUser"), QStringLiteral("操作员")}};
     const QList<Column> columns[3] = {
         common,
-        common + QList<Column>{{QStringLiteral("Czczje"), QStringLiteral("卡内充值"), Format::Money},
+        common + QList<Column>{{QStringLiteral("Czczje"), QStringLiteral("卡内充值"), ListColumn::Money},
                                {QStringLiteral("CzRemark"), QStringLiteral("充值备注")}},
-        common + QList<Column>{{QStringLiteral("Czczje"), QStringLiteral("卡内充次"), Format::Money},
+        common + QList<Column>{{QStringLiteral("Czczje"), QStringLiteral("卡内充次"), ListColumn::Money},
                                {QStringLiteral("name"), QStringLiteral("充值项目")}}};
     RzPageControl1 = new QTabWidget(this);
     RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));

@@ -19,7 +19,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-using querygrid::Format;
 
 namespace {
 
@@ -42,15 +41,15 @@ TFjzdtj::TFjzdtj(QWidget* parent) : BillQueryWindow(parent, QStringLiteral("TFjz
                                        {{QStringLiteral("Zdh"), QStringLiteral("账单号")},
                                         {QStringLiteral("zdkhxm"), QStringLiteral("姓名")},
                                         {QStringLiteral("cfdh"), QStringLiteral("处方号")},
-                                        {QStringLiteral("xfje"), QStringLiteral("消费金额"), Format::Money},
-                                        {QStringLiteral("yhje"), QStringLiteral("折扣优惠"), Format::Money},
-                                        {QStringLiteral("zsje"), QStringLiteral("赠送"), Format::Money},
-                                        {QStringLiteral("mlje"), QStringLiteral("抹零"), Format::Money},
-                                        {QStringLiteral("ysje"), QStringLiteral("应收额"), Format::Money},
-                                        {QStringLiteral("jzsj"), QStringLiteral("结账时间"), Format::DateTime},
+                                        {QStringLiteral("xfje"), QStringLiteral("消费金额"), ListColumn::Money},
+                                        {QStringLiteral("yhje"), QStringLiteral("折扣优惠"), ListColumn::Money},
+                                        {QStringLiteral("zsje"), QStringLiteral("赠送"), ListColumn::Money},
+                                        {QStringLiteral("mlje"), QStringLiteral("抹零"), ListColumn::Money},
+                                        {QStringLiteral("ysje"), QStringLiteral("应收额"), ListColumn::Money},
+                                        {QStringLiteral("jzsj"), QStringLiteral("结账时间"), ListColumn::DateTime},
                                         {QStringLiteral("Users"), QStringLiteral("操作员")},
                                         {QStringLiteral("ZKms"), QStringLiteral("折扣")},
-                                        {QStringLiteral("xgsj"), QStringLiteral("修改时间"), Format::DateTime},
+                                        {QStringLiteral("xgsj"), QStringLiteral("修改时间"), ListColumn::DateTime},
                                         {QStringLiteral("xgms"), QStringLiteral("修改日志")}},
                                        this);
     m_lineSource = new QSqlQueryModel(this);

@@ -4,6 +4,7 @@
 #include "frontdesk/Psfxmtj.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -46,12 +47,8 @@ TFkcxxxz::TFkcxxxz(const QString& itemCode, const QString& itemName, const QList
     DBGridEh1->horizontalHeader()->setStretchLastSection(true);
     if (m_model->rowCount() > 0)
         DBGridEh1->setCurrentIndex(m_model->index(0, 0));
-    RzBitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn1->setAutoDefault(false);
-    RzBitBtn2->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("确定"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("取消"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("项目名称："), this));

@@ -11,6 +11,7 @@
 #include "frontdesk/Phjsf.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
@@ -169,12 +170,8 @@ void TFsfjz::buildForm()
     RzCheckBox1->setObjectName(QStringLiteral("RzCheckBox1"));
     RzCheckBox2 = new QCheckBox(QStringLiteral("打印分类单"), this);
     RzCheckBox2->setObjectName(QStringLiteral("RzCheckBox2"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("结账"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn3 = new QPushButton(QStringLiteral("取消"), this);
-    RzBitBtn3->setObjectName(QStringLiteral("RzBitBtn3"));
-    RzBitBtn2->setAutoDefault(false);
-    RzBitBtn3->setAutoDefault(false);
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("结账"));
+    RzBitBtn3 = formparts::button(this, QStringLiteral("RzBitBtn3"), QStringLiteral("取消"));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(RzCheckBox1);
     bottom->addWidget(RzCheckBox2);

@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -44,12 +45,8 @@ TFsfxmtj::TFsfxmtj(const QString& itemCode, const QString& itemName, bool unitsE
     grid->addWidget(RzComboBox1, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("单价："), this), 3, 0);
     grid->addWidget(RzEdit2, 3, 1);
-    RzBitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn1->setAutoDefault(false);
-    RzBitBtn2->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("确定"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("取消"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(RzBitBtn1);

@@ -7,6 +7,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -39,12 +40,8 @@ TFzybzxx::TFzybzxx(QWidget* parent, const QString& editName, stays::Kind kind)
     RzMemo1->setObjectName(QStringLiteral("RzMemo1"));
     RzMemo1->setMaximumHeight(70);
     RzMemo1->setVisible(!stay);
-    RzBitBtn1 = new QPushButton(QStringLiteral("保存"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("关闭[Esc]"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    for (QPushButton* b : {RzBitBtn1, RzBitBtn2})
-        b->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("保存"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("关闭[Esc]"));
     if (!stay)
         RzEdit2->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), RzEdit2));
 

@@ -123,35 +123,33 @@ querygrid::Query billPaymentsQuery(const QString& billNo)
 
 QList<querygrid::Column> paymentColumns()
 {
-    using querygrid::Format;
     return {{QStringLiteral("fkmc"), QStringLiteral("付款方式")},
-            {QStringLiteral("fkje"), QStringLiteral("付款金额"), Format::Money},
-            {QStringLiteral("Created"), QStringLiteral("付款时间"), Format::DateTime},
+            {QStringLiteral("fkje"), QStringLiteral("付款金额"), ListColumn::Money},
+            {QStringLiteral("Created"), QStringLiteral("付款时间"), ListColumn::DateTime},
             {QStringLiteral("Users"), QStringLiteral("操作员")},
             {QStringLiteral("syd"), QStringLiteral("收银点")},
-            {QStringLiteral("jbsj"), QStringLiteral("交班时间"), Format::DateTime},
+            {QStringLiteral("jbsj"), QStringLiteral("交班时间"), ListColumn::DateTime},
             {QStringLiteral("jbbc"), QStringLiteral("交班班次")},
-            {QStringLiteral("fkrj"), QStringLiteral("日结时间"), Format::DateTime}};
+            {QStringLiteral("fkrj"), QStringLiteral("日结时间"), ListColumn::DateTime}};
 }
 
 QList<querygrid::Column> lineColumns(bool salesList)
 {
     using querygrid::Column;
-    using querygrid::Format;
     QList<Column> c{{QStringLiteral("fth"), QStringLiteral("处方号")}};
     if (salesList)
         c << Column{QStringLiteral("JZdh"), QStringLiteral("账单号")};
     c << QList<Column>{{QStringLiteral("sjdh"), QStringLiteral("病历号")},
                        {QStringLiteral("lbmc"), QStringLiteral("项目类别")},
                        {QStringLiteral("xmmc"), QStringLiteral("项目名称")},
-                       {QStringLiteral("xsdj"), QStringLiteral("惠前价"), Format::Money},
-                       {QStringLiteral("dzbl"), QStringLiteral("折扣率"), Format::Number},
-                       {QStringLiteral("dqdj"), QStringLiteral("惠后价"), Format::Money},
+                       {QStringLiteral("xsdj"), QStringLiteral("惠前价"), ListColumn::Money},
+                       {QStringLiteral("dzbl"), QStringLiteral("折扣率"), ListColumn::Quantity, 5},
+                       {QStringLiteral("dqdj"), QStringLiteral("惠后价"), ListColumn::Money},
                        {QStringLiteral("xsdw"), QStringLiteral("单位")},
-                       {QStringLiteral("xssl"), QStringLiteral("数量"), Format::Number},
-                       {QStringLiteral("xfje"), QStringLiteral("金额"), Format::Money},
+                       {QStringLiteral("xssl"), QStringLiteral("数量"), ListColumn::Quantity, 5},
+                       {QStringLiteral("xfje"), QStringLiteral("金额"), ListColumn::Money},
                        {QStringLiteral("Users"), QStringLiteral("加单员")},
-                       {QStringLiteral("xfsj"), QStringLiteral("加单时间"), Format::DateTime}};
+                       {QStringLiteral("xfsj"), QStringLiteral("加单时间"), ListColumn::DateTime}};
     if (salesList)
         c << QList<Column>{{QStringLiteral("ysgh"), QStringLiteral("医师")},
                            {QStringLiteral("Hsgh"), QStringLiteral("护士")},
@@ -161,10 +159,10 @@ QList<querygrid::Column> lineColumns(bool salesList)
                            {QStringLiteral("xmzs"), QStringLiteral("赠送")},
                            {QStringLiteral("khxm"), QStringLiteral("客户姓名")},
                            {QStringLiteral("Hsgh"), QStringLiteral("护士工号")}};
-    c << QList<Column>{{QStringLiteral("jbsj"), QStringLiteral("交班时间"), Format::DateTime},
+    c << QList<Column>{{QStringLiteral("jbsj"), QStringLiteral("交班时间"), ListColumn::DateTime},
                        {QStringLiteral("jbbc"), QStringLiteral("交班班次")},
-                       {QStringLiteral("jzsj"), QStringLiteral("结账时间"), Format::DateTime},
-                       {QStringLiteral("rjxf"), QStringLiteral("日结时间"), Format::DateTime}};
+                       {QStringLiteral("jzsj"), QStringLiteral("结账时间"), ListColumn::DateTime},
+                       {QStringLiteral("rjxf"), QStringLiteral("日结时间"), ListColumn::DateTime}};
     return c;
 }
 

@@ -73,16 +73,7 @@ QString choice(const QComboBox* box)
 
 QString numberText(double v)
 {
-    QString s = QString::number(v, 'f', 5);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    if (s == QLatin1String("-0"))
-        s = QStringLiteral("0");
-    return s;
+    return ListColumn{QString(), QString(), ListColumn::Quantity, 5}.display(v).toString();
 }
 
 GridModel::GridModel(QSqlQueryModel* source, QList<Column> columns, QObject* parent)
@@ -135,7 +126,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.column() >= m_columns.size())
         return QVariant();
     const Column& c = m_columns.at(index.column());
-    if (role == Qt::TextAlignmentRole && (c.format == Format::Money || c.format == Format::Number))
+    if (role == Qt::TextAlignmentRole && c.isNumber())
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != excel::kExportRole)
         return QVariant();
@@ -145,33 +136,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     const QVariant v = m_source->data(m_source->index(index.row(), col));
     if (v.isNull())
         return QString();
-    if (role == excel::kExportRole && (c.format == Format::Money || c.format == Format::Number)) {
-        // Amounts and quantities go out as numbers (an exact amount first rounded to its cents).
-        bool ok = false;
-        const double d = c.format == Format::Money ? Money::fromVariant(v).toDouble() : v.toDouble(&ok);
-        if (c.format == Format::Money || ok)
-            return d;
-    }
-    switch (c.format) {
-    case Format::Money:
-        return Money::fromVariant(v).toString();
-    case Format::Number: {
-        bool ok = false;
-        const double d = v.toDouble(&ok);
-        return ok ? numberText(d) : v.toString().trimmed();
-    }
-    case Format::Date: {
-        const QDateTime dt = db::dateTimeFrom(v);
-        return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd")) : v.toString().trimmed();
-    }
-    case Format::DateTime: {
-        const QDateTime dt = db::dateTimeFrom(v);
-        return dt.isValid() ? dt.toString(QLatin1String(db::kDateTimeFormat)) : v.toString().trimmed();
-    }
-    case Format::Text:
-        break;
-    }
-    return v.toString().trimmed();
+    if (role == excel::kExportRole && c.isNumber())
+        return c.exportValue(v);
+    return c.display(v).toString().trimmed();
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const

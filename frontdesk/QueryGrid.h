@@ -4,6 +4,7 @@
 // time pickers, and the filter boxes whose first entry "所有…" means no condition.
 
 #include "platform/db/Money.h"
+#include "platform/ui/ListGrid.h"
 
 #include <QAbstractTableModel>
 #include <QDate>
@@ -43,14 +44,9 @@ QString choice(const QComboBox* box);
 // The same rule on plain values: the entries of the box and the index chosen.
 QString choice(const QStringList& entries, int index);
 
-// How a column shows its value.
-enum class Format { Text, Money, Number, Date, DateTime };
-
-struct Column {
-    QString field;   // the query's field, compared without regard to case
-    QString title;
-    Format format = Format::Text;
-};
+// A column shows its value the way the list grids do (its kind); quantities here carry five
+// places. Money and quantities stand at the right.
+using Column = ListColumn;
 
 // The listed fields of a query result, in the listed order, read-only. Fields that are not
 // listed stay readable through text()/value() (the hidden columns of the grid).

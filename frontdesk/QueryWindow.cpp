@@ -6,6 +6,7 @@
 #include "frontdesk/Queries.h"
 #include "frontdesk/QueryGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/GridExport.h"
 
 #include <QComboBox>
@@ -29,12 +30,8 @@ QueryWindow::QueryWindow(QWidget* parent, const QString& objectName, const QStri
 
 void QueryWindow::makeButtons()
 {
-    RzBitBtn1 = new QPushButton(QStringLiteral("查找"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn1->setAutoDefault(false);
-    RzBitBtn2 = new QPushButton(QStringLiteral("导出"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn2->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("查找"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("导出"));
 }
 
 QComboBox* QueryWindow::makeCombo(const QString& name, bool editable)

@@ -3,6 +3,7 @@
 #include "core/Pdm.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/WaitCursor.h"
 #include "storeroom/StockQueryForm.h"
 #include "core/StoreLook.h"
@@ -65,12 +66,8 @@ TFkfbscx::TFkfbscx(QWidget* parent) : QDialog(parent)
     RzComboBox1->addItems({QStringLiteral("报损项目"), QStringLiteral("报损备注")});
     RzEdit1 = new QLineEdit(this);
     RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
-    RzBitBtn1 = new QPushButton(QStringLiteral("查询"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("导出"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    for (QPushButton* b : {RzBitBtn1, RzBitBtn2})
-        b->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("查询"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("导出"));
 
     auto* filterBox = new QGroupBox(this);
     auto* filters = new QGridLayout;

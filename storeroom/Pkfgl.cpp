@@ -4,6 +4,7 @@
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -93,9 +94,7 @@ TFkfgl::TFkfgl(QWidget* parent) : QDialog(parent)
     grid->setHorizontalSpacing(24);
     grid->setVerticalSpacing(14);
     for (const ButtonDef& d : kButtons) {
-        auto* b = new QPushButton(QString::fromUtf8(d.caption), this);
-        b->setObjectName(QLatin1String(d.name));
-        b->setAutoDefault(false);
+        auto* b = formparts::button(this, QLatin1String(d.name), QString::fromUtf8(d.caption));
         b->setMinimumHeight(44);
         grid->addWidget(b, d.row, d.column);
         const QString name = QLatin1String(d.name);

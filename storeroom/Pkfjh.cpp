@@ -6,6 +6,7 @@
 #include "core/SettingsKeys.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/ListGrid.h"
 #include "platform/ui/TreeNodes.h"
 #include "platform/ui/WaitCursor.h"
@@ -206,8 +207,7 @@ void TFkfjh::buildForm()
     RzEdit1 = new QLineEdit(this);
     RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
     supplierRow->addWidget(RzEdit1);
-    RzBitBtn4 = new QPushButton(QStringLiteral("浏览"), this);
-    RzBitBtn4->setObjectName(QStringLiteral("RzBitBtn4"));
+    RzBitBtn4 = formparts::button(this, QStringLiteral("RzBitBtn4"), QStringLiteral("浏览"));
     supplierRow->addWidget(RzBitBtn4);
     supplierRow->addSpacing(16);
     supplierRow->addWidget(new QLabel(QStringLiteral("供货商编号："), this));
@@ -240,10 +240,8 @@ void TFkfjh::buildForm()
     panelLayout->addWidget(DBGridEh1);
     auto* panelButtons = new QHBoxLayout;
     panelButtons->addStretch();
-    RzBitBtn5 = new QPushButton(QStringLiteral("确认[F3]"), llpanel);
-    RzBitBtn5->setObjectName(QStringLiteral("RzBitBtn5"));
-    RzBitBtn6 = new QPushButton(QStringLiteral("取消[F4]"), llpanel);
-    RzBitBtn6->setObjectName(QStringLiteral("RzBitBtn6"));
+    RzBitBtn5 = formparts::button(llpanel, QStringLiteral("RzBitBtn5"), QStringLiteral("确认[F3]"));
+    RzBitBtn6 = formparts::button(llpanel, QStringLiteral("RzBitBtn6"), QStringLiteral("取消[F4]"));
     panelButtons->addWidget(RzBitBtn5);
     panelButtons->addWidget(RzBitBtn6);
     panelLayout->addLayout(panelButtons);
@@ -261,8 +259,7 @@ void TFkfjh::buildForm()
     RzEdit4 = new QLineEdit(left);
     RzEdit4->setObjectName(QStringLiteral("RzEdit4"));
     searchRow->addWidget(RzEdit4);
-    RzBitBtn2 = new QPushButton(QStringLiteral("添加"), left);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
+    RzBitBtn2 = formparts::button(left, QStringLiteral("RzBitBtn2"), QStringLiteral("添加"));
     searchRow->addWidget(RzBitBtn2);
     leftLayout->addLayout(searchRow);
     DBGridEh7 = new QTableView(left);
@@ -317,14 +314,9 @@ void TFkfjh::buildForm()
     RzEdit2->setReadOnly(true);
     RzEdit2->setMaximumWidth(120);
     bottom->addWidget(RzEdit2);
-    RzBitBtn7 = new QPushButton(QStringLiteral("导入进货表格"), this);
-    RzBitBtn7->setObjectName(QStringLiteral("RzBitBtn7"));
-    RzBitBtn3 = new QPushButton(QStringLiteral("保存[F5]"), this);
-    RzBitBtn3->setObjectName(QStringLiteral("RzBitBtn3"));
-    RzBitBtn1 = new QPushButton(QStringLiteral("关闭[Esc]"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    for (QPushButton* b : {RzBitBtn4, RzBitBtn5, RzBitBtn6, RzBitBtn2, RzBitBtn7, RzBitBtn3, RzBitBtn1})
-        b->setAutoDefault(false);
+    RzBitBtn7 = formparts::button(this, QStringLiteral("RzBitBtn7"), QStringLiteral("导入进货表格"));
+    RzBitBtn3 = formparts::button(this, QStringLiteral("RzBitBtn3"), QStringLiteral("保存[F5]"));
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("关闭[Esc]"));
     bottom->addWidget(RzBitBtn7);
     bottom->addWidget(RzBitBtn3);
     bottom->addWidget(RzBitBtn1);

@@ -5,6 +5,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/WaitCursor.h"
 #include "storeroom/Pkfxx.h"
 #include "core/StoreLook.h"
@@ -36,14 +37,9 @@ TFkfsz::TFkfsz(QWidget* parent) : QDialog(parent)
 
     DBGridEh1 = new QTableView(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    RzBitBtn6 = new QPushButton(QStringLiteral("修改库房名称"), this);
-    RzBitBtn6->setObjectName(QStringLiteral("RzBitBtn6"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("添加新库房"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn1 = new QPushButton(QStringLiteral("删除库房信息"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    for (QPushButton* b : {RzBitBtn6, RzBitBtn2, RzBitBtn1})
-        b->setAutoDefault(false);
+    RzBitBtn6 = formparts::button(this, QStringLiteral("RzBitBtn6"), QStringLiteral("修改库房名称"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("添加新库房"));
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("删除库房信息"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

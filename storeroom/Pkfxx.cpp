@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 #include "core/StoreLook.h"
+#include "platform/ui/FormParts.h"
 #include "storeroom/Warehouses.h"
 
 #include <QFormLayout>
@@ -27,12 +28,8 @@ TFkfxx::TFkfxx(QWidget* parent, const QString& editCode) : QDialog(parent)
     dwmc_ed = new QLineEdit(this);
     dwmc_ed->setObjectName(QStringLiteral("dwmc_ed"));
     dwmc_ed->setMaxLength(100);
-    Rzbitbtn1 = new QPushButton(QStringLiteral("保存"), this);
-    Rzbitbtn1->setObjectName(QStringLiteral("Rzbitbtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("关闭"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    Rzbitbtn1->setAutoDefault(false);
-    RzBitBtn2->setAutoDefault(false);
+    Rzbitbtn1 = formparts::button(this, QStringLiteral("Rzbitbtn1"), QStringLiteral("保存"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("关闭"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("编    号："), dwbh_ed);

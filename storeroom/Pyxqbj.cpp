@@ -3,6 +3,7 @@
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/WaitCursor.h"
 #include "storeroom/StockAlerts.h"
 #include "storeroom/StockQueryForm.h"
@@ -46,12 +47,8 @@ TFyxqbj::TFyxqbj(QWidget* parent) : QDialog(parent)
     // The reminder setting; a value outside the range (the default -1) shows as the nearer bound.
     RzSpinEdit5->setValue(std::clamp(Sess().ExpiryReminderDays, 0, 100000));
     storelook::noInputMethod(RzSpinEdit5);
-    RzBitBtn1 = new QPushButton(QStringLiteral("查询"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("导出"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    for (QPushButton* b : {RzBitBtn1, RzBitBtn2})
-        b->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("查询"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("导出"));
     DBGridEh6 = new QTableView(this);
     DBGridEh6->setObjectName(QStringLiteral("DBGridEh6"));
 

@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 #include "core/StoreLook.h"
+#include "platform/ui/FormParts.h"
 #include "storeroom/Suppliers.h"
 
 #include <QFormLayout>
@@ -48,13 +49,9 @@ TFzjghs::TFzjghs(QWidget* parent, const QString& editCode) : QDialog(parent)
     form->addRow(QStringLiteral("备注信息："), Remark_me);
     storelook::noInputMethod(Ghscode_ed);
 
-    bc_but = new QPushButton(QStringLiteral("保存"), this);
-    bc_but->setObjectName(QStringLiteral("bc_but"));
+    bc_but = formparts::button(this, QStringLiteral("bc_but"), QStringLiteral("保存"));
     bc_but->setToolTip(QStringLiteral("Ctrl+S"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("关闭[Esc]"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    bc_but->setAutoDefault(false);
-    RzBitBtn2->setAutoDefault(false);
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("关闭[Esc]"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(bc_but);

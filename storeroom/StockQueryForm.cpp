@@ -8,6 +8,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/GridExport.h"
 #include "platform/ui/GridFit.h"
 #include "core/StoreLook.h"
@@ -202,13 +203,9 @@ StockQueryForm::StockQueryForm(const Setup& setup, QWidget* parent) : QDialog(pa
         setWindowState(windowState() | Qt::WindowMaximized);
 
     storequery::makeDatePickers(this, &DateTimePicker1, &DateTimePicker2);
-    RzBitBtn1 = new QPushButton(setup.queryCaption, this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn1->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), setup.queryCaption);
     if (setup.exportButton) {
-        RzBitBtn2 = new QPushButton(QStringLiteral("导出"), this);
-        RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-        RzBitBtn2->setAutoDefault(false);
+        RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("导出"));
     }
 
     m_filters = new QGridLayout;

@@ -10,6 +10,7 @@
 #include "platform/ui/FormKeys.h"
 #include "model/ItemStore.h"
 #include "core/StoreLook.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
@@ -75,16 +76,10 @@ TFspxx::TFspxx(QWidget* parent, const QString& editCode) : QDialog(parent)
     RzCheckBox1->setObjectName(QStringLiteral("RzCheckBox1"));
     RzCheckBox2 = new QCheckBox(QStringLiteral("计次项目"), this);
     RzCheckBox2->setObjectName(QStringLiteral("RzCheckBox2"));
-    RzBitBtn1 = new QPushButton(QStringLiteral("保存"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("关闭"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn7 = new QPushButton(QStringLiteral("更多"), this);
-    RzBitBtn7->setObjectName(QStringLiteral("RzBitBtn7"));
-    RzBitBtn3 = new QPushButton(QStringLiteral("更多"), this);
-    RzBitBtn3->setObjectName(QStringLiteral("RzBitBtn3"));
-    for (QPushButton* b : {RzBitBtn1, RzBitBtn2, RzBitBtn7, RzBitBtn3})
-        b->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("保存"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("关闭"));
+    RzBitBtn7 = formparts::button(this, QStringLiteral("RzBitBtn7"), QStringLiteral("更多"));
+    RzBitBtn3 = formparts::button(this, QStringLiteral("RzBitBtn3"), QStringLiteral("更多"));
     // Enter passes the "更多" buttons by.
     RzBitBtn7->setFocusPolicy(Qt::ClickFocus);
     RzBitBtn3->setFocusPolicy(Qt::ClickFocus);

@@ -5,6 +5,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/GridExport.h"
 #include "platform/ui/WaitCursor.h"
 #include "storeroom/Pzjghs.h"
@@ -65,16 +66,10 @@ TFwldw::TFwldw(QWidget* parent) : QDialog(parent)
     storelook::noInputMethod(RzEdit1);
     DBGridEh1 = new QTableView(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    RzBitBtn6 = new QPushButton(QStringLiteral("修改供货商信息"), this);
-    RzBitBtn6->setObjectName(QStringLiteral("RzBitBtn6"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("添加供货商"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn1 = new QPushButton(QStringLiteral("删除供货商信息"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn9 = new QPushButton(QStringLiteral("导出供货商信息"), this);
-    RzBitBtn9->setObjectName(QStringLiteral("RzBitBtn9"));
-    for (QPushButton* b : {RzBitBtn6, RzBitBtn2, RzBitBtn1, RzBitBtn9})
-        b->setAutoDefault(false);
+    RzBitBtn6 = formparts::button(this, QStringLiteral("RzBitBtn6"), QStringLiteral("修改供货商信息"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("添加供货商"));
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("删除供货商信息"));
+    RzBitBtn9 = formparts::button(this, QStringLiteral("RzBitBtn9"), QStringLiteral("导出供货商信息"));
 
     auto* search = new QHBoxLayout;
     search->addWidget(new QLabel(QStringLiteral("供货商检索："), this));

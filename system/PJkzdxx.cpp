@@ -9,8 +9,8 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -80,12 +80,12 @@ void TFJkzdxx::RzBitBtn2Click()
     if (DBGridEh1->rowCount() == 0 || row < 0 || !DBGridEh1->item(row, 0))
         return;
     const qlonglong code = DBGridEh1->item(row, 0)->data(Qt::UserRole).toLongLong();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::WaitCursor wait;
     QString tip = QStringLiteral("操作成功！");
     dbfailure::done("dictionary entry not deleted", QStringLiteral("操作失败！"), Fdm->ADOCon, [&] {
         dict::remove(Fdm->ADOCon, Sess().KindCode, code);
     }, &tip);
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     ShowTip(tip, this);
     FormShow();
 }

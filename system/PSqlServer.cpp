@@ -5,6 +5,7 @@
 #include "core/SettingsKeys.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -179,9 +179,9 @@ void TFSqlServer::RzBitBtn1Click()
     bool portOk = false;
     const int port = RzEdit2->text().trimmed().toInt(&portOk);
     QString error;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::WaitCursor wait;
     const bool ok = portOk && m_connector && m_connector(p, &error);
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
 
     if (!ok) {
         m_connected = false;
@@ -272,13 +272,12 @@ void InstallConnectionDialog(TFdm* fdm)
     fdm->ConnectFailed = [](TFdm* f, const db::ConnParams& p, const QString& error) {
         std::fprintf(stderr, "database connection failed: %s\n", qPrintable(error));
         // The operator types here: an arrow, not the hourglass the caller shows meanwhile.
-        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        const ui::WaitCursor arrow(Qt::ArrowCursor);
         TFSqlServer dlg(TFSqlServer::Variant::Main, f->SettingsFile.get(), f->AppDir,
                         [f](const db::ConnParams& cp, QString* e) { return f->Connect(cp, e); });
         dlg.Prefill(p.server, p.password,
                     QString::number(f->SettingsFile->readInteger(cfg::ServerPort, cfg::kDefaultPort)), p.database);
         dlg.ShowReason(TFSqlServer::FailureText(p, error));
         ui::ShowModal(&dlg);
-        QGuiApplication::restoreOverrideCursor();
     };
 }

@@ -9,6 +9,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
@@ -86,15 +87,13 @@ TFczysz::TFczysz(QWidget* parent) : QDialog(parent)
     RzBitBtn6->setObjectName(QStringLiteral("RzBitBtn6"));
     RzBitBtn9 = new QPushButton(QStringLiteral("删除操作员"), this);
     RzBitBtn9->setObjectName(QStringLiteral("RzBitBtn9"));
-    btnExit = new QPushButton(QStringLiteral("退出"), this);
-    btnExit->setObjectName(QStringLiteral("btnExit"));
+    btnExit = formparts::button(this, QStringLiteral("btnExit"), QStringLiteral("退出"));
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {RzBitBtn3, RzBitBtn6, RzBitBtn9}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
     buttons->addStretch(1);
-    btnExit->setAutoDefault(false);
     buttons->addWidget(btnExit);
 
     auto* split = new QSplitter(Qt::Horizontal, this);

@@ -9,17 +9,16 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
-#include <QCursor>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 QWidget* BuildRightBoxes(QWidget* parent, bool listCaptions, QHash<QString, QCheckBox*>* boxes)
@@ -97,12 +96,8 @@ TFczyxx::TFczyxx(QWidget* parent, const QString& changeCode) : QDialog(parent)
 
     QWidget* rights = BuildRightBoxes(this, false, &Boxes);
 
-    RzBitBtn2 = new QPushButton(QStringLiteral("保存"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    for (QPushButton* b : {RzBitBtn2, btnClose})
-        b->setAutoDefault(false);
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("保存"));
+    btnClose = formparts::button(this, QStringLiteral("btnClose"), QStringLiteral("关闭"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(RzBitBtn2);
@@ -147,16 +142,14 @@ void TFczyxx::RzBitBtn2Click()
     for (auto it = Boxes.cbegin(); it != Boxes.cend(); ++it)
         rights.set(it.key(), it.value()->isChecked());
 
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    ui::WaitCursor wait;
     operators::SaveResult r = operators::SaveResult::NotFound;
     QString failure;
     dbfailure::done("operator save", QStringLiteral("操作失败！"), Fdm->ADOCon, [&] {
         r = m_change ? operators::change(Fdm->ADOCon, Sess().Rights, code, RzEdit2->text(), rights)
                      : operators::add(Fdm->ADOCon, Sess().Rights, code, RzEdit2->text(), rights);
     }, &failure);
-    cursor.dismiss();
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     if (!failure.isEmpty()) {
         ShowTip(failure, this);
         return;

@@ -8,8 +8,8 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -73,11 +73,11 @@ void TFjkzdxxsz::RzBitBtn1Click()
     }
     dict::Result r = dict::Result::Done;
     QString failed;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::WaitCursor wait;
     dbfailure::done("dictionary entry not saved", QStringLiteral("保存失败！"), Fdm->ADOCon, [&] {
         r = m_renameCode > 0 ? dict::rename(Fdm->ADOCon, kind, m_renameCode, name) : dict::add(Fdm->ADOCon, kind, name);
     }, &failed);
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     if (failed.isEmpty() && r == dict::Result::Exists) {
         ui::ShowInfo(QStringLiteral("该字典名称已存在！"));
         RzEdit1->setFocus();

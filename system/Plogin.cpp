@@ -11,13 +11,13 @@
 #include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -292,9 +292,8 @@ void TFlogin::RzBitBtn2Click()
     for (QWidget* w : {static_cast<QWidget*>(RzBitBtn1), static_cast<QWidget*>(RzBitBtn2),
                        static_cast<QWidget*>(RzBitBtn3)})
         w->setEnabled(false);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::WaitCursor wait;
     const auto done = qScopeGuard([this] {
-        QGuiApplication::restoreOverrideCursor();
         for (QWidget* w : {static_cast<QWidget*>(RzBitBtn1), static_cast<QWidget*>(RzBitBtn2),
                            static_cast<QWidget*>(RzBitBtn3)})
             w->setEnabled(true);

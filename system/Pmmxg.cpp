@@ -7,15 +7,14 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 TFmmxg::TFmmxg(QWidget* parent) : QDialog(parent)
@@ -92,16 +91,14 @@ bool TFmmxg::eventFilter(QObject* obj, QEvent* ev)
 
 void TFmmxg::RzBitBtn1Click()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    ui::WaitCursor wait;
     operators::PasswordChange r = operators::PasswordChange::HashFailed;
     QString failure;
     dbfailure::done("password change", QStringLiteral("操作失败！"), Fdm->ADOCon, [&] {
         r = operators::changePassword(Fdm->ADOCon, RzEdit1->text(), RzEdit2->text(), RzEdit3->text(),
                                       RzEdit4->text());
     }, &failure);
-    cursor.dismiss();
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     if (!failure.isEmpty()) {
         ui::ShowInfo(failure);
         return;

@@ -6,6 +6,7 @@
 #include "core/PsydStations.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -26,12 +27,8 @@ TFsydxx::TFsydxx(QWidget* parent, const QString& renameCode) : QDialog(parent), 
     RzEdit4 = new QLineEdit(this);
     RzEdit4->setObjectName(QStringLiteral("RzEdit4"));
     RzEdit4->setMaxLength(100);
-    RzBitBtn3 = new QPushButton(QStringLiteral("确认[F2]"), this);
-    RzBitBtn3->setObjectName(QStringLiteral("RzBitBtn3"));
-    RzBitBtn3->setAutoDefault(false);
-    RzBitBtn1 = new QPushButton(QStringLiteral("取消[Esc]"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn1->setAutoDefault(false);
+    RzBitBtn3 = formparts::button(this, QStringLiteral("RzBitBtn3"), QStringLiteral("确认[F2]"));
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("取消[Esc]"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("收银点编码："), RzEdit1);

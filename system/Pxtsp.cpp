@@ -7,6 +7,7 @@
 #include "core/Session.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QCloseEvent>
@@ -53,9 +54,7 @@ TFxtsp::TFxtsp(QWidget* parent) : QDialog(parent)
     RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
     RzEdit1->setEchoMode(QLineEdit::Password);
     RzEdit1->setAttribute(Qt::WA_InputMethodEnabled, false);
-    RzBitBtn1 = new QPushButton(QStringLiteral("解锁"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn1->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("解锁"));
 
     auto* head = new QHBoxLayout;
     head->addWidget(Image1);

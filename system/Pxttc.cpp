@@ -6,8 +6,9 @@
 #include "core/SettingsKeys.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
+#include "platform/ui/WaitCursor.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,14 +29,9 @@ TFxttc::TFxttc(QWidget* parent) : QDialog(parent)
     Edit1->setMinimumWidth(320);
     Edit1->setFocusPolicy(Qt::ClickFocus);
 
-    RzBitBtn1 = new QPushButton(QStringLiteral("备份退出[F3]"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("直接退出[F4]"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn3 = new QPushButton(QStringLiteral("放弃"), this);
-    RzBitBtn3->setObjectName(QStringLiteral("RzBitBtn3"));
-    for (QPushButton* b : {RzBitBtn1, RzBitBtn2, RzBitBtn3})
-        b->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("备份退出[F3]"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("直接退出[F4]"));
+    RzBitBtn3 = formparts::button(this, QStringLiteral("RzBitBtn3"), QStringLiteral("放弃"));
 
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(label);
@@ -78,14 +74,14 @@ void TFxttc::FormShow()
 
 void TFxttc::RzBitBtn1Click()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::WaitCursor wait;
     int result = 0;
     try {
         result = BackupDatabase();
     } catch (...) {
         result = 2;
     }
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     // A failed backup is never passed over in silence: the operator decides whether to end anyway.
     if (result != 1 && !ui::Confirm(QStringLiteral("备份失败，是否继续？")))
         return;

@@ -28,8 +28,6 @@ const ListColumn* ListGridProxy::columnOf(int sourceColumn) const
 
 namespace {
 
-bool isNumber(ListColumn::Kind k) { return k == ListColumn::Money || k == ListColumn::Quantity; }
-
 // A quantity cell's value, rounded to its places (decimal text on the server engine).
 double quantityOf(const QVariant& v, int places)
 {
@@ -69,6 +67,11 @@ QVariant ListColumn::display(const QVariant& v) const
     return v;
 }
 
+double ListColumn::exportValue(const QVariant& v) const
+{
+    return kind == Money ? ::Money::fromVariant(v).toDouble() : quantityOf(v, places);
+}
+
 QVariant ListGridProxy::data(const QModelIndex& index, int role) const
 {
     if (role == Qt::ForegroundRole && rowColour) {
@@ -80,12 +83,12 @@ QVariant ListGridProxy::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole && c && c->kind == ListColumn::Money)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     if (role == excel::kExportRole) {
-        if (!c || !isNumber(c->kind))
+        if (!c || !c->isNumber())
             return QVariant();
         const QVariant v = QSortFilterProxyModel::data(index, Qt::DisplayRole);
         if (v.isNull())
             return QString();
-        return c->kind == ListColumn::Money ? ::Money::fromVariant(v).toDouble() : quantityOf(v, c->places);
+        return c->exportValue(v);
     }
     const QVariant v = QSortFilterProxyModel::data(index, role);
     if (role != Qt::DisplayRole || !c)

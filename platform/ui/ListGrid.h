@@ -26,6 +26,10 @@ struct ListColumn {
 
     // The text a cell of this column shows for a value.
     QVariant display(const QVariant& v) const;
+    bool isNumber() const { return kind == Money || kind == Quantity; }
+    // The number a spreadsheet gets for a value of a Money or Quantity column (an amount
+    // rounded to its cents, a quantity to its places).
+    double exportValue(const QVariant& v) const;
 };
 
 class ListGridProxy : public QSortFilterProxyModel {

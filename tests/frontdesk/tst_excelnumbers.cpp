@@ -101,10 +101,9 @@ private slots:
         Fdm = &t->fdm();
         seed(t->con());
         QSqlQueryModel source;
-        using querygrid::Format;
-        querygrid::GridModel grid(&source, {{"Empcode", "客户编号", Format::Text}, {"EmpPhone", "电话", Format::Text},
-                                            {"Empje", "余额", Format::Money}, {"sl", "数量", Format::Number},
-                                            {"Empname", "姓名", Format::Text}});
+        querygrid::GridModel grid(&source, {{"Empcode", "客户编号", ListColumn::Text}, {"EmpPhone", "电话", ListColumn::Text},
+                                            {"Empje", "余额", ListColumn::Money}, {"sl", "数量", ListColumn::Quantity, 5},
+                                            {"Empname", "姓名", ListColumn::Text}});
         querygrid::Query q;
         q.sql = QString::fromLatin1(kSql);
         querygrid::fill(t->con(), &grid, q);
