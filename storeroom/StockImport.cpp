@@ -602,14 +602,15 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
             rows << Row{t.headerRow + i + 2};
     }
     r.total = int(rows.size());
+    const QString failed = QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！");
     QStringList missing, unreadable;
-    try {
-        const QString reading = QStringLiteral("有 %1条 正在导入......").arg(r.total);
-        report(0, reading);
-        readRows(con, t, o.match, rows, &missing, &unreadable, [&](int done) { report(done, reading); });
-    } catch (const db::DbError& e) {
+    if (const auto refused = dbfailure::attempt("stock import", failed, con, [&] {
+            const QString reading = QStringLiteral("有 %1条 正在导入......").arg(r.total);
+            report(0, reading);
+            readRows(con, t, o.match, rows, &missing, &unreadable, [&](int done) { report(done, reading); });
+        })) {
         r.outcome = Outcome::Failed;
-        r.message = dbfailure::message("stock import", QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！"), dm.ADOCon, e);
+        r.message = refused->message;
         return r;
     }
     if (!missing.isEmpty()) {
@@ -623,7 +624,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
     }
     if (!unreadable.isEmpty()) {
         r.outcome = Outcome::Failed;
-        r.message = QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！");
+        r.message = failed;
         r.errorLines = unreadable;
         r.errors = int(unreadable.size());
         writeErrors(unreadable);
@@ -632,11 +633,9 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
 
     // The stock pass: batches, lines, prices and the document in one transaction.
     StockPass pass(dm, now, o.operatorCode, r.total, report);
-    try {
-        dm.Transact([&] { pass.run(rows); });
-    } catch (const db::DbError& e) {
+    if (const auto refused = dbfailure::transact("stock import", failed, con, [&] { pass.run(rows); })) {
         r.outcome = Outcome::Failed;
-        r.message = dbfailure::message("stock import", QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！"), dm.ADOCon, e);
+        r.message = refused->message;
         r.errorLines = pass.lines;
         r.errors = int(pass.lines.size());
         writeErrors(pass.lines);
