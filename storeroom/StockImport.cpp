@@ -4,7 +4,6 @@
 #include "core/Pdm.h"
 #include "platform/db/Statistics.h"
 #include "platform/db/Decimal.h"
-#include "platform/db/Failure.h"
 #include "db/LockOrder.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
@@ -374,10 +373,9 @@ ItemState& StockPass::holdItem(const QString& code)
 // is listed and leaves nothing behind.
 bool StockPass::storeRow(const Row& row, ItemState& state, BatchCodes& batchCodes)
 {
-    db::Transaction rowTx(m_con);
     QString batchCode;
     const QString key = batchKey(row.batch, row.expiry.isValid() ? QDateTime(row.expiry, QTime(0, 0)) : QDateTime());
-    try {
+    const bool stored = dbfailure::rowAccepted(m_con, [&] {
         // The batch: item, expiry and batch number in the default warehouse; a row without
         // expiry matches a batch without expiry.
         const auto known = state.batches.constFind(key);
@@ -392,14 +390,8 @@ bool StockPass::storeRow(const Row& row, ItemState& state, BatchCodes& batchCode
             batchCode = newBatch(row, state, batchCodes);
         }
         writeLine(row, state, GoodsReceipt::LineAmount(row.quantity, row.price));
-        rowTx.commit();
-    } catch (const db::DbError& e) {
-        // A database that is busy, read-only or full refuses every row: the import
-        // stops and says why.
-        if (e.isConnectionLost() || e.isUniqueViolation()
-            || db::failureKind(m_con, e.sqlError()) != db::FailureKind::Other)
-            throw;
-        rowTx.rollback();
+    }, [](const db::DbError& e) { return e.isUniqueViolation(); });
+    if (!stored) {
         batchCodes.giveBack(batchCode);
         lines << rowErrorLine(row);
         ++errors;
