@@ -55,6 +55,22 @@ std::optional<Refusal> transact(const char* context, const QString& failed, cons
     return attempt(context, failed, con, [&] { db::transact(con, work); });
 }
 
+bool rowAccepted(const QSqlDatabase& con, const std::function<void()>& work,
+                 const std::function<bool(const db::DbError&)>& passUp)
+{
+    db::Transaction row(con);
+    try {
+        work();
+        row.commit();
+        return true;
+    } catch (const db::DbError& e) {
+        if (e.isConnectionLost() || db::failureKind(con, e.sqlError()) != db::FailureKind::Other || (passUp && passUp(e)))
+            throw;
+        row.rollback();
+        return false;
+    }
+}
+
 bool done(const char* context, const QString& text, const QSqlDatabase& con, const std::function<void()>& work,
           QString* failure)
 {

@@ -50,6 +50,13 @@ std::optional<Refusal> attempt(const char* context, const QString& failed, const
 std::optional<Refusal> transact(const char* context, const QString& failed, const QSqlDatabase& con,
                                 const std::function<void()>& work);
 
+// Runs one row of a longer save (an import) under a savepoint. The database refusing the row
+// itself (a value it will not take) rolls the row back and false comes back. A database that
+// refuses every row (busy, read-only, full), a lost connection and what `passUp` names (a
+// collision the whole save runs again for) go on up.
+bool rowAccepted(const QSqlDatabase& con, const std::function<void()>& work,
+                 const std::function<bool(const db::DbError&)>& passUp = {});
+
 // What to tell the operator: the refusal's message, empty when the work went through.
 inline QString messageOf(const std::optional<Refusal>& refused) { return refused ? refused->message : QString(); }
 

@@ -100,12 +100,27 @@ QStringList methodSlots(const QSqlDatabase& con)
 
 namespace {
 
-// A refusal inside the settlement: the transaction is rolled back and the outcome returned.
-struct Refusal {
-    Checkout::Outcome::Status status;
-    QString message;
-    Checkout::Field field = Checkout::Field::None;
-};
+using dbfailure::Refusal;
+
+// The settlement's refusals: the bill that could not be written as it was copied (its lines
+// changed meanwhile) fails as a refused database step does, and the question about a card
+// payment beyond the balance stands at the card box.
+Refusal billFailed(const QString& message)
+{
+    Refusal failed(message);
+    failed.byDatabase = true;
+    return failed;
+}
+
+Refusal overdraftQuestion() { return Refusal(Checkout::msgOverdraft(), Checkout::Field::Card); }
+
+Checkout::Outcome::Status statusOf(const Refusal& r)
+{
+    if (r.byDatabase)
+        return Checkout::Outcome::Failed;
+    return r.fieldAs<Checkout::Field>() == Checkout::Field::Card ? Checkout::Outcome::NeedsOverdraftConfirm
+                                                                 : Checkout::Outcome::Refused;
+}
 
 Checkout::Field methodField(int i)
 {
@@ -156,7 +171,7 @@ bool Checkout::open(const QString& clientId, const QString& clientName, const QS
     m_doctorLabel = doctorLabel;
     m_lineIds.clear();
     m_totals = CheckoutTotals();
-    try {
+    const auto refused = dbfailure::attempt("checkout opening", msgOpenFailed(), m_con, [&] {
         if (!db::isSafeIdentifier(m_scratch))
             throw db::DbError(QStringLiteral("bad scratch table name"), QSqlError(), false, false);
         db::Transaction t(m_con);
@@ -218,18 +233,16 @@ bool Checkout::open(const QString& clientId, const QString& clientName, const QS
         m_totals.due = r.amount;
         m_totals.dueText = r.text;
         m_totals.rounding = m_totals.dueBefore - m_totals.due;
-        m_opened = true;
-        return true;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
+    });
+    if (refused) {
         m_lineIds.clear();
         m_totals = CheckoutTotals();
-        const QString message = dbfailure::message("checkout opening", msgOpenFailed(), m_con, e);
         if (error)
-            *error = message;
+            *error = refused->message;
         return false;
     }
+    m_opened = true;
+    return true;
 }
 
 // The priced lines written to the scratch table, a bounded number of lines per statement.
@@ -333,12 +346,12 @@ Checkout::Outcome Checkout::validate(const CheckoutPayments& p) const
 [[noreturn]] static void throwRoutineRefusal(const QString& reason)
 {
     if (reason == QLatin1String("no_client"))
-        throw Refusal{Checkout::Outcome::Refused, Checkout::msgNoClient()};
+        throw Refusal(Checkout::msgNoClient());
     if (reason == QLatin1String("overdraft"))
-        throw Refusal{Checkout::Outcome::NeedsOverdraftConfirm, Checkout::msgOverdraft(), Checkout::Field::Card};
+        throw overdraftQuestion();
     if (reason == QLatin1String("lines_changed"))
-        throw Refusal{Checkout::Outcome::Failed, Checkout::msgLinesChanged()};
-    throw Refusal{Checkout::Outcome::Failed, Checkout::msgFailed()};
+        throw billFailed(Checkout::msgLinesChanged());
+    throw billFailed(Checkout::msgFailed());
 }
 
 // The log line of a card payment beyond the balance: bill, client name, client id, balance,
@@ -359,11 +372,11 @@ void Checkout::holdClient(Bill& bill, const CheckoutPayments& p, bool overdraftC
 {
     const ClientRow client = readClient(m_con, m_clientId, true);
     if (!client.found)
-        throw Refusal{Outcome::Refused, msgNoClient()};
+        throw Refusal(msgNoClient());
     bill.balance = client.balance;
     bill.earnsPoints = client.earnsPoints;
     if (p.card > client.balance && p.card > Money() && !overdraftConfirmed)
-        throw Refusal{Outcome::NeedsOverdraftConfirm, msgOverdraft(), Field::Card};
+        throw overdraftQuestion();
 }
 
 // Takes the copied lines off the pending lines and moves them, stamped with the bill, to the
@@ -383,7 +396,7 @@ void Checkout::moveLines(const Bill& bill)
     std::sort(inScratch.begin(), inScratch.end());
     std::sort(expected.begin(), expected.end());
     if (inScratch != expected)
-        throw Refusal{Outcome::Failed, msgLinesChanged()};
+        throw billFailed(msgLinesChanged());
 
     // Each line only while it is still pending unchanged; a line another station settled,
     // deleted or replaced meanwhile fails the bill. Lines added meanwhile are not in the copy
@@ -394,7 +407,7 @@ void Checkout::moveLines(const Bill& bill)
                            .arg(S));
     del.exec();
     if (del.rowsAffected() != m_lineIds.size())
-        throw Refusal{Outcome::Failed, msgLinesChanged()};
+        throw billFailed(msgLinesChanged());
 
     db::Sql(m_con, QStringLiteral("UPDATE %1 SET JZdh=:zdh, rjxf=:rjxf, jzsj=:jzsj, jbsj=:jbsj, jbbc=:jbbc,"
                                   " xmjp=:xmjp, khbh=:khbh, khxm=:khxm")
@@ -409,7 +422,7 @@ void Checkout::moveLines(const Bill& bill)
         .bind(QStringLiteral(":khxm"), m_clientName)
         .exec();
     if (chargeline::scratchToSettled(m_con, S) != m_lineIds.size())
-        throw Refusal{Outcome::Failed, msgFailed()};
+        throw billFailed(msgFailed());
 }
 
 // Takes the uses of the bill's count lines off the client's count packages: the operator's
@@ -502,7 +515,7 @@ void Checkout::takePayments(const Bill& bill, const CheckoutPayments& p)
             .bind(QStringLiteral(":id"), m_clientId)
             .exec();
         if (upd.rowsAffected() != 1)
-            throw Refusal{Outcome::Refused, msgNoClient()};
+            throw Refusal(msgNoClient());
         if (p.card > bill.balance) {
             db::Sql(m_con, QStringLiteral("INSERT INTO xtrz(xtrz_Czy,xtrz_sj,xtrz_nr,xtrz_lb) VALUES(:czy,:sj,:nr,:lb)"))
                 .bind(QStringLiteral(":czy"), m_operator)
@@ -598,7 +611,7 @@ int Checkout::settleOnServer(Bill& bill, const QString& prefix, const CheckoutPa
         throwRoutineRefusal(refused);
     }
     if (!call.next())
-        throw Refusal{Outcome::Failed, msgFailed()};
+        throw billFailed(msgFailed());
     bill.no = call.trimmed(QStringLiteral("bill_no"));
     bill.time = call.dateTime(QStringLiteral("bill_time"));
     bill.balance = call.money(QStringLiteral("balance"));
@@ -626,38 +639,29 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
     Bill bill;
     int booked = 0;
 
-    try {
-        db::transact(m_con, [&] {
-            bill = Bill();
-            bill.pinyin = pinyin;
-            if (db::dialectFor(m_con).runsSavesAsRoutines()) {
-                booked = settleOnServer(bill, prefix, p, overdraftConfirmed, points);
-                return;
-            }
-            drawBill(bill, prefix);
-            if (!isWalkIn())
-                holdClient(bill, p, overdraftConfirmed);
-            moveLines(bill);
-            takeUses();
-            writeBill(bill, p);
-            takePayments(bill, p);
-            booked = bookPoints(bill, points);
-        });
-    } catch (const Refusal& r) {
+    const auto refused = dbfailure::transact("checkout", msgFailed(), m_con, [&] {
+        bill = Bill();
+        bill.pinyin = pinyin;
+        if (db::dialectFor(m_con).runsSavesAsRoutines()) {
+            booked = settleOnServer(bill, prefix, p, overdraftConfirmed, points);
+            return;
+        }
+        drawBill(bill, prefix);
+        if (!isWalkIn())
+            holdClient(bill, p, overdraftConfirmed);
+        moveLines(bill);
+        takeUses();
+        writeBill(bill, p);
+        takePayments(bill, p);
+        booked = bookPoints(bill, points);
+    });
+    if (refused) {
         Outcome f;
-        f.status = r.status;
-        f.message = r.message;
-        f.field = r.field;
+        f.status = statusOf(*refused);
+        f.message = refused->message;
+        f.field = refused->fieldAs<Field>();
         f.change = change;
         f.balance = bill.balance;
-        return f;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        Outcome f;
-        f.status = Outcome::Failed;
-        f.message = dbfailure::message("checkout", msgFailed(), m_con, e);
-        f.change = change;
         return f;
     }
 

@@ -21,10 +21,7 @@
 
 namespace {
 
-// A refusal: rolls the line's transaction back and carries the message to show.
-struct Refusal {
-    QString message;
-};
+using dbfailure::Refusal;
 
 double roundTo(double v, int places)
 {
@@ -222,73 +219,66 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
     };
     const bool walkIn = in.clientId.trimmed() == chargeline::kWalkInId;
 
-    try {
-        db::transact(m_con, [&] {
-            if (db::dialectFor(m_con).runsSavesAsRoutines()) {
-                r.pkid = addOnServer(prefix, itemCode, walkIn, count, bindLine);
-                return;
-            }
-            // The item with its category.
-            db::Sql item(m_con, QStringLiteral("SELECT p.Skinid, k.kindname, p.Proid, p.name, p.brife FROM product p"
-                                               " LEFT JOIN ProdKind k ON k.kinid=p.Skinid WHERE p.Proid=:p"));
-            item.bind(QStringLiteral(":p"), itemCode).exec();
-            if (!item.next())
-                throw Refusal{msgAddFailed()};
-            // The line counter first, then the client's count package, then the batch: the one
-            // lock order of every save (db/LockOrder.h).
-            const QString id = chargeline::freeLineId(m_con, [&] { return m_ids(prefix); });
-            if (id.isEmpty())
-                throw Refusal{msgAddFailed()};
-            // The client stays until the line is written: a desk deleting it waits, or has
-            // deleted it already. The walk-in client has no row.
-            if (!walkIn && !lockorder::lockClient(m_con, in.clientId, lockorder::ClientHold::Existing))
-                throw Refusal{msgNoClient()};
-            if (count) {
-                // The package rows stay locked until the line is written, so a checkout taking
-                // uses meanwhile is waited for and its lines are no longer counted as pending.
-                const double left = countUsesLeft(in.clientId, itemCode, true);
-                if (left + 1e-9 < quantity)
-                    throw Refusal{msgCountShort(left)};
-            }
-            db::Sql ins(m_con,
-                        QStringLiteral("INSERT INTO Tlbxf(Pkid,fth,sjdh,lbbm,lbmc,xmbm,xmmc,jp,xsdj,dzbl,dqdj,xsdw,xssl,xfje,"
-                                       "Users,xfsj,xfbz,ysgh,khbh,khxm,Hsgh,jbsj,jbbc,jzsj,rjxf,xmjp,Kcid,Hssl,Hsdw,Hsbl,"
-                                       "Cwmc,xfzs,xfmr,xmzs,xfjc) VALUES(:pkid,:fth,:sjdh,:lbbm,:lbmc,:xmbm,:xmmc,:jp,"
-                                       ":xsdj,:dzbl,:dqdj,:xsdw,:xssl,:xfje,:users,%1,'*',:ysgh,:khbh,:khxm,:hsgh,%1,'*',"
-                                       "%1,%1,'*',:kcid,:hssl,:hsdw,:hsbl,:cwmc,'*','*',0,:xfjc)")
-                            .arg(now));
-            ins.bind(QStringLiteral(":pkid"), id)
-                .bind(QStringLiteral(":lbbm"), item.str(QStringLiteral("Skinid")))
-                .bind(QStringLiteral(":lbmc"), item.str(QStringLiteral("kindname")))
-                .bind(QStringLiteral(":xmbm"), item.str(QStringLiteral("Proid")))
-                .bind(QStringLiteral(":xmmc"), item.str(QStringLiteral("name")))
-                .bind(QStringLiteral(":jp"), item.str(QStringLiteral("brife")));
-            bindLine(ins).exec();
-            db::Sql(m_con, QStringLiteral("UPDATE product SET Usesl=COALESCE(Usesl,0)+1 WHERE Proid=:p"))
+    const auto refused = dbfailure::transact("charge line add", msgAddFailed(), m_con, [&] {
+        if (db::dialectFor(m_con).runsSavesAsRoutines()) {
+            r.pkid = addOnServer(prefix, itemCode, walkIn, count, bindLine);
+            return;
+        }
+        // The item with its category.
+        db::Sql item(m_con, QStringLiteral("SELECT p.Skinid, k.kindname, p.Proid, p.name, p.brife FROM product p"
+                                           " LEFT JOIN ProdKind k ON k.kinid=p.Skinid WHERE p.Proid=:p"));
+        item.bind(QStringLiteral(":p"), itemCode).exec();
+        if (!item.next())
+            throw Refusal(msgAddFailed());
+        // The line counter first, then the client's count package, then the batch: the one
+        // lock order of every save (db/LockOrder.h).
+        const QString id = chargeline::freeLineId(m_con, [&] { return m_ids(prefix); });
+        if (id.isEmpty())
+            throw Refusal(msgAddFailed());
+        // The client stays until the line is written: a desk deleting it waits, or has
+        // deleted it already. The walk-in client has no row.
+        if (!walkIn && !lockorder::lockClient(m_con, in.clientId, lockorder::ClientHold::Existing))
+            throw Refusal(msgNoClient());
+        if (count) {
+            // The package rows stay locked until the line is written, so a checkout taking
+            // uses meanwhile is waited for and its lines are no longer counted as pending.
+            const double left = countUsesLeft(in.clientId, itemCode, true);
+            if (left + 1e-9 < quantity)
+                throw Refusal(msgCountShort(left));
+        }
+        db::Sql ins(m_con,
+                    QStringLiteral("INSERT INTO Tlbxf(Pkid,fth,sjdh,lbbm,lbmc,xmbm,xmmc,jp,xsdj,dzbl,dqdj,xsdw,xssl,xfje,"
+                                   "Users,xfsj,xfbz,ysgh,khbh,khxm,Hsgh,jbsj,jbbc,jzsj,rjxf,xmjp,Kcid,Hssl,Hsdw,Hsbl,"
+                                   "Cwmc,xfzs,xfmr,xmzs,xfjc) VALUES(:pkid,:fth,:sjdh,:lbbm,:lbmc,:xmbm,:xmmc,:jp,"
+                                   ":xsdj,:dzbl,:dqdj,:xsdw,:xssl,:xfje,:users,%1,'*',:ysgh,:khbh,:khxm,:hsgh,%1,'*',"
+                                   "%1,%1,'*',:kcid,:hssl,:hsdw,:hsbl,:cwmc,'*','*',0,:xfjc)")
+                        .arg(now));
+        ins.bind(QStringLiteral(":pkid"), id)
+            .bind(QStringLiteral(":lbbm"), item.str(QStringLiteral("Skinid")))
+            .bind(QStringLiteral(":lbmc"), item.str(QStringLiteral("kindname")))
+            .bind(QStringLiteral(":xmbm"), item.str(QStringLiteral("Proid")))
+            .bind(QStringLiteral(":xmmc"), item.str(QStringLiteral("name")))
+            .bind(QStringLiteral(":jp"), item.str(QStringLiteral("brife")));
+        bindLine(ins).exec();
+        db::Sql(m_con, QStringLiteral("UPDATE product SET Usesl=COALESCE(Usesl,0)+1 WHERE Proid=:p"))
+            .bind(QStringLiteral(":p"), itemCode)
+            .exec();
+        if (batch != -1) {
+            // Relative update; the batch may go below zero (what is on the shelf is sold
+            // before its receipt is keyed in), but it must be a batch of this item.
+            db::Sql upd(m_con, QStringLiteral("UPDATE kcmx SET kc=ROUND(kc-:q,5) WHERE kcid=:id AND bh=:p"));
+            upd.bind(QStringLiteral(":q"), baseQty)
+                .bind(QStringLiteral(":id"), batch)
                 .bind(QStringLiteral(":p"), itemCode)
                 .exec();
-            if (batch != -1) {
-                // Relative update; the batch may go below zero (what is on the shelf is sold
-                // before its receipt is keyed in), but it must be a batch of this item.
-                db::Sql upd(m_con, QStringLiteral("UPDATE kcmx SET kc=ROUND(kc-:q,5) WHERE kcid=:id AND bh=:p"));
-                upd.bind(QStringLiteral(":q"), baseQty)
-                    .bind(QStringLiteral(":id"), batch)
-                    .bind(QStringLiteral(":p"), itemCode)
-                    .exec();
-                if (upd.rowsAffected() != 1)
-                    throw Refusal{msgNoStock()};
-            }
-            r.pkid = id;
-        });
-    } catch (const Refusal& f) {
+            if (upd.rowsAffected() != 1)
+                throw Refusal(msgNoStock());
+        }
+        r.pkid = id;
+    });
+    if (refused) {
         r.pkid.clear();
-        r.message = f.message;
-        return r;
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        r.pkid.clear();
-        r.message = dbfailure::message("charge line add", msgAddFailed(), m_con, e);
+        r.message = refused->message;
         return r;
     }
     r.ok = true;
@@ -311,15 +301,15 @@ QString ChargeLines::addOnServer(const QString& prefix, const QString& itemCode,
     QString value;
     const QString refused = db::runRoutine(bindLine(call), &value);
     if (refused == QLatin1String("no_client"))
-        throw Refusal{msgNoClient()};
+        throw Refusal(msgNoClient());
     if (refused == QLatin1String("count_short"))
-        throw Refusal{msgCountShort(roundTo(value.toDouble(), 5))};
+        throw Refusal(msgCountShort(roundTo(value.toDouble(), 5)));
     if (refused == QLatin1String("no_stock"))
-        throw Refusal{msgNoStock()};
+        throw Refusal(msgNoStock());
     if (!refused.isEmpty())
-        throw Refusal{msgAddFailed()};
+        throw Refusal(msgAddFailed());
     if (!call.next())
-        throw Refusal{msgAddFailed()};
+        throw Refusal(msgAddFailed());
     return call.value(0).toString().trimmed();
 }
 
@@ -331,28 +321,21 @@ ChargeLineResult ChargeLines::deleteLine(const ShownLine& shown)
         return r;
     }
     const QString pkid = shown.pkid.trimmed();
-    try {
-        db::Transaction t(m_con);
+    const auto refused = dbfailure::transact("charge line delete", msgOperationFailed(), m_con, [&] {
         db::Sql q(m_con, QStringLiteral("SELECT %1 FROM Tlbxf WHERE Pkid=:p").arg(kLineFields));
         q.bind(QStringLiteral(":p"), pkid).exec();
-        if (!q.next()) {
-            r.message = msgLineGone();
-            return r;
-        }
+        if (!q.next())
+            throw Refusal(msgLineGone());
         const PendingLine line = readLine(q);
         const QString client = line.clientId;
-        if (!line.cfid.isEmpty()) {
-            r.message = msgFromRecord();
-            return r;
-        }
+        if (!line.cfid.isEmpty())
+            throw Refusal(msgFromRecord());
         // Only the line the screen showed: same client, item and quantity. The delete repeats
         // the test, so a line replaced in between is not taken either.
         const double quantity = roundTo(shown.quantity, 5);
         if (client != shown.clientId.trimmed() || line.itemCode != shown.itemCode.trimmed()
-            || std::fabs(line.quantity - quantity) > 0.000005) {
-            r.message = msgLineChanged();
-            return r;
-        }
+            || std::fabs(line.quantity - quantity) > 0.000005)
+            throw Refusal(msgLineChanged());
         db::Sql del(m_con, QStringLiteral("DELETE FROM Tlbxf WHERE Pkid=:p AND khbh=:k AND xmbm=:i"
                                           " AND ABS(xssl-:q)<0.000005"));
         del.bind(QStringLiteral(":p"), pkid)
@@ -360,10 +343,8 @@ ChargeLineResult ChargeLines::deleteLine(const ShownLine& shown)
             .bind(QStringLiteral(":i"), line.itemCode)
             .bind(QStringLiteral(":q"), quantity)
             .exec();
-        if (del.rowsAffected() != 1) {
-            r.message = msgLineGone();
-            return r;
-        }
+        if (del.rowsAffected() != 1)
+            throw Refusal(msgLineGone());
         if (line.batchId != -1) {
             db::Sql back(m_con, QStringLiteral("UPDATE kcmx SET kc=ROUND(kc+:q,5) WHERE kcid=:id"));
             back.bind(QStringLiteral(":q"), line.baseQuantity).bind(QStringLiteral(":id"), line.batchId).exec();
@@ -372,11 +353,9 @@ ChargeLineResult ChargeLines::deleteLine(const ShownLine& shown)
                              + QStringLiteral("数量") + QString::number(line.baseQuantity, 'g', 10),
                          LogKind::Delete);
         }
-        t.commit();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        r.message = dbfailure::message("charge line delete", msgOperationFailed(), m_con, e);
+    });
+    if (refused) {
+        r.message = refused->message;
         return r;
     }
     r.ok = true;

@@ -5,7 +5,6 @@
 #include "core/Pdm.h"
 #include "platform/db/Statistics.h"
 #include "platform/db/BatchInsert.h"
-#include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
 #include "storeroom/ImportFiles.h"
@@ -235,46 +234,24 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
         return values;
     };
     // A database that is busy, read-only or full refuses every row: the import stops and says why.
-    auto refusesEveryRow = [&](const db::DbError& e) {
-        return db::failureKind(con, e.sqlError()) != db::FailureKind::Other;
-    };
     auto flush = [&] {
         if (batch.isEmpty())
             return;
-        bool whole = false;
-        {
-            db::Transaction batchTx(con);
-            try {
-                db::insertRows(con, QStringLiteral("product"), columns, valuesOf(batch));
-                batchTx.commit();
-                whole = true;
-            } catch (const db::DbError& e) {
-                if (e.isConnectionLost() || refusesEveryRow(e))
-                    throw;
-                batchTx.rollback();
-            }
-        }
-        if (whole) {
+        if (dbfailure::rowAccepted(con, [&] { db::insertRows(con, QStringLiteral("product"), columns, valuesOf(batch)); })) {
             good += int(batch.size());
         } else {
             for (const Pending& p : batch) {
-                db::Transaction rowTx(con);
-                try {
-                    db::insertRows(con, QStringLiteral("product"), columns, {p.values});
-                    rowTx.commit();
+                if (dbfailure::rowAccepted(con, [&] { db::insertRows(con, QStringLiteral("product"), columns, {p.values}); })) {
                     ++good;
-                } catch (const db::DbError& e) {
-                    if (e.isConnectionLost() || refusesEveryRow(e))
-                        throw;
-                    rowTx.rollback();
-                    // Another workstation may have stored the code meanwhile, or a text is
-                    // longer than its column.
-                    refusedRows.append({p.row, errorLine(p.code, p.name,
-                                                         ItemStore::exists(con, p.id)
-                                                             ? QStringLiteral("该药品编号数据库已经存在")
-                                                             : QStringLiteral("数据库拒绝保存该行"))});
-                    ++errors;
+                    continue;
                 }
+                // Another workstation may have stored the code meanwhile, or a text is
+                // longer than its column.
+                refusedRows.append({p.row, errorLine(p.code, p.name,
+                                                     ItemStore::exists(con, p.id)
+                                                         ? QStringLiteral("该药品编号数据库已经存在")
+                                                         : QStringLiteral("数据库拒绝保存该行"))});
+                ++errors;
             }
         }
         batch.clear();

@@ -4,7 +4,6 @@
 #include "core/Pdm.h"
 #include "platform/db/Statistics.h"
 #include "platform/db/Decimal.h"
-#include "platform/db/Failure.h"
 #include "db/LockOrder.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
@@ -374,10 +373,9 @@ ItemState& StockPass::holdItem(const QString& code)
 // is listed and leaves nothing behind.
 bool StockPass::storeRow(const Row& row, ItemState& state, BatchCodes& batchCodes)
 {
-    db::Transaction rowTx(m_con);
     QString batchCode;
     const QString key = batchKey(row.batch, row.expiry.isValid() ? QDateTime(row.expiry, QTime(0, 0)) : QDateTime());
-    try {
+    const bool stored = dbfailure::rowAccepted(m_con, [&] {
         // The batch: item, expiry and batch number in the default warehouse; a row without
         // expiry matches a batch without expiry.
         const auto known = state.batches.constFind(key);
@@ -392,14 +390,8 @@ bool StockPass::storeRow(const Row& row, ItemState& state, BatchCodes& batchCode
             batchCode = newBatch(row, state, batchCodes);
         }
         writeLine(row, state, GoodsReceipt::LineAmount(row.quantity, row.price));
-        rowTx.commit();
-    } catch (const db::DbError& e) {
-        // A database that is busy, read-only or full refuses every row: the import
-        // stops and says why.
-        if (e.isConnectionLost() || e.isUniqueViolation()
-            || db::failureKind(m_con, e.sqlError()) != db::FailureKind::Other)
-            throw;
-        rowTx.rollback();
+    }, [](const db::DbError& e) { return e.isUniqueViolation(); });
+    if (!stored) {
         batchCodes.giveBack(batchCode);
         lines << rowErrorLine(row);
         ++errors;
@@ -602,14 +594,15 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
             rows << Row{t.headerRow + i + 2};
     }
     r.total = int(rows.size());
+    const QString failed = QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！");
     QStringList missing, unreadable;
-    try {
-        const QString reading = QStringLiteral("有 %1条 正在导入......").arg(r.total);
-        report(0, reading);
-        readRows(con, t, o.match, rows, &missing, &unreadable, [&](int done) { report(done, reading); });
-    } catch (const db::DbError& e) {
+    if (const auto refused = dbfailure::attempt("stock import", failed, con, [&] {
+            const QString reading = QStringLiteral("有 %1条 正在导入......").arg(r.total);
+            report(0, reading);
+            readRows(con, t, o.match, rows, &missing, &unreadable, [&](int done) { report(done, reading); });
+        })) {
         r.outcome = Outcome::Failed;
-        r.message = dbfailure::message("stock import", QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！"), dm.ADOCon, e);
+        r.message = refused->message;
         return r;
     }
     if (!missing.isEmpty()) {
@@ -623,7 +616,7 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
     }
     if (!unreadable.isEmpty()) {
         r.outcome = Outcome::Failed;
-        r.message = QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！");
+        r.message = failed;
         r.errorLines = unreadable;
         r.errors = int(unreadable.size());
         writeErrors(unreadable);
@@ -632,11 +625,9 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
 
     // The stock pass: batches, lines, prices and the document in one transaction.
     StockPass pass(dm, now, o.operatorCode, r.total, report);
-    try {
-        dm.Transact([&] { pass.run(rows); });
-    } catch (const db::DbError& e) {
+    if (const auto refused = dbfailure::transact("stock import", failed, con, [&] { pass.run(rows); })) {
         r.outcome = Outcome::Failed;
-        r.message = dbfailure::message("stock import", QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！"), dm.ADOCon, e);
+        r.message = refused->message;
         r.errorLines = pass.lines;
         r.errors = int(pass.lines.size());
         writeErrors(pass.lines);

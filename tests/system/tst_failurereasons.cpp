@@ -15,6 +15,7 @@
 #include "storeroom/ItemImport.h"
 #include "storeroom/Pdqkc.h"
 #include "storeroom/StockFixtures.h"
+#include "storeroom/StockImport.h"
 #include "storeroom/StockAlerts.h"
 #include "storeroom/Suppliers.h"
 
@@ -123,6 +124,22 @@ const QList<Case>& cases()
              return ItemImport::Run(t.fdm(), o).message;
          },
          QStringLiteral("SELECT COUNT(*) FROM product")},
+        {"stock import", "kcmx", {Hold::Busy, Hold::ReadOnly},
+         QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！"),
+         [](testdb::TestDatabase& t) {
+             for (const char* code : {"001", "002", "003"})
+                 db::Sql(t.con(), QStringLiteral("INSERT INTO product(Proid,name,brife,Skinid,kinid,degree,cxj,xsj,xmkc)"
+                                                 " VALUES(:id,:id,:id,'0000XHP','0000XHP','盒',2.5,4,TRUE)"))
+                     .bind(QStringLiteral(":id"), QString::fromLatin1(code))
+                     .exec();
+         },
+         [](testdb::TestDatabase& t, ui::ScriptedAnswerer&, QStringList&) {
+             StockImport::Options o;
+             o.fileName = stockfixtures::fixture(QStringLiteral("import_stock.xlsx"));
+             o.sheet = QStringLiteral("库存");
+             return StockImport::Run(t.fdm(), o).message;
+         },
+         QStringLiteral("SELECT COUNT(*) FROM kcmx")},
         {"supplier save", "ghs", {Hold::Busy}, QStringLiteral("保存失败！"), nullptr,
          [](testdb::TestDatabase& t, ui::ScriptedAnswerer&, QStringList&) {
              Supplier s;
