@@ -2,8 +2,8 @@
 
 #include "bench/Bulk.h"
 #include "core/IMCode.h"
+#include "db/ClientSearch.h"
 #include "platform/db/Schema.h"
-#include "platform/db/SearchText.h"
 #include "platform/db/Sql.h"
 #include "platform/db/Statistics.h"
 
@@ -134,7 +134,7 @@ public:
         step(QStringLiteral("drop bulk indexes"), [&] {
             for (const IndexDef& i : indexes)
                 db::exec(m_con, QStringLiteral("DROP INDEX %1").arg(i.name));
-            db::dropClientSearchIndexes(m_con);
+            clientsearch::dropIndexes(m_con);
         });
         step(QStringLiteral("reference rows"), [&] { reference(); });
         step(QStringLiteral("categories, items, units, level rules"), [&] { items(); });
@@ -146,7 +146,7 @@ public:
         step(QStringLiteral("indexes"), [&] {
             for (const IndexDef& i : indexes)
                 db::exec(m_con, i.sql);
-            db::ensureClientSearch(m_con);
+            clientsearch::ensure(m_con);
         });
         // As the program does after its own bulk saves; the server's autovacuum would get there later.
         step(QStringLiteral("statistics"), [&] {

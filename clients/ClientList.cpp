@@ -4,8 +4,8 @@
 #include "core/Session.h"
 #include "core/DbFailure.h"
 #include "platform/db/KeysetModel.h"
-#include "platform/db/SearchText.h"
 #include "platform/db/Sql.h"
+#include "db/ClientSearch.h"
 #include "db/LockOrder.h"
 
 #include <QDebug>
@@ -77,7 +77,7 @@ struct Select {
 // counted, or the texts read until the cap.
 db::SearchNarrowing narrowingOf(const QSqlDatabase& db, const Filter& f)
 {
-    return db::clientNarrowing(db, f.keyword.trimmed(), db::KeysetModel::kPageRows);
+    return clientsearch::narrowing(db, f.keyword.trimmed(), db::KeysetModel::kPageRows);
 }
 
 // The client's key as the statement reads it: from the search text when it reads that first,
@@ -115,7 +115,7 @@ Select selectOf(const QSqlDatabase& db, const Filter& f, db::SearchNarrowing n, 
     out.order = orderOf(n);
     out.sql = n == db::SearchNarrowing::None
         ? QStringLiteral("SELECT %1 FROM Emp_jbzl e WHERE (%2)").arg(columns, match)
-        : QStringLiteral("SELECT %1 FROM %2 AND %3").arg(columns, db::clientSearchFrom(db, keyword, n, params), db::clientRecheck(match));
+        : QStringLiteral("SELECT %1 FROM %2 AND %3").arg(columns, clientsearch::from(db, keyword, n, params), clientsearch::recheck(match));
     if (f.byEntryDate) {
         // Both days inclusive: from the first day's midnight to the midnight after the last day.
         out.sql += QStringLiteral(" AND e.Empcjsj<:aa AND e.Empcjsj>=:ab");

@@ -1,14 +1,13 @@
 #include "core/DataMaintenance.h"
 
 #include "core/DbFailure.h"
+#include "db/ClientSearch.h"
 #include "db/Versions.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "platform/db/Backup.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
-#include "platform/db/Schema.h"
-#include "platform/db/SearchText.h"
 #include "platform/db/ServerTools.h"
 #include "platform/db/Sql.h"
 
@@ -290,7 +289,7 @@ bool remakeClientSearch(const QString& copy, QString* detail)
                     db::exec(c, QStringLiteral("DROP TABLE IF EXISTS Emp_search"));
                     t.commit();
                 }
-                db::ensureClientSearch(c);
+                clientsearch::ensure(c);
                 ok = true;
             } catch (const db::DbError& e) {
                 *detail = e.message();
@@ -649,7 +648,7 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, QString* detail, Q
     // version).
     dbfailure::done("client search text after the restore", [&] {
         db::exec(con, QStringLiteral("DROP TABLE IF EXISTS Emp_search"));
-        db::ensureClientSearch(con);
+        clientsearch::ensure(con);
     });
     return RestoreResult::Restored;
 }

@@ -1,6 +1,6 @@
 #include "db/Versions.h"
 
-#include "platform/db/SearchText.h"
+#include "db/ClientSearch.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
 
@@ -38,6 +38,11 @@ void installServerRoutines(const QSqlDatabase& db)
 }
 
 } // namespace
+
+QString storedSchemaVersion(const QSqlDatabase& db)
+{
+    return db::scalar(db, QStringLiteral("SELECT ver1 FROM ver")).toString();
+}
 
 void createSchema(const QSqlDatabase& db)
 {
@@ -91,13 +96,13 @@ QList<db::SchemaStep> schemaSteps(const QSqlDatabase& db)
 
 db::UpgradeResult upgradeSchema(const QSqlDatabase& db)
 {
-    db::UpgradeResult result = db::applySchemaSteps(db, schemaSteps(db));
+    db::UpgradeResult result = db::applySchemaSteps(db, schemaSteps(db), {QLatin1String(kCurrentSchemaVersion), &storedSchemaVersion});
     if (!result.ok)
         return result;
     // Not a version of its own: the clients' search text is added to any database at the
     // current version that lacks it, whether just made or updated.
     try {
-        db::ensureClientSearch(db);
+        clientsearch::ensure(db);
     } catch (const db::DbError& e) {
         qWarning() << "client search text not added, searches read every client:" << e.message();
     }

@@ -10,6 +10,12 @@
 
 namespace schema {
 
+// The version every step leads to in the end.
+inline constexpr const char* kCurrentSchemaVersion = "1.3";
+
+// The version stored in table ver.
+QString storedSchemaVersion(const QSqlDatabase& db);
+
 // Creates every table of version "1.0" and inserts the seed rows, in one transaction.
 // Throws DbError on failure (nothing remains).
 void createSchema(const QSqlDatabase& db);

@@ -6,7 +6,6 @@
 #include "core/SettingsKeys.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/FolderDatabases.h"
-#include "platform/db/Schema.h"
 #include "platform/db/ServerSetup.h"
 #include "platform/db/Sql.h"
 
@@ -323,7 +322,7 @@ bool Setup::testConnection(const db::ConnParams& p, QString* error) const
     {
         const QSqlDatabase con = db::openDatabase(p, conn, error);
         try {
-            ok = con.isOpen() && !db::storedSchemaVersion(con).isEmpty();
+            ok = con.isOpen() && !schema::storedSchemaVersion(con).isEmpty();
             if (con.isOpen() && !ok)
                 *error = QStringLiteral("数据库中没有版本记录(表ver)");
         } catch (const db::DbError& e) {

@@ -5,10 +5,10 @@
 #include "core/Services.h"
 #include "model/ChargeLine.h"
 #include "core/DbFailure.h"
+#include "db/ClientSearch.h"
 #include "db/LockOrder.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Locks.h"
-#include "platform/db/SearchText.h"
 #include "platform/db/Sql.h"
 #include "model/StockQuantity.h"
 
@@ -534,14 +534,14 @@ QString clientSearchSql(const QSqlDatabase& con, const QString& text, QVariantMa
     }
     // The clients' search text narrows the clients first; the columns' own test decides.
     const QString match = QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    const db::SearchNarrowing n = db::clientNarrowing(con, t, kPickerRows);
+    const db::SearchNarrowing n = clientsearch::narrowing(con, t, kPickerRows);
     if (n == db::SearchNarrowing::None)
         return QStringLiteral("SELECT %1 FROM Emp_jbzl e WHERE %2 ORDER BY e.Empcjsj ASC, e.Empid LIMIT %3")
             .arg(cols, match)
             .arg(kPickerRows);
     // The search text keeps each client's Empcjsj: a walk in that order stops at a hundred.
     return QStringLiteral("SELECT %1 FROM %2 AND %3 ORDER BY s.Empcjsj ASC, s.Empid LIMIT %4")
-        .arg(cols, db::clientSearchFrom(con, t, n, params), db::clientRecheck(match))
+        .arg(cols, clientsearch::from(con, t, n, params), clientsearch::recheck(match))
         .arg(kPickerRows);
 }
 

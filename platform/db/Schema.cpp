@@ -66,21 +66,16 @@ bool versionNumbers(const QString& text, int* major, int* minor)
     return true;
 }
 
-bool isNewerVersion(const QString& stored)
+bool isNewerVersion(const QString& stored, const QString& current)
 {
     int major = 0, minor = 0, curMajor = 0, curMinor = 0;
     if (!versionNumbers(stored, &major, &minor)
-        || !versionNumbers(QLatin1String(kCurrentSchemaVersion), &curMajor, &curMinor))
+        || !versionNumbers(current, &curMajor, &curMinor))
         return false;
     return major > curMajor || (major == curMajor && minor > curMinor);
 }
 
 } // namespace
-
-QString storedSchemaVersion(const QSqlDatabase& db)
-{
-    return scalar(db, QStringLiteral("SELECT ver1 FROM ver")).toString();
-}
 
 void addMissingColumns(const QSqlDatabase& db, const QString& table, const QList<QPair<QString, QString>>& columns)
 {
@@ -103,7 +98,7 @@ void addMissingColumns(const QSqlDatabase& db, const QString& table, const QList
     }
 }
 
-UpgradeResult applySchemaSteps(const QSqlDatabase& db, const QList<SchemaStep>& steps)
+UpgradeResult applySchemaSteps(const QSqlDatabase& db, const QList<SchemaStep>& steps, const SchemaVersions& versions)
 {
     UpgradeResult result;
     // A version no step starts from and not the current one: a newer program's database or a
@@ -112,18 +107,18 @@ UpgradeResult applySchemaSteps(const QSqlDatabase& db, const QList<SchemaStep>& 
     QString stored;
     bool readable = true;
     try {
-        stored = storedSchemaVersion(db);
+        stored = versions.stored(db);
     } catch (const DbError&) {
         readable = false;
     }
-    bool known = !readable || stored == QLatin1String(kCurrentSchemaVersion);
+    bool known = !readable || stored == versions.current;
     for (const SchemaStep& step : steps)
         known = known || stored == step.from;
     if (!known) {
         result.ok = false;
         result.unknownVersion = true;
-        result.message = isNewerVersion(stored)
-            ? QStringLiteral("数据库版本%1高于本程序的版本%2,未做任何升级！").arg(stored, QLatin1String(kCurrentSchemaVersion))
+        result.message = isNewerVersion(stored, versions.current)
+            ? QStringLiteral("数据库版本%1高于本程序的版本%2,未做任何升级！").arg(stored, versions.current)
             : QStringLiteral("数据库版本“%1”无法识别,未做任何升级！").arg(stored);
         return result;
     }
@@ -132,7 +127,7 @@ UpgradeResult applySchemaSteps(const QSqlDatabase& db, const QList<SchemaStep>& 
         try {
             Transaction t(db);
             // Compared exactly, without trimming: "1.0 " matches no step.
-            if (storedSchemaVersion(db) == step.from) {
+            if (versions.stored(db) == step.from) {
                 for (const QString& s : step.statements)
                     exec(db, s);
             }

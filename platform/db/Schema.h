@@ -11,10 +11,6 @@
 
 namespace db {
 
-// The version every step leads to in the end. (Read here by the clients' search text, which
-// is added only to a database at this version.)
-inline constexpr const char* kCurrentSchemaVersion = "1.3";
-
 // The statements of one schema file, with the engine's types filled in.
 QStringList schemaStatements(const QSqlDatabase& db, const QString& resource);
 
@@ -22,8 +18,11 @@ QStringList schemaStatements(const QSqlDatabase& db, const QString& resource);
 // transaction. Throws DbError on failure (nothing remains).
 void applySchemaFiles(const QSqlDatabase& db, const QStringList& resources);
 
-// The version stored in table ver.
-QString storedSchemaVersion(const QSqlDatabase& db);
+// A database's versions: the one every step leads to in the end, and how the stored one is read.
+struct SchemaVersions {
+    QString current;
+    QString (*stored)(const QSqlDatabase& db) = nullptr;
+};
 
 struct SchemaStep {
     QString from;
@@ -43,7 +42,7 @@ struct UpgradeResult {
 // A failing step is rolled back and the later steps are not tried. A stored version that is
 // neither a step's "from" nor the current one (a newer program's, or text such as "1.0 ") is
 // reported and nothing is run.
-UpgradeResult applySchemaSteps(const QSqlDatabase& db, const QList<SchemaStep>& steps);
+UpgradeResult applySchemaSteps(const QSqlDatabase& db, const QList<SchemaStep>& steps, const SchemaVersions& versions);
 
 // Adds the columns (name, SQL type) a table lacks, each in its own transaction. Names and types
 // are checked all the same; throws DbError on failure.

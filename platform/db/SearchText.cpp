@@ -1,10 +1,11 @@
 #include "platform/db/SearchText.h"
 
-#include "platform/db/Schema.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
 
 #include <QDebug>
-#include <QStringList>
+#include <QRegularExpression>
+#include <QSqlError>
 
 #include <algorithm>
 #include <functional>
@@ -13,88 +14,106 @@ namespace db {
 
 namespace {
 
-// Every column that a client search reads: the pricing screen's picker and the client list's
-// field groups.
-const QStringList& searchedColumns()
+// The names of a search text's parts.
+struct Names {
+    QString text, pieces, pairs, numbers; // tables
+    QString low;                          // the stem in lower case, for triggers, indexes, routines
+};
+
+Names namesOf(const SearchTextDef& d)
 {
-    static const QStringList c{
-        QStringLiteral("Empid"),   QStringLiteral("EmpCard"),  QStringLiteral("Empcode"),   QStringLiteral("Empname"),
-        QStringLiteral("Emppym"),  QStringLiteral("EmpSex"),   QStringLiteral("EmpPhone"),  QStringLiteral("Emptel"),
-        QStringLiteral("Empdz"),   QStringLiteral("Emply"),    QStringLiteral("Empbz"),     QStringLiteral("Empczbz"),
-        QStringLiteral("EmpRemark"), QStringLiteral("EmpDoc"), QStringLiteral("Empgms"),    QStringLiteral("Empxzb"),
-        QStringLiteral("Empxyb"),  QStringLiteral("EmpCRB"),   QStringLiteral("Empqt")};
-    return c;
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_]+$"));
+    QStringList all = d.columns;
+    all << d.table << d.key << d.order << d.stem;
+    for (const QString& n : all)
+        if (!name.match(n).hasMatch())
+            throw DbError(QStringLiteral("bad name in search text: %1").arg(n), QSqlError(), false, false);
+    static const QRegularExpression type(QStringLiteral("^[A-Z]+(\\([0-9]+\\))?$"));
+    if (!type.match(d.keyType).hasMatch())
+        throw DbError(QStringLiteral("bad key type in search text: %1").arg(d.keyType), QSqlError(), false, false);
+    return {d.stem + QStringLiteral("_search"), d.stem + QStringLiteral("_sstri"), d.stem + QStringLiteral("_sspair"),
+            d.stem + QStringLiteral("_ssnum"), d.stem.toLower()};
 }
 
 // The lower-cased text of a row; `row` is "NEW." in a trigger, empty over the table.
-QString textExpr(const QString& row)
+QString textExpr(const SearchTextDef& d, const QString& row)
 {
     QStringList parts;
-    for (const QString& c : searchedColumns())
+    for (const QString& c : d.columns)
         parts << QStringLiteral("COALESCE(%1%2,'')").arg(row, c);
     return QStringLiteral("lower(") + parts.join(QStringLiteral("||' '||")) + QLatin1Char(')');
 }
 
-QString watchedColumns() { return searchedColumns().join(QLatin1Char(',')) + QStringLiteral(",Empcjsj"); }
+QString watchedColumns(const SearchTextDef& d) { return d.columns.join(QLatin1Char(',')) + QLatin1Char(',') + d.order; }
 
-const QString kFill = QStringLiteral("INSERT INTO Emp_search(Empid,Empcjsj,sstext) SELECT Empid,Empcjsj,%1 FROM Emp_jbzl");
-
-void createSqlite(const QSqlDatabase& db)
+QString fill(const SearchTextDef& d, const Names& n)
 {
-    const QString text = textExpr(QStringLiteral("NEW."));
+    return QStringLiteral("INSERT INTO %1(%2,%3,sstext) SELECT %2,%3,%4 FROM %5")
+        .arg(n.text, d.key, d.order, textExpr(d, QString()), d.table);
+}
+
+void createSqlite(const QSqlDatabase& db, const SearchTextDef& d, const Names& n)
+{
+    const QString text = textExpr(d, QStringLiteral("NEW."));
     // Indexes left from an earlier search text would describe other rows.
-    exec(db, QStringLiteral("DROP TABLE IF EXISTS Emp_sstri"));
-    exec(db, QStringLiteral("DROP TABLE IF EXISTS Emp_sspair"));
-    exec(db, QStringLiteral("CREATE TABLE Emp_search(ssid INTEGER PRIMARY KEY, Empid VARCHAR(20) UNIQUE, Empcjsj TEXT,"
-                            " sstext TEXT)"));
-    // Covering, in the picker's order: a short keyword is read off it until the rows shown are found.
-    exec(db, QStringLiteral("CREATE INDEX ix_emp_search_order ON Emp_search(Empcjsj,Empid,sstext)"));
-    exec(db, QStringLiteral("CREATE TRIGGER tr_emp_search_ai AFTER INSERT ON Emp_jbzl BEGIN"
-                            " INSERT INTO Emp_search(Empid,Empcjsj,sstext) VALUES(NEW.Empid,NEW.Empcjsj,%1); END")
-                 .arg(text));
-    exec(db, QStringLiteral("CREATE TRIGGER tr_emp_search_au AFTER UPDATE OF %1 ON Emp_jbzl BEGIN"
-                            " UPDATE Emp_search SET Empid=NEW.Empid,Empcjsj=NEW.Empcjsj,sstext=%2 WHERE Empid=OLD.Empid; END")
-                 .arg(watchedColumns(), text));
-    exec(db, QStringLiteral("CREATE TRIGGER tr_emp_search_ad AFTER DELETE ON Emp_jbzl BEGIN"
-                            " DELETE FROM Emp_search WHERE Empid=OLD.Empid; END"));
-    exec(db, kFill.arg(textExpr(QString())));
+    exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.pieces));
+    exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.pairs));
+    exec(db, QStringLiteral("CREATE TABLE %1(ssid INTEGER PRIMARY KEY, %2 %3 UNIQUE, %4 TEXT,"
+                            " sstext TEXT)")
+                 .arg(n.text, d.key, d.keyType, d.order));
+    // Covering, in the lists' order: a short keyword is read off it until the rows shown are found.
+    exec(db, QStringLiteral("CREATE INDEX ix_%1_search_order ON %2(%3,%4,sstext)").arg(n.low, n.text, d.order, d.key));
+    exec(db, QStringLiteral("CREATE TRIGGER tr_%1_search_ai AFTER INSERT ON %2 BEGIN"
+                            " INSERT INTO %3(%4,%5,sstext) VALUES(NEW.%4,NEW.%5,%6); END")
+                 .arg(n.low, d.table, n.text, d.key, d.order, text));
+    exec(db, QStringLiteral("CREATE TRIGGER tr_%1_search_au AFTER UPDATE OF %2 ON %3 BEGIN"
+                            " UPDATE %4 SET %5=NEW.%5,%6=NEW.%6,sstext=%7 WHERE %5=OLD.%5; END")
+                 .arg(n.low, watchedColumns(d), d.table, n.text, d.key, d.order, text));
+    exec(db, QStringLiteral("CREATE TRIGGER tr_%1_search_ad AFTER DELETE ON %2 BEGIN"
+                            " DELETE FROM %3 WHERE %4=OLD.%4; END")
+                 .arg(n.low, d.table, n.text, d.key));
+    exec(db, fill(d, n));
 }
 
-void createSqlitePieces(const QSqlDatabase& db)
+void createSqlitePieces(const QSqlDatabase& db, const Names& n)
 {
-    exec(db, QStringLiteral("CREATE VIRTUAL TABLE Emp_sstri USING fts5(sstext, content='Emp_search', content_rowid='ssid',"
-                            " tokenize='trigram')"));
-    exec(db, QStringLiteral("CREATE TRIGGER tr_emp_sstri_ai AFTER INSERT ON Emp_search BEGIN"
-                            " INSERT INTO Emp_sstri(rowid,sstext) VALUES(NEW.ssid,NEW.sstext); END"));
-    exec(db, QStringLiteral("CREATE TRIGGER tr_emp_sstri_ad AFTER DELETE ON Emp_search BEGIN"
-                            " INSERT INTO Emp_sstri(Emp_sstri,rowid,sstext) VALUES('delete',OLD.ssid,OLD.sstext); END"));
-    exec(db, QStringLiteral("CREATE TRIGGER tr_emp_sstri_au AFTER UPDATE ON Emp_search BEGIN"
-                            " INSERT INTO Emp_sstri(Emp_sstri,rowid,sstext) VALUES('delete',OLD.ssid,OLD.sstext);"
-                            " INSERT INTO Emp_sstri(rowid,sstext) VALUES(NEW.ssid,NEW.sstext); END"));
-    exec(db, QStringLiteral("INSERT INTO Emp_sstri(Emp_sstri) VALUES('rebuild')"));
+    exec(db, QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(sstext, content='%2', content_rowid='ssid',"
+                            " tokenize='trigram')")
+                 .arg(n.pieces, n.text));
+    exec(db, QStringLiteral("CREATE TRIGGER tr_%1_sstri_ai AFTER INSERT ON %2 BEGIN"
+                            " INSERT INTO %3(rowid,sstext) VALUES(NEW.ssid,NEW.sstext); END")
+                 .arg(n.low, n.text, n.pieces));
+    exec(db, QStringLiteral("CREATE TRIGGER tr_%1_sstri_ad AFTER DELETE ON %2 BEGIN"
+                            " INSERT INTO %3(%3,rowid,sstext) VALUES('delete',OLD.ssid,OLD.sstext); END")
+                 .arg(n.low, n.text, n.pieces));
+    exec(db, QStringLiteral("CREATE TRIGGER tr_%1_sstri_au AFTER UPDATE ON %2 BEGIN"
+                            " INSERT INTO %3(%3,rowid,sstext) VALUES('delete',OLD.ssid,OLD.sstext);"
+                            " INSERT INTO %3(rowid,sstext) VALUES(NEW.ssid,NEW.sstext); END")
+                 .arg(n.low, n.text, n.pieces));
+    exec(db, QStringLiteral("INSERT INTO %1(%1) VALUES('rebuild')").arg(n.pieces));
 }
 
-void createPostgres(const QSqlDatabase& db)
+void createPostgres(const QSqlDatabase& db, const SearchTextDef& d, const Names& n)
 {
-    exec(db, QStringLiteral("CREATE TABLE Emp_search(Empid VARCHAR(20) PRIMARY KEY, Empcjsj %1, sstext TEXT)")
-                 .arg(dialectFor(db).dateTimeType()));
-    exec(db, QStringLiteral("CREATE INDEX ix_emp_search_order ON Emp_search(Empcjsj,Empid)"));
-    exec(db, QStringLiteral("CREATE OR REPLACE FUNCTION emp_search_keep() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
-                            " IF TG_OP <> 'INSERT' THEN DELETE FROM Emp_search WHERE Empid=OLD.Empid; END IF;"
-                            " IF TG_OP <> 'DELETE' THEN INSERT INTO Emp_search(Empid,Empcjsj,sstext)"
-                            " VALUES(NEW.Empid,NEW.Empcjsj,%1); END IF;"
+    exec(db, QStringLiteral("CREATE TABLE %1(%2 %3 PRIMARY KEY, %4 %5, sstext TEXT)")
+                 .arg(n.text, d.key, d.keyType, d.order, dialectFor(db).dateTimeType()));
+    exec(db, QStringLiteral("CREATE INDEX ix_%1_search_order ON %2(%3,%4)").arg(n.low, n.text, d.order, d.key));
+    exec(db, QStringLiteral("CREATE OR REPLACE FUNCTION %1_search_keep() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                            " IF TG_OP <> 'INSERT' THEN DELETE FROM %2 WHERE %3=OLD.%3; END IF;"
+                            " IF TG_OP <> 'DELETE' THEN INSERT INTO %2(%3,%4,sstext)"
+                            " VALUES(NEW.%3,NEW.%4,%5); END IF;"
                             " RETURN NULL; END $$")
-                 .arg(textExpr(QStringLiteral("NEW."))));
-    exec(db, QStringLiteral("CREATE TRIGGER tr_emp_search AFTER INSERT OR DELETE OR UPDATE OF %1 ON Emp_jbzl"
-                            " FOR EACH ROW EXECUTE FUNCTION emp_search_keep()")
-                 .arg(watchedColumns()));
-    exec(db, kFill.arg(textExpr(QString())));
+                 .arg(n.low, n.text, d.key, d.order, textExpr(d, QStringLiteral("NEW."))));
+    exec(db, QStringLiteral("CREATE TRIGGER tr_%1_search AFTER INSERT OR DELETE OR UPDATE OF %2 ON %3"
+                            " FOR EACH ROW EXECUTE FUNCTION %1_search_keep()")
+                 .arg(n.low, watchedColumns(d), d.table));
+    exec(db, fill(d, n));
 }
 
-void createPostgresPieces(const QSqlDatabase& db)
+void createPostgresPieces(const QSqlDatabase& db, const Names& n)
 {
     exec(db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
-    exec(db, QStringLiteral("CREATE INDEX ix_emp_search_trgm ON Emp_search USING gin (sstext gin_trgm_ops)"));
+    exec(db, QStringLiteral("CREATE INDEX ix_%1_search_trgm ON %2 USING gin (sstext gin_trgm_ops)").arg(n.low, n.text));
 }
 
 // The embedded engine: a trigger cannot loop, so a text's characters are read off a table of
@@ -104,40 +123,42 @@ constexpr int kPairReach = 8192;
 
 // The pairs and single characters of an embedded text as words of hex digits (any character
 // then makes one word of the tokenizer's), separated by blanks; NULL for NULL.
-QString sqlitePairs(const QString& t)
+QString sqlitePairs(const Names& n, const QString& t)
 {
-    return QStringLiteral("(SELECT group_concat(p,' ') FROM (SELECT hex(substr(%1,n,2)) AS p FROM Emp_ssnum"
-                          " WHERE n<=length(%1) UNION SELECT hex(substr(%1,n,1)) FROM Emp_ssnum WHERE n<=length(%1)))"
+    return QStringLiteral("(SELECT group_concat(p,' ') FROM (SELECT hex(substr(%1,n,2)) AS p FROM %3"
+                          " WHERE n<=length(%1) UNION SELECT hex(substr(%1,n,1)) FROM %3 WHERE n<=length(%1)))"
                           "||CASE WHEN length(%1)>%2 THEN ' zlong' ELSE '' END")
-        .arg(t)
-        .arg(kPairReach);
+        .arg(t, QString::number(kPairReach), n.numbers);
 }
 
-void createSqlitePairs(const QSqlDatabase& db)
+void createSqlitePairs(const QSqlDatabase& db, const Names& n)
 {
-    exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS Emp_ssnum(n INTEGER PRIMARY KEY)"));
+    exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1(n INTEGER PRIMARY KEY)").arg(n.numbers));
     exec(db, QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n<%1)"
-                            " INSERT OR IGNORE INTO Emp_ssnum(n) SELECT n FROM c")
-                 .arg(kPairReach));
+                            " INSERT OR IGNORE INTO %2(n) SELECT n FROM c")
+                 .arg(QString::number(kPairReach), n.numbers));
     // Contentless, without positions: the index of the words alone.
-    exec(db, QStringLiteral("CREATE VIRTUAL TABLE Emp_sspair USING fts5(pairs, content='', detail=none)"));
-    const QString add = QStringLiteral("INSERT INTO Emp_sspair(rowid,pairs) VALUES(NEW.ssid,%1);").arg(sqlitePairs(QStringLiteral("NEW.sstext")));
+    exec(db, QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(pairs, content='', detail=none)").arg(n.pairs));
+    const QString add = QStringLiteral("INSERT INTO %1(rowid,pairs) VALUES(NEW.ssid,%2);")
+                            .arg(n.pairs, sqlitePairs(n, QStringLiteral("NEW.sstext")));
     // A contentless index forgets a row only when given the words it was written with.
-    const QString drop = QStringLiteral("INSERT INTO Emp_sspair(Emp_sspair,rowid,pairs) VALUES('delete',OLD.ssid,%1);")
-                             .arg(sqlitePairs(QStringLiteral("OLD.sstext")));
-    exec(db, QStringLiteral("CREATE TRIGGER tr_emp_sspair_ai AFTER INSERT ON Emp_search BEGIN %1 END").arg(add));
-    exec(db, QStringLiteral("CREATE TRIGGER tr_emp_sspair_ad AFTER DELETE ON Emp_search BEGIN %1 END").arg(drop));
-    exec(db, QStringLiteral("CREATE TRIGGER tr_emp_sspair_au AFTER UPDATE ON Emp_search BEGIN %1 %2 END").arg(drop, add));
-    exec(db, QStringLiteral("INSERT INTO Emp_sspair(rowid,pairs) SELECT ssid,%1 FROM Emp_search").arg(sqlitePairs(QStringLiteral("sstext"))));
+    const QString drop = QStringLiteral("INSERT INTO %1(%1,rowid,pairs) VALUES('delete',OLD.ssid,%2);")
+                             .arg(n.pairs, sqlitePairs(n, QStringLiteral("OLD.sstext")));
+    exec(db, QStringLiteral("CREATE TRIGGER tr_%1_sspair_ai AFTER INSERT ON %2 BEGIN %3 END").arg(n.low, n.text, add));
+    exec(db, QStringLiteral("CREATE TRIGGER tr_%1_sspair_ad AFTER DELETE ON %2 BEGIN %3 END").arg(n.low, n.text, drop));
+    exec(db, QStringLiteral("CREATE TRIGGER tr_%1_sspair_au AFTER UPDATE ON %2 BEGIN %3 %4 END").arg(n.low, n.text, drop, add));
+    exec(db, QStringLiteral("INSERT INTO %1(rowid,pairs) SELECT ssid,%2 FROM %3")
+                 .arg(n.pairs, sqlitePairs(n, QStringLiteral("sstext")), n.text));
 }
 
 // The server: an array of a text's pairs and single characters, and a GIN index of it.
-void createPostgresPairs(const QSqlDatabase& db)
+void createPostgresPairs(const QSqlDatabase& db, const Names& n)
 {
-    exec(db, QStringLiteral("CREATE OR REPLACE FUNCTION emp_search_pairs(t TEXT) RETURNS TEXT[] LANGUAGE sql IMMUTABLE"
+    exec(db, QStringLiteral("CREATE OR REPLACE FUNCTION %1_search_pairs(t TEXT) RETURNS TEXT[] LANGUAGE sql IMMUTABLE"
                             " STRICT PARALLEL SAFE AS $$ SELECT ARRAY(SELECT substr(t,i,2) FROM generate_series(1,length(t)) i"
-                            " UNION SELECT substr(t,i,1) FROM generate_series(1,length(t)) i) $$"));
-    exec(db, QStringLiteral("CREATE INDEX ix_emp_search_pairs ON Emp_search USING gin (emp_search_pairs(sstext))"));
+                            " UNION SELECT substr(t,i,1) FROM generate_series(1,length(t)) i) $$")
+                 .arg(n.low));
+    exec(db, QStringLiteral("CREATE INDEX ix_%1_search_pairs ON %2 USING gin (%1_search_pairs(sstext))").arg(n.low, n.text));
 }
 
 // Which parts of the search text this database has, read in one statement: asked on every
@@ -146,22 +167,25 @@ struct Present {
     bool text = false, pieces = false, pairs = false;
 };
 
-Present present(const QSqlDatabase& db)
+Present present(const QSqlDatabase& db, const Names& n)
 {
     Present p;
+    const QString text = n.text.toLower(), pieces = n.pieces.toLower(), pairs = n.pairs.toLower();
     if (engineOf(db) == Engine::Sqlite) {
-        Sql q(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE lower(name) IN ('emp_search','emp_sstri','emp_sspair')"));
+        Sql q(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE lower(name) IN ('%1','%2','%3')")
+                      .arg(text, pieces, pairs));
         q.exec();
         while (q.next()) {
-            const QString n = q.value(0).toString();
-            p.text = p.text || n == QLatin1String("emp_search");
-            p.pieces = p.pieces || n == QLatin1String("emp_sstri");
-            p.pairs = p.pairs || n == QLatin1String("emp_sspair");
+            const QString name = q.value(0).toString();
+            p.text = p.text || name == text;
+            p.pieces = p.pieces || name == pieces;
+            p.pairs = p.pairs || name == pairs;
         }
         return p;
     }
-    Sql q(db, QStringLiteral("SELECT to_regclass('emp_search') IS NOT NULL, to_regclass('ix_emp_search_trgm') IS NOT NULL,"
-                             " to_regclass('ix_emp_search_pairs') IS NOT NULL"));
+    Sql q(db, QStringLiteral("SELECT to_regclass('%1') IS NOT NULL, to_regclass('ix_%2_search_trgm') IS NOT NULL,"
+                             " to_regclass('ix_%2_search_pairs') IS NOT NULL")
+                  .arg(text, n.low));
     q.exec();
     if (q.next()) {
         p.text = q.value(0).toBool();
@@ -183,51 +207,51 @@ KeyIndex indexFor(const Present& p, const QString& keyword)
     return p.pairs ? KeyIndex::Pairs : KeyIndex::None;
 }
 
-// "SELECT <client> FROM ... WHERE <the index's test>": the clients the index offers (on the
-// server `columns` of Emp_search, on the embedded engine the search text's row id), a superset
-// of the matches.
-QString candidates(const QSqlDatabase& db, KeyIndex index, const QString& keyword, QVariantMap* params,
-                   const QString& columns = QStringLiteral("Empid"))
+// "SELECT <row> FROM ... WHERE <the index's test>": the rows the index offers (on the server
+// `columns` of the search text, on the embedded engine the search text's row id), a superset of
+// the matches.
+QString candidates(const QSqlDatabase& db, const Names& n, KeyIndex index, const QString& keyword, QVariantMap* params,
+                   const QString& columns)
 {
     const bool sqlite = engineOf(db) == Engine::Sqlite;
     if (index == KeyIndex::Pairs) {
         // The keyword's first pair (or its only character) after the engine's own lower():
         // a text that holds the keyword holds that too.
         params->insert(QStringLiteral(":ssk"), keyword);
-        return sqlite ? QStringLiteral("SELECT rowid FROM Emp_sspair WHERE Emp_sspair MATCH"
+        return sqlite ? QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH"
                                        " '\"'||hex(substr(lower(:ssk),1,2))||'\" OR zlong'")
-                      : QStringLiteral("SELECT %1 FROM Emp_search WHERE emp_search_pairs(sstext)"
+                            .arg(n.pairs)
+                      : QStringLiteral("SELECT %1 FROM %2 WHERE %3_search_pairs(sstext)"
                                        " @> ARRAY[substr(lower(:ssk),1,2)]")
-                            .arg(columns);
+                            .arg(columns, n.text, n.low);
     }
     if (sqlite) {
         // One phrase: the keyword's characters in a row, case folded by the index.
         QString phrase = keyword;
         phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         params->insert(QStringLiteral(":ssp"), QLatin1Char('"') + phrase + QLatin1Char('"'));
-        return QStringLiteral("SELECT rowid FROM Emp_sstri WHERE Emp_sstri MATCH :ssp");
+        return QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH :ssp").arg(n.pieces);
     }
     params->insert(QStringLiteral(":ssq"), containsPattern(keyword));
-    return QStringLiteral("SELECT %1 FROM Emp_search WHERE sstext LIKE lower(:ssq) ESCAPE '\\'").arg(columns);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE sstext LIKE lower(:ssq) ESCAPE '\\'").arg(columns, n.text);
 }
 
 } // namespace
 
-void ensureClientSearch(const QSqlDatabase& db)
+void ensureSearchText(const QSqlDatabase& db, const SearchTextDef& def)
 {
-    if (storedSchemaVersion(db) != QLatin1String(kCurrentSchemaVersion))
-        return;
+    const Names n = namesOf(def);
     const bool sqlite = engineOf(db) == Engine::Sqlite;
     Transaction t(db);
-    if (!tableExists(db, QStringLiteral("Emp_search"))) {
+    if (!tableExists(db, n.text)) {
         if (sqlite)
-            createSqlite(db);
+            createSqlite(db, def, n);
         else
-            createPostgres(db);
+            createPostgres(db, def, n);
     }
     // Each index on its own: without it (no FTS5, no pg_trgm here) the searches it serves read
     // the search text in the statement's order: slower, same rows.
-    auto add = [&db](const char* what, const std::function<void()>& create) {
+    auto add = [&db, &n](const char* what, const std::function<void()>& create) {
         try {
             Transaction part(db);
             create();
@@ -235,38 +259,39 @@ void ensureClientSearch(const QSqlDatabase& db)
         } catch (const DbError& e) {
             if (e.isConnectionLost())
                 throw;
-            qWarning() << "client search: no" << what << "index:" << e.message();
+            qWarning() << "search text" << n.text << "without its" << what << "index:" << e.message();
         }
     };
-    const Present have = present(db);
+    const Present have = present(db, n);
     if (!have.pieces)
-        add("trigram", [&] { sqlite ? createSqlitePieces(db) : createPostgresPieces(db); });
+        add("trigram", [&] { sqlite ? createSqlitePieces(db, n) : createPostgresPieces(db, n); });
     if (!have.pairs)
-        add("character pair", [&] { sqlite ? createSqlitePairs(db) : createPostgresPairs(db); });
+        add("character pair", [&] { sqlite ? createSqlitePairs(db, n) : createPostgresPairs(db, n); });
     t.commit();
 }
 
-void dropClientSearchIndexes(const QSqlDatabase& db)
+void dropSearchTextIndexes(const QSqlDatabase& db, const SearchTextDef& def)
 {
+    const Names n = namesOf(def);
     Transaction t(db);
     if (engineOf(db) == Engine::Postgres) {
-        exec(db, QStringLiteral("DROP INDEX IF EXISTS ix_emp_search_trgm"));
-        exec(db, QStringLiteral("DROP INDEX IF EXISTS ix_emp_search_pairs"));
+        exec(db, QStringLiteral("DROP INDEX IF EXISTS ix_%1_search_trgm").arg(n.low));
+        exec(db, QStringLiteral("DROP INDEX IF EXISTS ix_%1_search_pairs").arg(n.low));
     } else {
-        for (const char* tr : {"tr_emp_sstri_ai", "tr_emp_sstri_ad", "tr_emp_sstri_au", "tr_emp_sspair_ai",
-                               "tr_emp_sspair_ad", "tr_emp_sspair_au"})
-            exec(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(tr)));
-        exec(db, QStringLiteral("DROP TABLE IF EXISTS Emp_sstri"));
-        exec(db, QStringLiteral("DROP TABLE IF EXISTS Emp_sspair"));
+        for (const char* tr : {"sstri_ai", "sstri_ad", "sstri_au", "sspair_ai", "sspair_ad", "sspair_au"})
+            exec(db, QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_%2").arg(n.low, QLatin1String(tr)));
+        exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.pieces));
+        exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.pairs));
     }
     t.commit();
 }
 
-SearchNarrowing clientNarrowing(const QSqlDatabase& db, const QString& keyword, int rowsWanted)
+SearchNarrowing searchNarrowing(const QSqlDatabase& db, const SearchTextDef& def, const QString& keyword, int rowsWanted)
 {
     if (keyword.isEmpty())
         return SearchNarrowing::None;
-    const Present have = present(db);
+    const Names n = namesOf(def);
+    const Present have = present(db, n);
     if (!have.text)
         return SearchNarrowing::None;
     const KeyIndex index = indexFor(have, keyword);
@@ -274,34 +299,35 @@ SearchNarrowing clientNarrowing(const QSqlDatabase& db, const QString& keyword, 
         return SearchNarrowing::Walk;
     const int cap = kCandidatesPerRow * std::max(1, rowsWanted);
     QVariantMap params;
-    const QString offered = candidates(db, index, keyword, &params);
-    const int n = scalar(db, QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT %2) c").arg(offered).arg(cap + 1), params).toInt();
-    return n <= cap ? SearchNarrowing::Candidates : SearchNarrowing::Walk;
+    const QString offered = candidates(db, n, index, keyword, &params, def.key);
+    const int count = scalar(db, QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT %2) c").arg(offered).arg(cap + 1), params).toInt();
+    return count <= cap ? SearchNarrowing::Candidates : SearchNarrowing::Walk;
 }
 
-QString clientSearchFrom(const QSqlDatabase& db, const QString& keyword, SearchNarrowing narrowing, QVariantMap* params)
+QString searchTextFrom(const QSqlDatabase& db, const SearchTextDef& def, const QString& keyword,
+                       SearchNarrowing narrowing, QVariantMap* params)
 {
-    const QString join = QStringLiteral(" CROSS JOIN Emp_jbzl e WHERE e.Empid=s.Empid AND ");
+    const Names n = namesOf(def);
+    const QString join = QStringLiteral(" CROSS JOIN %1 e WHERE e.%2=s.%2 AND ").arg(def.table, def.key);
     // Written so that no index is tried: the statement reads the texts in its own order.
     const QString readText = QStringLiteral("(s.sstext||'') LIKE lower(:ssq) ESCAPE '\\'");
     params->insert(QStringLiteral(":ssq"), containsPattern(keyword));
-    const KeyIndex index = narrowing == SearchNarrowing::Candidates ? indexFor(present(db), keyword) : KeyIndex::None;
+    const KeyIndex index = narrowing == SearchNarrowing::Candidates ? indexFor(present(db, n), keyword) : KeyIndex::None;
     if (index == KeyIndex::None)
-        return QStringLiteral("Emp_search s") + join + readText;
+        return n.text + QStringLiteral(" s") + join + readText;
     // The candidates first, whole, then the statement puts them in its order. The embedded
     // engine looks the candidates' rows up by row id; the server reads them where its index
     // points (OFFSET 0 keeps the sub-select whole, so the order's index is not walked instead).
     if (engineOf(db) == Engine::Sqlite)
-        return QStringLiteral("Emp_search s") + join
-            + QStringLiteral("s.ssid IN (%1) AND ").arg(candidates(db, index, keyword, params)) + readText;
-    return QStringLiteral("(%1 OFFSET 0) s")
-               .arg(candidates(db, index, keyword, params, QStringLiteral("Empid,Empcjsj,sstext")))
-        + join + readText;
+        return n.text + QStringLiteral(" s") + join
+            + QStringLiteral("s.ssid IN (%1) AND ").arg(candidates(db, n, index, keyword, params, def.key)) + readText;
+    const QString columns = QStringLiteral("%1,%2,sstext").arg(def.key, def.order);
+    return QStringLiteral("(%1 OFFSET 0) s").arg(candidates(db, n, index, keyword, params, columns)) + join + readText;
 }
 
-QString clientRecheck(const QString& columnsTest)
+QString searchTextRecheck(const SearchTextDef& def, const QString& columnsTest)
 {
-    return QStringLiteral("((%1) OR s.Empid<>e.Empid)").arg(columnsTest);
+    return QStringLiteral("((%1) OR s.%2<>e.%2)").arg(columnsTest, def.key);
 }
 
 } // namespace db

@@ -7,11 +7,10 @@
 #include "clients/ClientList.h"
 #include "common/TestDb.h"
 #include "core/Pdm.h"
+#include "db/ClientSearch.h"
 #include "db/Versions.h"
 #include "model/ChargeLines.h"
 #include "platform/db/KeysetModel.h"
-#include "platform/db/Schema.h"
-#include "platform/db/SearchText.h"
 #include "platform/db/Sql.h"
 
 #include <QSqlQueryModel>
@@ -158,8 +157,8 @@ private slots:
         QUVELA_TEST_DB(t);
         const QSqlDatabase con = t->con();
         addClients(con);
-        QVERIFY(db::clientNarrowing(con, "abc", 100) == db::SearchNarrowing::Candidates);
-        QVERIFY(db::clientNarrowing(con, QStringLiteral("张三"), 100) == db::SearchNarrowing::Candidates);
+        QVERIFY(clientsearch::narrowing(con, "abc", 100) == db::SearchNarrowing::Candidates);
+        QVERIFY(clientsearch::narrowing(con, QStringLiteral("张三"), 100) == db::SearchNarrowing::Candidates);
         compareAll(con);
 
         // Saves change the clients: the search text follows.
@@ -179,12 +178,12 @@ private slots:
             db::exec(con, "DROP TABLE Emp_sstri");
             db::exec(con, "DROP TABLE Emp_sspair");
         }
-        QVERIFY(db::clientNarrowing(con, "abc", 100) == db::SearchNarrowing::Walk);
-        QVERIFY(db::clientNarrowing(con, "ab", 100) == db::SearchNarrowing::Walk);
+        QVERIFY(clientsearch::narrowing(con, "abc", 100) == db::SearchNarrowing::Walk);
+        QVERIFY(clientsearch::narrowing(con, "ab", 100) == db::SearchNarrowing::Walk);
         compareAll(con);
         // Without the search text at all the columns are searched.
         db::exec(con, "DROP TABLE Emp_search");
-        QVERIFY(db::clientNarrowing(con, "abc", 100) == db::SearchNarrowing::None);
+        QVERIFY(clientsearch::narrowing(con, "abc", 100) == db::SearchNarrowing::None);
         compareAll(con);
     }
 
@@ -198,7 +197,7 @@ private slots:
         addClients(con);
         QVERIFY(schema::upgradeSchema(con).ok);
         QVERIFY(schema::upgradeSchema(con).ok);
-        QCOMPARE(db::storedSchemaVersion(con), QString(db::kCurrentSchemaVersion));
+        QCOMPARE(schema::storedSchemaVersion(con), QString(schema::kCurrentSchemaVersion));
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_search").toInt(), 10);
         // A database from before the search text gets it, filled, on its next update.
         if (t->isPostgres()) {
@@ -214,7 +213,7 @@ private slots:
         }
         QVERIFY(schema::upgradeSchema(con).ok);
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_search").toInt(), 10);
-        QVERIFY(db::clientNarrowing(con, "abc", 100) == db::SearchNarrowing::Candidates);
+        QVERIFY(clientsearch::narrowing(con, "abc", 100) == db::SearchNarrowing::Candidates);
         compareAll(con);
         // One from before the index of pairs gets that alone.
         if (t->isPostgres()) {
@@ -224,9 +223,9 @@ private slots:
                 db::exec(con, QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(tr)));
             db::exec(con, "DROP TABLE Emp_sspair");
         }
-        QVERIFY(db::clientNarrowing(con, "zs", 100) == db::SearchNarrowing::Walk);
+        QVERIFY(clientsearch::narrowing(con, "zs", 100) == db::SearchNarrowing::Walk);
         QVERIFY(schema::upgradeSchema(con).ok);
-        QVERIFY(db::clientNarrowing(con, "zs", 100) == db::SearchNarrowing::Candidates);
+        QVERIFY(clientsearch::narrowing(con, "zs", 100) == db::SearchNarrowing::Candidates);
         compareAll(con);
     }
 
@@ -245,9 +244,9 @@ private slots:
             const QString keyword = k.trimmed();
             for (const db::SearchNarrowing n : {db::SearchNarrowing::Candidates, db::SearchNarrowing::Walk}) {
                 QVariantMap params;
-                const QString from = db::clientSearchFrom(con, keyword, n, &params);
+                const QString from = clientsearch::from(con, keyword, n, &params);
                 const QString sql = QStringLiteral("SELECT e.Empid FROM %1 AND %2 ORDER BY s.Empcjsj, s.Empid LIMIT 100")
-                                        .arg(from, db::clientRecheck(anyLike(con, qualified, keyword, &params)));
+                                        .arg(from, clientsearch::recheck(anyLike(con, qualified, keyword, &params)));
                 QCOMPARE(rows(con, sql, params), pickerByColumns(con, keyword));
             }
         }
@@ -260,10 +259,10 @@ private slots:
                           QString(), QString(), QString(), i);
             tr.commit();
         }
-        QVERIFY(db::clientNarrowing(con, "kh", 1) == db::SearchNarrowing::Walk);
-        QVERIFY(db::clientNarrowing(con, "kh", 100) == db::SearchNarrowing::Candidates);
-        QVERIFY(db::clientNarrowing(con, "khx", 100) == db::SearchNarrowing::Candidates);
-        QVERIFY(db::clientNarrowing(con, "k", 1) == db::SearchNarrowing::Walk);
+        QVERIFY(clientsearch::narrowing(con, "kh", 1) == db::SearchNarrowing::Walk);
+        QVERIFY(clientsearch::narrowing(con, "kh", 100) == db::SearchNarrowing::Candidates);
+        QVERIFY(clientsearch::narrowing(con, "khx", 100) == db::SearchNarrowing::Candidates);
+        QVERIFY(clientsearch::narrowing(con, "k", 1) == db::SearchNarrowing::Walk);
     }
 
     // Over ten thousand clients: the footer's count stops past its cap and says so, and the

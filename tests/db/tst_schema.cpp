@@ -43,7 +43,7 @@ private slots:
     {
         QUVELA_TEST_DB(t);
         const QSqlDatabase c = t->con();
-        QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.3"));
+        QCOMPARE(schema::storedSchemaVersion(c), QStringLiteral("1.3"));
         QCOMPARE(db::scalar(c, "SELECT COUNT(*) FROM ver").toInt(), 1);
         QCOMPARE(db::scalar(c, "SELECT COUNT(*) FROM LbOrder WHERE lb='ZJXF'").toInt(), 1);
         QCOMPARE(db::scalar(c, "SELECT user_ztmc FROM Users WHERE user_bh='Admin'").toString(), QStringLiteral("可用"));
@@ -77,7 +77,7 @@ private slots:
         if (!t)
             QSKIP("PostgreSQL not configured");
         const QSqlDatabase c = t->con();
-        QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.0"));
+        QCOMPARE(schema::storedSchemaVersion(c), QStringLiteral("1.0"));
         QVERIFY(!db::tableExists(c, "EMPBLJC"));
         // The server's routines of the line add and the settlement come with the update.
         const QString routines = "SELECT COUNT(*) FROM pg_proc WHERE proname IN ('chargeline_add','checkout_settle')";
@@ -86,7 +86,7 @@ private slots:
         db::exec(c, "INSERT INTO Emp_jbzl(Empid, Empname) VALUES('0000000001', '张三')");
         const db::UpgradeResult r = schema::upgradeSchema(c);
         QVERIFY2(r.ok, qPrintable(r.detail));
-        QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.3"));
+        QCOMPARE(schema::storedSchemaVersion(c), QStringLiteral("1.3"));
         if (t->isPostgres())
             QCOMPARE(db::scalar(c, routines).toInt(), 2);
         QCOMPARE(db::scalar(c, "SELECT Emp_Birth FROM Emp_jbzl").toString(), QStringLiteral("*"));
@@ -96,7 +96,7 @@ private slots:
         // Run again: nothing changes.
         const db::UpgradeResult again = schema::upgradeSchema(c);
         QVERIFY2(again.ok, qPrintable(again.message + QLatin1Char(' ') + again.detail));
-        QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.3"));
+        QCOMPARE(schema::storedSchemaVersion(c), QStringLiteral("1.3"));
         QCOMPARE(db::scalar(c, "SELECT Emp_Birth FROM Emp_jbzl").toString(), QStringLiteral("*"));
     }
 
@@ -113,19 +113,19 @@ private slots:
             for (const QString& s : steps[i].statements)
                 db::exec(c, s);
         db::exec(c, "ALTER TABLE Emp_jbzl ADD COLUMN Emp_Birth VARCHAR(20)");
-        QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.2"));
+        QCOMPARE(schema::storedSchemaVersion(c), QStringLiteral("1.2"));
         const db::UpgradeResult r = schema::upgradeSchema(c);
         QVERIFY(!r.ok);
         QCOMPARE(r.failedStep, 3);
         QCOMPARE(r.message, QStringLiteral("向v1.3升级时失败！"));
-        QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.2"));
+        QCOMPARE(schema::storedSchemaVersion(c), QStringLiteral("1.2"));
         QVERIFY(!columnsOf(c, "Emp_jbzl").contains("emp_sun")); // the step's first column went too
         // A version with a trailing blank matches no step: it is reported as unknown, nothing runs.
         db::exec(c, "UPDATE ver SET ver1='1.0 '");
         const db::UpgradeResult unknown = schema::upgradeSchema(c);
         QVERIFY(!unknown.ok && unknown.unknownVersion);
         QCOMPARE(unknown.message, QStringLiteral("数据库版本“1.0 ”无法识别,未做任何升级！"));
-        QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.0 "));
+        QCOMPARE(schema::storedSchemaVersion(c), QStringLiteral("1.0 "));
         QVERIFY(!columnsOf(c, "Emp_jbzl").contains("emp_sun"));
     }
 

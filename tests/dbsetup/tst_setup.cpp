@@ -12,7 +12,6 @@
 #include "dbsetup/Pmain.h"
 #include "dbsetup/Setup.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Schema.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
@@ -87,7 +86,7 @@ QString versionFromSettings(const QString& appDir)
     {
         const QSqlDatabase con = db::openDatabase(paramsFromSettings(appDir), "setup_check");
         if (con.isOpen() && db::scalar(con, "SELECT COUNT(*) FROM Users WHERE user_bh='Admin'").toInt() == 1)
-            version = db::storedSchemaVersion(con);
+            version = schema::storedSchemaVersion(con);
     }
     db::closeDatabase("setup_check");
     return version;

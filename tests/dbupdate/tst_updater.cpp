@@ -75,14 +75,14 @@ private slots:
         QCOMPARE(updater::RunUpdate(t->appDir(), &detail), updater::kSucceeded);
         QVERIFY2(detail.isEmpty(), qPrintable(detail));
         QVERIFY(ans->messages.isEmpty());   // connected from the settings: no dialog
-        QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.3"));
+        QCOMPARE(schema::storedSchemaVersion(c), QStringLiteral("1.3"));
         QCOMPARE(db::scalar(c, "SELECT Emp_Birth FROM Emp_jbzl").toString(), QStringLiteral("*"));
         QVERIFY(db::tableExists(c, "EMPBLZLJH"));
 
         // At "1.3" a second run changes nothing.
         db::exec(c, "UPDATE Emp_jbzl SET Emp_Birth='1990-01-01'");
         QCOMPARE(updater::RunUpdate(t->appDir()), updater::kSucceeded);
-        QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.3"));
+        QCOMPARE(schema::storedSchemaVersion(c), QStringLiteral("1.3"));
         QCOMPARE(db::scalar(c, "SELECT Emp_Birth FROM Emp_jbzl").toString(), QStringLiteral("1990-01-01"));
         QCOMPARE(m_endRequests, 0);
     }
@@ -99,7 +99,7 @@ private slots:
         QString detail;
         QCOMPARE(updater::RunUpdate(t->appDir(), &detail), QStringLiteral("向v1.3升级时失败！"));
         QVERIFY(!detail.isEmpty());
-        QCOMPARE(db::storedSchemaVersion(c), QStringLiteral("1.2"));
+        QCOMPARE(schema::storedSchemaVersion(c), QStringLiteral("1.2"));
         QVERIFY(!hasColumn(c, "Emp_jbzl", "Emp_Sun"));   // the step's first column went with it
     }
 
@@ -128,7 +128,7 @@ private slots:
             const QString message = updater::RunUpdate(t->appDir());
             QVERIFY(message != updater::kSucceeded);
             QCOMPARE(message, k.message);
-            QCOMPARE(db::storedSchemaVersion(c), QString::fromLatin1(k.version));
+            QCOMPARE(schema::storedSchemaVersion(c), QString::fromLatin1(k.version));
             QVERIFY(!hasColumn(c, "Emp_jbzl", "Empxzb"));   // the first step never ran
         }
     }
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(seen, (QStringList{"127.0.0.1,1", "80", "0"}));
         QVERIFY(ans->messages.isEmpty());
         QCOMPARE(m_endRequests, 0);
-        QCOMPARE(db::storedSchemaVersion(t->con()), version);
+        QCOMPARE(schema::storedSchemaVersion(t->con()), version);
         QCOMPARE(ini.readString(cfg::ServerIP, "?"), serverAfter);
     }
 };
