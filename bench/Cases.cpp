@@ -231,6 +231,19 @@ const QString kLineFields = QStringLiteral(
 // The statements of ChargeLines::addLine for a batch line.
 QString bareAddLine(Bare& s, const QSqlDatabase& con, const NewChargeLine& l)
 {
+    if (db::dialectFor(con).runsSavesAsRoutines()) {
+        // On the server the line add is the one call of its routine the program makes.
+        QString refused;
+        const std::unique_ptr<db::Sql> call = ChargeLines::serverAddCall(con, l, &refused);
+        if (!call)
+            failed(QStringLiteral("bare line: ") + refused);
+        s.begin();
+        if (!call->exec().next())
+            failed(QStringLiteral("bare line: no id"));
+        const QString id = call->value(0).toString().trimmed();
+        s.commit();
+        return id;
+    }
     const QString now = db::dialectFor(con).nowExpr();
     const QString prefix = yymmdd(QDate::currentDate());
     s.begin();
@@ -303,8 +316,7 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
            {QStringLiteral("启用"), false}, -1, &method);
     // Open: copy and price.
     s.begin();
-    db::exec(con, QStringLiteral("DROP TABLE IF EXISTS %1").arg(S));
-    db::exec(con, db::dialectFor(con).createTempLike(S, QStringLiteral("Tlbxf")));
+    chargeline::resetScratch(con, S);
     const int copied = s.exec(QStringLiteral("INSERT INTO %1(%2) SELECT %2 FROM Tlbxf WHERE khbh=?").arg(S, cols), {c.id});
     struct Line {
         QString pkid, item;
@@ -342,7 +354,7 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
         if (!rules.contains(item))
             rules.insert(item, row);
     }
-    Money total, due;
+    Money total, due, dueBefore;
     QString ratioCase, priceCase, amountCase, idMarks;
     QVariantList ratioArgs, priceArgs, amountArgs, idArgs;
     for (Line& l : lines) {
@@ -369,12 +381,43 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
                    .arg(S, ratioCase, priceCase, amountCase, idMarks),
                ratioArgs + priceArgs + amountArgs + idArgs);
     s.commit();
+    dueBefore = due;
     due = Money::fromCents((due.cents() + 5) / 10 * 10);
     const Payments p = split(due, c.balance);
     // Validate.
     s.rows(QStringLiteral("SELECT Empje, EmpKJF FROM Emp_jbzl WHERE Empid=?"), {c.id});
     // Settle.
     const QString prefix = yymmdd(QDate::currentDate());
+    if (db::dialectFor(con).runsSavesAsRoutines()) {
+        // On the server the settlement is the one call of its routine the program makes.
+        Checkout::SettleValues sv;
+        sv.prefix = prefix;
+        sv.scratch = S;
+        for (const Line& l : lines)
+            sv.lineIds << l.pkid;
+        sv.clientId = c.id;
+        sv.clientName = c.name;
+        sv.pinyin = c.pinyin;
+        sv.operatorCode = kOperator;
+        sv.station = kStation;
+        sv.overdraftConfirmed = true;
+        sv.payments.card = p.card;
+        sv.payments.methods[0] = p.method;
+        sv.payments.cash = p.cash;
+        sv.payments.tendered = p.tendered;
+        sv.methods << method.value(0).toString();
+        sv.totals.total = total;
+        sv.totals.discount = total - dueBefore;
+        sv.totals.rounding = dueBefore - due;
+        sv.totals.due = due;
+        sv.points = int(due.cents() / 1000);
+        const std::unique_ptr<db::Sql> call = Checkout::serverSettleCall(con, sv);
+        s.begin();
+        if (!call->exec().next())
+            failed(QStringLiteral("bare checkout: no bill"));
+        s.commit();
+        return;
+    }
     s.begin();
     const QString billNo = nextCode(
         prefix,

@@ -560,49 +560,73 @@ int Checkout::bookPoints(const Bill& bill, int points)
 
 // The steps above as the server's routine takes them, in their order and with their locks, in
 // one round trip (db/server_routines.sql).
-int Checkout::settleOnServer(Bill& bill, const QString& prefix, const CheckoutPayments& p, bool overdraftConfirmed,
-                             int points)
+std::unique_ptr<db::Sql> Checkout::serverSettleCall(const QSqlDatabase& con, const SettleValues& v)
 {
     // The routine's log text takes the same places as the embedded engine's.
     QString logFormat = kOverdraftLogText;
     for (int i = 1; i <= 6; ++i)
         logFormat.replace(QStringLiteral("%%1").arg(i), QStringLiteral("%%1$s").arg(i));
-    db::Sql call(m_con, QStringLiteral(
+    auto call = std::make_unique<db::Sql>(con, QStringLiteral(
         "SELECT bill_no, bill_time, balance, earns_points, points_booked FROM checkout_settle(:prefix,:scratch,:columns,:ids,:client,:khxm,:walkin,"
         ":confirmed,:card,:m1,:m2,:m3,:n1,:n2,:n3,:cash,:tendered,:total,:discount,:rounding,:due,:pinyin,:users,"
         ":station,:doctor,:points,:kind,:cardname,:cashname,:reason,:logkind,:logformat)"));
-    call.bind(QStringLiteral(":prefix"), prefix)
-        .bind(QStringLiteral(":scratch"), m_scratch)
+    const CheckoutPayments& p = v.payments;
+    call->bind(QStringLiteral(":prefix"), v.prefix)
+        .bind(QStringLiteral(":scratch"), v.scratch)
         .bind(QStringLiteral(":columns"), chargeline::columnList())
-        .bind(QStringLiteral(":ids"), m_lineIds.join(QChar(0x1f)))
-        .bind(QStringLiteral(":client"), m_clientId)
-        .bind(QStringLiteral(":khxm"), m_clientName)
-        .bind(QStringLiteral(":walkin"), isWalkIn())
-        .bind(QStringLiteral(":confirmed"), overdraftConfirmed)
+        .bind(QStringLiteral(":ids"), v.lineIds.join(QChar(0x1f)))
+        .bind(QStringLiteral(":client"), v.clientId)
+        .bind(QStringLiteral(":khxm"), v.clientName)
+        .bind(QStringLiteral(":walkin"), v.walkIn)
+        .bind(QStringLiteral(":confirmed"), v.overdraftConfirmed)
         .bind(QStringLiteral(":card"), p.card)
         .bind(QStringLiteral(":m1"), p.methods[0])
         .bind(QStringLiteral(":m2"), p.methods[1])
         .bind(QStringLiteral(":m3"), p.methods[2])
-        .bind(QStringLiteral(":n1"), m_methods.value(0))
-        .bind(QStringLiteral(":n2"), m_methods.value(1))
-        .bind(QStringLiteral(":n3"), m_methods.value(2))
+        .bind(QStringLiteral(":n1"), v.methods.value(0))
+        .bind(QStringLiteral(":n2"), v.methods.value(1))
+        .bind(QStringLiteral(":n3"), v.methods.value(2))
         .bind(QStringLiteral(":cash"), p.cash)
         .bind(QStringLiteral(":tendered"), p.tendered)
-        .bind(QStringLiteral(":total"), m_totals.total)
-        .bind(QStringLiteral(":discount"), m_totals.discount)
-        .bind(QStringLiteral(":rounding"), m_totals.rounding)
-        .bind(QStringLiteral(":due"), m_totals.due)
-        .bind(QStringLiteral(":pinyin"), bill.pinyin)
-        .bind(QStringLiteral(":users"), m_operator)
-        .bind(QStringLiteral(":station"), m_station)
-        .bind(QStringLiteral(":doctor"), m_doctorLabel)
-        .bind(QStringLiteral(":points"), points)
+        .bind(QStringLiteral(":total"), v.totals.total)
+        .bind(QStringLiteral(":discount"), v.totals.discount)
+        .bind(QStringLiteral(":rounding"), v.totals.rounding)
+        .bind(QStringLiteral(":due"), v.totals.due)
+        .bind(QStringLiteral(":pinyin"), v.pinyin)
+        .bind(QStringLiteral(":users"), v.operatorCode)
+        .bind(QStringLiteral(":station"), v.station)
+        .bind(QStringLiteral(":doctor"), v.doctorLabel)
+        .bind(QStringLiteral(":points"), v.points)
         .bind(QStringLiteral(":kind"), chargeline::kCount)
         .bind(QStringLiteral(":cardname"), checkout::kCardName)
         .bind(QStringLiteral(":cashname"), checkout::kCashName)
         .bind(QStringLiteral(":reason"), checkout::kPointsReason)
         .bind(QStringLiteral(":logkind"), checkout::kOverdraftLogKind)
         .bind(QStringLiteral(":logformat"), logFormat);
+    return call;
+}
+
+int Checkout::settleOnServer(Bill& bill, const QString& prefix, const CheckoutPayments& p, bool overdraftConfirmed,
+                             int points)
+{
+    SettleValues v;
+    v.prefix = prefix;
+    v.scratch = m_scratch;
+    v.lineIds = m_lineIds;
+    v.clientId = m_clientId;
+    v.clientName = m_clientName;
+    v.pinyin = bill.pinyin;
+    v.doctorLabel = m_doctorLabel;
+    v.operatorCode = m_operator;
+    v.station = m_station;
+    v.walkIn = isWalkIn();
+    v.overdraftConfirmed = overdraftConfirmed;
+    v.payments = p;
+    v.methods = m_methods;
+    v.totals = m_totals;
+    v.points = points;
+    const std::unique_ptr<db::Sql> callOwned = serverSettleCall(m_con, v);
+    db::Sql& call = *callOwned;
     QString value;
     const QString refused = db::runRoutine(call, &value);
     if (!refused.isEmpty()) {

@@ -18,10 +18,14 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <utility>
 
 class TFdm;
 struct Session;
+namespace db {
+class Sql;
+}
 namespace levels {
 struct Priced;
 }
@@ -122,6 +126,23 @@ public:
     // deleted or changed meanwhile nothing is written. Refused ("没有该操作的权限！") when the
     // session's operator lacks the checkout right.
     Outcome settle(const CheckoutPayments& p, bool overdraftConfirmed);
+
+    // What a settlement hands the server's routine.
+    struct SettleValues {
+        QString prefix;            // the bill number's "yymmdd"
+        QString scratch;           // the scratch table holding the copied lines
+        QStringList lineIds;       // the copied lines
+        QString clientId, clientName, pinyin, doctorLabel, operatorCode, station;
+        bool walkIn = false;
+        bool overdraftConfirmed = false;
+        CheckoutPayments payments;
+        QStringList methods;       // names of payment methods 1-3
+        CheckoutTotals totals;
+        int points = 0;
+    };
+    // A settlement on the server engine is one call of its routine: the call settle() makes,
+    // its values bound, not yet run.
+    static std::unique_ptr<db::Sql> serverSettleCall(const QSqlDatabase& con, const SettleValues& v);
 
     static QString msgPaymentShort();     // "付款金额不足！"
     static QString msgPaymentOver();      // payments above the amount due

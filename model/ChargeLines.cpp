@@ -138,6 +138,40 @@ double ChargeLines::countUsesLeft(const QString& clientId, const QString& itemCo
     return roundTo(left - pending, 5);
 }
 
+QString ChargeLines::checkLine(const NewChargeLine& in, CheckedLine* c)
+{
+    c->count = in.kind == chargeline::kCount;
+    if (!parseQuantity(in.quantity, &c->quantity))
+        return msgBadQuantity();
+    if (!parseNumber(in.unitPrice, &c->price) || c->price < 0)
+        return msgBadPrice();
+    if (!in.unitRatio.trimmed().isEmpty() && (!parseNumber(in.unitRatio, &c->ratio) || c->ratio <= 0))
+        return msgBadQuantity();
+    if (in.baseQuantity.trimmed().isEmpty())
+        c->baseQty = baseQuantity(c->quantity, c->ratio);
+    else if (!parseQuantity(in.baseQuantity, &c->baseQty))
+        return msgBadQuantity();
+    // A base quantity worked out from a tiny quantity may round to nothing as well.
+    c->baseQty = stock::roundQuantity(c->baseQty);
+    if (c->baseQty <= 0)
+        return msgBadQuantity();
+    const QString batchText = in.batchId.trimmed();
+    if (!batchText.isEmpty()) {
+        bool ok = false;
+        c->batch = batchText.toInt(&ok);
+        if (!ok || c->batch < -1)
+            return msgAddFailed();
+    }
+    if (in.kind != chargeline::kNormal && !c->count)
+        return msgAddFailed();
+    c->itemCode = in.itemCode.trimmed();
+    bool amountOk = true;
+    c->amount = c->count ? Money() : Money::fromDouble(c->quantity * c->price, &amountOk);
+    if (!amountOk)
+        return msgBadQuantity();
+    return QString();
+}
+
 ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
 {
     ChargeLineResult r;
@@ -145,83 +179,22 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
         r.message = rights::kMsgNoRight;
         return r;
     }
-    const bool count = in.kind == chargeline::kCount;
-    double quantity = 0, price = 0, ratio = 1, baseQty = 0;
-    if (!parseQuantity(in.quantity, &quantity)) {
-        r.message = msgBadQuantity();
+    CheckedLine checked;
+    r.message = checkLine(in, &checked);
+    if (!r.message.isEmpty())
         return r;
-    }
-    if (!parseNumber(in.unitPrice, &price) || price < 0) {
-        r.message = msgBadPrice();
-        return r;
-    }
-    if (!in.unitRatio.trimmed().isEmpty() && (!parseNumber(in.unitRatio, &ratio) || ratio <= 0)) {
-        r.message = msgBadQuantity();
-        return r;
-    }
-    if (in.baseQuantity.trimmed().isEmpty())
-        baseQty = baseQuantity(quantity, ratio);
-    else if (!parseQuantity(in.baseQuantity, &baseQty)) {
-        r.message = msgBadQuantity();
-        return r;
-    }
-    // A base quantity worked out from a tiny quantity may round to nothing as well.
-    baseQty = stock::roundQuantity(baseQty);
-    if (baseQty <= 0) {
-        r.message = msgBadQuantity();
-        return r;
-    }
-    int batch = -1;
-    const QString batchText = in.batchId.trimmed();
-    if (!batchText.isEmpty()) {
-        bool ok = false;
-        batch = batchText.toInt(&ok);
-        if (!ok || batch < -1) {
-            r.message = msgAddFailed();
-            return r;
-        }
-    }
-    if (in.kind != chargeline::kNormal && !count) {
-        r.message = msgAddFailed();
-        return r;
-    }
-    const QString itemCode = in.itemCode.trimmed();
-    bool amountOk = true;
-    const Money amount = count ? Money() : Money::fromDouble(quantity * price, &amountOk);
-    if (!amountOk) {
-        r.message = msgBadQuantity();
-        return r;
-    }
+    const bool count = checked.count;
+    const double quantity = checked.quantity, baseQty = checked.baseQty;
+    const int batch = checked.batch;
+    const QString& itemCode = checked.itemCode;
     const QString now = db::dialectFor(m_con).nowExpr();
     const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
 
-    // The values of the line that both engines write alike.
-    auto bindLine = [&](db::Sql& q) -> db::Sql& {
-        return q.bind(QStringLiteral(":fth"), in.prescriptionNo)
-            .bind(QStringLiteral(":sjdh"), in.caseNo)
-            .bind(QStringLiteral(":xsdj"), roundTo(price, 4))
-            .bind(QStringLiteral(":dzbl"), count ? 0.0 : 1.0)
-            .bind(QStringLiteral(":dqdj"), count ? 0.0 : roundTo(price, 4))
-            .bind(QStringLiteral(":xsdw"), in.saleUnit)
-            .bind(QStringLiteral(":xssl"), quantity)
-            .bind(QStringLiteral(":xfje"), amount)
-            .bind(QStringLiteral(":users"), in.operatorCode)
-            .bind(QStringLiteral(":ysgh"), in.doctorCode)
-            .bind(QStringLiteral(":khbh"), in.clientId)
-            .bind(QStringLiteral(":khxm"), in.clientName)
-            .bind(QStringLiteral(":hsgh"), in.nurseCode)
-            .bind(QStringLiteral(":kcid"), batch)
-            .bind(QStringLiteral(":hssl"), baseQty)
-            .bind(QStringLiteral(":hsdw"), in.baseUnit)
-            .bind(QStringLiteral(":hsbl"), roundTo(ratio, 5))
-            .bind(QStringLiteral(":cwmc"), in.petName)
-            .bind(QStringLiteral(":xfjc"), in.kind);
-    };
     const bool walkIn = in.clientId.trimmed() == chargeline::kWalkInId;
 
     const auto refused = dbfailure::transact("charge line add", msgAddFailed(), m_con, [&] {
         if (db::dialectFor(m_con).runsSavesAsRoutines()) {
-            r.pkid = addOnServer(prefix, itemCode, walkIn, count, bindLine);
+            r.pkid = addOnServer(in, checked);
             return;
         }
         // The item with its category.
@@ -259,7 +232,7 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
             .bind(QStringLiteral(":xmbm"), item.str(QStringLiteral("Proid")))
             .bind(QStringLiteral(":xmmc"), item.str(QStringLiteral("name")))
             .bind(QStringLiteral(":jp"), item.str(QStringLiteral("brife")));
-        bindLine(ins).exec();
+        bindLineValues(ins, in, checked).exec();
         db::Sql(m_con, QStringLiteral("UPDATE product SET Usesl=COALESCE(Usesl,0)+1 WHERE Proid=:p"))
             .bind(QStringLiteral(":p"), itemCode)
             .exec();
@@ -285,21 +258,62 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
     return r;
 }
 
-QString ChargeLines::addOnServer(const QString& prefix, const QString& itemCode, bool walkIn, bool count,
-                                 const std::function<db::Sql&(db::Sql&)>& bindLine)
+db::Sql& ChargeLines::bindLineValues(db::Sql& q, const NewChargeLine& in, const CheckedLine& c)
 {
-    // The server's routine takes the steps of the embedded engine's statements above, in their
-    // order and with their locks, in one round trip (db/server_routines.sql).
-    db::Sql call(m_con, QStringLiteral("SELECT chargeline_add(:prefix,:counter,:item,:khbh,:walkin,:count,:xssl,:kcid,"
-                                       ":hssl,:fth,:sjdh,:xsdj,:dzbl,:dqdj,:xsdw,:xfje,:users,:ysgh,:khxm,:hsgh,:hsdw,"
-                                       ":hsbl,:cwmc,:xfjc)"));
-    call.bind(QStringLiteral(":prefix"), prefix)
+    // The values of the line that both engines write alike.
+    return q.bind(QStringLiteral(":fth"), in.prescriptionNo)
+        .bind(QStringLiteral(":sjdh"), in.caseNo)
+        .bind(QStringLiteral(":xsdj"), roundTo(c.price, 4))
+        .bind(QStringLiteral(":dzbl"), c.count ? 0.0 : 1.0)
+        .bind(QStringLiteral(":dqdj"), c.count ? 0.0 : roundTo(c.price, 4))
+        .bind(QStringLiteral(":xsdw"), in.saleUnit)
+        .bind(QStringLiteral(":xssl"), c.quantity)
+        .bind(QStringLiteral(":xfje"), c.amount)
+        .bind(QStringLiteral(":users"), in.operatorCode)
+        .bind(QStringLiteral(":ysgh"), in.doctorCode)
+        .bind(QStringLiteral(":khbh"), in.clientId)
+        .bind(QStringLiteral(":khxm"), in.clientName)
+        .bind(QStringLiteral(":hsgh"), in.nurseCode)
+        .bind(QStringLiteral(":kcid"), c.batch)
+        .bind(QStringLiteral(":hssl"), c.baseQty)
+        .bind(QStringLiteral(":hsdw"), in.baseUnit)
+        .bind(QStringLiteral(":hsbl"), roundTo(c.ratio, 5))
+        .bind(QStringLiteral(":cwmc"), in.petName)
+        .bind(QStringLiteral(":xfjc"), in.kind);
+}
+
+std::unique_ptr<db::Sql> ChargeLines::addCall(const QSqlDatabase& con, const NewChargeLine& in, const CheckedLine& c)
+{
+    // The server's routine takes the steps of the embedded engine's statements, in their order
+    // and with their locks, in one round trip (db/server_routines.sql).
+    auto call = std::make_unique<db::Sql>(
+        con, QStringLiteral("SELECT chargeline_add(:prefix,:counter,:item,:khbh,:walkin,:count,:xssl,:kcid,"
+                            ":hssl,:fth,:sjdh,:xsdj,:dzbl,:dqdj,:xsdw,:xfje,:users,:ysgh,:khxm,:hsgh,:hsdw,"
+                            ":hsbl,:cwmc,:xfjc)"));
+    call->bind(QStringLiteral(":prefix"), QDate::currentDate().toString(QStringLiteral("yyMMdd")))
         .bind(QStringLiteral(":counter"), chargeline::kLineCounter)
-        .bind(QStringLiteral(":item"), itemCode)
-        .bind(QStringLiteral(":walkin"), walkIn)
-        .bind(QStringLiteral(":count"), count);
+        .bind(QStringLiteral(":item"), c.itemCode)
+        .bind(QStringLiteral(":walkin"), in.clientId.trimmed() == chargeline::kWalkInId)
+        .bind(QStringLiteral(":count"), c.count);
+    bindLineValues(*call, in, c);
+    return call;
+}
+
+std::unique_ptr<db::Sql> ChargeLines::serverAddCall(const QSqlDatabase& con, const NewChargeLine& line, QString* message)
+{
+    CheckedLine c;
+    *message = checkLine(line, &c);
+    if (!message->isEmpty())
+        return nullptr;
+    return addCall(con, line, c);
+}
+
+QString ChargeLines::addOnServer(const NewChargeLine& in, const CheckedLine& checked)
+{
+    const std::unique_ptr<db::Sql> callOwned = addCall(m_con, in, checked);
+    db::Sql& call = *callOwned;
     QString value;
-    const QString refused = db::runRoutine(bindLine(call), &value);
+    const QString refused = db::runRoutine(call, &value);
     if (refused == QLatin1String("no_client"))
         throw Refusal(msgNoClient());
     if (refused == QLatin1String("count_short"))

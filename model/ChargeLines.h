@@ -15,6 +15,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 
 class QSqlQueryModel;
 class TFdm;
@@ -104,6 +105,10 @@ public:
     // inside the transaction with the client's row held), when a count line is not covered by
     // the uses left, or when the batch is not one of the item's. A batch may go below zero.
     ChargeLineResult addLine(const NewChargeLine& line);
+    // A line add on the server engine is one call of its routine: the call addLine makes for
+    // `line`, its values bound, not yet run. Null, with addLine's message, for a line addLine
+    // refuses before it writes.
+    static std::unique_ptr<db::Sql> serverAddCall(const QSqlDatabase& con, const NewChargeLine& line, QString* message);
 
     // Deletes the pending line the screen showed and gives its base quantity back to its batch,
     // in one transaction. Refused: lines from a clinical record, an operator without the right,
@@ -146,9 +151,20 @@ public:
     static QString msgLineChanged();     // the id now names another line than the one shown
 
 private:
+    // A new line's numbers as addLine checked them.
+    struct CheckedLine {
+        bool count = false;
+        double quantity = 0, price = 0, ratio = 1, baseQty = 0;
+        int batch = -1;
+        QString itemCode;
+        Money amount;
+    };
+    // Parses and checks a line's texts; the refusal's message, or empty.
+    static QString checkLine(const NewChargeLine& in, CheckedLine* c);
+    static db::Sql& bindLineValues(db::Sql& q, const NewChargeLine& in, const CheckedLine& c);
+    static std::unique_ptr<db::Sql> addCall(const QSqlDatabase& con, const NewChargeLine& in, const CheckedLine& c);
     // The line add as the server's routine runs it; returns the new line's id.
-    QString addOnServer(const QString& prefix, const QString& itemCode, bool walkIn, bool count,
-                        const std::function<db::Sql&(db::Sql&)>& bindLine);
+    QString addOnServer(const NewChargeLine& in, const CheckedLine& checked);
 
     QSqlDatabase m_con;
     LineIdSource m_ids;
