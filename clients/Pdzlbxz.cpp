@@ -61,9 +61,7 @@ TFdzlbxz::TFdzlbxz(QWidget* parent) : QDialog(parent)
                                  QStringLiteral("删除"), QStringLiteral("选择")};
     auto* bar = new QHBoxLayout;
     for (int i = 0; i < 5; ++i) {
-        m_buttons[i] = new QPushButton(captions[i], this);
-        m_buttons[i]->setObjectName(QStringLiteral("RzBitBtn%1").arg(i + 1));
-        m_buttons[i]->setAutoDefault(false);
+        m_buttons[i] = formparts::button(this, QStringLiteral("RzBitBtn%1").arg(i + 1), captions[i]);
         bar->addWidget(m_buttons[i]);
     }
     PopupMenu1 = new QMenu(this);

@@ -5,6 +5,7 @@
 #include "core/SettingsKeys.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QComboBox>
@@ -112,14 +113,10 @@ TFSqlServer::TFSqlServer(Variant variant, IniFile* settings, const QString& appD
     root->addWidget(hint);
 
     auto* buttons = new QHBoxLayout;
-    RzBitBtn1 = new QPushButton(QStringLiteral("连接[F2]"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("放弃[Esc]"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    for (QPushButton* b : {RzBitBtn1, RzBitBtn2}) {
-        b->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("连接[F2]"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("放弃[Esc]"));
+    for (QPushButton* b : {RzBitBtn1, RzBitBtn2})
         buttons->addWidget(b);
-    }
     root->addLayout(buttons);
 
     setTabOrder(RzComboBox1, RzEdit1);

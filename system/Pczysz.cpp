@@ -81,18 +81,13 @@ TFczysz::TFczysz(QWidget* parent) : QDialog(parent)
     const int planTab = RzPageControl1->addTab(TabSheet2, QStringLiteral("折扣方案分配"));
     RzPageControl1->setTabVisible(planTab, false);
 
-    RzBitBtn3 = new QPushButton(QStringLiteral("添加操作员"), this);
-    RzBitBtn3->setObjectName(QStringLiteral("RzBitBtn3"));
-    RzBitBtn6 = new QPushButton(QStringLiteral("修改操作员信息"), this);
-    RzBitBtn6->setObjectName(QStringLiteral("RzBitBtn6"));
-    RzBitBtn9 = new QPushButton(QStringLiteral("删除操作员"), this);
-    RzBitBtn9->setObjectName(QStringLiteral("RzBitBtn9"));
+    RzBitBtn3 = formparts::button(this, QStringLiteral("RzBitBtn3"), QStringLiteral("添加操作员"));
+    RzBitBtn6 = formparts::button(this, QStringLiteral("RzBitBtn6"), QStringLiteral("修改操作员信息"));
+    RzBitBtn9 = formparts::button(this, QStringLiteral("RzBitBtn9"), QStringLiteral("删除操作员"));
     btnExit = formparts::button(this, QStringLiteral("btnExit"), QStringLiteral("退出"));
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {RzBitBtn3, RzBitBtn6, RzBitBtn9}) {
-        b->setAutoDefault(false);
+    for (QPushButton* b : {RzBitBtn3, RzBitBtn6, RzBitBtn9})
         buttons->addWidget(b);
-    }
     buttons->addStretch(1);
     buttons->addWidget(btnExit);
 

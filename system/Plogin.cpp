@@ -11,6 +11,7 @@
 #include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QComboBox>
@@ -180,16 +181,11 @@ TFlogin::TFlogin(QWidget* parent) : QDialog(parent)
     root->addWidget(labcjsj);
 
     auto* buttons = new QHBoxLayout;
-    RzBitBtn1 = new QPushButton(QStringLiteral("更改密码"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("登录"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    RzBitBtn3 = new QPushButton(QStringLiteral("取消"), this);
-    RzBitBtn3->setObjectName(QStringLiteral("RzBitBtn3"));
-    for (QPushButton* b : {RzBitBtn1, RzBitBtn2, RzBitBtn3}) {
-        b->setAutoDefault(false);
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("更改密码"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("登录"));
+    RzBitBtn3 = formparts::button(this, QStringLiteral("RzBitBtn3"), QStringLiteral("取消"));
+    for (QPushButton* b : {RzBitBtn1, RzBitBtn2, RzBitBtn3})
         buttons->addWidget(b);
-    }
     root->addLayout(buttons);
 
     RzProgressStatus1 = new QProgressBar(this);

@@ -7,6 +7,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QGridLayout>
@@ -48,16 +49,12 @@ TFmmxg::TFmmxg(QWidget* parent) : QDialog(parent)
     grid->addWidget(new QLabel(QStringLiteral("确认密码："), this), 3, 0);
     grid->addWidget(RzEdit4, 3, 1);
 
-    RzBitBtn1 = new QPushButton(QStringLiteral("确认"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("放弃"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("确认"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("放弃"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (QPushButton* b : {RzBitBtn1, RzBitBtn2}) {
-        b->setAutoDefault(false);
+    for (QPushButton* b : {RzBitBtn1, RzBitBtn2})
         buttons->addWidget(b);
-    }
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(grid);
     lay->addLayout(buttons);

@@ -7,6 +7,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/FormParts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,16 +37,12 @@ TFtjzkqx::TFtjzkqx(QWidget* parent, const QString& operatorCode, const QString& 
     ListView1->header()->resizeSection(1, 170);
     ListView1->header()->resizeSection(2, 350);
 
-    RzBitBtn1 = new QPushButton(QStringLiteral("确认"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzBitBtn2 = new QPushButton(QStringLiteral("退出"), this);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
+    RzBitBtn1 = formparts::button(this, QStringLiteral("RzBitBtn1"), QStringLiteral("确认"));
+    RzBitBtn2 = formparts::button(this, QStringLiteral("RzBitBtn2"), QStringLiteral("退出"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (QPushButton* b : {RzBitBtn1, RzBitBtn2}) {
-        b->setAutoDefault(false);
+    for (QPushButton* b : {RzBitBtn1, RzBitBtn2})
         buttons->addWidget(b);
-    }
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(RzLabel1);
     lay->addWidget(labgh);
