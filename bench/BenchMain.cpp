@@ -211,6 +211,14 @@ int run(int argc, char** argv)
         if (cl.isSet(reuse) && (p.isEmbedded() ? QFile::exists(p.embeddedFile()) : serverDatabaseExists(p))) {
             reused = true;
             say(QStringLiteral("Using the database as it is: %1").arg(p.isEmbedded() ? p.embeddedFile() : p.database));
+            // Brought to this version's schema, as the updater brings a clinic's database.
+            QString error;
+            {
+                QSqlDatabase up = db::openDatabase(p, QStringLiteral("bench_update"), &error);
+                if (!up.isOpen() || !schema::upgradeSchema(up).ok)
+                    throw db::DbError(QStringLiteral("cannot update the database: ") + error, QSqlError(), false, false);
+            }
+            db::closeDatabase(QStringLiteral("bench_update"));
         } else {
             if (p.isEmbedded())
                 removeEmbedded(p);

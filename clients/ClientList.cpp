@@ -19,21 +19,14 @@ namespace {
 
 const QString kVoided = QStringLiteral("撤销");
 
-struct Group {
-    QString caption;
-    QStringList columns;
-};
-
-const QList<Group>& groups()
+// The field groups' captions, in the order of the group box; their columns are the client
+// search's (db/ClientSearch.h).
+const QStringList& captions()
 {
-    static const QList<Group> g{
-        {QStringLiteral("姓名/自编号/性别"), {"Empcode", "Empname", "EmpSex", "Emppym"}},
-        {QStringLiteral("手机/固话/地址"), {"EmpPhone", "Emptel", "Empdz"}},
-        {QStringLiteral("客户来源/备注"), {"Emply", "Empbz", "Empczbz", "EmpRemark"}},
-        {QStringLiteral("初诊医师/过敏史"), {"Empdoc", "Empgms"}},
-        {QStringLiteral("全身检查"), {"Empxzb", "Empxyb", "Empcrb", "Empqt"}},
-    };
-    return g;
+    static const QStringList c{QStringLiteral("姓名/自编号/性别"), QStringLiteral("手机/固话/地址"),
+                               QStringLiteral("客户来源/备注"), QStringLiteral("初诊医师/过敏史"),
+                               QStringLiteral("全身检查")};
+    return c;
 }
 
 bool exists(const QSqlDatabase& db, const QString& sql, const QString& key)
@@ -45,22 +38,13 @@ using dbfailure::Refusal;
 
 } // namespace
 
-const QStringList& fieldGroupCaptions()
-{
-    static const QStringList c = [] {
-        QStringList out;
-        for (const Group& g : groups())
-            out << g.caption;
-        return out;
-    }();
-    return c;
-}
+const QStringList& fieldGroupCaptions() { return captions(); }
 
 QStringList fieldGroupColumns(int group)
 {
-    if (group < 0 || group >= groups().size())
+    if (group < 0 || group >= captions().size())
         group = 0;
-    return groups().at(group).columns;
+    return clientsearch::columnsOf(group);
 }
 
 namespace {
@@ -94,28 +78,25 @@ Select selectOf(const QSqlDatabase& db, const Filter& f, db::SearchNarrowing n, 
                 const QString& columns)
 {
     const QString keyword = f.keyword.trimmed();
-    const QStringList cols = fieldGroupColumns(f.fieldGroup);
-    QStringList ors;
-    if (keyword.isEmpty()) {
-        // No keyword still leaves out the clients whose group columns are all NULL (they match
-        // no pattern), without a pattern test on every column.
-        for (const QString& c : cols)
-            ors << QStringLiteral("e.") + c + QStringLiteral(" IS NOT NULL");
-    } else {
-        const QString pattern = db::containsPattern(keyword);
-        for (int i = 0; i < cols.size(); ++i) {
-            const QString p = QStringLiteral(":kw%1").arg(i);
-            ors << QLatin1Char('(') + db::likeCi(db, QStringLiteral("e.") + cols.at(i), p) + QLatin1Char(')');
-            params->insert(p, pattern);
-        }
-    }
-    const QString match = ors.join(QStringLiteral(" OR "));
+    const int group = f.fieldGroup < 0 || f.fieldGroup >= captions().size() ? 0 : f.fieldGroup;
     Select out;
     out.key = keyOf(n);
     out.order = orderOf(n);
-    out.sql = n == db::SearchNarrowing::None
-        ? QStringLiteral("SELECT %1 FROM Emp_jbzl e WHERE (%2)").arg(columns, match)
-        : QStringLiteral("SELECT %1 FROM %2 AND %3").arg(columns, clientsearch::from(db, keyword, n, params), clientsearch::recheck(match));
+    if (n == db::SearchNarrowing::None && keyword.isEmpty()) {
+        // No keyword still leaves out the clients whose group columns are all NULL (they match
+        // no pattern), without a pattern test on every column.
+        QStringList ors;
+        for (const QString& c : fieldGroupColumns(group))
+            ors << QStringLiteral("e.") + c + QStringLiteral(" IS NOT NULL");
+        out.sql = QStringLiteral("SELECT %1 FROM Emp_jbzl e WHERE (%2)").arg(columns, ors.join(QStringLiteral(" OR ")));
+    } else if (n == db::SearchNarrowing::None) {
+        out.sql = QStringLiteral("SELECT %1 FROM Emp_jbzl e WHERE %2").arg(columns, clientsearch::columnsMatch(db, group, keyword, params));
+    } else {
+        // The client's row is read only for what the search text does not hold: the columns
+        // shown, the entry date, the level.
+        const bool readsRow = columns.contains(QLatin1String("e.")) || f.byEntryDate || !f.levelCode.isEmpty();
+        out.sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, clientsearch::from(db, keyword, group, n, params, readsRow));
+    }
     if (f.byEntryDate) {
         // Both days inclusive: from the first day's midnight to the midnight after the last day.
         out.sql += QStringLiteral(" AND e.Empcjsj<:aa AND e.Empcjsj>=:ab");

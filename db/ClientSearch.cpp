@@ -1,21 +1,55 @@
 #include "db/ClientSearch.h"
 
 #include "db/Versions.h"
+#include "platform/db/Sql.h"
 
 namespace clientsearch {
 
+const QStringList& columnsOf(int search)
+{
+    static const QList<QStringList> searches{
+        {QStringLiteral("Empcode"), QStringLiteral("Empname"), QStringLiteral("EmpSex"), QStringLiteral("Emppym")},
+        {QStringLiteral("EmpPhone"), QStringLiteral("Emptel"), QStringLiteral("Empdz")},
+        {QStringLiteral("Emply"), QStringLiteral("Empbz"), QStringLiteral("Empczbz"), QStringLiteral("EmpRemark")},
+        {QStringLiteral("Empdoc"), QStringLiteral("Empgms")},
+        {QStringLiteral("Empxzb"), QStringLiteral("Empxyb"), QStringLiteral("Empcrb"), QStringLiteral("Empqt")},
+        // The picker.
+        {QStringLiteral("Empid"), QStringLiteral("Empcode"), QStringLiteral("EmpCard"), QStringLiteral("Empname"),
+         QStringLiteral("Emppym"), QStringLiteral("Emptel"), QStringLiteral("EmpPhone")},
+    };
+    static const QStringList none;
+    return search >= 0 && search < searches.size() ? searches.at(search) : none;
+}
+
+QString columnsMatch(const QSqlDatabase& db, int search, const QString& keyword, QVariantMap* params)
+{
+    const QStringList& columns = columnsOf(search);
+    QStringList ors;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString p = QStringLiteral(":kw%1").arg(i);
+        ors << db::likeCi(db, QStringLiteral("e.") + columns.at(i), p);
+        params->insert(p, db::containsPattern(keyword));
+    }
+    return QLatin1Char('(') + ors.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
 const db::SearchTextDef& definition()
 {
-    // Every column that a client search reads: the pricing screen's picker and the client list's
-    // field groups.
-    static const db::SearchTextDef d{
-        QStringLiteral("Emp_jbzl"), QStringLiteral("Empid"), QStringLiteral("VARCHAR(20)"), QStringLiteral("Empcjsj"),
-        {QStringLiteral("Empid"), QStringLiteral("EmpCard"), QStringLiteral("Empcode"), QStringLiteral("Empname"),
-         QStringLiteral("Emppym"), QStringLiteral("EmpSex"), QStringLiteral("EmpPhone"), QStringLiteral("Emptel"),
-         QStringLiteral("Empdz"), QStringLiteral("Emply"), QStringLiteral("Empbz"), QStringLiteral("Empczbz"),
-         QStringLiteral("EmpRemark"), QStringLiteral("EmpDoc"), QStringLiteral("Empgms"), QStringLiteral("Empxzb"),
-         QStringLiteral("Empxyb"), QStringLiteral("EmpCRB"), QStringLiteral("Empqt")},
-        QStringLiteral("Emp")};
+    static const db::SearchTextDef d = [] {
+        // Every column that a client search reads.
+        db::SearchTextDef def{
+            QStringLiteral("Emp_jbzl"), QStringLiteral("Empid"), QStringLiteral("VARCHAR(20)"), QStringLiteral("Empcjsj"),
+            {QStringLiteral("Empid"), QStringLiteral("EmpCard"), QStringLiteral("Empcode"), QStringLiteral("Empname"),
+             QStringLiteral("Emppym"), QStringLiteral("EmpSex"), QStringLiteral("EmpPhone"), QStringLiteral("Emptel"),
+             QStringLiteral("Empdz"), QStringLiteral("Emply"), QStringLiteral("Empbz"), QStringLiteral("Empczbz"),
+             QStringLiteral("EmpRemark"), QStringLiteral("EmpDoc"), QStringLiteral("Empgms"), QStringLiteral("Empxzb"),
+             QStringLiteral("Empxyb"), QStringLiteral("EmpCRB"), QStringLiteral("Empqt")},
+            {},
+            QStringLiteral("Emp")};
+        for (int i = 0; i <= kPicker; ++i)
+            def.searches << columnsOf(i);
+        return def;
+    }();
     return d;
 }
 
@@ -34,11 +68,10 @@ db::SearchNarrowing narrowing(const QSqlDatabase& db, const QString& keyword, in
     return db::searchNarrowing(db, definition(), keyword, rowsWanted);
 }
 
-QString from(const QSqlDatabase& db, const QString& keyword, db::SearchNarrowing n, QVariantMap* params)
+QString from(const QSqlDatabase& db, const QString& keyword, int search, db::SearchNarrowing n, QVariantMap* params,
+             bool withRow)
 {
-    return db::searchTextFrom(db, definition(), keyword, n, params);
+    return db::searchTextFrom(db, definition(), keyword, search, n, params, withRow);
 }
-
-QString recheck(const QString& columnsTest) { return db::searchTextRecheck(definition(), columnsTest); }
 
 } // namespace clientsearch

@@ -1,7 +1,7 @@
 #pragma once
 // The clients' search text (platform/db/SearchText.h) over Emp_jbzl: every column a client
-// search reads, kept in Emp_search. The pricing screen's picker and the client list narrow the
-// clients with it and still test their own LIKE.
+// search reads, kept in Emp_search, with the text of each search's own columns. The client
+// list's field groups and the pricing screen's picker narrow the clients with it.
 
 #include "platform/db/SearchText.h"
 
@@ -14,6 +14,16 @@ namespace clientsearch {
 // Emp_jbzl's search text: the client's key Empid, ordered by Empcjsj.
 const db::SearchTextDef& definition();
 
+// The searches: the client list's field groups (0 .. kFieldGroups-1, in the order of its group
+// box) and the pricing screen's picker.
+inline constexpr int kFieldGroups = 5;
+inline constexpr int kPicker = kFieldGroups;
+// The columns a search reads.
+const QStringList& columnsOf(int search);
+// The search over the client's own columns (e), for a database without the search text:
+// "(<column> LIKE <the keyword anywhere, case-insensitive> OR ...)", its values added to params.
+QString columnsMatch(const QSqlDatabase& db, int search, const QString& keyword, QVariantMap* params);
+
 // Adds the search text, its triggers and its indexes where they are missing, and fills it.
 // Runs on a database at the current schema version (schema::kCurrentSchemaVersion); leaves the
 // version alone.
@@ -24,10 +34,10 @@ void dropIndexes(const QSqlDatabase& db);
 
 // How a keyword narrows the clients (db::searchNarrowing).
 db::SearchNarrowing narrowing(const QSqlDatabase& db, const QString& keyword, int rowsWanted);
-// "Emp_search s CROSS JOIN Emp_jbzl e WHERE e.Empid=s.Empid AND ..." (db::searchTextFrom); s
-// has Empid, Empcjsj and sstext. A statement ordered by the client should order by s.Empid.
-QString from(const QSqlDatabase& db, const QString& keyword, db::SearchNarrowing n, QVariantMap* params);
-// The columns' own test over e, rechecked on the clients the search text found.
-QString recheck(const QString& columnsTest);
+// "Emp_search s CROSS JOIN Emp_jbzl e WHERE e.Empid=s.Empid AND ..." (without `withRow`:
+// "Emp_search s WHERE ..."; db::searchTextFrom): the clients whose columns of the search hold
+// the keyword. s has Empid and Empcjsj; a statement ordered by the client should order by s.Empid.
+QString from(const QSqlDatabase& db, const QString& keyword, int search, db::SearchNarrowing n, QVariantMap* params,
+             bool withRow = true);
 
 } // namespace clientsearch

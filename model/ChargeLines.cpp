@@ -537,25 +537,14 @@ QString clientSearchSql(const QSqlDatabase& con, const QString& text, QVariantMa
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QStringLiteral("SELECT %1 FROM Emp_jbzl e ORDER BY e.Empcjsj ASC, e.Empid LIMIT %2").arg(cols).arg(kPickerRows);
-    const QStringList searched{QStringLiteral("Empid"),  QStringLiteral("Empcode"), QStringLiteral("EmpCard"),
-                               QStringLiteral("Empname"), QStringLiteral("Emppym"), QStringLiteral("Emptel"),
-                               QStringLiteral("EmpPhone")};
-    QStringList parts;
-    for (int i = 0; i < searched.size(); ++i) {
-        const QString p = QStringLiteral(":c%1").arg(i);
-        parts << db::likeCi(con, QStringLiteral("e.") + searched[i], p);
-        params->insert(p, db::containsPattern(t));
-    }
-    // The clients' search text narrows the clients first; the columns' own test decides.
-    const QString match = QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     const db::SearchNarrowing n = clientsearch::narrowing(con, t, kPickerRows);
     if (n == db::SearchNarrowing::None)
         return QStringLiteral("SELECT %1 FROM Emp_jbzl e WHERE %2 ORDER BY e.Empcjsj ASC, e.Empid LIMIT %3")
-            .arg(cols, match)
+            .arg(cols, clientsearch::columnsMatch(con, clientsearch::kPicker, t, params))
             .arg(kPickerRows);
     // The search text keeps each client's Empcjsj: a walk in that order stops at a hundred.
-    return QStringLiteral("SELECT %1 FROM %2 AND %3 ORDER BY s.Empcjsj ASC, s.Empid LIMIT %4")
-        .arg(cols, clientsearch::from(con, t, n, params), clientsearch::recheck(match))
+    return QStringLiteral("SELECT %1 FROM %2 ORDER BY s.Empcjsj ASC, s.Empid LIMIT %3")
+        .arg(cols, clientsearch::from(con, t, clientsearch::kPicker, n, params))
         .arg(kPickerRows);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
+#include "platform/db/Statistics.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -28,6 +29,10 @@ Names namesOf(const SearchTextDef& d)
     for (const QString& n : all)
         if (!name.match(n).hasMatch())
             throw DbError(QStringLiteral("bad name in search text: %1").arg(n), QSqlError(), false, false);
+    for (const QStringList& search : d.searches)
+        for (const QString& c : search)
+            if (!d.columns.contains(c, Qt::CaseInsensitive))
+                throw DbError(QStringLiteral("search column not in the search text: %1").arg(c), QSqlError(), false, false);
     static const QRegularExpression type(QStringLiteral("^[A-Z]+(\\([0-9]+\\))?$"));
     if (!type.match(d.keyType).hasMatch())
         throw DbError(QStringLiteral("bad key type in search text: %1").arg(d.keyType), QSqlError(), false, false);
@@ -35,40 +40,86 @@ Names namesOf(const SearchTextDef& d)
             d.stem + QStringLiteral("_ssnum"), d.stem.toLower()};
 }
 
-// The lower-cased text of a row; `row` is "NEW." in a trigger, empty over the table.
-QString textExpr(const SearchTextDef& d, const QString& row)
+// Between the columns of a search's text: no keyword holds it (searchNarrowing), so none
+// matches across two columns.
+constexpr QChar kBetweenColumns(0x1f);
+
+// The lower-cased text of columns of a row; `row` is "NEW." in a trigger, empty over the table.
+QString textOf(const QStringList& columns, const QString& row, const QString& between)
 {
     QStringList parts;
-    for (const QString& c : d.columns)
+    for (const QString& c : columns)
         parts << QStringLiteral("COALESCE(%1%2,'')").arg(row, c);
-    return QStringLiteral("lower(") + parts.join(QStringLiteral("||' '||")) + QLatin1Char(')');
+    return QStringLiteral("lower(") + parts.join(QStringLiteral("||'%1'||").arg(between)) + QLatin1Char(')');
+}
+
+// The column of a search's text, named after the columns it holds: a search text made for
+// other columns lacks it, and is made again.
+QString textName(const SearchTextDef& d, int search)
+{
+    const QByteArray columns = d.searches.at(search).join(QLatin1Char(',')).toLower().toUtf8();
+    return QStringLiteral("ssg_%1").arg(qChecksum(columns), 4, 16, QLatin1Char('0'));
+}
+
+// The search text's columns, and the texts of a row in their order.
+QString textColumns(const SearchTextDef& d)
+{
+    QString out = QStringLiteral("sstext");
+    for (int i = 0; i < d.searches.size(); ++i)
+        out += QLatin1Char(',') + textName(d, i);
+    return out;
+}
+
+QString textsOf(const SearchTextDef& d, const QString& row)
+{
+    QString out = textOf(d.columns, row, QStringLiteral(" "));
+    for (const QStringList& search : d.searches)
+        out += QLatin1Char(',') + textOf(search, row, QString(kBetweenColumns));
+    return out;
+}
+
+// The searches' texts as the table declares them.
+QString textDeclarations(const SearchTextDef& d)
+{
+    QString out = QStringLiteral("sstext TEXT");
+    for (int i = 0; i < d.searches.size(); ++i)
+        out += QStringLiteral(", %1 TEXT").arg(textName(d, i));
+    return out;
 }
 
 QString watchedColumns(const SearchTextDef& d) { return d.columns.join(QLatin1Char(',')) + QLatin1Char(',') + d.order; }
 
 QString fill(const SearchTextDef& d, const Names& n)
 {
-    return QStringLiteral("INSERT INTO %1(%2,%3,sstext) SELECT %2,%3,%4 FROM %5")
-        .arg(n.text, d.key, d.order, textExpr(d, QString()), d.table);
+    return QStringLiteral("INSERT INTO %1(%2,%3,%4) SELECT %2,%3,%5 FROM %6")
+        .arg(n.text, d.key, d.order, textColumns(d), textsOf(d, QString()), d.table);
 }
 
 void createSqlite(const QSqlDatabase& db, const SearchTextDef& d, const Names& n)
 {
-    const QString text = textExpr(d, QStringLiteral("NEW."));
-    // Indexes left from an earlier search text would describe other rows.
+    // Indexes and triggers left from an earlier search text would describe other rows.
     exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.pieces));
     exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.pairs));
-    exec(db, QStringLiteral("CREATE TABLE %1(ssid INTEGER PRIMARY KEY, %2 %3 UNIQUE, %4 TEXT,"
-                            " sstext TEXT)")
-                 .arg(n.text, d.key, d.keyType, d.order));
+    for (const char* tr : {"ai", "au", "ad"})
+        exec(db, QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_search_%2").arg(n.low, QLatin1String(tr)));
+    exec(db, QStringLiteral("CREATE TABLE %1(ssid INTEGER PRIMARY KEY, %2 %3 UNIQUE, %4 TEXT, %5)")
+                 .arg(n.text, d.key, d.keyType, d.order, textDeclarations(d)));
     // Covering, in the lists' order: a short keyword is read off it until the rows shown are found.
-    exec(db, QStringLiteral("CREATE INDEX ix_%1_search_order ON %2(%3,%4,sstext)").arg(n.low, n.text, d.order, d.key));
+    QString covered = d.order + QLatin1Char(',') + d.key;
+    for (int i = 0; i < d.searches.size(); ++i)
+        covered += QLatin1Char(',') + textName(d, i);
+    exec(db, QStringLiteral("CREATE INDEX ix_%1_search_order ON %2(%3)").arg(n.low, n.text, covered));
+    const QString texts = textsOf(d, QStringLiteral("NEW."));
+    QString sets;
+    for (int i = 0; i < d.searches.size(); ++i)
+        sets += QStringLiteral(",%1=%2").arg(textName(d, i), textOf(d.searches.at(i), QStringLiteral("NEW."), QString(kBetweenColumns)));
     exec(db, QStringLiteral("CREATE TRIGGER tr_%1_search_ai AFTER INSERT ON %2 BEGIN"
-                            " INSERT INTO %3(%4,%5,sstext) VALUES(NEW.%4,NEW.%5,%6); END")
-                 .arg(n.low, d.table, n.text, d.key, d.order, text));
+                            " INSERT INTO %3(%4,%5,%6) VALUES(NEW.%4,NEW.%5,%7); END")
+                 .arg(n.low, d.table, n.text, d.key, d.order, textColumns(d), texts));
     exec(db, QStringLiteral("CREATE TRIGGER tr_%1_search_au AFTER UPDATE OF %2 ON %3 BEGIN"
-                            " UPDATE %4 SET %5=NEW.%5,%6=NEW.%6,sstext=%7 WHERE %5=OLD.%5; END")
-                 .arg(n.low, watchedColumns(d), d.table, n.text, d.key, d.order, text));
+                            " UPDATE %4 SET %5=NEW.%5,%6=NEW.%6,sstext=%7%8 WHERE %5=OLD.%5; END")
+                 .arg(n.low, watchedColumns(d), d.table, n.text, d.key, d.order,
+                      textOf(d.columns, QStringLiteral("NEW."), QStringLiteral(" ")), sets));
     exec(db, QStringLiteral("CREATE TRIGGER tr_%1_search_ad AFTER DELETE ON %2 BEGIN"
                             " DELETE FROM %3 WHERE %4=OLD.%4; END")
                  .arg(n.low, d.table, n.text, d.key));
@@ -95,15 +146,16 @@ void createSqlitePieces(const QSqlDatabase& db, const Names& n)
 
 void createPostgres(const QSqlDatabase& db, const SearchTextDef& d, const Names& n)
 {
-    exec(db, QStringLiteral("CREATE TABLE %1(%2 %3 PRIMARY KEY, %4 %5, sstext TEXT)")
-                 .arg(n.text, d.key, d.keyType, d.order, dialectFor(db).dateTimeType()));
+    exec(db, QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_search ON %2").arg(n.low, d.table));
+    exec(db, QStringLiteral("CREATE TABLE %1(%2 %3 PRIMARY KEY, %4 %5, %6)")
+                 .arg(n.text, d.key, d.keyType, d.order, dialectFor(db).dateTimeType(), textDeclarations(d)));
     exec(db, QStringLiteral("CREATE INDEX ix_%1_search_order ON %2(%3,%4)").arg(n.low, n.text, d.order, d.key));
     exec(db, QStringLiteral("CREATE OR REPLACE FUNCTION %1_search_keep() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
                             " IF TG_OP <> 'INSERT' THEN DELETE FROM %2 WHERE %3=OLD.%3; END IF;"
-                            " IF TG_OP <> 'DELETE' THEN INSERT INTO %2(%3,%4,sstext)"
-                            " VALUES(NEW.%3,NEW.%4,%5); END IF;"
+                            " IF TG_OP <> 'DELETE' THEN INSERT INTO %2(%3,%4,%5)"
+                            " VALUES(NEW.%3,NEW.%4,%6); END IF;"
                             " RETURN NULL; END $$")
-                 .arg(n.low, n.text, d.key, d.order, textExpr(d, QStringLiteral("NEW."))));
+                 .arg(n.low, n.text, d.key, d.order, textColumns(d), textsOf(d, QStringLiteral("NEW."))));
     exec(db, QStringLiteral("CREATE TRIGGER tr_%1_search AFTER INSERT OR DELETE OR UPDATE OF %2 ON %3"
                             " FOR EACH ROW EXECUTE FUNCTION %1_search_keep()")
                  .arg(n.low, watchedColumns(d), d.table));
@@ -162,35 +214,53 @@ void createPostgresPairs(const QSqlDatabase& db, const Names& n)
 }
 
 // Which parts of the search text this database has, read in one statement: asked on every
-// keystroke, so the catalog directly, not the information schema views.
+// keystroke, so the catalog directly, not the information schema views. A search text without
+// the texts of today's searches (made by an earlier version) is `stale`, not there.
 struct Present {
-    bool text = false, pieces = false, pairs = false;
+    bool text = false, pieces = false, pairs = false, stale = false;
 };
 
-Present present(const QSqlDatabase& db, const Names& n)
+Present present(const QSqlDatabase& db, const SearchTextDef& d, const Names& n)
 {
     Present p;
     const QString text = n.text.toLower(), pieces = n.pieces.toLower(), pairs = n.pairs.toLower();
+    QStringList texts;
+    for (int i = 0; i < d.searches.size(); ++i)
+        texts << textName(d, i);
+    bool hasTexts = false;
     if (engineOf(db) == Engine::Sqlite) {
-        Sql q(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE lower(name) IN ('%1','%2','%3')")
+        Sql q(db, QStringLiteral("SELECT lower(name), sql FROM sqlite_master WHERE lower(name) IN ('%1','%2','%3')")
                       .arg(text, pieces, pairs));
         q.exec();
         while (q.next()) {
             const QString name = q.value(0).toString();
-            p.text = p.text || name == text;
+            if (name == text) {
+                p.text = true;
+                const QString sql = q.value(1).toString();
+                hasTexts = std::all_of(texts.cbegin(), texts.cend(), [&sql](const QString& t) {
+                    return sql.contains(QLatin1Char(' ') + t + QStringLiteral(" TEXT"), Qt::CaseInsensitive);
+                });
+            }
             p.pieces = p.pieces || name == pieces;
             p.pairs = p.pairs || name == pairs;
         }
-        return p;
+    } else {
+        Sql q(db, QStringLiteral("SELECT to_regclass('%1') IS NOT NULL, to_regclass('ix_%2_search_trgm') IS NOT NULL,"
+                                 " to_regclass('ix_%2_search_pairs') IS NOT NULL,"
+                                 " (SELECT COUNT(*) FROM pg_attribute WHERE attrelid=to_regclass('%1')"
+                                 " AND attname IN ('%3') AND NOT attisdropped)")
+                      .arg(text, n.low, texts.join(QStringLiteral("','"))));
+        q.exec();
+        if (q.next()) {
+            p.text = q.value(0).toBool();
+            p.pieces = q.value(1).toBool();
+            p.pairs = q.value(2).toBool();
+            hasTexts = q.value(3).toInt() == texts.size();
+        }
     }
-    Sql q(db, QStringLiteral("SELECT to_regclass('%1') IS NOT NULL, to_regclass('ix_%2_search_trgm') IS NOT NULL,"
-                             " to_regclass('ix_%2_search_pairs') IS NOT NULL")
-                  .arg(text, n.low));
-    q.exec();
-    if (q.next()) {
-        p.text = q.value(0).toBool();
-        p.pieces = q.value(1).toBool();
-        p.pairs = q.value(2).toBool();
+    if (p.text && !hasTexts) {
+        p = Present();
+        p.stale = true;
     }
     return p;
 }
@@ -243,7 +313,11 @@ void ensureSearchText(const QSqlDatabase& db, const SearchTextDef& def)
     const Names n = namesOf(def);
     const bool sqlite = engineOf(db) == Engine::Sqlite;
     Transaction t(db);
-    if (!tableExists(db, n.text)) {
+    // One from an earlier version, without today's searches' texts, goes with its indexes.
+    if (present(db, def, n).stale)
+        exec(db, QStringLiteral("DROP TABLE %1").arg(n.text));
+    const bool made = !tableExists(db, n.text);
+    if (made) {
         if (sqlite)
             createSqlite(db, def, n);
         else
@@ -262,12 +336,15 @@ void ensureSearchText(const QSqlDatabase& db, const SearchTextDef& def)
             qWarning() << "search text" << n.text << "without its" << what << "index:" << e.message();
         }
     };
-    const Present have = present(db, n);
+    const Present have = present(db, def, n);
     if (!have.pieces)
         add("trigram", [&] { sqlite ? createSqlitePieces(db, n) : createPostgresPieces(db, n); });
     if (!have.pairs)
         add("character pair", [&] { sqlite ? createSqlitePairs(db, n) : createPostgresPairs(db, n); });
     t.commit();
+    // The server plans the searches by the texts' statistics: without them it reads every text.
+    if (made || !have.pieces || !have.pairs)
+        refreshStatistics(db, {n.text});
 }
 
 void dropSearchTextIndexes(const QSqlDatabase& db, const SearchTextDef& def)
@@ -288,10 +365,10 @@ void dropSearchTextIndexes(const QSqlDatabase& db, const SearchTextDef& def)
 
 SearchNarrowing searchNarrowing(const QSqlDatabase& db, const SearchTextDef& def, const QString& keyword, int rowsWanted)
 {
-    if (keyword.isEmpty())
+    if (keyword.isEmpty() || keyword.contains(kBetweenColumns))
         return SearchNarrowing::None;
     const Names n = namesOf(def);
-    const Present have = present(db, n);
+    const Present have = present(db, def, n);
     if (!have.text)
         return SearchNarrowing::None;
     const KeyIndex index = indexFor(have, keyword);
@@ -304,30 +381,34 @@ SearchNarrowing searchNarrowing(const QSqlDatabase& db, const SearchTextDef& def
     return count <= cap ? SearchNarrowing::Candidates : SearchNarrowing::Walk;
 }
 
-QString searchTextFrom(const QSqlDatabase& db, const SearchTextDef& def, const QString& keyword,
-                       SearchNarrowing narrowing, QVariantMap* params)
+QString searchTextFrom(const QSqlDatabase& db, const SearchTextDef& def, const QString& keyword, int search,
+                       SearchNarrowing narrowing, QVariantMap* params, bool withRow)
 {
     const Names n = namesOf(def);
-    const QString join = QStringLiteral(" CROSS JOIN %1 e WHERE e.%2=s.%2 AND ").arg(def.table, def.key);
-    // Written so that no index is tried: the statement reads the texts in its own order.
-    const QString readText = QStringLiteral("(s.sstext||'') LIKE lower(:ssq) ESCAPE '\\'");
+    if (search < 0 || search >= def.searches.size())
+        throw DbError(QStringLiteral("no such search in the search text: %1").arg(search), QSqlError(), false, false);
+    const QString text = textName(def, search);
+    const QString where = withRow ? QStringLiteral(" CROSS JOIN %1 e WHERE e.%2=s.%2 AND ").arg(def.table, def.key)
+                                  : QStringLiteral(" WHERE ");
+    // The search's own text holds the keyword, both lower-cased as the columns' LIKE compares
+    // them. No index answers this test, so the statement reads the texts in its own order or the
+    // candidates'; and the server estimates a LIKE to keep few rows, so it joins the rows of the
+    // texts kept rather than reading the whole table in the key's order beside them.
+    const QString holds = QStringLiteral("s.%1 LIKE lower(:ssq) ESCAPE '\\'").arg(text);
     params->insert(QStringLiteral(":ssq"), containsPattern(keyword));
-    const KeyIndex index = narrowing == SearchNarrowing::Candidates ? indexFor(present(db, n), keyword) : KeyIndex::None;
+    // Candidates come only from searchNarrowing, which found the keyword's index there.
+    const KeyIndex index = narrowing == SearchNarrowing::Candidates ? indexFor(Present{true, true, true, false}, keyword)
+                                                                    : KeyIndex::None;
     if (index == KeyIndex::None)
-        return n.text + QStringLiteral(" s") + join + readText;
+        return n.text + QStringLiteral(" s") + where + holds;
     // The candidates first, whole, then the statement puts them in its order. The embedded
     // engine looks the candidates' rows up by row id; the server reads them where its index
     // points (OFFSET 0 keeps the sub-select whole, so the order's index is not walked instead).
     if (engineOf(db) == Engine::Sqlite)
-        return n.text + QStringLiteral(" s") + join
-            + QStringLiteral("s.ssid IN (%1) AND ").arg(candidates(db, n, index, keyword, params, def.key)) + readText;
-    const QString columns = QStringLiteral("%1,%2,sstext").arg(def.key, def.order);
-    return QStringLiteral("(%1 OFFSET 0) s").arg(candidates(db, n, index, keyword, params, columns)) + join + readText;
-}
-
-QString searchTextRecheck(const SearchTextDef& def, const QString& columnsTest)
-{
-    return QStringLiteral("((%1) OR s.%2<>e.%2)").arg(columnsTest, def.key);
+        return n.text + QStringLiteral(" s") + where
+            + QStringLiteral("s.ssid IN (%1) AND ").arg(candidates(db, n, index, keyword, params, def.key)) + holds;
+    const QString columns = QStringLiteral("%1,%2,%3").arg(def.key, def.order, text);
+    return QStringLiteral("(%1 OFFSET 0) s").arg(candidates(db, n, index, keyword, params, columns)) + where + holds;
 }
 
 } // namespace db

@@ -1,13 +1,16 @@
 #pragma once
-// A search text: one lower-cased text per row of a table (the columns a search reads, joined),
-// kept in a table of its own by triggers, with an index of its three-character pieces (FTS5
+// A search text: lower-cased texts per row of a table, kept in a table of its own by triggers:
+// one of every column the searches read, with an index of its three-character pieces (FTS5
 // trigram on the embedded engine, pg_trgm on the server) and one of its single characters and
 // pairs of characters for the keywords of one or two characters (a contentless FTS5 table of the
-// pairs on the embedded engine, a GIN index of the pairs' array on the server). Searches narrow
-// the rows with it and still test their own LIKE, so they find the same rows as without it.
+// pairs on the embedded engine, a GIN index of the pairs' array on the server); and one per
+// search of exactly the columns that search reads. The index narrows the rows; the search's own
+// text then decides, with the rows that the columns' own case-insensitive LIKE finds, without
+// reading the rows themselves.
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -20,13 +23,18 @@ struct SearchTextDef {
     QString keyType;      // the key's SQL type
     QString order;        // a date and time column the lists are ordered by, kept beside the text
     QStringList columns;  // the columns whose text is searched
+    // The searches, each the columns (of those above) that it reads: its text is kept in the
+    // column ssg<i> of the search text. A change of a search's columns needs new names for
+    // them, so that ensureSearchText makes the texts again.
+    QList<QStringList> searches;
     // The stem of every name: the tables <stem>_search (the texts), <stem>_sstri (the pieces),
     // <stem>_sspair (the pairs), <stem>_ssnum (numbers); the triggers, indexes and routines
     // tr_/ix_<stem in lower case>_search... and <stem in lower case>_search_keep/_pairs.
     QString stem;
 };
 
-// Adds the search text, its triggers and its indexes where they are missing, and fills it.
+// Adds the search text, its triggers and its indexes where they are missing, and fills it. A
+// search text of other columns (from an earlier version) is made again.
 void ensureSearchText(const QSqlDatabase& db, const SearchTextDef& def);
 // For a bulk load: drops the search text's indexes (the text itself stays kept), so that
 // ensureSearchText builds them once afterwards.
@@ -34,7 +42,8 @@ void dropSearchTextIndexes(const QSqlDatabase& db, const SearchTextDef& def);
 
 // How a keyword narrows the rows.
 enum class SearchNarrowing {
-    None,        // search the table's columns alone
+    None,        // search the table's columns alone (no search text, or a keyword that holds the
+                 // character between a search's columns in its text)
     Candidates,  // the index gives few rows: the statement reads those and puts them in order
     Walk,        // many rows may match, or no index answers: the statement reads the search
                  // text in its own order until it has its rows
@@ -45,15 +54,14 @@ enum class SearchNarrowing {
 inline constexpr int kCandidatesPerRow = 15;
 SearchNarrowing searchNarrowing(const QSqlDatabase& db, const SearchTextDef& def, const QString& keyword, int rowsWanted);
 
-// For Candidates and Walk: "<the search text as s> CROSS JOIN <table> e WHERE e.<key>=s.<key>
-// AND <the keyword may be in s's text>", its values added to params; s has the key, the order
-// column and sstext. The search text comes first: on the embedded engine CROSS JOIN keeps that
-// order. A statement ordered by the row should order by s.<key>: both engines then walk the
-// search text's own key.
-QString searchTextFrom(const QSqlDatabase& db, const SearchTextDef& def, const QString& keyword,
-                       SearchNarrowing narrowing, QVariantMap* params);
-// The columns' own test (over e) in the form that the server tests on the rows the search text
-// found rather than on every row: it names both tables, so it cannot be tested first.
-QString searchTextRecheck(const SearchTextDef& def, const QString& columnsTest);
+// For Candidates (as searchNarrowing answered, which found the keyword's index there) and Walk:
+// "<the search text as s> CROSS JOIN <table> e WHERE e.<key>=s.<key> AND <the search's text
+// holds the keyword>" (without `withRow`: "<the search text as s> WHERE <...>"), its values added
+// to params; s has the key and the order column. It finds exactly the rows whose columns of the
+// search `search` hold the keyword as the engine's case-insensitive LIKE finds them. The search
+// text comes first: on the embedded engine CROSS JOIN keeps that order. A statement ordered by
+// the row should order by s.<key>: both engines then walk the search text's own key.
+QString searchTextFrom(const QSqlDatabase& db, const SearchTextDef& def, const QString& keyword, int search,
+                       SearchNarrowing narrowing, QVariantMap* params, bool withRow = true);
 
 } // namespace db

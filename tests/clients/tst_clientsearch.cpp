@@ -60,7 +60,9 @@ const QStringList kKeywords{
     QStringLiteral("张"), QStringLiteral("张三"), QStringLiteral("三丰"), QStringLiteral("张三丰"), QStringLiteral("西湖路"),
     "m", "Mc", "MC", "mcd", "McDonald", "DONALD J", "%", "50%", "_", "a_b", "x_y", "\"", "\"hi\"", "\\", "\\back",
     QStringLiteral("é"), QStringLiteral("É"), QStringLiteral("élo"), QStringLiteral("ÉLO"), "138", "0000", "8888",
-    "A0", "a01", "k a", "zz", "zzz", "  138  ", QStringLiteral("回访"), QStringLiteral("注意回访")};
+    "A0", "a01", "k a", "zz", "zzz", "  138  ", QStringLiteral("回访"), QStringLiteral("注意回访"),
+    // Across two columns (code KA03, name McDonald): no column holds it.
+    "a03mc", "a03 mc", QStringLiteral("a03\x1fmc")};
 
 // Clients N10000, N10001, ... (codes M0, M1, ..., all named "kh"), in one statement: the digits
 // 0-9 five times over.
@@ -227,6 +229,27 @@ private slots:
         QVERIFY(schema::upgradeSchema(con).ok);
         QVERIFY(clientsearch::narrowing(con, "zs", 100) == db::SearchNarrowing::Candidates);
         compareAll(con);
+        // One whose texts are of other columns than today's searches read (an earlier
+        // version's) is not used, and is made again on the next update.
+        const QString text = db::scalar(con, t->isPostgres()
+                                                 ? "SELECT attname FROM pg_attribute WHERE attrelid='emp_search'::regclass"
+                                                   " AND attname LIKE 'ssg%' ORDER BY attname LIMIT 1"
+                                                 : "SELECT name FROM pragma_table_info('Emp_search') WHERE name LIKE 'ssg%'"
+                                                   " ORDER BY name LIMIT 1")
+                                 .toString();
+        QVERIFY(!text.isEmpty());
+        db::exec(con, QStringLiteral("ALTER TABLE Emp_search RENAME COLUMN %1 TO ssg_old").arg(text));
+        QVERIFY(clientsearch::narrowing(con, "zs", 100) == db::SearchNarrowing::None);
+        compareAll(con);
+        QVERIFY(schema::upgradeSchema(con).ok);
+        QVERIFY(clientsearch::narrowing(con, "zs", 100) == db::SearchNarrowing::Candidates);
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_search").toInt(), 10);
+        compareAll(con);
+        // Its triggers were made again too: a save reaches the new texts.
+        db::exec(con, "UPDATE Emp_jbzl SET Emppym='QWXY' WHERE Empid='A02'");
+        ClientList::Filter f;
+        f.keyword = "wxy";
+        QCOMPARE(ClientList::count(con, f), 1);
     }
 
     // Both ways of narrowing give the rows of the columns' LIKE for every keyword, and the way
@@ -237,16 +260,17 @@ private slots:
         QUVELA_TEST_DB(t);
         const QSqlDatabase con = t->con();
         addClients(con);
-        QStringList qualified;
-        for (const QString& c : kPickerColumns)
-            qualified << "e." + c;
         for (const QString& k : kKeywords) {
             const QString keyword = k.trimmed();
+            // The character between the columns of a text never reaches the search text.
+            if (keyword.contains(QChar(0x1f))) {
+                QVERIFY(clientsearch::narrowing(con, keyword, 100) == db::SearchNarrowing::None);
+                continue;
+            }
             for (const db::SearchNarrowing n : {db::SearchNarrowing::Candidates, db::SearchNarrowing::Walk}) {
                 QVariantMap params;
-                const QString from = clientsearch::from(con, keyword, n, &params);
-                const QString sql = QStringLiteral("SELECT e.Empid FROM %1 AND %2 ORDER BY s.Empcjsj, s.Empid LIMIT 100")
-                                        .arg(from, clientsearch::recheck(anyLike(con, qualified, keyword, &params)));
+                const QString from = clientsearch::from(con, keyword, clientsearch::kPicker, n, &params);
+                const QString sql = QStringLiteral("SELECT e.Empid FROM %1 ORDER BY s.Empcjsj, s.Empid LIMIT 100").arg(from);
                 QCOMPARE(rows(con, sql, params), pickerByColumns(con, keyword));
             }
         }
