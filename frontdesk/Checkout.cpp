@@ -314,11 +314,16 @@ bool Checkout::open(const QString& clientId, const QString& clientName, const QS
 // The priced lines written to the scratch table, a bounded number of lines per statement.
 void Checkout::writePrices(const QList<std::pair<QString, levels::Priced>>& priced)
 {
-    constexpr int kPerStatement = 50;
+    constexpr int kPerStatement = 64;
     for (int from = 0; from < priced.size(); from += kPerStatement) {
         const int n = std::min<int>(kPerStatement, priced.size() - from);
+        // Room for a power of two of lines, the last line repeated to fill it: a few texts serve
+        // every bill and stay prepared on the connection.
+        int size = 1;
+        while (size < n)
+            size *= 2;
         QString ratio, price, amount, ids;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < size; ++i) {
             const QString id = QStringLiteral(":i%1").arg(i);
             ratio += QStringLiteral(" WHEN %1 THEN CAST(:r%2 AS NUMERIC)").arg(id).arg(i);
             price += QStringLiteral(" WHEN %1 THEN CAST(:p%2 AS NUMERIC)").arg(id).arg(i);
@@ -328,8 +333,8 @@ void Checkout::writePrices(const QList<std::pair<QString, levels::Priced>>& pric
         db::Sql q(m_con, QStringLiteral("UPDATE %1 SET dzbl=CASE Pkid%2 END, dqdj=CASE Pkid%3 END, xfje=CASE Pkid%4 END"
                                         " WHERE Pkid IN (%5)")
                              .arg(m_scratch, ratio, price, amount, ids));
-        for (int i = 0; i < n; ++i) {
-            const auto& [pkid, p] = priced.at(from + i);
+        for (int i = 0; i < size; ++i) {
+            const auto& [pkid, p] = priced.at(from + std::min(i, n - 1));
             q.bind(QStringLiteral(":i%1").arg(i), pkid)
                 .bind(QStringLiteral(":r%1").arg(i), p.ratio)
                 .bind(QStringLiteral(":p%1").arg(i), p.unitPrice)
