@@ -237,12 +237,9 @@ QString bareAddLine(Bare& s, const QSqlDatabase& con, const NewChargeLine& l)
         const std::unique_ptr<db::Sql> call = ChargeLines::serverAddCall(con, l, &refused);
         if (!call)
             failed(QStringLiteral("bare line: ") + refused);
-        s.begin();
         if (!call->exec().next())
             failed(QStringLiteral("bare line: no id"));
-        const QString id = call->value(0).toString().trimmed();
-        s.commit();
-        return id;
+        return call->value(0).toString().trimmed();
     }
     const QString now = db::dialectFor(con).nowExpr();
     const QString prefix = yymmdd(QDate::currentDate());
@@ -310,49 +307,66 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
     const QString S = chargeline::scratchTableName(kOperator);
     const QString cols = chargeline::columnList();
     // Constructor.
-    s.rows(QStringLiteral("SELECT Zmvalue, Zmvalue1 FROM xtcs WHERE code=?"), {QStringLiteral("JZYSJE")});
+    s.rows(QStringLiteral("SELECT Zmvalue, Zmvalue1 FROM xtcs WHERE TRIM(code)=?"), {QStringLiteral("JZYSJE")});
     QVariantList method;
     s.rows(QStringLiteral("SELECT Fkfsmc FROM Fkfs WHERE Fkfsqy=? AND xtmr=? ORDER BY fkfspl, FKbm LIMIT 3"),
            {QStringLiteral("启用"), false}, -1, &method);
     // Open: copy and price.
-    s.begin();
-    chargeline::resetScratch(con, S);
-    const int copied = s.exec(QStringLiteral("INSERT INTO %1(%2) SELECT %2 FROM Tlbxf WHERE khbh=?").arg(S, cols), {c.id});
     struct Line {
         QString pkid, item;
         double price = 0, qty = 0;
         Money amount;
     };
     QList<Line> lines;
-    {
-        QSqlQuery q(con);
-        q.setForwardOnly(true);
-        q.exec(QStringLiteral("SELECT Pkid, xmbm, xfjc, xsdj, xssl, xfje FROM %1 ORDER BY Pkid").arg(S));
-        while (q.next())
-            lines.append({q.value(0).toString(), q.value(1).toString(), q.value(3).toDouble(), q.value(4).toDouble(),
-                          Money::fromVariant(q.value(5))});
-    }
-    if (lines.size() != copied)
-        failed(QStringLiteral("bare checkout: copy"));
-    const QString level = s.scalar(QStringLiteral("SELECT Empdj FROM Emp_jbzl WHERE Empid=?"), {c.id}).toString().trimmed();
-    // The level's rules for the bill's items in one query, the priced lines in one update.
-    QStringList itemMarks, items;
-    QVariantList ruleArgs{level};
-    for (const Line& l : lines) {
-        if (!items.contains(l.item)) {
-            items << l.item;
-            itemMarks << QStringLiteral("?");
-            ruleArgs << l.item;
-        }
-    }
     QHash<QString, QVariantList> rules;
-    for (const QVariantList& row :
-         s.table(QStringLiteral("SELECT zkmxcode, xmbl, xmhyj, xmdzzt, xmcode FROM zkmx WHERE zklbbm=? AND xmcode IN (%1)")
-                     .arg(itemMarks.join(QLatin1Char(','))),
-                 ruleArgs)) {
-        const QString item = row.value(4).toString().trimmed();
-        if (!rules.contains(item))
-            rules.insert(item, row);
+    int copied = 0;
+    const bool onServer = db::dialectFor(con).runsSavesAsRoutines();
+    if (onServer) {
+        // On the server the copy with the level's rules is the one call of its routine the
+        // program makes, and the prices one statement, with no transaction around them.
+        const std::unique_ptr<db::Sql> open = Checkout::serverOpenCall(con, S, c.id, kOperator);
+        open->exec();
+        while (open->next()) {
+            const QString item = open->trimmed(QStringLiteral("xmbm"));
+            lines.append({open->trimmed(QStringLiteral("Pkid")), item, open->toDouble(QStringLiteral("xsdj")),
+                          open->toDouble(QStringLiteral("xssl")), open->money(QStringLiteral("xfje"))});
+            if (!open->value(QStringLiteral("zkmxcode")).isNull())
+                rules.insert(item, {open->value(QStringLiteral("zkmxcode")), open->value(QStringLiteral("xmbl")),
+                                    open->value(QStringLiteral("xmhyj")), open->value(QStringLiteral("xmdzzt")), item});
+        }
+    } else {
+        s.begin();
+        chargeline::resetScratch(con, S);
+        copied = s.exec(QStringLiteral("INSERT INTO %1(%2) SELECT %2 FROM Tlbxf WHERE khbh=?").arg(S, cols), {c.id});
+        {
+            QSqlQuery q(con);
+            q.setForwardOnly(true);
+            q.exec(QStringLiteral("SELECT Pkid, xmbm, xfjc, xsdj, xssl, xfje FROM %1 ORDER BY Pkid").arg(S));
+            while (q.next())
+                lines.append({q.value(0).toString(), q.value(1).toString(), q.value(3).toDouble(), q.value(4).toDouble(),
+                              Money::fromVariant(q.value(5))});
+        }
+        if (lines.size() != copied)
+            failed(QStringLiteral("bare checkout: copy"));
+        const QString level = s.scalar(QStringLiteral("SELECT Empdj FROM Emp_jbzl WHERE Empid=?"), {c.id}).toString().trimmed();
+        // The level's rules for the bill's items in one query, the priced lines in one update.
+        QStringList itemMarks, items;
+        QVariantList ruleArgs{level};
+        for (const Line& l : lines) {
+            if (!items.contains(l.item)) {
+                items << l.item;
+                itemMarks << QStringLiteral("?");
+                ruleArgs << l.item;
+            }
+        }
+        for (const QVariantList& row :
+             s.table(QStringLiteral("SELECT zkmxcode, xmbl, xmhyj, xmdzzt, xmcode FROM zkmx WHERE zklbbm=? AND xmcode IN (%1)")
+                         .arg(itemMarks.join(QLatin1Char(','))),
+                     ruleArgs)) {
+            const QString item = row.value(4).toString().trimmed();
+            if (!rules.contains(item))
+                rules.insert(item, row);
+        }
     }
     Money total, due, dueBefore;
     QString ratioCase, priceCase, amountCase, idMarks;
@@ -380,7 +394,8 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
         s.exec(QStringLiteral("UPDATE %1 SET dzbl=CASE Pkid%2 END, dqdj=CASE Pkid%3 END, xfje=CASE Pkid%4 END WHERE Pkid IN (%5)")
                    .arg(S, ratioCase, priceCase, amountCase, idMarks),
                ratioArgs + priceArgs + amountArgs + idArgs);
-    s.commit();
+    if (!onServer)
+        s.commit();
     dueBefore = due;
     due = Money::fromCents((due.cents() + 5) / 10 * 10);
     const Payments p = split(due, c.balance);
@@ -412,10 +427,8 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
         sv.totals.due = due;
         sv.points = int(due.cents() / 1000);
         const std::unique_ptr<db::Sql> call = Checkout::serverSettleCall(con, sv);
-        s.begin();
         if (!call->exec().next())
             failed(QStringLiteral("bare checkout: no bill"));
-        s.commit();
         return;
     }
     s.begin();

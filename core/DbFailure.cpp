@@ -55,6 +55,12 @@ std::optional<Refusal> transact(const char* context, const QString& failed, cons
     return attempt(context, failed, con, [&] { db::transact(con, work); });
 }
 
+std::optional<Refusal> transactStatement(const char* context, const QString& failed, const QSqlDatabase& con,
+                                         const std::function<void()>& work)
+{
+    return attempt(context, failed, con, [&] { db::transactStatement(con, work); });
+}
+
 bool rowAccepted(const QSqlDatabase& con, const std::function<void()>& work,
                  const std::function<bool(const db::DbError&)>& passUp)
 {

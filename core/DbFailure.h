@@ -49,6 +49,10 @@ std::optional<Refusal> attempt(const char* context, const QString& failed, const
 // meanwhile, the work runs again (db::transact).
 std::optional<Refusal> transact(const char* context, const QString& failed, const QSqlDatabase& con,
                                 const std::function<void()>& work);
+// The same for work that is one call of a server routine, a transaction by itself
+// (db::transactStatement).
+std::optional<Refusal> transactStatement(const char* context, const QString& failed, const QSqlDatabase& con,
+                                         const std::function<void()>& work);
 
 // Runs one row of a longer save (an import) under a savepoint. The database refusing the row
 // itself (a value it will not take) rolls the row back and false comes back. A database that

@@ -100,6 +100,13 @@ Rounding roundingOf(const QString& way, const QString& to)
     return r;
 }
 
+Rounding dueRounding(const QSqlDatabase& con)
+{
+    db::Sql q(con, QStringLiteral("SELECT Zmvalue, Zmvalue1 FROM xtcs WHERE TRIM(code)=:code"));
+    q.bind(QStringLiteral(":code"), kJZYSJE).exec();
+    return q.next() ? roundingOf(q.str(QStringLiteral("Zmvalue")), q.str(QStringLiteral("Zmvalue1"))) : Rounding();
+}
+
 Params load(const QSqlDatabase& con)
 {
     Params p;

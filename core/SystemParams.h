@@ -54,6 +54,9 @@ struct Params {
 // Reads every row of xtcs by trimmed code: the rounding row through roundingOf, a print mode
 // other than 0 and 2 as "ask".
 Params load(const QSqlDatabase& con);
+// The rounding row alone, read as load() reads it, in one statement kept prepared (the checkout
+// reads it each time it opens).
+Rounding dueRounding(const QSqlDatabase& con);
 
 // "前台收费设置": JZYSJE, CHANGE_PRICE and YUAN_JF in one transaction. False (nothing written)
 // when a value is outside what the window offers.

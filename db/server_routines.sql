@@ -84,6 +84,38 @@ BEGIN
 END
 $$;
 
+-- A checkout opened: the scratch table made when the connection has none yet and emptied, the
+-- client's pending lines copied into it (of the walk-in client only those of the desk p_desk,
+-- which is NULL for any other client), and the copied lines returned in line order, each with
+-- the rule of the client's level for its item (NULLs when the client has no level or the item
+-- no rule; the level and the item make a rule's key). The columns carry the names of the
+-- tables they come from.
+CREATE OR REPLACE FUNCTION checkout_open(p_scratch VARCHAR, p_columns VARCHAR, p_client VARCHAR, p_desk VARCHAR)
+RETURNS TABLE(Pkid VARCHAR, xmbm VARCHAR, xfjc VARCHAR, xsdj NUMERIC, xssl NUMERIC, xfje NUMERIC, Hsbl NUMERIC,
+    zkmxcode BIGINT, xmbl NUMERIC, xmhyj NUMERIC, xmdzzt VARCHAR)
+LANGUAGE plpgsql AS $$
+#variable_conflict use_column
+DECLARE
+    v_level VARCHAR;
+BEGIN
+    IF p_scratch !~ '^[A-Za-z0-9_]+$' OR p_columns !~ '^[A-Za-z0-9_,]+$' THEN
+        RAISE EXCEPTION 'bad table or column name';
+    END IF;
+    EXECUTE format('CREATE TEMP TABLE IF NOT EXISTS %s (LIKE Tlbxf INCLUDING DEFAULTS)', p_scratch);
+    EXECUTE format('DELETE FROM %s', p_scratch);
+    EXECUTE format('INSERT INTO %1$s(%2$s) SELECT %2$s FROM Tlbxf WHERE khbh=$1 AND ($2 IS NULL OR Users=$2)',
+                   p_scratch, p_columns)
+        USING p_client, p_desk;
+    SELECT COALESCE(BTRIM(e.Empdj), '') INTO v_level FROM Emp_jbzl e WHERE e.Empid=p_client;
+    RETURN QUERY EXECUTE format('SELECT s.Pkid, s.xmbm, s.xfjc, s.xsdj, s.xssl, s.xfje, s.Hsbl,'
+                                ' CAST(z.zkmxcode AS BIGINT), z.xmbl, z.xmhyj, z.xmdzzt FROM %s s'
+                                ' LEFT JOIN LATERAL (SELECT r.zkmxcode, r.xmbl, r.xmhyj, r.xmdzzt FROM zkmx r'
+                                ' WHERE $1 <> '''' AND r.zklbbm=$1 AND r.xmcode=BTRIM(s.xmbm)'
+                                ' ORDER BY r.zkmxcode LIMIT 1) z ON TRUE ORDER BY s.Pkid', p_scratch)
+        USING COALESCE(v_level, '');
+END
+$$;
+
 -- A checkout's bill: the bill number drawn and the clock read, the client's row held and its
 -- balance read, the lines copied into the scratch table taken off the pending lines and moved,
 -- stamped with the bill, to the settled lines, the count packages' uses taken, the bill and its

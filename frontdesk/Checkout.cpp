@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace checkout {
 
@@ -157,11 +158,98 @@ Checkout::Checkout(TFdm& dm, const Session& session)
     m_scratch = session.ScratchTable.trimmed();
     if (m_scratch.isEmpty())
         m_scratch = chargeline::scratchTableName(m_operator);
-    m_rounding = sysparams::load(m_con).DueRounding;
+    m_rounding = sysparams::dueRounding(m_con);
     m_methods = checkout::methodSlots(m_con);
 }
 
 bool Checkout::isWalkIn() const { return m_clientId == chargeline::kWalkInId; }
+
+namespace {
+
+// A line of an opened checkout, with the rule of the client's level for its item.
+struct OpenedLine {
+    QString pkid, item, kind;
+    double listPrice = 0, quantity = 0, unitRatio = 1;
+    Money amount;
+    levels::Rule rule;
+};
+
+OpenedLine openedLine(const db::Sql& q)
+{
+    OpenedLine l;
+    l.pkid = q.trimmed(QStringLiteral("Pkid"));
+    l.item = q.trimmed(QStringLiteral("xmbm"));
+    l.kind = q.trimmed(QStringLiteral("xfjc"));
+    l.listPrice = q.toDouble(QStringLiteral("xsdj"));
+    l.quantity = q.toDouble(QStringLiteral("xssl"));
+    l.unitRatio = q.toDouble(QStringLiteral("Hsbl"));
+    l.amount = q.money(QStringLiteral("xfje"));
+    return l;
+}
+
+// The client's pending lines copied into the scratch table and read back, each with its level
+// rule (read at once); count-package lines are paid by their uses and get none.
+QList<OpenedLine> copyPending(const QSqlDatabase& con, const QString& scratch, const QString& clientId,
+                              const QString& operatorCode)
+{
+    chargeline::pendingToScratch(con, scratch, clientId, operatorCode);
+    QList<OpenedLine> lines;
+    {
+        db::Sql q(con, QStringLiteral("SELECT Pkid, xmbm, xfjc, xsdj, xssl, xfje, Hsbl FROM %1 ORDER BY Pkid").arg(scratch));
+        q.exec();
+        while (q.next())
+            lines.append(openedLine(q));
+    }
+    const QString level = levels::clientLevel(con, clientId);
+    QStringList items;
+    for (const OpenedLine& l : lines)
+        if (l.kind != chargeline::kCount)
+            items << l.item;
+    const QHash<QString, levels::Rule> rules = level.isEmpty() ? QHash<QString, levels::Rule>()
+                                                               : levels::rulesFor(con, level, items);
+    for (OpenedLine& l : lines)
+        if (l.kind != chargeline::kCount)
+            l.rule = rules.value(l.item);
+    return lines;
+}
+
+// The same in one call of the server's routine, which returns each line with its rule.
+QList<OpenedLine> copyPendingOnServer(const QSqlDatabase& con, const QString& scratch, const QString& clientId,
+                                      const QString& operatorCode)
+{
+    const std::unique_ptr<db::Sql> call = Checkout::serverOpenCall(con, scratch, clientId, operatorCode);
+    call->exec();
+    QList<OpenedLine> lines;
+    while (call->next()) {
+        OpenedLine l = openedLine(*call);
+        if (l.kind != chargeline::kCount)
+            l.rule = levels::ruleFromRow(*call);
+        lines.append(l);
+    }
+    return lines;
+}
+
+} // namespace
+
+std::unique_ptr<db::Sql> Checkout::serverOpenCall(const QSqlDatabase& con, const QString& scratch,
+                                                  const QString& clientId, const QString& operatorCode)
+{
+    // Of the walk-in client only this desk's lines: the desk pendingOf() names, none for any
+    // other client.
+    QVariantMap pending;
+    chargeline::pendingOf(clientId, operatorCode, &pending);
+    auto call = std::make_unique<db::Sql>(con, QStringLiteral(
+        "SELECT Pkid, xmbm, xfjc, xsdj, xssl, xfje, Hsbl, zkmxcode, xmbl, xmhyj, xmdzzt"
+        " FROM checkout_open(:scratch,:columns,:client,:desk)"));
+    call->bind(QStringLiteral(":scratch"), scratch)
+        .bind(QStringLiteral(":columns"), chargeline::columnList())
+        .bind(QStringLiteral(":client"), pending.value(QStringLiteral(":pendingClient")));
+    if (const QVariant desk = pending.value(QStringLiteral(":pendingDesk")); desk.isValid())
+        call->bind(QStringLiteral(":desk"), desk);
+    else
+        call->bindNull(QStringLiteral(":desk"));
+    return call;
+}
 
 bool Checkout::open(const QString& clientId, const QString& clientName, const QString& doctorLabel, QString* error)
 {
@@ -174,53 +262,31 @@ bool Checkout::open(const QString& clientId, const QString& clientName, const QS
     const auto refused = dbfailure::attempt("checkout opening", msgOpenFailed(), m_con, [&] {
         if (!db::isSafeIdentifier(m_scratch))
             throw db::DbError(QStringLiteral("bad scratch table name"), QSqlError(), false, false);
-        db::Transaction t(m_con);
-        chargeline::pendingToScratch(m_con, m_scratch, m_clientId, m_operator);
-
-        struct Line {
-            QString pkid, item, kind;
-            double listPrice = 0, quantity = 0, unitRatio = 1;
-            Money amount;
-        };
-        QList<Line> lines;
-        {
-            db::Sql q(m_con, QStringLiteral("SELECT Pkid, xmbm, xfjc, xsdj, xssl, xfje, Hsbl FROM %1 ORDER BY Pkid").arg(m_scratch));
-            q.exec();
-            while (q.next())
-                lines.append({q.trimmed(QStringLiteral("Pkid")), q.trimmed(QStringLiteral("xmbm")),
-                              q.trimmed(QStringLiteral("xfjc")), q.toDouble(QStringLiteral("xsdj")),
-                              q.toDouble(QStringLiteral("xssl")), q.toDouble(QStringLiteral("Hsbl")),
-                              q.money(QStringLiteral("xfje"))});
-        }
-
-        // The level's rules, read at once; count-package lines are paid by their uses and keep
-        // their price.
-        const QString level = levels::clientLevel(m_con, m_clientId);
-        QStringList items;
-        for (const Line& l : lines)
-            if (l.kind != chargeline::kCount)
-                items << l.item;
-        const QHash<QString, levels::Rule> rules = level.isEmpty() ? QHash<QString, levels::Rule>()
-                                                                   : levels::rulesFor(m_con, level, items);
+        // The scratch table is this connection's own: on the server its copy is one call, and
+        // the prices one statement, with no transaction around them.
+        const bool onServer = db::dialectFor(m_con).runsSavesAsRoutines();
+        std::optional<db::Transaction> t;
+        if (!onServer)
+            t.emplace(m_con);
+        QList<OpenedLine> lines = onServer ? copyPendingOnServer(m_con, m_scratch, m_clientId, m_operator)
+                                           : copyPending(m_con, m_scratch, m_clientId, m_operator);
         QList<std::pair<QString, levels::Priced>> priced;
-        for (Line& l : lines) {
+        for (OpenedLine& l : lines) {
             m_lineIds << l.pkid;
-            if (l.kind == chargeline::kCount)
+            if (l.rule.kind == levels::Rule::None)
                 continue;
-            const auto rule = rules.constFind(l.item);
-            if (rule == rules.cend() || rule->kind == levels::Rule::None)
-                continue;
-            const levels::Priced p = levels::applyRule(*rule, l.listPrice, l.quantity, l.unitRatio);
+            const levels::Priced p = levels::applyRule(l.rule, l.listPrice, l.quantity, l.unitRatio);
             priced.append({l.pkid, p});
             l.amount = p.amount;
         }
         writePrices(priced);
-        t.commit();
+        if (t)
+            t->commit();
 
         // A line's list amount or the bill's sums beyond the largest amount cannot be booked:
         // validate() refuses such a bill.
         m_tooLarge = false;
-        for (const Line& l : lines) {
+        for (const OpenedLine& l : lines) {
             bool fits = true;
             m_totals.total += Money::fromDouble(l.listPrice * l.quantity, &fits);
             m_totals.dueBefore += l.amount;
@@ -248,11 +314,16 @@ bool Checkout::open(const QString& clientId, const QString& clientName, const QS
 // The priced lines written to the scratch table, a bounded number of lines per statement.
 void Checkout::writePrices(const QList<std::pair<QString, levels::Priced>>& priced)
 {
-    constexpr int kPerStatement = 50;
+    constexpr int kPerStatement = 64;
     for (int from = 0; from < priced.size(); from += kPerStatement) {
         const int n = std::min<int>(kPerStatement, priced.size() - from);
+        // Room for a power of two of lines, the last line repeated to fill it: a few texts serve
+        // every bill and stay prepared on the connection.
+        int size = 1;
+        while (size < n)
+            size *= 2;
         QString ratio, price, amount, ids;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < size; ++i) {
             const QString id = QStringLiteral(":i%1").arg(i);
             ratio += QStringLiteral(" WHEN %1 THEN CAST(:r%2 AS NUMERIC)").arg(id).arg(i);
             price += QStringLiteral(" WHEN %1 THEN CAST(:p%2 AS NUMERIC)").arg(id).arg(i);
@@ -262,8 +333,8 @@ void Checkout::writePrices(const QList<std::pair<QString, levels::Priced>>& pric
         db::Sql q(m_con, QStringLiteral("UPDATE %1 SET dzbl=CASE Pkid%2 END, dqdj=CASE Pkid%3 END, xfje=CASE Pkid%4 END"
                                         " WHERE Pkid IN (%5)")
                              .arg(m_scratch, ratio, price, amount, ids));
-        for (int i = 0; i < n; ++i) {
-            const auto& [pkid, p] = priced.at(from + i);
+        for (int i = 0; i < size; ++i) {
+            const auto& [pkid, p] = priced.at(from + std::min(i, n - 1));
             q.bind(QStringLiteral(":i%1").arg(i), pkid)
                 .bind(QStringLiteral(":r%1").arg(i), p.ratio)
                 .bind(QStringLiteral(":p%1").arg(i), p.unitPrice)
@@ -273,7 +344,7 @@ void Checkout::writePrices(const QList<std::pair<QString, levels::Priced>>& pric
     }
 }
 
-Checkout::Outcome Checkout::validate(const CheckoutPayments& p) const
+Checkout::Outcome Checkout::checkPayments(const CheckoutPayments& p) const
 {
     Outcome o;
     o.status = Outcome::Refused;
@@ -324,9 +395,19 @@ Checkout::Outcome Checkout::validate(const CheckoutPayments& p) const
         o.field = Field::Tendered;
         return o;
     }
+    o.status = Outcome::Ok;
+    return o;
+}
+
+Checkout::Outcome Checkout::validate(const CheckoutPayments& p) const
+{
+    Outcome o = checkPayments(p);
+    if (o.status != Outcome::Ok)
+        return o;
     if (!isWalkIn()) {
         const ClientRow c = readClient(m_con, m_clientId);
         if (!c.found) {
+            o.status = Outcome::Refused;
             o.message = msgNoClient();
             return o;
         }
@@ -338,7 +419,6 @@ Checkout::Outcome Checkout::validate(const CheckoutPayments& p) const
             return o;
         }
     }
-    o.status = Outcome::Ok;
     return o;
 }
 
@@ -651,7 +731,10 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
         refused.message = rights::kMsgNoRight;
         return refused;
     }
-    Outcome o = validate(p);
+    // The server's routine asks about the client and the card balance itself, with the client's
+    // row held, and refuses as validate() does: there the read before it is left out.
+    const bool onServer = db::dialectFor(m_con).runsSavesAsRoutines();
+    Outcome o = onServer ? checkPayments(p) : validate(p);
     if (o.status == Outcome::Refused || (o.status == Outcome::NeedsOverdraftConfirm && !overdraftConfirmed))
         return o;
 
@@ -663,10 +746,12 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
     Bill bill;
     int booked = 0;
 
-    const auto refused = dbfailure::transact("checkout", msgFailed(), m_con, [&] {
+    // On the server the settlement is one call of its routine, a transaction by itself.
+    const auto save = onServer ? dbfailure::transactStatement : dbfailure::transact;
+    const auto refused = save("checkout", msgFailed(), m_con, [&] {
         bill = Bill();
         bill.pinyin = pinyin;
-        if (db::dialectFor(m_con).runsSavesAsRoutines()) {
+        if (onServer) {
             booked = settleOnServer(bill, prefix, p, overdraftConfirmed, points);
             return;
         }

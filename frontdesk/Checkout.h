@@ -143,6 +143,11 @@ public:
     // A settlement on the server engine is one call of its routine: the call settle() makes,
     // its values bound, not yet run.
     static std::unique_ptr<db::Sql> serverSettleCall(const QSqlDatabase& con, const SettleValues& v);
+    // Opening on the server engine is one call of its routine, which copies the client's lines
+    // into the scratch table and returns them with their level rules: the call open() makes,
+    // its values bound, not yet run.
+    static std::unique_ptr<db::Sql> serverOpenCall(const QSqlDatabase& con, const QString& scratch,
+                                                   const QString& clientId, const QString& operatorCode);
 
     static QString msgPaymentShort();     // "付款金额不足！"
     static QString msgPaymentOver();      // payments above the amount due
@@ -169,6 +174,8 @@ private:
         bool earnsPoints = false;
     };
 
+    // validate() short of the client's balance: the checks of the amounts alone.
+    Outcome checkPayments(const CheckoutPayments& p) const;
     void writePrices(const QList<std::pair<QString, levels::Priced>>& priced);
     // The steps of settle(), in their order, inside its transaction.
     void drawBill(Bill& bill, const QString& prefix);

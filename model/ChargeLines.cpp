@@ -192,8 +192,11 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
 
     const bool walkIn = in.clientId.trimmed() == chargeline::kWalkInId;
 
-    const auto refused = dbfailure::transact("charge line add", msgAddFailed(), m_con, [&] {
-        if (db::dialectFor(m_con).runsSavesAsRoutines()) {
+    // On the server the line add is one call of its routine, a transaction by itself.
+    const bool onServer = db::dialectFor(m_con).runsSavesAsRoutines();
+    const auto save = onServer ? dbfailure::transactStatement : dbfailure::transact;
+    const auto refused = save("charge line add", msgAddFailed(), m_con, [&] {
+        if (onServer) {
             r.pkid = addOnServer(in, checked);
             return;
         }

@@ -243,8 +243,6 @@ int clearCategoryRules(const QSqlDatabase& con, const QString& levelCode, const 
     return q.rowsAffected();
 }
 
-namespace {
-
 Rule ruleFromRow(const db::Sql& q)
 {
     Rule r;
@@ -259,8 +257,6 @@ Rule ruleFromRow(const db::Sql& q)
     }
     return r;
 }
-
-} // namespace
 
 Rule ruleFor(const QSqlDatabase& con, const QString& levelCode, const QString& itemCode, const QString&)
 {

@@ -12,6 +12,9 @@
 #include <QStringList>
 
 class QSqlQueryModel;
+namespace db {
+class Sql;
+}
 
 namespace levels {
 
@@ -81,6 +84,8 @@ QHash<QString, Rule> rulesFor(const QSqlDatabase& con, const QString& levelCode,
 // The same through the client's level.
 Rule ruleForClient(const QSqlDatabase& con, const QString& clientId, const QString& itemCode,
                    const QString& categoryCode = QString());
+// The rule on a row read with the columns zkmxcode, xmbl, xmhyj and xmdzzt (all NULL: none).
+Rule ruleFromRow(const db::Sql& q);
 
 // A line priced by a rule: "折" sets the ratio and ratio x list price; "价" keeps the ratio 1 and
 // takes the member price, which is per base unit: a line sold in a unit of which unitRatio go to

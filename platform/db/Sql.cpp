@@ -7,6 +7,7 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 
+#include <optional>
 
 namespace db {
 
@@ -484,21 +485,42 @@ void Transaction::rollback()
     }
 }
 
-void transact(const QSqlDatabase& db, const std::function<void()>& work, int attempts)
+namespace {
+
+// Runs `work` until it goes through: again when another workstation took the same code or
+// number, or a kept statement's plan went stale, unless the work runs inside a transaction
+// opened before (which then fails whole). `guarded`: in a transaction of its own.
+void retried(const QSqlDatabase& db, const std::function<void()>& work, int attempts, bool guarded)
 {
     for (int attempt = 1;; ++attempt) {
-        Transaction t(db);
+        std::optional<Transaction> t;
+        if (guarded)
+            t.emplace(db);
         try {
             work();
-            t.commit();
+            if (t)
+                t->commit();
             return;
         } catch (const DbError& e) {
-            t.rollback();
+            if (t)
+                t->rollback();
             const bool again = e.isUniqueViolation() || isStalePlan(db, e.sqlError());
-            if (!again || !t.isOuter() || attempt >= attempts)
+            if (!again || (t && !t->isOuter()) || attempt >= attempts)
                 throw;
         }
     }
+}
+
+} // namespace
+
+void transact(const QSqlDatabase& db, const std::function<void()>& work, int attempts)
+{
+    retried(db, work, attempts, true);
+}
+
+void transactStatement(const QSqlDatabase& db, const std::function<void()>& work, int attempts)
+{
+    retried(db, work, attempts, transactionDepth(db) > 0);
 }
 
 } // namespace db

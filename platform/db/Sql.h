@@ -136,5 +136,9 @@ int transactionDepth(const QSqlDatabase& db);
 // number meanwhile (a unique key refuses the row), the whole work runs again, up to `attempts` times.
 // Inside an already open transaction the work runs once, as a savepoint, and collisions go up.
 void transact(const QSqlDatabase& db, const std::function<void()>& work, int attempts = 5);
+// The same for work that is one statement the server runs as a transaction by itself (a call
+// of one of its routines): with no transaction open it runs without a BEGIN and COMMIT of its
+// own, and runs again as transact() runs it; inside an open transaction it is transact().
+void transactStatement(const QSqlDatabase& db, const std::function<void()>& work, int attempts = 5);
 
 } // namespace db

@@ -79,8 +79,10 @@ private slots:
         const QSqlDatabase c = t->con();
         QCOMPARE(schema::storedSchemaVersion(c), QStringLiteral("1.0"));
         QVERIFY(!db::tableExists(c, "EMPBLJC"));
-        // The server's routines of the line add and the settlement come with the update.
-        const QString routines = "SELECT COUNT(*) FROM pg_proc WHERE proname IN ('chargeline_add','checkout_settle')";
+        // The server's routines of the line add, the checkout's opening and its settlement come
+        // with the update.
+        const QString routines =
+            "SELECT COUNT(*) FROM pg_proc WHERE proname IN ('chargeline_add','checkout_open','checkout_settle')";
         if (t->isPostgres())
             QCOMPARE(db::scalar(c, routines).toInt(), 0);
         db::exec(c, "INSERT INTO Emp_jbzl(Empid, Empname) VALUES('0000000001', '张三')");
@@ -88,7 +90,7 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.detail));
         QCOMPARE(schema::storedSchemaVersion(c), QStringLiteral("1.3"));
         if (t->isPostgres())
-            QCOMPARE(db::scalar(c, routines).toInt(), 2);
+            QCOMPARE(db::scalar(c, routines).toInt(), 3);
         QCOMPARE(db::scalar(c, "SELECT Emp_Birth FROM Emp_jbzl").toString(), QStringLiteral("*"));
         // The stay fee standards gain their charge item beside the version steps.
         QCOMPARE(db::scalar(c, "SELECT COUNT(bzGlbm) + COUNT(bzGlmc) FROM Xt_zybz").toInt(), 0);

@@ -293,6 +293,63 @@ private slots:
         QCOMPARE(co.settle(pay("0", "85", "100"), false).message, Checkout::msgNoLines());
     }
 
+    // Opening prices the copied lines alike on both engines (on the server in its routine's one
+    // call): a ratio, a member price per base unit for a line sold in halves, a count line and a
+    // line without a rule at their prices; the walk-in client's lines of this desk only, and a
+    // client without a level at list prices.
+    void openingCopiesAndPricesAlike_data() { testdb::addEngineRows(); }
+    void openingCopiesAndPricesAlike()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        db::exec(con, "UPDATE Emp_jbzl SET Empdj=NULL WHERE Empid='0000000202'");
+        const QString walkIn = chargeline::kWalkInId;
+        struct Line {
+            QString client, item, qty, price, kind, desk;
+            double unitRatio, ratio, unitPrice;
+            QString amount;    // empty: not copied
+        };
+        const QList<Line> lines{
+            {kClient, "S1", "2", "20", chargeline::kNormal, "001", 1, 0.85, 17, "34.00"},
+            {kClient, "S2", "3", "50", chargeline::kNormal, "001", 2, 1, 20, "60.00"},
+            {kClient, "S3", "1", "10.35", chargeline::kNormal, "002", 1, 1, 10.35, "10.35"},
+            {kClient, "C1", "1", "30", chargeline::kCount, "001", 1, 0, 0, "0.00"},
+            {walkIn, "S1", "1", "20", chargeline::kNormal, "001", 1, 1, 20, "20.00"},
+            {walkIn, "S3", "1", "10.35", chargeline::kNormal, "002", 1, 1, 10.35, ""},
+            {kOther, "S1", "1", "20", chargeline::kNormal, "001", 1, 1, 20, "20.00"},
+        };
+        QStringList ids;
+        for (const Line& l : lines) {
+            ids << addLine(t->fdm(), l.client, l.item, l.qty, l.price, l.kind);
+            db::Sql(con, "UPDATE Tlbxf SET Users=:u, Hsbl=:r WHERE Pkid=:p")
+                .bind(":u", l.desk).bind(":r", l.unitRatio).bind(":p", ids.last()).exec();
+        }
+        for (const QString& client : {kClient, walkIn, kOther}) {
+            Checkout co(t->fdm(), session());
+            QVERIFY(co.open(client, "张三", QString()));
+            QStringList expected;
+            Money due;
+            for (int i = 0; i < lines.size(); ++i) {
+                const Line& l = lines.at(i);
+                if (l.client != client || l.amount.isEmpty())
+                    continue;
+                expected << ids.at(i);
+                due += Money::fromString(l.amount);
+                db::Sql q(con, "SELECT dzbl, dqdj, xfje FROM LS001 WHERE Pkid=:id");
+                q.bind(":id", ids.at(i)).exec();
+                QVERIFY2(q.next(), qPrintable(client + " " + l.item));
+                QCOMPARE(q.toDouble("dzbl"), l.ratio);
+                QCOMPARE(q.toDouble("dqdj"), l.unitPrice);
+                QCOMPARE(q.money("xfje").toString(), l.amount);
+            }
+            QCOMPARE(co.lineIds(), expected);
+            QCOMPARE(count(con, "SELECT COUNT(*) FROM LS001"), int(expected.size()));
+            QCOMPARE(co.totals().dueBefore, due);
+        }
+    }
+
     // The receipt of a checkout and the reprint of its bill print the same figures in the same
     // form, whatever the operator typed (a tendered "100" is booked and shown as "100.00").
     void receiptAndReprintShowTheSameFigures_data() { testdb::addEngineRows(); }
@@ -630,10 +687,10 @@ private slots:
         QCOMPARE(Sess().CurrentPatient.ClientId, chargeline::kWalkInId);
     }
 
-    // Round trips to the database: a line add (a batch line, a count line) in at most 3 and a
-    // settlement in at most 6 on the server, where each costs a network delay; the embedded
-    // engine's counts are only reported. Measured after a first line and bill, whose statements
-    // are prepared once per connection.
+    // Round trips to the database: a line add (a batch line, a count line) in one and a whole
+    // checkout (made, opened, checked, settled) in at most 6 on the server, where each costs a
+    // network delay; the embedded engine's counts are only reported. Measured after a first line
+    // and bill, whose statements are prepared once per connection.
     void roundTripsOfLineAddAndSettlement_data() { testdb::addEngineRows(); }
     void roundTripsOfLineAddAndSettlement()
     {
@@ -653,11 +710,11 @@ private slots:
         };
         const Add adds[] = {{"S1", chargeline::kNormal, batch}, {"C1", chargeline::kCount, "-1"}};
         auto settle = [&](const CheckoutPayments& p, qint64* trips) {
+            const qint64 before = db::roundTrips(con);
             Checkout co(t->fdm(), Sess());
             QString error;
-            if (!co.open(kClient, "张三", "001", &error))
+            if (!co.open(kClient, "张三", "001", &error) || co.validate(p).status == Checkout::Outcome::Refused)
                 return Checkout::Outcome();
-            const qint64 before = db::roundTrips(con);
             const Checkout::Outcome o = co.settle(p, true);
             *trips = db::roundTrips(con) - before;
             return o;
@@ -682,7 +739,7 @@ private slots:
                 if (round == 1) {
                     qInfo("%s: line add (%s) in %lld round trips", qPrintable(engine), a.item, trips);
                     if (t->isPostgres())
-                        QVERIFY2(trips <= 3, qPrintable(QString::number(trips)));
+                        QVERIFY2(trips == 1, qPrintable(QString::number(trips)));
                 }
             }
             // 17.00 due: card, a payment method and cash, points booked; the second time the card
@@ -694,7 +751,7 @@ private slots:
             QVERIFY2(o.ok(), qPrintable(o.message));
             QVERIFY(o.points > 0);
             if (round == 1) {
-                qInfo("%s: settlement in %lld round trips", qPrintable(engine), trips);
+                qInfo("%s: checkout in %lld round trips", qPrintable(engine), trips);
                 if (t->isPostgres())
                     QVERIFY2(trips <= 6, qPrintable(QString::number(trips)));
                 QCOMPARE(text(con, "SELECT xtrz_nr FROM xtrz WHERE xtrz_lb='TZ'"),

@@ -125,6 +125,38 @@ private slots:
         QCOMPARE(attempts, 2);
         QCOMPARE(db::scalar(con, "SELECT extra1 FROM zkfs WHERE zkfsbm='L1'").toString(), QStringLiteral("x"));
     }
+
+    // A save that is one statement (a call of a server routine) is a transaction by itself: with
+    // none open it is sent alone, without BEGIN and COMMIT, and runs again when another desk
+    // took the same code first; inside an open transaction it is part of it.
+    void oneStatementSave_data() { testdb::addEngineRows(); }
+    void oneStatementSave()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        auto insert = [](const QSqlDatabase& c, const QString& code) {
+            db::Sql(c, "INSERT INTO zkfs(zkfsbm,zkfsmc) VALUES(:c,'级')").bind(":c", code).exec();
+        };
+        insert(con, "L0");
+        const qint64 before = db::roundTrips(con);
+        db::transactStatement(con, [&] { insert(con, "L1"); });
+        QCOMPARE(db::roundTrips(con) - before, 1);
+        int attempts = 0;
+        db::transactStatement(con, [&] {
+            ++attempts;
+            const QString code = QStringLiteral("L%1").arg(attempts + 1);
+            if (attempts == 1)
+                insert(t->second(), code);   // another desk saves the same code first
+            insert(con, code);
+        });
+        QCOMPARE(attempts, 2);
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM zkfs").toInt(), 4);
+
+        db::Transaction outer(con);
+        db::transactStatement(con, [&] { insert(con, "L9"); });
+        outer.rollback();
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM zkfs WHERE zkfsbm='L9'").toInt(), 0);
+    }
 };
 
 QTEST_MAIN(TestStatements)
