@@ -186,7 +186,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             // Activation goes through the window system: a moment later.
-            QTest::qWaitFor([login] { return QApplication::activeWindow() == login; }, 2000);
+            (void)QTest::qWaitFor([login] { return QApplication::activeWindow() == login; }, 2000);
             afterWindow = QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QString();
             afterFocus = focusedName();
             login->reject();
