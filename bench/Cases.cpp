@@ -494,7 +494,7 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
 // The client list window's statements: its first page of rows (the grid's model reads a page
 // at a time) and its footer count.
 struct ListStatements {
-    QString select, key, page, count, keys;
+    QString select, key, page, count, keys, keysKey;
     QVariantMap params;
 };
 ListStatements listStatements(const QSqlDatabase& con, const ClientList::Filter& f)
@@ -503,7 +503,7 @@ ListStatements listStatements(const QSqlDatabase& con, const ClientList::Filter&
     s.select = ClientList::searchSelect(con, f, &s.params, &s.key);
     s.page = db::KeysetModel::firstPageSql(s.select, s.key);
     s.count = ClientList::countSql(con, f, &s.params);
-    s.keys = ClientList::keysSelect(con, f, &s.params);
+    s.keys = ClientList::keysSelect(con, f, &s.params, &s.keysKey);
     return s;
 }
 
@@ -826,15 +826,12 @@ std::vector<Case> makeCases(Context& ctx)
                 QVariantMap at = st.params;
                 at.insert(QStringLiteral(":keyset_at"), client(i).id);
                 QVariantList counted;
-                bare->rowsNamed(db::KeysetModel::countingSql(st.keys, st.key, ClientList::kCountCap), at, -1, &counted);
-                if (counted.value(2).toInt() != 1 && counted.value(0).toInt() > ClientList::kCountCap) {
-                    at.insert(QStringLiteral(":keyset_after"), counted.value(3));
-                    bare->rowsNamed(db::KeysetModel::positionAfterSql(st.select, st.key), at);
-                }
-                bare->rowsNamed(db::KeysetModel::pageFromSql(st.select, st.key), at, db::KeysetModel::kPageRows);
+                bare->rowsNamed(db::KeysetModel::countingSql(st.keys, st.keysKey, ClientList::kCountCap), at, -1, &counted);
+                if (counted.value(2).toInt() == 1)
+                    bare->rowsNamed(db::KeysetModel::pageFromSql(st.select, st.key), at, db::KeysetModel::kPageRows);
             };
             c.note = QStringLiteral("TFkhjbxxgl: 查找 with the previous client kept current; bare: page, the count"
-                                    " with the client's place (and its place past the count's cap), its page");
+                                    " with the client's place, its page");
             out.push_back(c);
         };
         windowSearch(QStringLiteral("list window: 查找 one letter, client kept"), 1);

@@ -57,11 +57,11 @@ struct Select {
     QString order;   // the column that orders the rows
 };
 
-// A page of the list at a time. The footer's count goes the same way: the few candidates
-// counted, or the texts read until the cap.
+// A page of the list at a time, and the footer's count up to one past its cap: the candidates
+// read, or the texts read until the cap.
 db::SearchNarrowing narrowingOf(const QSqlDatabase& db, const Filter& f)
 {
-    return clientsearch::narrowing(db, f.keyword.trimmed(), db::KeysetModel::kPageRows);
+    return clientsearch::narrowing(db, f.keyword.trimmed(), db::KeysetModel::kPageRows, kCountCap + 1);
 }
 
 // The client's key as the statement reads it: from the search text when it reads that first,
@@ -96,6 +96,8 @@ Select selectOf(const QSqlDatabase& db, const Filter& f, db::SearchNarrowing n, 
         // shown, the entry date, the level.
         const bool readsRow = columns.contains(QLatin1String("e.")) || f.byEntryDate || !f.levelCode.isEmpty();
         out.sql = QStringLiteral("SELECT %1 FROM %2").arg(columns, clientsearch::from(db, keyword, group, n, params, readsRow));
+        if (!readsRow)
+            out.key = out.order;
     }
     if (f.byEntryDate) {
         // Both days inclusive: from the first day's midnight to the midnight after the last day.
@@ -154,10 +156,12 @@ QString countSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
     return countOf(selectOf(db, f, params, QStringLiteral("1 AS found")));
 }
 
-QString keysSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
+QString keysSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params, QString* key)
 {
     const db::SearchNarrowing n = narrowingOf(db, f);
-    return selectOf(db, f, n, params, orderOf(n)).sql;
+    const Select s = selectOf(db, f, n, params, orderOf(n));
+    *key = s.key;
+    return s.sql;
 }
 
 int searchKeeping(db::KeysetModel* model, const QSqlDatabase& db, const Filter& f, const QString& keepId, int* found)
@@ -171,7 +175,8 @@ int searchKeeping(db::KeysetModel* model, const QSqlDatabase& db, const Filter& 
         *found = db::scalar(db, countOf(selectOf(db, f, n, &params, QStringLiteral("1 AS found"))), params).toInt();
         return -1;
     }
-    return model->seekCounting(keepId.trimmed(), selectOf(db, f, n, &params, orderOf(n)).sql, kCountCap, found);
+    const Select keys = selectOf(db, f, n, &params, orderOf(n));
+    return model->seekCounting(keepId.trimmed(), keys.sql, keys.key, kCountCap, found);
 }
 
 int count(const QSqlDatabase& db, const Filter& f)

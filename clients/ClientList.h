@@ -48,8 +48,8 @@ QString countSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params);
 // The count as the footer shows it: "10000+" past the cap.
 QString countText(int found);
 // The search with the ordering key as its one column (the statement that counts the clients
-// found and places one among them), and its bound values.
-QString keysSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params);
+// found and places one among them), its bound values, and its key as db::KeysetModel takes it.
+QString keysSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params, QString* key);
 // As the list window searches: the model filled as search() fills it, the clients counted as
 // count() counts them, and the client `keepId` (when given) found among them in the same
 // reading; its row, -1 when the search leaves it out or none is given. Throws db::DbError.

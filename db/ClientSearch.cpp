@@ -63,9 +63,9 @@ void ensure(const QSqlDatabase& db)
 
 void dropIndexes(const QSqlDatabase& db) { db::dropSearchTextIndexes(db, definition()); }
 
-db::SearchNarrowing narrowing(const QSqlDatabase& db, const QString& keyword, int rowsWanted)
+db::SearchNarrowing narrowing(const QSqlDatabase& db, const QString& keyword, int rowsWanted, int countedUpTo)
 {
-    return db::searchNarrowing(db, definition(), keyword, rowsWanted);
+    return db::searchNarrowing(db, definition(), keyword, rowsWanted, countedUpTo);
 }
 
 QString from(const QSqlDatabase& db, const QString& keyword, int search, db::SearchNarrowing n, QVariantMap* params,

@@ -33,7 +33,7 @@ void ensure(const QSqlDatabase& db);
 void dropIndexes(const QSqlDatabase& db);
 
 // How a keyword narrows the clients (db::searchNarrowing).
-db::SearchNarrowing narrowing(const QSqlDatabase& db, const QString& keyword, int rowsWanted);
+db::SearchNarrowing narrowing(const QSqlDatabase& db, const QString& keyword, int rowsWanted, int countedUpTo = 0);
 // "Emp_search s CROSS JOIN Emp_jbzl e WHERE e.Empid=s.Empid AND ..." (without `withRow`:
 // "Emp_search s WHERE ..."; db::searchTextFrom): the clients whose columns of the search hold
 // the keyword. s has Empid and Empcjsj; a statement ordered by the client should order by s.Empid.

@@ -67,16 +67,10 @@ QString KeysetModel::positionSql(const QString& select, const QString& key)
 QString KeysetModel::countingSql(const QString& keys, const QString& key, int cap)
 {
     return QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN counted.%1<:keyset_at THEN 1 ELSE 0 END),"
-                          " SUM(CASE WHEN counted.%1=:keyset_at THEN 1 ELSE 0 END), MAX(counted.%1)"
+                          " SUM(CASE WHEN counted.%1=:keyset_at THEN 1 ELSE 0 END)"
                           " FROM (%2 ORDER BY %3 LIMIT %4) counted")
         .arg(nameOf(key), keys, orderOf(key))
         .arg(cap + 1);
-}
-
-QString KeysetModel::positionAfterSql(const QString& select, const QString& key)
-{
-    return positionSql(select + QStringLiteral(" AND ") + bound(key, QStringLiteral(">"), QStringLiteral(":keyset_after")),
-                       key);
 }
 
 QString KeysetModel::pageFromSql(const QString& select, const QString& key)
@@ -174,26 +168,20 @@ int KeysetModel::seek(const QVariant& key)
     return showAt(key, counted.first().value(0).toInt() - 1);
 }
 
-int KeysetModel::seekCounting(const QVariant& key, const QString& keys, int cap, int* count)
+int KeysetModel::seekCounting(const QVariant& key, const QString& keys, const QString& keysKey, int cap, int* count)
 {
     *count = 0;
     if (m_keyColumn < 0 || m_select.isEmpty())
         return -1;
     QVariantMap at{{QStringLiteral(":keyset_at"), key}};
-    QSqlQuery q = run(countingSql(keys, m_key, cap), at);
+    QSqlQuery q = run(countingSql(keys, keysKey, cap), at);
     const QVector<QVariant> counted = readRows(q).value(0);
     *count = counted.value(0).toInt();
-    if (counted.value(2).toInt() == 1)
-        return showAt(key, counted.value(1).toInt());
-    // Not among the rows counted: perhaps past them when the cap stopped the count.
-    if (*count <= cap)
+    // Not among the rows counted: not found, or past the cap, where finding it would read on
+    // through every row before it.
+    if (counted.value(2).toInt() != 1)
         return -1;
-    at.insert(QStringLiteral(":keyset_after"), counted.value(3));
-    QSqlQuery rest = run(positionAfterSql(m_select, m_key), at);
-    const QVector<QVariant> after = readRows(rest).value(0);
-    if (after.value(1).toInt() != 1)
-        return -1;
-    return showAt(key, *count + after.value(0).toInt() - 1);
+    return showAt(key, counted.value(1).toInt());
 }
 
 int KeysetModel::showAt(const QVariant& key, int row)

@@ -33,20 +33,19 @@ public:
     static QString pageFromSql(const QString& select, const QString& key);
     // The rows of `keys` (the same rows, the key their one column) counted up to cap + 1 in key
     // order, and in the same reading the place of :keyset_at among them: the count, the rows
-    // before it, whether it is one of them, the greatest key read.
+    // before it, whether it is one of them.
     static QString countingSql(const QString& keys, const QString& key, int cap);
-    // The rest of a row's position past the rows read by countingSql (after :keyset_after).
-    static QString positionAfterSql(const QString& select, const QString& key);
 
     // The row of the result whose key is `key`, -1 when the result has none. Reads what it
     // needs to show that row: one statement for its position (the rows with a smaller key), one
     // for the page that starts there. Throws DbError.
     int seek(const QVariant& key);
-    // The same, and the number of rows counted up to `cap` + 1 (more than `cap` says "more"),
-    // in one reading of the rows up to the farther of the row and the cap (a second statement
-    // counts on from the cap when the row lies past it). `keys` is the model's statement with
-    // the key as its one column. Throws DbError.
-    int seekCounting(const QVariant& key, const QString& keys, int cap, int* count);
+    // The same for a row among the first `cap` + 1, and the number of rows counted up to
+    // `cap` + 1 (more than `cap` says "more"), in one reading of those rows; a row past them is
+    // not sought (-1), so that the reading stays within the cap however many rows there are.
+    // `keys` is the model's statement with the key as its one column, `keysKey` the key as
+    // `keys` names it (it may join fewer tables). Throws DbError.
+    int seekCounting(const QVariant& key, const QString& keys, const QString& keysKey, int cap, int* count);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& item, int role = Qt::DisplayRole) const override;

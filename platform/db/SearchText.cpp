@@ -9,6 +9,7 @@
 #include <QSqlError>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace db {
@@ -218,6 +219,7 @@ void createPostgresPairs(const QSqlDatabase& db, const Names& n)
 // the texts of today's searches (made by an earlier version) is `stale`, not there.
 struct Present {
     bool text = false, pieces = false, pairs = false, stale = false;
+    double rows = 0;   // about how many texts there are (0: not known)
 };
 
 Present present(const QSqlDatabase& db, const SearchTextDef& d, const Names& n)
@@ -248,7 +250,8 @@ Present present(const QSqlDatabase& db, const SearchTextDef& d, const Names& n)
         Sql q(db, QStringLiteral("SELECT to_regclass('%1') IS NOT NULL, to_regclass('ix_%2_search_trgm') IS NOT NULL,"
                                  " to_regclass('ix_%2_search_pairs') IS NOT NULL,"
                                  " (SELECT COUNT(*) FROM pg_attribute WHERE attrelid=to_regclass('%1')"
-                                 " AND attname IN ('%3') AND NOT attisdropped)")
+                                 " AND attname IN ('%3') AND NOT attisdropped),"
+                                 " (SELECT reltuples FROM pg_class WHERE oid=to_regclass('%1'))")
                       .arg(text, n.low, texts.join(QStringLiteral("','"))));
         q.exec();
         if (q.next()) {
@@ -256,8 +259,13 @@ Present present(const QSqlDatabase& db, const SearchTextDef& d, const Names& n)
             p.pieces = q.value(1).toBool();
             p.pairs = q.value(2).toBool();
             hasTexts = q.value(3).toInt() == texts.size();
+            p.rows = std::max(0.0, q.value(4).toDouble());
         }
     }
+    // The embedded engine's texts are numbered as they were added: the greatest number, read
+    // off the end of its key, is about how many there are.
+    if (p.text && hasTexts && engineOf(db) == Engine::Sqlite)
+        p.rows = scalar(db, QStringLiteral("SELECT MAX(ssid) FROM %1").arg(n.text)).toDouble();
     if (p.text && !hasTexts) {
         p = Present();
         p.stale = true;
@@ -363,7 +371,8 @@ void dropSearchTextIndexes(const QSqlDatabase& db, const SearchTextDef& def)
     t.commit();
 }
 
-SearchNarrowing searchNarrowing(const QSqlDatabase& db, const SearchTextDef& def, const QString& keyword, int rowsWanted)
+SearchNarrowing searchNarrowing(const QSqlDatabase& db, const SearchTextDef& def, const QString& keyword, int rowsWanted,
+                                int countedUpTo)
 {
     if (keyword.isEmpty() || keyword.contains(kBetweenColumns))
         return SearchNarrowing::None;
@@ -374,7 +383,10 @@ SearchNarrowing searchNarrowing(const QSqlDatabase& db, const SearchTextDef& def
     const KeyIndex index = indexFor(have, keyword);
     if (index == KeyIndex::None)
         return SearchNarrowing::Walk;
-    const int cap = kCandidatesPerRow * std::max(1, rowsWanted);
+    // A walk reads about rowsWanted x texts / candidates texts: more than the candidates while
+    // they are fewer than the square root of rowsWanted x texts.
+    const int wanted = std::max(1, rowsWanted);
+    const int cap = std::max({kCandidatesPerRow * wanted, int(std::sqrt(double(wanted) * have.rows)), countedUpTo});
     QVariantMap params;
     const QString offered = candidates(db, n, index, keyword, &params, def.key);
     const int count = scalar(db, QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT %2) c").arg(offered).arg(cap + 1), params).toInt();

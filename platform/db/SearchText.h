@@ -48,11 +48,15 @@ enum class SearchNarrowing {
     Walk,        // many rows may match, or no index answers: the statement reads the search
                  // text in its own order until it has its rows
 };
-// A statement in some order that stops after `rowsWanted` rows reads about rowsWanted x rows
+// A statement in some order that stops after `rowsWanted` rows reads about rowsWanted x texts
 // / matches texts when it walks; the candidates cost their number. So the index's candidates
-// are counted (up to a cap) and taken while there are at most kCandidatesPerRow x rowsWanted.
+// are counted (up to a cap) and taken while there are at most kCandidatesPerRow x rowsWanted,
+// or while they are fewer than the walk would read (the square root of rowsWanted x texts).
+// A search that also counts its rows up to `countedUpTo` walks on until it has counted that
+// many, through every text when fewer match: it takes up to that many candidates too.
 inline constexpr int kCandidatesPerRow = 15;
-SearchNarrowing searchNarrowing(const QSqlDatabase& db, const SearchTextDef& def, const QString& keyword, int rowsWanted);
+SearchNarrowing searchNarrowing(const QSqlDatabase& db, const SearchTextDef& def, const QString& keyword, int rowsWanted,
+                                int countedUpTo = 0);
 
 // For Candidates (as searchNarrowing answered, which found the keyword's index there) and Walk:
 // "<the search text as s> CROSS JOIN <table> e WHERE e.<key>=s.<key> AND <the search's text

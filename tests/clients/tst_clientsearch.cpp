@@ -284,6 +284,9 @@ private slots:
             tr.commit();
         }
         QVERIFY(clientsearch::narrowing(con, "kh", 1) == db::SearchNarrowing::Walk);
+        // A search that counts up to 41 rows takes them too; one that counts up to 40 walks.
+        QVERIFY(clientsearch::narrowing(con, "kh", 1, 41) == db::SearchNarrowing::Candidates);
+        QVERIFY(clientsearch::narrowing(con, "kh", 1, 40) == db::SearchNarrowing::Walk);
         QVERIFY(clientsearch::narrowing(con, "kh", 100) == db::SearchNarrowing::Candidates);
         QVERIFY(clientsearch::narrowing(con, "khx", 100) == db::SearchNarrowing::Candidates);
         QVERIFY(clientsearch::narrowing(con, "k", 1) == db::SearchNarrowing::Walk);
@@ -340,8 +343,8 @@ private slots:
     }
 
     // The list window's search counts the clients and finds the client it keeps in one reading:
-    // the same row and count as seeking and counting apart, also for a client past the count's
-    // cap, one the search leaves out, and no client at all.
+    // the same row and count as seeking and counting apart, for one the search leaves out and no
+    // client at all; a client past the count's cap is not sought.
     void searchKeepingFindsTheRowAndCount_data() { testdb::addEngineRows(); }
     void searchKeepingFindsTheRowAndCount()
     {
@@ -357,7 +360,8 @@ private slots:
             {"kh", "N17000", 7000, ClientList::kCountCap + 1},
             {"KH", "N10000", 0, ClientList::kCountCap + 1},
             {"kh", "N20000", 10000, ClientList::kCountCap + 1},
-            {"kh", "N20002", total - 1, ClientList::kCountCap + 1},   // past the cap
+            // Past the cap: not sought, so that the search reads no further than the cap.
+            {"kh", "N20002", -1, ClientList::kCountCap + 1},
             {"kh", "N20003", -1, ClientList::kCountCap + 1},          // no such client
             {"kh", "A1", -1, ClientList::kCountCap + 1},
             {"kh", QString(), -1, ClientList::kCountCap + 1},
@@ -377,7 +381,7 @@ private slots:
             QCOMPARE(found, ClientList::count(con, f));
             db::KeysetModel apart;
             ClientList::search(&apart, con, f);
-            QCOMPARE(apart.seek(c.keep), c.row);
+            QCOMPARE(apart.seek(c.keep), c.keep == "N20002" ? total - 1 : c.row);
             if (row < 0)
                 continue;
             auto key = [&m](int r) { return m.data(m.index(r, 0)).toString(); };
