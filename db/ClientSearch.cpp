@@ -27,7 +27,7 @@ QString columnsMatch(const QSqlDatabase& db, int search, const QString& keyword,
     QStringList ors;
     for (int i = 0; i < columns.size(); ++i) {
         const QString p = QStringLiteral(":kw%1").arg(i);
-        ors << db::likeCi(db, QStringLiteral("e.") + columns.at(i), p);
+        ors << db::likeCi(db, QStringLiteral("e.") + columns.at(i), p, keyword);
         params->insert(p, db::containsPattern(keyword));
     }
     return QLatin1Char('(') + ors.join(QStringLiteral(" OR ")) + QLatin1Char(')');

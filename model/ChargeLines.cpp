@@ -508,16 +508,16 @@ QString itemSearchSql(const QSqlDatabase& con, const QString& columns, const QSt
     const QString t = text.trimmed();
     if (!t.isEmpty()) {
         sql += QStringLiteral(" AND (%1 OR %2 OR %3 OR %4)")
-                   .arg(db::likeCi(con, QStringLiteral("aa.Proid"), QStringLiteral(":t1")),
-                        db::likeCi(con, QStringLiteral("aa.name"), QStringLiteral(":t2")),
-                        db::likeCi(con, QStringLiteral("aa.brife"), QStringLiteral(":t3")),
-                        db::likeCi(con, QStringLiteral("aa.BarCode"), QStringLiteral(":t4")));
+                   .arg(db::likeCi(con, QStringLiteral("aa.Proid"), QStringLiteral(":t1"), t),
+                        db::likeCi(con, QStringLiteral("aa.name"), QStringLiteral(":t2"), t),
+                        db::likeCi(con, QStringLiteral("aa.brife"), QStringLiteral(":t3"), t),
+                        db::likeCi(con, QStringLiteral("aa.BarCode"), QStringLiteral(":t4"), t));
         const QString pat = db::containsPattern(t);
         for (const char* k : {":t1", ":t2", ":t3", ":t4"})
             params->insert(QString::fromLatin1(k), pat);
     }
     if (!kind.trimmed().isEmpty()) {
-        sql += QStringLiteral(" AND ") + db::likeCi(con, QStringLiteral("aa.Skinid"), QStringLiteral(":kind"));
+        sql += QStringLiteral(" AND ") + db::likeCi(con, QStringLiteral("aa.Skinid"), QStringLiteral(":kind"), kind.trimmed());
         params->insert(QStringLiteral(":kind"), db::containsPattern(kind.trimmed()));
     }
     return sql + QStringLiteral(" ORDER BY aa.Usesl DESC, aa.Proid");

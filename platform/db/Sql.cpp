@@ -7,6 +7,7 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <optional>
 
 namespace db {
@@ -422,6 +423,19 @@ void fillModel(const QSqlDatabase& db, QSqlQueryModel* model, const QString& sql
 QString likeCi(const QSqlDatabase& db, const QString& column, const QString& param)
 {
     return dialectFor(db).likeCi().arg(column, param) + QStringLiteral(" ESCAPE '\\'");
+}
+
+QString likeCi(const QSqlDatabase& db, const QString& column, const QString& param, const QString& value)
+{
+    if (engineOf(db) == Engine::Postgres) {
+        // A letter of another case in the column can only match a letter of the value.
+        if (value.toLower() == value && value.toUpper() == value)
+            return QStringLiteral("%1 LIKE %2 ESCAPE '\\'").arg(column, param);
+        const bool ascii = std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 128; });
+        if (ascii)
+            return QStringLiteral("lower(%1 COLLATE \"C\") LIKE (SELECT lower(%2)) ESCAPE '\\'").arg(column, param);
+    }
+    return likeCi(db, column, param);
 }
 
 // Open guards per connection name. One GUI thread uses a connection, so a plain map serves.

@@ -110,6 +110,10 @@ void fillModel(const QSqlDatabase& db, QSqlQueryModel* model, const QString& sql
                bool fetchAll = true);
 // "col LIKE :param ESCAPE '\'", case-insensitive on both engines.
 QString likeCi(const QSqlDatabase& db, const QString& column, const QString& param);
+// The same for the text `value` that the pattern is made of, in the form cheapest for it: on
+// the server, whose lower() of every row is slow, a value without letters of two cases (digits,
+// Chinese) is compared as it is, and one of ASCII alone against the column lowered in ASCII.
+QString likeCi(const QSqlDatabase& db, const QString& column, const QString& param, const QString& value);
 
 // Guard of a transaction: begun on construction, rolled back on destruction unless committed.
 // A guard made while another is open on the same connection becomes a savepoint.

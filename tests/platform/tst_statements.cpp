@@ -1,7 +1,8 @@
 // Statements are prepared once per connection and left to the next statement of the same text:
 // the server keeps one prepared statement per text, two statements of one text open at once do
 // not share one statement, a statement left on a row holds no read snapshot, and values bound by an
-// earlier use do not carry over; the server connection plans without parallel workers.
+// earlier use do not carry over; the server connection plans without parallel workers; a
+// case-insensitive LIKE in the form chosen for its value finds what the general form finds.
 #include "common/TestDb.h"
 #include "platform/db/Sql.h"
 
@@ -156,6 +157,46 @@ private slots:
         db::transactStatement(con, [&] { insert(con, "L9"); });
         outer.rollback();
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM zkfs WHERE zkfsbm='L9'").toInt(), 0);
+    }
+
+    // The case-insensitive LIKE in the form chosen for the value finds what the general form
+    // finds: values without letters of two cases, ASCII letters, and other letters.
+    void likeForTheValueFindsTheSameRows_data() { testdb::addEngineRows(); }
+    void likeForTheValueFindsTheSameRows()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        const QStringList names{QStringLiteral("AMX 阿莫西林"), QStringLiteral("amx-250"), QStringLiteral("ÉLAN élan"),
+                                QStringLiteral("Ｚｈａｎｇ"), QStringLiteral("138 0000"), QStringLiteral("50% off_x"), QString()};
+        for (int i = 0; i < names.size(); ++i) {
+            db::Sql q(con, "INSERT INTO zkfs(zkfsbm,zkfsmc) VALUES(:c,:n)");
+            q.bind(":c", QStringLiteral("N%1").arg(i));
+            if (names.at(i).isNull())
+                q.bindNull(":n");
+            else
+                q.bind(":n", names.at(i));
+            q.exec();
+        }
+        auto found = [&con](const QString& like, const QString& value) {
+            db::Sql q(con, "SELECT zkfsbm FROM zkfs WHERE " + like + " ORDER BY zkfsbm");
+            q.bind(":p", db::containsPattern(value)).exec();
+            QStringList codes;
+            while (q.next())
+                codes << q.trimmed("zkfsbm");
+            return codes;
+        };
+        for (const QString& value : {QStringLiteral("阿莫"), QStringLiteral("amx"), QStringLiteral("AMX"),
+                                     QStringLiteral("élan"), QStringLiteral("ÉLAN"), QStringLiteral("ｚｈ"),
+                                     QStringLiteral("ＺＨ"), QStringLiteral("138"), QStringLiteral("%"),
+                                     QStringLiteral("_x"), QStringLiteral("0 0")}) {
+            const QStringList general = found(db::likeCi(con, "zkfsmc", ":p"), value);
+            QCOMPARE(found(db::likeCi(con, "zkfsmc", ":p", value), value), general);
+        }
+        // What the forms are for: any case of an ASCII keyword, and of others on the server.
+        QCOMPARE(found(db::likeCi(con, "zkfsmc", ":p", "AMX"), "AMX"), QStringList({"N0", "N1"}));
+        if (t->isPostgres())
+            QCOMPARE(found(db::likeCi(con, "zkfsmc", ":p", QStringLiteral("élan")), QStringLiteral("élan")),
+                     QStringList({"N2"}));
     }
 };
 
