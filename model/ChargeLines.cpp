@@ -497,12 +497,17 @@ QString itemSearchSql(const QSqlDatabase& con, const QString& columns, const QSt
                       const QString& storeCode, QVariantMap* params)
 {
     // The stock here is summed for each item the search keeps, not for every item of the store
-    // before the search: bb is the item again, which both engines fold into the statement, with
-    // its sum as a correlated sub-select over (CkNum, bh, kc).
-    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(
-        " FROM product aa JOIN (SELECT p.Proid AS bh,"
-        " (SELECT SUM(k.kc) FROM kcmx k WHERE k.CkNum=:ck AND k.bh=p.Proid) AS zsl FROM product p) bb"
-        " ON bb.bh=aa.Proid WHERE (aa.xmkc=:no OR aa.xmkc IS NULL OR bb.zsl>0)");
+    // before the search, over (CkNum, bh, kc): bb is a sub-select run for each item where the
+    // engine joins one (the server, which would otherwise read the items twice and join them),
+    // else the item again with its sum, which the embedded engine folds into the statement.
+    const QString lateral = db::dialectFor(con).lateralJoin(
+        QStringLiteral("SELECT SUM(k.kc) AS zsl FROM kcmx k WHERE k.CkNum=:ck AND k.bh=aa.Proid"), QStringLiteral("bb"));
+    QString sql = QStringLiteral("SELECT ") + columns
+        + (lateral.isEmpty() ? QStringLiteral(" FROM product aa JOIN (SELECT p.Proid AS bh,"
+                                              " (SELECT SUM(k.kc) FROM kcmx k WHERE k.CkNum=:ck AND k.bh=p.Proid) AS zsl"
+                                              " FROM product p) bb ON bb.bh=aa.Proid")
+                             : QStringLiteral(" FROM product aa") + lateral)
+        + QStringLiteral(" WHERE (aa.xmkc=:no OR aa.xmkc IS NULL OR bb.zsl>0)");
     params->insert(QStringLiteral(":ck"), storeCode);
     params->insert(QStringLiteral(":no"), false);
     const QString t = text.trimmed();

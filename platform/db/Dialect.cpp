@@ -46,6 +46,7 @@ public:
     // starting one for a few tables would change the plans of every statement over them.
     QString refreshStatisticsSql(const QString&, bool) const override { return QString(); }
     bool runsSavesAsRoutines() const override { return false; }
+    QString lateralJoin(const QString&, const QString&) const override { return QString(); }
 };
 
 class PostgresDialect final : public Dialect {
@@ -93,6 +94,10 @@ public:
         return lock == RowLock::KeyShare ? QStringLiteral(" FOR KEY SHARE") : QStringLiteral(" FOR UPDATE");
     }
     bool runsSavesAsRoutines() const override { return true; }
+    QString lateralJoin(const QString& select, const QString& alias) const override
+    {
+        return QStringLiteral(" LEFT JOIN LATERAL (%1) %2 ON TRUE").arg(select, alias);
+    }
     QString refreshStatisticsSql(const QString& table, bool inTransaction) const override
     {
         // VACUUM cannot run inside a transaction block.

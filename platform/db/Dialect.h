@@ -59,6 +59,10 @@ public:
     // their statements otherwise being a trip over the network (the server engine); the
     // embedded engine runs the statements in-process.
     virtual bool runsSavesAsRoutines() const = 0;
+    // " LEFT JOIN LATERAL (<select>) <alias> ON TRUE" where the engine joins a sub-select run for
+    // each row (the server); empty where it has none (the embedded engine, which folds a
+    // sub-select of the same table into the statement instead).
+    virtual QString lateralJoin(const QString& select, const QString& alias) const = 0;
 };
 
 const Dialect& dialectFor(const QSqlDatabase& db);
