@@ -166,12 +166,30 @@ void TFczysz::LoadOperatorDiscountPlans(const QString& code)
     }
 }
 
+bool TFczysz::mayManage() const
+{
+    if (operators::mayManage(Sess().Rights))
+        return true;
+    ui::ShowInfo(operators::noRightText());
+    return false;
+}
+
+QString TFczysz::managedCode(const QString& systemDefaultRefusal) const
+{
+    const QString code = CurrentCode();
+    if (code.isEmpty())
+        return QString();
+    if (!systemDefaultRefusal.isEmpty() && operators::isSystemDefault(code)) {
+        ui::ShowInfo(systemDefaultRefusal);
+        return QString();
+    }
+    return mayManage() ? code : QString();
+}
+
 void TFczysz::RzBitBtn3Click()
 {
-    if (!operators::mayManage(Sess().Rights)) {
-        ui::ShowInfo(operators::noRightText());
+    if (!mayManage())
         return;
-    }
     TFczyxx dlg(this);
     ui::ShowModal(&dlg);
     Refresh(dlg.SavedCode.isEmpty() ? CurrentCode() : dlg.SavedCode);
@@ -179,17 +197,9 @@ void TFczysz::RzBitBtn3Click()
 
 void TFczysz::RzBitBtn6Click()
 {
-    const QString code = CurrentCode();
+    const QString code = managedCode(QStringLiteral("系统默认不能进行修改！"));
     if (code.isEmpty())
         return;
-    if (operators::isSystemDefault(code)) {
-        ui::ShowInfo(QStringLiteral("系统默认不能进行修改！"));
-        return;
-    }
-    if (!operators::mayManage(Sess().Rights)) {
-        ui::ShowInfo(operators::noRightText());
-        return;
-    }
     TFczyxx dlg(this, code);
     ui::ShowModal(&dlg);
     Refresh(code);
@@ -197,17 +207,9 @@ void TFczysz::RzBitBtn6Click()
 
 void TFczysz::RzBitBtn9Click()
 {
-    const QString code = CurrentCode();
+    const QString code = managedCode(QStringLiteral("系统默认不能进行删除！"));
     if (code.isEmpty())
         return;
-    if (operators::isSystemDefault(code)) {
-        ui::ShowInfo(QStringLiteral("系统默认不能进行删除！"));
-        return;
-    }
-    if (!operators::mayManage(Sess().Rights)) {
-        ui::ShowInfo(operators::noRightText());
-        return;
-    }
     if (!ui::Confirm(QStringLiteral("真的要删除吗？")))
         return;
     operators::DeleteResult r = operators::DeleteResult::NotFound;
@@ -227,13 +229,9 @@ void TFczysz::RzBitBtn9Click()
 
 void TFczysz::RzBitBtn7Click()
 {
-    const QString code = CurrentCode();
+    const QString code = managedCode();
     if (code.isEmpty())
         return;
-    if (!operators::mayManage(Sess().Rights)) {
-        ui::ShowInfo(operators::noRightText());
-        return;
-    }
     ui::WaitCursor wait;
     TFtjzkqx dlg(this, code, CurrentName());
     wait.restore();
@@ -243,13 +241,9 @@ void TFczysz::RzBitBtn7Click()
 
 void TFczysz::RzBitBtn1Click()
 {
-    const QString code = CurrentCode();
+    const QString code = managedCode();
     if (code.isEmpty())
         return;
-    if (!operators::mayManage(Sess().Rights)) {
-        ui::ShowInfo(operators::noRightText());
-        return;
-    }
     if (!ui::Confirm(QStringLiteral("真的要删除吗？")))
         return;
     operators::PlanResult cleared = operators::PlanResult::NotFound;

@@ -50,5 +50,10 @@ public slots:
 
 private:
     void showCurrent();
+    // Whether the operator at the desk manages operators; says so when not.
+    bool mayManage() const;
+    // The current row's operator when the desk may change it, else empty (said why): the
+    // system default operator refused with `systemDefaultRefusal` when one is given.
+    QString managedCode(const QString& systemDefaultRefusal = QString()) const;
     QList<operators::Operator> m_rows;
 };
