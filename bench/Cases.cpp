@@ -656,12 +656,18 @@ std::vector<Case> makeCases(Context& ctx)
         auto pkid = std::make_shared<QString>();
         auto shown = std::make_shared<ShownLine>();
         auto line = [F, client](int i) { return lineFor(F->batches[std::size_t(i) % F->batches.size()], client(i)); };
-        auto add = [dm, pkid, shown](const NewChargeLine& l) {
+        auto add = [dm, pkid](const NewChargeLine& l) {
             const ChargeLineResult r = ChargeLines(DeskContext(*dm, Sess())).addLine(l);
             if (!r.ok)
                 failed(QStringLiteral("add line: ") + r.message);
             *pkid = r.pkid;
-            *shown = ShownLine{r.pkid, l.clientId, l.itemCode, l.quantity.toDouble()};
+        };
+        // The line as the pricing screen's list shows it, read before the delete is timed.
+        auto show = [dm, pkid, shown] {
+            PendingLine p;
+            if (!ChargeLines(DeskContext(*dm, Sess())).pendingLine(*pkid, &p))
+                failed(QStringLiteral("line not pending"));
+            *shown = p.shown();
         };
         auto remove = [dm, shown] {
             const ChargeLineResult r = ChargeLines(DeskContext(*dm, Sess())).deleteLine(*shown);
@@ -674,7 +680,10 @@ std::vector<Case> makeCases(Context& ctx)
         a.reps = reps(200);
         a.targetMs = 10;
         a.run = [=](int i) { add(line(i)); };
-        a.teardown = [=](int) { remove(); };
+        a.teardown = [=](int) {
+            show();
+            remove();
+        };
         a.bare = [=](int i) { *pkid = bareAddLine(*bare, con, line(i)); };
         a.bareTeardown = [=](int) { bareDeleteLine(*bare, *pkid); };
         out.push_back(a);
@@ -683,7 +692,10 @@ std::vector<Case> makeCases(Context& ctx)
         d.name = QStringLiteral("charge line: delete");
         d.group = QStringLiteral("line");
         d.reps = reps(200);
-        d.setup = [=](int i) { add(line(i)); };
+        d.setup = [=](int i) {
+            add(line(i));
+            show();
+        };
         d.run = [=](int) { remove(); };
         d.bareSetup = [=](int i) { *pkid = bareAddLine(*bare, con, line(i)); };
         d.bare = [=](int) { bareDeleteLine(*bare, *pkid); };
@@ -891,7 +903,7 @@ std::vector<Case> makeCases(Context& ctx)
                 // The line added, not the client's open bill from before.
                 for (const PendingLine& l : ChargeLines(DeskContext(*dm, Sess())).pendingLines(client(i).id))
                     if (!before->contains(l.pkid))
-                        ChargeLines(DeskContext(*dm, Sess())).deleteLine(ShownLine{l.pkid, l.clientId, l.itemCode, l.quantity});
+                        ChargeLines(DeskContext(*dm, Sess())).deleteLine(l.shown());
             };
             c.note = QStringLiteral("TFhjsf::AddChargeLine then LoadPendingLines, as after the line dialog");
             out.push_back(c);

@@ -268,6 +268,8 @@ QString deleteClient(const QSqlDatabase& db, const QString& clientId)
     }));
 }
 
+QString msgRecordVoidedElsewhere() { return QStringLiteral("该病历已被其他收银点撤销，请刷新后再操作！"); }
+
 QString voidRefusal(const QSqlDatabase& db, const QString& recordId)
 {
     if (exists(db, QStringLiteral("SELECT cfid FROM lbxf WHERE cfid=:k LIMIT 1"), recordId.trimmed()))
@@ -291,9 +293,10 @@ QString voidRecord(const QSqlDatabase& db, const QString& recordId)
             throw Refusal{refusal};
         db::Sql mark(db, QStringLiteral("UPDATE EMpBLJB SET BL_Lx=:lx WHERE BL_id=:r AND (BL_Lx IS NULL OR BL_Lx<>:lx2)"));
         mark.bind(QStringLiteral(":lx"), kVoided).bind(QStringLiteral(":r"), r).bind(QStringLiteral(":lx2"), kVoided).exec();
-        // Voided meanwhile at another workstation: its stock is back already.
+        // Voided meanwhile at another workstation: its stock is back already, and the operator
+        // is told so, as the pricing screen tells of a line taken meanwhile.
         if (mark.rowsAffected() <= 0)
-            throw Refusal{QStringLiteral("操作失败！")};
+            throw Refusal{msgRecordVoidedElsewhere()};
         // Each batch gets back the sum of every take the record noted for it.
         db::Sql back(db, QStringLiteral(
             "UPDATE kcmx SET kc=ROUND(COALESCE(kc,0)+(SELECT SUM(CFsl) FROM Emp_CF_KC WHERE CFDh=:r1 AND CFKCid=kcmx.kcid),5)"

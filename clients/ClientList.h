@@ -84,8 +84,9 @@ QString voidRefusal(const QSqlDatabase& db, const QString& recordId);
 // Voids a record in one transaction: marks it "撤销", gives every batch back the sum of what the
 // record took from it, deletes the record's pending charge lines and writes a log row (kind "SC",
 // the session's operator). Empty on success, else the message to show ("操作失败！" when the
-// database failed or the record was voided meanwhile).
+// database failed, msgRecordVoidedElsewhere when another workstation voided it meanwhile).
 QString voidRecord(const QSqlDatabase& db, const QString& recordId);
+QString msgRecordVoidedElsewhere();
 
 // Sets a record's outcome ("治愈", "有效", "无效"); a voided record keeps its mark. True when a
 // record was changed.

@@ -556,11 +556,7 @@ void TFhjsf::DeleteCurrentLine()
     }
     if (!ui::Confirm(QStringLiteral("真的要删除") + name))
         return;
-    ShownLine shown;
-    shown.pkid = pkid;
-    shown.clientId = Sess().CurrentPatient.ClientId;
-    shown.itemCode = cell(m_pending, row, QStringLiteral("xmbm"));
-    shown.quantity = m_pending->record(row).value(QStringLiteral("xssl")).toDouble();
+    const ShownLine shown = ChargeLines::shownRow(m_pending, row, Sess().CurrentPatient.ClientId);
     const ChargeLineResult r = ChargeLines(DeskContext::current()).deleteLine(shown);
     if (!r.ok)
         ui::ShowInfo(r.message);

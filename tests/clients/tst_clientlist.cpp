@@ -395,8 +395,8 @@ private slots:
         QCOMPARE(db::scalar(con, "SELECT xtrz_lb FROM xtrz WHERE xtrz_Czy='OP1'").toString(), QStringLiteral("SC"));
         QCOMPARE(ClientList::records(con, "A").size(), 2);
 
-        // A second void (another workstation's, say) gives nothing back twice.
-        QCOMPARE(ClientList::voidRecord(con, "R1"), QStringLiteral("操作失败！"));
+        // A second void (another workstation's, say) gives nothing back twice and says why.
+        QCOMPARE(ClientList::voidRecord(con, "R1"), QStringLiteral("该病历已被其他收银点撤销，请刷新后再操作！"));
         QCOMPARE(stock(con, b1), QStringLiteral("15.00"));
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM xtrz").toInt(), 1);
 
