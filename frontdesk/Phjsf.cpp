@@ -97,7 +97,7 @@ TFhjsf::TFhjsf(QWidget* parent) : QDialog(parent)
         updateCaption(true);
     }
 
-    // What the original did on show: the category tree, every item, the rights.
+    // What the screen shows first: the category tree, every item, and what the rights allow.
     m_root = new QTreeWidgetItem(cptree);
     m_root->setText(0, QStringLiteral("项目分类"));
     m_root->setData(0, Qt::UserRole, QStringList{QStringLiteral("YPFL"), QStringLiteral("项目分类"), QStringLiteral("0")});
