@@ -578,9 +578,11 @@ QString clientSearchSql(const QSqlDatabase& con, const QString& text, QVariantMa
         return QStringLiteral("SELECT %1 FROM Emp_jbzl e WHERE %2 ORDER BY e.Empcjsj ASC, e.Empid LIMIT %3")
             .arg(cols, clientsearch::columnsMatch(con, clientsearch::kPicker, t, params))
             .arg(kPickerRows);
-    // The search text keeps each client's Empcjsj: a walk in that order stops at a hundred.
-    return QStringLiteral("SELECT %1 FROM %2 ORDER BY s.Empcjsj ASC, s.Empid LIMIT %3")
-        .arg(cols, clientsearch::from(con, t, clientsearch::kPicker, n, params))
+    // The search text keeps each client's Empcjsj: a walk in that order stops at a hundred, and
+    // only the hundred kept are joined to their clients.
+    return QStringLiteral("SELECT %1 FROM (SELECT s.Empid, s.Empcjsj FROM %2 ORDER BY s.Empcjsj ASC, s.Empid LIMIT %3) k"
+                          " CROSS JOIN Emp_jbzl e WHERE e.Empid=k.Empid ORDER BY k.Empcjsj ASC, k.Empid")
+        .arg(cols, clientsearch::from(con, t, clientsearch::kPicker, n, params, false))
         .arg(kPickerRows);
 }
 
