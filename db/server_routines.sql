@@ -32,11 +32,12 @@ BEGIN
         INSERT INTO LbOrder(lb, code) VALUES(p_counter, NULL) ON CONFLICT (lb) DO NOTHING;
         UPDATE LbOrder SET code=code WHERE lb=p_counter;
     END IF;
-    -- Line ids until one that no pending or settled line carries.
+    -- Line ids until one that no pending or settled line carries (chargeline::freeLineId). Only
+    -- the counter's own row counts: the other rows of LbOrder keep codes of their own, which may
+    -- carry the same date (TFdm::NextLineId in core/Pdm.cpp).
     FOR guard IN 1..1000 LOOP
-        SELECT c INTO v_max FROM (SELECT code AS c FROM LbOrder WHERE code>=p_prefix AND SUBSTR(code,1,v_len)=p_prefix
-            AND LENGTH(code)>v_len AND LTRIM(SUBSTR(code,v_len+1),'0123456789')=''
-            ORDER BY LENGTH(code) DESC, code DESC LIMIT 1) m;
+        SELECT c INTO v_max FROM (SELECT BTRIM(code) AS c FROM LbOrder WHERE lb=p_counter) m
+            WHERE SUBSTR(c,1,v_len)=p_prefix AND LENGTH(c)>v_len AND LTRIM(SUBSTR(c,v_len+1),'0123456789')='';
         IF v_max IS NULL THEN
             v_id := p_prefix || '00000';
         ELSE
