@@ -101,6 +101,7 @@ int settledToScratch(const QSqlDatabase& con, const QString& scratch, const QStr
                      {{QStringLiteral(":zdh"), billNo}});
 }
 
+// Twin: the line id loop of chargeline_add in db/server_routines.sql.
 QString freeLineId(const QSqlDatabase& con, const std::function<QString()>& draw)
 {
     for (int guard = 0; guard < 1000; ++guard) {
