@@ -25,12 +25,6 @@ void checkIdentifier(const QString& name)
         throw db::DbError(QStringLiteral("bad identifier %1").arg(name), QSqlError(), false, false);
 }
 
-// Width of a zero pattern or a number format: the places a number is padded to.
-int zeroPlaces(const QString& format)
-{
-    return int(format.count(QLatin1Char('0')));
-}
-
 bool allDigits(const QString& s)
 {
     for (QChar c : s)
@@ -41,25 +35,29 @@ bool allDigits(const QString& s)
 
 // The greatest code that is `prefix` followed by digits only: longest first, then greatest as
 // text, so that prefix + "10000" comes after prefix + "9999". Exact, case-sensitive prefix match;
-// a code with a letter after the prefix ("R01") is no number and never counts. With a counter
-// key, the code that counter row of LbOrder remembers counts as well.
+// a code with a letter after the prefix ("R01") is no number and never counts. Read from the
+// column `field` of `table` (when a table is given) and from the counter row `counter` of
+// LbOrder (when a counter is given), in one statement.
 QVariant maxCodeWithPrefix(const QSqlDatabase& con, const QString& field, const QString& table,
                            const QString& prefix, const QString& counter = QString())
 {
+    QStringList parts;
     // Every code with the prefix sorts at or after the prefix itself, so the column's key index
     // reads only those codes; SUBSTR keeps the match exact and case-sensitive.
-    QString sql = QStringLiteral("SELECT c FROM (SELECT %1 AS c FROM %2 WHERE %1>=:from AND SUBSTR(%1,1,%3)=:prefix"
-                                 " AND LENGTH(%1)>%3 AND LTRIM(SUBSTR(%1,%4),'0123456789')=''"
-                                 " ORDER BY LENGTH(%1) DESC, %1 DESC LIMIT 1) m")
-                      .arg(field, table)
-                      .arg(prefix.size())
-                      .arg(prefix.size() + 1);
+    if (!table.isEmpty())
+        parts << QStringLiteral("SELECT c FROM (SELECT %1 AS c FROM %2 WHERE %1>=:from AND SUBSTR(%1,1,%3)=:prefix"
+                                " AND LENGTH(%1)>%3 AND LTRIM(SUBSTR(%1,%4),'0123456789')=''"
+                                " ORDER BY LENGTH(%1) DESC, %1 DESC LIMIT 1) m")
+                     .arg(field, table)
+                     .arg(prefix.size())
+                     .arg(prefix.size() + 1);
     if (!counter.isEmpty())
-        sql += QStringLiteral(" UNION ALL SELECT code FROM LbOrder WHERE lb=:lb");
-    db::Sql q(con, sql);
+        parts << QStringLiteral("SELECT code FROM LbOrder WHERE lb=:lb");
+    db::Sql q(con, parts.join(QStringLiteral(" UNION ALL ")));
     // An empty prefix is bound as empty text, not as NULL, so that it matches every code.
     const QString p = prefix.isNull() ? QStringLiteral("") : prefix;
-    q.bind(QStringLiteral(":from"), p).bind(QStringLiteral(":prefix"), p);
+    if (!table.isEmpty())
+        q.bind(QStringLiteral(":from"), p).bind(QStringLiteral(":prefix"), p);
     if (!counter.isEmpty())
         q.bind(QStringLiteral(":lb"), counter);
     q.exec();
@@ -182,7 +180,10 @@ QString TFdm::NextLineId(const QString& prefix, const QString& kind)
         t.emplace(ADOCon);
     // Lock the counter row first so that two workstations draw one after the other.
     lockorder::lockCounter(ADOCon, kind);
-    const QVariant max = maxCodeWithPrefix(ADOCon, QStringLiteral("code"), QStringLiteral("LbOrder"), prefix);
+    // Only the kind's own row counts: the other counter rows of LbOrder remember codes of their
+    // own (clients, records, bills), which may carry the same date. The server's line add draws
+    // the same way (chargeline_add in db/server_routines.sql).
+    const QVariant max = maxCodeWithPrefix(ADOCon, QString(), QString(), prefix, kind);
     if (!max.isValid() || max.isNull())
         result = prefix + QStringLiteral("00000");
     else
@@ -192,22 +193,6 @@ QString TFdm::NextLineId(const QString& prefix, const QString& kind)
     if (t)
         t->commit();
     return result;
-}
-
-QString TFdm::NextNumericId(const QString& field, const QString& table, const QString& format)
-{
-    checkIdentifier(field);
-    checkIdentifier(table);
-    const int width = zeroPlaces(format);
-    const QVariant max = maxCodeWithPrefix(ADOCon, field, table, QString());
-    const QString text = max.toString().trimmed();
-    if (!max.isValid() || max.isNull() || text.isEmpty())
-        return QStringLiteral("%1").arg(0, width, 10, QLatin1Char('0'));
-    bool ok = false;
-    const qlonglong n = text.toLongLong(&ok);
-    if (!ok)
-        return QString();
-    return QStringLiteral("%1").arg(n + 1, width, 10, QLatin1Char('0'));
 }
 
 void RememberDrawnCode(const QSqlDatabase& con, const QString& table, const QString& code)
@@ -228,6 +213,15 @@ void RememberDrawnCode(const QSqlDatabase& con, const QString& table, const QStr
         .bind(QStringLiteral(":code"), c)
         .bind(QStringLiteral(":lb"), counter)
         .exec();
+}
+
+int DeleteCodedRow(const QSqlDatabase& con, const QString& table, const QString& field, const QString& code)
+{
+    checkIdentifier(field);
+    RememberDrawnCode(con, table, code);
+    db::Sql del(con, QStringLiteral("DELETE FROM %1 WHERE %2=:code").arg(table, field));
+    del.bind(QStringLiteral(":code"), code.trimmed()).exec();
+    return del.rowsAffected();
 }
 
 QString TFdm::ProposeCode(const QString& field, const QString& table, const QString& prefix, const QString& pattern)

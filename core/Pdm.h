@@ -65,12 +65,11 @@ public:
     // NextCode outside a save, for a box that proposes the next code: empty when no proposal can
     // be made (a lost connection is thrown on).
     QString ProposeCode(const QString& field, const QString& table, const QString& prefix, const QString& pattern);
-    // Next charge-line id of a counter kind of LbOrder ("ZJXF"): prefix + five digits; the
+    // Next charge-line id of a counter kind of LbOrder ("ZJXF"): prefix + five digits, counted
+    // on from the code that row holds alone ("00000" when it holds none of the prefix); the
     // counter row is locked, read and moved in the caller's transaction (else in one of its
-    // own), and created when missing.
+    // own), and created when missing. Twin: the line id of chargeline_add (db/server_routines.sql).
     QString NextLineId(const QString& prefix, const QString& kind);
-    // Plain maximum plus one in the given number format ("000"); empty when unreadable.
-    QString NextNumericId(const QString& field, const QString& table, const QString& format);
     // The database server's clock, cut to the precision of a Qt date-time format.
     QDateTime ServerNow(const QString& format = QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     // An amount of money in Chinese capital figures ("壹佰元零壹分").
@@ -107,3 +106,7 @@ extern TFdm* Fdm;
 // so that NextCode never hands it out again once its row is deleted. Inside the caller's
 // transaction only.
 void RememberDrawnCode(const QSqlDatabase& con, const QString& table, const QString& code);
+// Deletes the row of `table` whose `field` is the code, the code remembered as drawn first
+// (RememberDrawnCode), so that NextCode never proposes it again while bills, records or
+// documents still name it. Inside the caller's transaction; returns the rows deleted.
+int DeleteCodedRow(const QSqlDatabase& con, const QString& table, const QString& field, const QString& code);

@@ -2,10 +2,16 @@
 -- one round trip instead of one per statement. They take the same locks in the same order as
 -- the desk's own statements on the embedded engine, and refuse by raising SQLSTATE QV001 with
 -- the message "refused:<reason>:<value>", which rolls the whole save back.
+--
+-- Each routine has a twin in C++, the same rule as the desk's own statements that the embedded
+-- engine runs; a change to one is a change to the other. tests/frontdesk/tst_routinetwins runs
+-- both forms of each on one server (db::runSavesInProcess) and compares every row they leave.
 
 -- A pending charge line: the item with its category, a free line id from the counter row,
 -- the client held against a delete, the count package checked, the line written, the item's
 -- use counted and its batch taken from. Returns the new line's id.
+-- Twin: ChargeLines::addLine in model/ChargeLines.cpp, drawing its id by TFdm::NextLineId
+-- (core/Pdm.cpp) and chargeline::freeLineId (model/ChargeLine.cpp).
 CREATE OR REPLACE FUNCTION chargeline_add(p_prefix VARCHAR, p_counter VARCHAR, p_item VARCHAR,
     p_client VARCHAR, p_walkin BOOLEAN, p_count BOOLEAN, p_qty NUMERIC, p_batch INTEGER, p_hssl NUMERIC,
     p_fth VARCHAR, p_sjdh VARCHAR, p_xsdj NUMERIC, p_dzbl NUMERIC, p_dqdj NUMERIC, p_xsdw VARCHAR,
@@ -32,11 +38,12 @@ BEGIN
         INSERT INTO LbOrder(lb, code) VALUES(p_counter, NULL) ON CONFLICT (lb) DO NOTHING;
         UPDATE LbOrder SET code=code WHERE lb=p_counter;
     END IF;
-    -- Line ids until one that no pending or settled line carries.
+    -- Line ids until one that no pending or settled line carries (chargeline::freeLineId). Only
+    -- the counter's own row counts: the other rows of LbOrder keep codes of their own, which may
+    -- carry the same date (TFdm::NextLineId in core/Pdm.cpp).
     FOR guard IN 1..1000 LOOP
-        SELECT c INTO v_max FROM (SELECT code AS c FROM LbOrder WHERE code>=p_prefix AND SUBSTR(code,1,v_len)=p_prefix
-            AND LENGTH(code)>v_len AND LTRIM(SUBSTR(code,v_len+1),'0123456789')=''
-            ORDER BY LENGTH(code) DESC, code DESC LIMIT 1) m;
+        SELECT c INTO v_max FROM (SELECT BTRIM(code) AS c FROM LbOrder WHERE lb=p_counter) m
+            WHERE SUBSTR(c,1,v_len)=p_prefix AND LENGTH(c)>v_len AND LTRIM(SUBSTR(c,v_len+1),'0123456789')='';
         IF v_max IS NULL THEN
             v_id := p_prefix || '00000';
         ELSE
@@ -90,6 +97,8 @@ $$;
 -- the rule of the client's level for its item (NULLs when the client has no level or the item
 -- no rule; the level and the item make a rule's key). The columns carry the names of the
 -- tables they come from.
+-- Twin: Checkout::open with copyPending in frontdesk/Checkout.cpp (chargeline::pendingToScratch,
+-- levels::rulesFor).
 CREATE OR REPLACE FUNCTION checkout_open(p_scratch VARCHAR, p_columns VARCHAR, p_client VARCHAR, p_desk VARCHAR)
 RETURNS TABLE(Pkid VARCHAR, xmbm VARCHAR, xfjc VARCHAR, xsdj NUMERIC, xssl NUMERIC, xfje NUMERIC, Hsbl NUMERIC,
     zkmxcode BIGINT, xmbl NUMERIC, xmhyj NUMERIC, xmdzzt VARCHAR)
@@ -121,6 +130,9 @@ $$;
 -- stamped with the bill, to the settled lines, the count packages' uses taken, the bill and its
 -- payments written, the card's share taken off the balance (a share beyond it logged), and the
 -- points booked for a client who earns them.
+-- Twin: Checkout::settle in frontdesk/Checkout.cpp, step by step: drawBill (TFdm::NextCode),
+-- holdClient, moveLines, takeUses, writeBill, takePayments, bookPoints; the log text is
+-- kOverdraftLogText there, handed in as p_logformat.
 CREATE OR REPLACE FUNCTION checkout_settle(p_prefix VARCHAR, p_scratch VARCHAR, p_columns VARCHAR, p_ids VARCHAR,
     p_client VARCHAR, p_khxm VARCHAR, p_walkin BOOLEAN, p_confirmed BOOLEAN, p_card NUMERIC, p_m1 NUMERIC,
     p_m2 NUMERIC, p_m3 NUMERIC, p_n1 VARCHAR, p_n2 VARCHAR, p_n3 VARCHAR, p_cash NUMERIC, p_tendered NUMERIC,
@@ -179,6 +191,10 @@ BEGIN
         IF v_found IS NULL THEN
             RAISE EXCEPTION USING ERRCODE='QV001', MESSAGE='refused:no_client:';
         END IF;
+        -- A balance beyond the largest amount (Money::kMaxCents) is no amount to compare or debit.
+        IF ABS(balance) > 9999999999999.99 THEN
+            RAISE EXCEPTION USING ERRCODE='QV001', MESSAGE='refused:balance_range:';
+        END IF;
         IF p_card > balance AND p_card > 0 AND NOT p_confirmed THEN
             RAISE EXCEPTION USING ERRCODE='QV001', MESSAGE='refused:overdraft:' || balance::TEXT;
         END IF;
@@ -229,8 +245,9 @@ BEGIN
         END IF;
         IF p_card > balance THEN
             INSERT INTO xtrz(xtrz_Czy,xtrz_sj,xtrz_nr,xtrz_lb)
-            VALUES(p_users, bill_time, format(p_logformat, bill_no, p_khxm, p_client, balance::TEXT, p_card::TEXT,
-                                              (p_card - balance)::TEXT), p_logkind);
+            -- Amounts in the "0.00" form of Money::toString, a NULL balance read as 0.00.
+            VALUES(p_users, bill_time, format(p_logformat, bill_no, p_khxm, p_client, ROUND(balance, 2)::TEXT,
+                                              ROUND(p_card, 2)::TEXT, ROUND(p_card - balance, 2)::TEXT), p_logkind);
         END IF;
     END IF;
     FOR i IN 1..3 LOOP
@@ -247,7 +264,7 @@ BEGIN
     END IF;
     -- Points, for a client who earns them.
     IF p_points <> 0 AND earns_points THEN
-        UPDATE Emp_jbzl SET Empjf=COALESCE(Empjf,0)+p_points WHERE Empid=p_client AND EmpKJF=TRUE;
+        UPDATE Emp_jbzl SET Empjf=ROUND(COALESCE(Empjf,0)+p_points,2) WHERE Empid=p_client AND EmpKJF=TRUE;
         GET DIAGNOSTICS v_rows = ROW_COUNT;
         IF v_rows = 1 THEN
             INSERT INTO jfmx(jfzdh,Hyid,zdjf,Users,jfsj,jfsyd,jfbm,jfrj,jfjb,Jfjbbc)

@@ -158,8 +158,8 @@ BillVoid::Outcome BillVoid::voidBill(const QString& billNo)
         }
 
         // Points back, then the bill's points entry goes.
-        db::Sql(m_con, QStringLiteral("UPDATE Emp_jbzl SET Empjf=COALESCE(Empjf,0)-(SELECT SUM(j.zdjf) FROM jfmx j"
-                                      " WHERE j.jfzdh=:z AND j.Hyid=Emp_jbzl.Empid)"
+        db::Sql(m_con, QStringLiteral("UPDATE Emp_jbzl SET Empjf=ROUND(COALESCE(Empjf,0)-(SELECT SUM(j.zdjf) FROM jfmx j"
+                                      " WHERE j.jfzdh=:z AND j.Hyid=Emp_jbzl.Empid),2)"
                                       " WHERE Empid IN (SELECT Hyid FROM jfmx WHERE jfzdh=:z2)"))
             .bind(QStringLiteral(":z"), z)
             .bind(QStringLiteral(":z2"), z)

@@ -131,6 +131,7 @@ Checkout::Field methodField(int i)
 struct ClientRow {
     bool found = false;
     Money balance;
+    bool balanceIsAmount = true; // false: the balance lies beyond the largest amount (read as 0)
     bool earnsPoints = false;
 };
 
@@ -143,7 +144,7 @@ ClientRow readClient(const QSqlDatabase& con, const QString& clientId, bool hold
     q.bind(QStringLiteral(":id"), clientId).exec();
     if (q.next()) {
         c.found = true;
-        c.balance = q.money(QStringLiteral("Empje"));
+        c.balance = Money::fromVariant(q.value(QStringLiteral("Empje")), &c.balanceIsAmount);
         c.earnsPoints = q.toBool(QStringLiteral("EmpKJF"));
     }
     return c;
@@ -188,7 +189,8 @@ OpenedLine openedLine(const db::Sql& q)
 }
 
 // The client's pending lines copied into the scratch table and read back, each with its level
-// rule (read at once); count-package lines are paid by their uses and get none.
+// rule (read at once); count-package lines are paid by their uses and get none. Twin:
+// checkout_open in db/server_routines.sql; a change here is a change there.
 QList<OpenedLine> copyPending(const QSqlDatabase& con, const QString& scratch, const QString& clientId,
                               const QString& operatorCode)
 {
@@ -411,6 +413,12 @@ Checkout::Outcome Checkout::validate(const CheckoutPayments& p) const
             o.message = msgNoClient();
             return o;
         }
+        // A failure as the settlement itself would meet it, on either engine (holdClient).
+        if (!c.balanceIsAmount) {
+            o.status = Outcome::Failed;
+            o.message = msgBalanceOutOfRange();
+            return o;
+        }
         o.balance = c.balance;
         if (p.card > c.balance && p.card > Money()) {
             o.status = Outcome::NeedsOverdraftConfirm;
@@ -431,14 +439,18 @@ Checkout::Outcome Checkout::validate(const CheckoutPayments& p) const
         throw overdraftQuestion();
     if (reason == QLatin1String("lines_changed"))
         throw billFailed(Checkout::msgLinesChanged());
+    if (reason == QLatin1String("balance_range"))
+        throw billFailed(Checkout::msgBalanceOutOfRange());
     throw billFailed(Checkout::msgFailed());
 }
 
 // The log line of a card payment beyond the balance: bill, client name, client id, balance,
-// card payment, overdraft.
+// card payment, overdraft, each amount in the "0.00" form. The server's routine writes it from
+// this same text (serverSettleCall; checkout_settle in db/server_routines.sql).
 static const QString kOverdraftLogText = QStringLiteral("账单%1客户%2[%3]储值卡余额%4,刷卡%5,透支%6");
 
-// Draws the bill number and reads the server's clock.
+// Draws the bill number and reads the server's clock. Twin: the bill number and bill_time at the
+// head of checkout_settle in db/server_routines.sql; a change here is a change there.
 void Checkout::drawBill(Bill& bill, const QString& prefix)
 {
     bill.no = m_dm.NextCode(QStringLiteral("Zdh"), QStringLiteral("Jzzd"), prefix, QStringLiteral("0000"));
@@ -447,12 +459,17 @@ void Checkout::drawBill(Bill& bill, const QString& prefix)
 
 // Locks and reads the client, whose row is held for the rest of the bill before any line is
 // taken: a record void of this client (which holds the same row) is either done, and its lines
-// are gone, or waits and then finds them settled (db/LockOrder.h, level 2).
+// are gone, or waits and then finds them settled (db/LockOrder.h, level 2). Twin: the client's
+// row held in checkout_settle (db/server_routines.sql), its refusals raised as no_client,
+// balance_range and overdraft; a change here is a change there.
 void Checkout::holdClient(Bill& bill, const CheckoutPayments& p, bool overdraftConfirmed)
 {
     const ClientRow client = readClient(m_con, m_clientId, true);
     if (!client.found)
         throw Refusal(msgNoClient());
+    // A balance beyond the largest amount can neither be shown, nor compared, nor debited.
+    if (!client.balanceIsAmount)
+        throw billFailed(msgBalanceOutOfRange());
     bill.balance = client.balance;
     bill.earnsPoints = client.earnsPoints;
     if (p.card > client.balance && p.card > Money() && !overdraftConfirmed)
@@ -460,7 +477,8 @@ void Checkout::holdClient(Bill& bill, const CheckoutPayments& p, bool overdraftC
 }
 
 // Takes the copied lines off the pending lines and moves them, stamped with the bill, to the
-// settled lines.
+// settled lines. Twin: the lines' step of checkout_settle (db/server_routines.sql); a change here
+// is a change there.
 void Checkout::moveLines(const Bill& bill)
 {
     const QString S = m_scratch;
@@ -507,7 +525,8 @@ void Checkout::moveLines(const Bill& bill)
 
 // Takes the uses of the bill's count lines off the client's count packages: the operator's
 // work rows, then each item's uses less the summed quantity of the bill's count lines of that
-// item (on one package row per item).
+// item (on one package row per item). Twin: the count packages' step of checkout_settle
+// (db/server_routines.sql); a change here is a change there.
 void Checkout::takeUses()
 {
     const QString S = m_scratch;
@@ -530,7 +549,7 @@ void Checkout::takeUses()
         .exec();
 }
 
-// Writes the bill's row.
+// Writes the bill's row. Twin: the INSERT INTO Jzzd of checkout_settle (db/server_routines.sql).
 void Checkout::writeBill(const Bill& bill, const CheckoutPayments& p)
 {
     db::Sql(m_con, QStringLiteral("INSERT INTO Jzzd(Zdh,zdkhbh,zdkhxm,zdxmjp,Cfdh,xfje,yhje,zsje,mlje,ysje,ssje,zlje,"
@@ -562,7 +581,8 @@ void Checkout::writeBill(const Bill& bill, const CheckoutPayments& p)
 }
 
 // Writes the payments, each non-zero one, card first and cash last; the card's share comes off
-// the client's balance, and a share beyond the balance is logged.
+// the client's balance, and a share beyond the balance is logged. Twin: the payments' step of
+// checkout_settle (db/server_routines.sql); a change here is a change there.
 void Checkout::takePayments(const Bill& bill, const CheckoutPayments& p)
 {
     auto pay = [&](const QString& name, Money amount) {
@@ -613,12 +633,13 @@ void Checkout::takePayments(const Bill& bill, const CheckoutPayments& p)
         pay(checkout::kCashName, p.cash);
 }
 
-// Books the bill's points for a client who earns them; returns the points booked.
+// Books the bill's points for a client who earns them; returns the points booked. Twin: the
+// points' step at the end of checkout_settle (db/server_routines.sql).
 int Checkout::bookPoints(const Bill& bill, int points)
 {
     if (points == 0 || !bill.earnsPoints)
         return 0;
-    db::Sql upd(m_con, QStringLiteral("UPDATE Emp_jbzl SET Empjf=COALESCE(Empjf,0)+:aa WHERE Empid=:id AND EmpKJF=:ab"));
+    db::Sql upd(m_con, QStringLiteral("UPDATE Emp_jbzl SET Empjf=ROUND(COALESCE(Empjf,0)+:aa,2) WHERE Empid=:id AND EmpKJF=:ab"));
     upd.bind(QStringLiteral(":aa"), points).bind(QStringLiteral(":id"), m_clientId).bind(QStringLiteral(":ab"), true).exec();
     if (upd.rowsAffected() != 1)
         return 0;
@@ -732,10 +753,12 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
         return refused;
     }
     // The server's routine asks about the client and the card balance itself, with the client's
-    // row held, and refuses as validate() does: there the read before it is left out.
+    // row held, and refuses as validate() does: there the read before it is left out. Each step
+    // below and its twin in checkout_settle run the same rules; tests/frontdesk/tst_routinetwins
+    // runs both forms on one server and compares every row they leave.
     const bool onServer = db::dialectFor(m_con).runsSavesAsRoutines();
     Outcome o = onServer ? checkPayments(p) : validate(p);
-    if (o.status == Outcome::Refused || (o.status == Outcome::NeedsOverdraftConfirm && !overdraftConfirmed))
+    if (o.status != Outcome::Ok && !(o.status == Outcome::NeedsOverdraftConfirm && overdraftConfirmed))
         return o;
 
     const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
@@ -770,7 +793,10 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
         f.message = refused->message;
         f.field = refused->fieldAs<Field>();
         f.change = change;
-        f.balance = bill.balance;
+        // Only the question carries the balance it was asked about; a bill that failed or was
+        // refused read none that stands (the server's routine rolled back says none either).
+        if (f.status == Outcome::NeedsOverdraftConfirm)
+            f.balance = bill.balance;
         return f;
     }
 
@@ -805,3 +831,4 @@ QString Checkout::msgWalkInCard() { return QStringLiteral("临时客户不能使
 QString Checkout::msgBadAmount() { return QStringLiteral("付款金额不能为负数！"); }
 QString Checkout::msgNoLines() { return QStringLiteral("没有发现有结账的信息！"); }
 QString Checkout::msgAmountTooLarge() { return QStringLiteral("账单金额超出允许范围，不能结账！"); }
+QString Checkout::msgBalanceOutOfRange() { return msgFailed() + QStringLiteral("\n客户储值卡余额超出允许范围。"); }

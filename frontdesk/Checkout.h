@@ -162,6 +162,7 @@ public:
     static QString msgBadAmount();        // a negative payment
     static QString msgNoLines();          // "没有发现有结账的信息！"
     static QString msgAmountTooLarge();   // the bill sums past the largest amount
+    static QString msgBalanceOutOfRange(); // "结账失败！" and why: the client's balance is no amount
 
 private:
     // What the settlement's steps learn and pass on: the bill's number and time, the client's

@@ -337,7 +337,7 @@ bool TFsfjz::SettleBill()
     const CheckoutPayments p = readPayments();
     Checkout::Outcome v = m_checkout.validate(p);
     bool confirmed = false;
-    if (v.status == Checkout::Outcome::Refused) {
+    if (v.status == Checkout::Outcome::Refused || v.status == Checkout::Outcome::Failed) {
         ui::ShowInfo(v.message);
         focusField(v.field);
         return false;

@@ -255,6 +255,8 @@ void loadCountBalances(const QSqlDatabase& con, QSqlQueryModel* model, const QSt
 
 // ---- prepaid top-up ----
 
+QString msgBalanceOutOfRange() { return QStringLiteral("充值后卡内余额超出允许范围,充值失败！"); }
+
 Result checkPrepaid(const QSqlDatabase& con, const PrepaidInput& in)
 {
     Result r;
@@ -278,10 +280,20 @@ Result savePrepaid(TFdm& dm, const Session& s, const PrepaidInput& in)
     const QSqlDatabase con = dm.ADOCon;
     const QString id = in.clientId.trimmed();
     return saveTopUp(dm, checkPrepaid(con, in), [&](const Result& r) {
-        db::Sql upd(con, QStringLiteral("UPDATE Emp_jbzl SET Empje=ROUND(COALESCE(Empje,0)+:ab,2) WHERE Empid=:aa"));
-        upd.bind(QStringLiteral(":ab"), r.credited).bind(QStringLiteral(":aa"), id).exec();
-        if (upd.rowsAffected() != 1)
+        // The credit and the check that the balance stays an amount are one statement: a
+        // balance beyond what every amount column and the checkout can carry is never booked.
+        db::Sql upd(con, QStringLiteral("UPDATE Emp_jbzl SET Empje=ROUND(COALESCE(Empje,0)+:ab,2) WHERE Empid=:aa"
+                                        " AND ABS(ROUND(COALESCE(Empje,0)+:ab2,2))<=:max"));
+        upd.bind(QStringLiteral(":ab"), r.credited)
+            .bind(QStringLiteral(":aa"), id)
+            .bind(QStringLiteral(":ab2"), r.credited)
+            .bind(QStringLiteral(":max"), Money::fromCents(Money::kMaxCents))
+            .exec();
+        if (upd.rowsAffected() != 1) {
+            if (clientExists(con, id))
+                throw Refusal{msgBalanceOutOfRange(), Field::Credited};
             throw Refusal{QStringLiteral("客户信息不存在,充值失败！"), Field::Card};
+        }
         insertTopUp(con, r.number, id, r.received, r.credited, r.time, s, kPrepaidRemark, in.staff, QString(), false);
     });
 }
@@ -376,7 +388,7 @@ Result savePoints(TFdm& dm, const Session& s, const PointsInput& in)
     const QString id = in.clientId.trimmed();
     return saveChecked(dm, checkPoints(con, in), QStringLiteral("jfzdh"), QStringLiteral("jfmx"), QStringLiteral("CJ"),
                        QStringLiteral("操作失败！"), QStringLiteral("操作成功！"), [&](const Result& r) {
-        db::Sql upd(con, QStringLiteral("UPDATE Emp_jbzl SET Empjf=COALESCE(Empjf,0)+:aa WHERE Empid=:id"));
+        db::Sql upd(con, QStringLiteral("UPDATE Emp_jbzl SET Empjf=ROUND(COALESCE(Empjf,0)+:aa,2) WHERE Empid=:id"));
         upd.bind(QStringLiteral(":aa"), r.points).bind(QStringLiteral(":id"), id).exec();
         if (upd.rowsAffected() != 1)
             throw Refusal{QStringLiteral("操作失败！"), Field::Card};

@@ -87,8 +87,11 @@ struct PrepaidInput {
 };
 // Checks without writing (ok: the values parsed into the result).
 Result checkPrepaid(const QSqlDatabase& con, const PrepaidInput& in);
-// Checks again and credits the card with its EMP_Cz row in one transaction.
+// Checks again and credits the card with its EMP_Cz row in one transaction. A credit that would
+// leave the balance beyond the largest amount (either way) is refused, nothing written
+// (msgBalanceOutOfRange).
 Result savePrepaid(TFdm& dm, const Session& session, const PrepaidInput& in);
+QString msgBalanceOutOfRange();
 
 struct CountInput {
     QString clientId;

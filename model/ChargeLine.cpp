@@ -113,6 +113,7 @@ HeldClient holdClient(const QSqlDatabase& con, const QString& clientId)
     return HeldClient(id);
 }
 
+// Twin: the line id loop of chargeline_add in db/server_routines.sql.
 QString freeLineId(const QSqlDatabase& con, const HeldClient&, const std::function<QString()>& draw)
 {
     for (int guard = 0; guard < 1000; ++guard) {

@@ -199,6 +199,8 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
             r.pkid = addOnServer(in, checked);
             return;
         }
+        // Twin: chargeline_add in db/server_routines.sql runs these steps on the server; a
+        // change here is a change there (tests/frontdesk/tst_routinetwins compares the two).
         // The item with its category.
         db::Sql item(m_con, QStringLiteral("SELECT p.Skinid, k.kindname, p.Proid, p.name, p.brife FROM product p"
                                            " LEFT JOIN ProdKind k ON k.kinid=p.Skinid WHERE p.Proid=:p"));

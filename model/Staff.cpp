@@ -242,8 +242,7 @@ Result deleteStaff(const QSqlDatabase& con, const QString& code)
 {
     const auto refused = dbfailure::transact("staff delete", QStringLiteral("删除失败！"), con, [&] {
         // The bills and records that name this staff code stay: it is never proposed again.
-        RememberDrawnCode(con, QStringLiteral("ygzl"), code);
-        db::Sql(con, QStringLiteral("DELETE FROM ygzl WHERE yggh=:g")).bind(QStringLiteral(":g"), code.trimmed()).exec();
+        DeleteCodedRow(con, QStringLiteral("ygzl"), QStringLiteral("yggh"), code);
     });
     if (refused)
         return refuse(refused->message, refused->fieldAs<Field>());

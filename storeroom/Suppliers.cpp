@@ -9,7 +9,9 @@
 
 QString Suppliers::nextCode(TFdm& dm)
 {
-    return dm.NextNumericId(QStringLiteral("Ghscode"), QStringLiteral("ghs"), QStringLiteral("000"));
+    // As client and staff codes: a deleted supplier's code is never proposed again, so that the
+    // receipts naming it never pass to a new supplier.
+    return dm.ProposeCode(QStringLiteral("Ghscode"), QStringLiteral("ghs"), QString(), QStringLiteral("000"));
 }
 
 std::optional<Supplier> Suppliers::load(const QSqlDatabase& con, const QString& code)
@@ -89,7 +91,7 @@ Suppliers::Result Suppliers::save(const QSqlDatabase& con, const Supplier& s, bo
 
 void Suppliers::remove(const QSqlDatabase& con, const QString& code)
 {
-    db::Sql(con, QStringLiteral("DELETE FROM ghs WHERE Ghscode=:code")).bind(QStringLiteral(":code"), code.trimmed()).exec();
+    db::transact(con, [&] { DeleteCodedRow(con, QStringLiteral("ghs"), QStringLiteral("Ghscode"), code); });
 }
 
 QString Suppliers::searchSql(const QSqlDatabase& con, const QString& text, QVariantMap* params,

@@ -35,7 +35,8 @@ public:
         Field field = Field::None;
     };
 
-    // Greatest code plus one as three digits ("000" for the first).
+    // Greatest code plus one as three digits ("000" for the first), a deleted supplier's code
+    // counted: no code is proposed twice. Empty when none can be read.
     static QString nextCode(TFdm& dm);
     static std::optional<Supplier> load(const QSqlDatabase& con, const QString& code);
 
@@ -43,7 +44,7 @@ public:
     // with it. The code is stored trimmed, the other texts as typed. A code already taken gives
     // "保存失败！".
     static Result save(const QSqlDatabase& con, const Supplier& s, bool adding);
-    // Deletes the supplier; throws db::DbError on failure.
+    // Deletes the supplier, its code kept from being proposed again; throws db::DbError on failure.
     static void remove(const QSqlDatabase& con, const QString& code);
 
     // The list's search: every text column and the initials containing `text` (all suppliers

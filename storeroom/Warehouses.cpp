@@ -17,7 +17,9 @@ bool exists(const QSqlDatabase& con, const QString& sql, const QString& value)
 
 QString Warehouses::nextCode(TFdm& dm)
 {
-    return dm.NextNumericId(QStringLiteral("code"), QStringLiteral("base"), QStringLiteral("000"));
+    // As client and staff codes: a deleted warehouse's code is never proposed again, so that its
+    // batches and documents never pass to a new warehouse.
+    return dm.ProposeCode(QStringLiteral("code"), QStringLiteral("base"), QString(), QStringLiteral("000"));
 }
 
 QList<Warehouse> Warehouses::all(const QSqlDatabase& con)
@@ -83,7 +85,8 @@ QString Warehouses::deleteRefusal(const QSqlDatabase& con, const QString& code)
 {
     if (code.trimmed() == DefaultCode)
         return QStringLiteral("系统默认不能被删除！");
-    if (exists(con, QStringLiteral("SELECT 1 FROM kcmx WHERE CkNum=:v AND ROUND(kc,5)>0 LIMIT 1"), code.trimmed()))
+    // Any batch that does not stand at zero, below zero as well: its stock belongs here.
+    if (exists(con, QStringLiteral("SELECT 1 FROM kcmx WHERE CkNum=:v AND ROUND(kc,5)<>0 LIMIT 1"), code.trimmed()))
         return QStringLiteral("当前库房还有库存,不能删除！");
     return QString();
 }
@@ -94,7 +97,7 @@ QString Warehouses::remove(const QSqlDatabase& con, const QString& code)
     const QString refusal = deleteRefusal(con, code);
     if (!refusal.isEmpty())
         return refusal;
-    db::Sql(con, QStringLiteral("DELETE FROM base WHERE code=:code")).bind(QStringLiteral(":code"), code.trimmed()).exec();
+    DeleteCodedRow(con, QStringLiteral("base"), QStringLiteral("code"), code);
     t.commit();
     return QString();
 }

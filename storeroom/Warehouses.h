@@ -24,7 +24,8 @@ public:
         Field field = Field::None;
     };
 
-    // Greatest code plus one as three digits ("000" for the first).
+    // Greatest code plus one as three digits ("000" for the first), a deleted warehouse's code
+    // counted: no code is proposed twice. Empty when none can be read.
     static QString nextCode(TFdm& dm);
     static QList<Warehouse> all(const QSqlDatabase& con);
     static QString name(const QSqlDatabase& con, const QString& code);
@@ -33,8 +34,8 @@ public:
     // The checks' messages and "保存失败！" come back in the result.
     static Result save(const QSqlDatabase& con, const Warehouse& w, bool adding);
 
-    // Why the warehouse cannot be deleted (empty: it can): the default one, or one that still
-    // holds stock.
+    // Why the warehouse cannot be deleted (empty: it can): the default one, or one with a batch
+    // that does not stand at zero (below zero too).
     static QString deleteRefusal(const QSqlDatabase& con, const QString& code);
     // Deletes in one transaction with the refusals checked again; returns the refusal text when
     // one applies; throws db::DbError on failure.

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 
 namespace db {
@@ -49,7 +50,7 @@ public:
     QString lateralJoin(const QString&, const QString&) const override { return QString(); }
 };
 
-class PostgresDialect final : public Dialect {
+class PostgresDialect : public Dialect {
 public:
     Engine engine() const override { return Engine::Postgres; }
     QString nowExpr() const override { return QStringLiteral("LOCALTIMESTAMP(0)"); }
@@ -110,8 +111,19 @@ public:
     }
 };
 
+// The server engine with its frequent saves run statement by statement (runSavesInProcess).
+class PostgresInProcessDialect final : public PostgresDialect {
+public:
+    bool runsSavesAsRoutines() const override { return false; }
+};
+
 const SqliteDialect kSqlite;
 const PostgresDialect kPostgres;
+const PostgresInProcessDialect kPostgresInProcess;
+
+// The mark of a connection whose saves run in process: a property of its driver, which belongs
+// to that connection alone.
+constexpr char kSavesInProcess[] = "quvelaSavesInProcess";
 
 } // namespace
 
@@ -127,7 +139,20 @@ const Dialect& dialectFor(Engine e)
     return kSqlite;
 }
 
-const Dialect& dialectFor(const QSqlDatabase& db) { return dialectFor(engineOf(db)); }
+const Dialect& dialectFor(const QSqlDatabase& db)
+{
+    if (engineOf(db) != Engine::Postgres)
+        return kSqlite;
+    const QSqlDriver* driver = db.driver();
+    return driver && driver->property(kSavesInProcess).toBool() ? static_cast<const Dialect&>(kPostgresInProcess)
+                                                                : kPostgres;
+}
+
+void runSavesInProcess(const QSqlDatabase& db, bool on)
+{
+    if (QSqlDriver* driver = db.driver())
+        driver->setProperty(kSavesInProcess, on);
+}
 
 bool isSafeIdentifier(const QString& name)
 {

@@ -67,6 +67,11 @@ public:
 
 const Dialect& dialectFor(const QSqlDatabase& db);
 const Dialect& dialectFor(Engine e);
+// The one switch between the two forms of the frequent saves: on, the connection runs them
+// statement by statement as on the embedded engine (runsSavesAsRoutines() false) although its
+// engine keeps routines for them. The program never sets it; a test that runs both forms of a
+// rule on one server and compares the rows they leave does.
+void runSavesInProcess(const QSqlDatabase& db, bool on);
 Engine engineOf(const QSqlDatabase& db);
 
 // Identifiers built from data (scratch table names, column names given to helpers)

@@ -1,7 +1,12 @@
 #include "common/TestDb.h"
+#include "core/DeskContext.h"
 #include "core/Pdm.h"
+#include "core/Session.h"
+#include "model/ChargeLine.h"
+#include "model/ChargeLines.h"
 #include "platform/db/Sql.h"
 
+#include <QDate>
 #include <QTest>
 
 using testdb::TestDatabase;
@@ -105,22 +110,60 @@ private slots:
         QCOMPARE(count(t->con(), "SELECT COUNT(*) FROM LbOrder WHERE lb='ZJXF'"), 1);
     }
 
-    void nextNumericId_data() { testdb::addEngineRows(); }
-    void nextNumericId()
+    // The line counter reads only its own row: client, record and bill codes drawn the same day
+    // leave the day's first line at "00000", drawn alone and through the line add (the server's
+    // routine on PostgreSQL).
+    void firstLineOfDayAfterOtherCodes_data() { testdb::addEngineRows(); }
+    void firstLineOfDayAfterOtherCodes()
+    {
+        QUVELA_TEST_DB(t);
+        TFdm& f = t->fdm();
+        const QString today = QDate::currentDate().toString("yyMMdd");
+        f.Transact([&] {
+            f.NextCode("Empid", "Emp_jbzl", today, "0000");
+            f.NextCode("BL_id", "EMpBLJB", today, "0000");
+            f.NextCode("Zdh", "Jzzd", today, "0000");
+            f.NextCode("Zdh", "Jzzd", today, "0000");
+        });
+        QCOMPARE(db::scalar(t->con(), "SELECT code FROM LbOrder WHERE lb='jzzd'").toString().trimmed(), today + "0001");
+        db::exec(t->con(), "INSERT INTO product(Proid,name,brife,Skinid,degree,xsj,xmkc,xmJC,Usesl) "
+                           "VALUES('S1','挂号','','0000SFXM','次',10,FALSE,FALSE,0)");
+        Session s;
+        s.Rights.grantAll();
+        s.OperatorCode = "001";
+        NewChargeLine l;
+        l.itemCode = "S1";
+        l.kind = chargeline::kNormal;
+        l.quantity = l.baseQuantity = l.unitRatio = "1";
+        l.unitPrice = "10";
+        l.batchId = "-1";
+        l.clientId = chargeline::kWalkInId;
+        l.operatorCode = "001";
+        const ChargeLineResult r = ChargeLines(DeskContext(f, s)).addLine(l);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.pkid, today + "00000");
+        QCOMPARE(f.NextLineId(today, "ZJXF"), today + "00001");
+        QCOMPARE(ChargeLines(DeskContext(f, s)).addLine(l).pkid, today + "00002");
+    }
+
+    // Codes without a prefix (warehouses, suppliers, staff): zero-padded to the pattern, the
+    // number growing past it, codes with letters not counted.
+    void nextCodeWithoutPrefix_data() { testdb::addEngineRows(); }
+    void nextCodeWithoutPrefix()
     {
         QUVELA_TEST_DB(t);
         TFdm& f = t->fdm();
         db::exec(t->con(), "DELETE FROM base");
-        QCOMPARE(f.NextNumericId("code", "base", "000"), QStringLiteral("000"));
+        QCOMPARE(f.NextCode("code", "base", QString(), "000"), QStringLiteral("000"));
         db::exec(t->con(), "INSERT INTO base(code) VALUES('007')");
-        QCOMPARE(f.NextNumericId("code", "base", "000"), QStringLiteral("008"));
+        QCOMPARE(f.NextCode("code", "base", QString(), "000"), QStringLiteral("008"));
         db::exec(t->con(), "INSERT INTO base(code) VALUES('999')");
-        QCOMPARE(f.NextNumericId("code", "base", "000"), QStringLiteral("1000"));
+        QCOMPARE(f.NextCode("code", "base", QString(), "000"), QStringLiteral("1000"));
         db::exec(t->con(), "INSERT INTO base(code) VALUES('1000')");
-        QCOMPARE(f.NextNumericId("code", "base", "000"), QStringLiteral("1001"));
+        QCOMPARE(f.NextCode("code", "base", QString(), "000"), QStringLiteral("1001"));
         // A code with letters is no number and does not count.
         db::exec(t->con(), "INSERT INTO base(code) VALUES('ABCDE')");
-        QCOMPARE(f.NextNumericId("code", "base", "000"), QStringLiteral("1001"));
+        QCOMPARE(f.NextCode("code", "base", QString(), "000"), QStringLiteral("1001"));
     }
 
     // Two workstations draw the same bill number; the one that saves second retries with the next.

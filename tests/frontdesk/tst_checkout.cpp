@@ -548,6 +548,37 @@ private slots:
         QCOMPARE(count(con, "SELECT COUNT(*) FROM xtrz WHERE xtrz_lb='TZ'"), 1);
     }
 
+    // A card balance beyond the largest amount fails the bill alike on both engines, from the
+    // window and from the rule, with "结账失败！" and why; nothing is written.
+    void balanceBeyondLargestAmountFailsAlike_data() { testdb::addEngineRows(); }
+    void balanceBeyondLargestAmountFailsAlike()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        db::exec(con, "UPDATE Emp_jbzl SET Empje=99999999999999.00 WHERE Empid='0000000201'");
+        addLine(t->fdm(), kClient, "S9", "1", "250");
+        const QStringList before = snapshot(con);
+        ui::ScopedAnswerer ans;
+        Sess().CurrentPatient.ClientId = kClient;
+        {
+            TFsfjz w;
+            w.RzBitBtn2->click();
+            QCOMPARE(ans->last(), Checkout::msgBalanceOutOfRange());
+            QVERIFY(w.RzBitBtn2->isEnabled());
+        }
+        Checkout co(t->fdm(), session());
+        QVERIFY(co.open(kClient, "张三", QString()));
+        for (const CheckoutPayments& p : {pay("0", "250", "250"), pay("250", "0", "0")}) {
+            const Checkout::Outcome o = co.settle(p, true);
+            QCOMPARE(o.status, Checkout::Outcome::Failed);
+            QCOMPARE(o.message, Checkout::msgBalanceOutOfRange());
+        }
+        QCOMPARE(snapshot(con), before);
+        QCOMPARE(text(con, "SELECT Empje FROM Emp_jbzl WHERE Empid='0000000201'").left(14), QStringLiteral("99999999999999"));
+    }
+
     // A failure at the last insert of the settlement leaves every table as it was, and the
     // same checkout settles once the failure is gone.
     void failureAtLastInsertChangesNothing_data() { testdb::addEngineRows(); }

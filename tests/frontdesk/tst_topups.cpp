@@ -213,6 +213,46 @@ private slots:
         QCOMPARE(count(con, "SELECT COUNT(*) FROM jfmx"), 1);
     }
 
+    // A prepaid credit that would take the balance past the largest amount, either way, is
+    // refused with its message and writes nothing; up to the limit it is booked.
+    void creditKeepsBalanceAnAmount_data() { testdb::addEngineRows(); }
+    void creditKeepsBalanceAnAmount()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        const struct {
+            const char* balance;
+            const char* credit;
+            bool booked;
+            const char* after;
+        } cases[] = {
+            {"9999999999999.00", "0.99", true, "9999999999999.99"},
+            {"9999999999999.99", "0.01", false, "9999999999999.99"},
+            {"9999999999000.00", "99999", false, "9999999999000.00"},
+            {"-9999999999999.99", "-0.01", false, "-9999999999999.99"},
+            {"-9999999999999.99", "0.01", true, "-9999999999999.98"},
+        };
+        int written = 0;
+        for (const auto& c : cases) {
+            db::Sql(con, "UPDATE Emp_jbzl SET Empje=:b WHERE Empid=:k")
+                .bind(":b", Money::fromString(QString::fromLatin1(c.balance)))
+                .bind(":k", kClient)
+                .exec();
+            const topups::Result r = topups::savePrepaid(t->fdm(), session(), {kClient, "0", c.credit, ""});
+            QCOMPARE(r.ok, c.booked);
+            if (!c.booked) {
+                QCOMPARE(r.message, topups::msgBalanceOutOfRange());
+                QCOMPARE(r.field, topups::Field::Credited);
+            }
+            written += c.booked ? 1 : 0;
+            QCOMPARE(money(con, "SELECT Empje FROM Emp_jbzl WHERE Empid=:k", {{":k", kClient}}).toString(),
+                     QString::fromLatin1(c.after));
+            QCOMPARE(count(con, "SELECT COUNT(*) FROM EMP_Cz"), written);
+        }
+    }
+
     // Points: the look-up finds exactly one client or says how many; the adjustment changes
     // the points with its "CJ" entry.
     void pointsAdjustment_data() { testdb::addEngineRows(); }

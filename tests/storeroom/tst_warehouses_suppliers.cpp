@@ -112,6 +112,47 @@ private slots:
         QCOMPARE(count(con, "SELECT COUNT(*) FROM base"), 1);
     }
 
+    // A deleted warehouse's or supplier's code is never proposed again: its batches, receipts and
+    // documents still name it. A warehouse with a batch below zero is not deleted either.
+    void deletedCodesNeverProposedAgain_data() { testdb::addEngineRows(); }
+    void deletedCodesNeverProposedAgain()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        QVERIFY(Warehouses::save(con, {Warehouses::nextCode(t->fdm()), "药房"}, true).ok);
+        db::exec(con, "INSERT INTO kcmx(bh,CkNum,kc) VALUES('00001','001',-2)");
+        QCOMPARE(Warehouses::remove(con, "001"), QStringLiteral("当前库房还有库存,不能删除！"));
+        db::exec(con, "UPDATE kcmx SET kc=0.00001");
+        QCOMPARE(Warehouses::remove(con, "001"), QStringLiteral("当前库房还有库存,不能删除！"));
+        db::exec(con, "UPDATE kcmx SET kc=0");
+        QCOMPARE(Warehouses::remove(con, "001"), QString());
+        QCOMPARE(Warehouses::nextCode(t->fdm()), QStringLiteral("002"));
+        {
+            TFkfxx editor; // the editor in add mode proposes the same
+            QCOMPARE(editor.dwbh_ed->text(), QStringLiteral("002"));
+        }
+
+        // The supplier of a receipt, deleted from its list window (the list may delete it).
+        QVERIFY(Suppliers::save(con, supplier(Suppliers::nextCode(t->fdm()), "华东医药"), true).ok);
+        db::exec(con, "INSERT INTO Hd(hddjh,hdghsgm,hdghsmc) VALUES('JH0001','000','华东医药')");
+        ui::ScopedAnswerer ans;
+        ans->confirmAnswers << true;
+        {
+            TFwldw list;
+            QCOMPARE(list.CurrentCode(), QStringLiteral("000"));
+            list.RzBitBtn1->click();
+        }
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM ghs"), 0);
+        TFzjghs editor;
+        QCOMPARE(editor.Ghscode_ed->text(), QStringLiteral("001"));
+        // A lower code deleted leaves the highest drawn where it was.
+        QVERIFY(Suppliers::save(con, supplier("001", "华西医药"), true).ok);
+        QVERIFY(Suppliers::save(con, supplier("002", "华南医药"), true).ok);
+        Suppliers::remove(con, "001");
+        QCOMPARE(Suppliers::nextCode(t->fdm()), QStringLiteral("003"));
+    }
+
     // Supplier codes: "000" first, then the greatest plus one ("010" after "009").
     void supplierNumberingSaveAndSearch_data() { testdb::addEngineRows(); }
     void supplierNumberingSaveAndSearch()
