@@ -1,32 +1,31 @@
 #include "core/DataMaintenance.h"
 
 #include "core/DbFailure.h"
-#include "db/ClientSearch.h"
 #include "db/Versions.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "platform/db/Backup.h"
+#include "platform/db/BackupRows.h"
+#include "platform/db/BatchInsert.h"
+#include "platform/db/Failure.h"
+#include "platform/db/Schema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
-#include "platform/db/ServerTools.h"
 #include "platform/db/Sql.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include <algorithm>
+#include <optional>
 
 namespace maint {
 
@@ -93,161 +92,201 @@ QString initialise(const QSqlDatabase& con, const QList<int>& ticked, const QStr
 
 namespace {
 
-// How long a read of a backup may take before the file counts as unreadable.
-constexpr int kBackupReadMs = 5000;
 // How long the restore on the server waits for the desks' saves: longer than a desk stalled
 // inside its save keeps its session.
 constexpr int kRestoreLockWaitMs = db::kIdleInTransactionMs + db::kLockWaitMs;
 // One try at all the tables: shorter than the server's deadlock timeout (one second).
 constexpr int kRestoreLockTryMs = 200;
 
-// What the system's own database holds, made once in memory from the delivered schema and
-// its update steps: the tables of the delivered version (every backup has them) and every
-// table, index, trigger and view of any version (a backup holds nothing else).
-struct ReferenceSchema {
-    QSet<QString> required;             // lower-case table names
-    QHash<QString, QString> objects;    // "type name" (lower case) -> its SQL, spaces folded
-};
-
-QString folded(const QString& sql) { return sql.simplified(); }
-
-QString objectKey(const QString& type, const QString& name) { return type.toLower() + QLatin1Char(' ') + name.toLower(); }
-
-const ReferenceSchema& referenceSchema()
-{
-    static const ReferenceSchema ref = [] {
-        ReferenceSchema r;
-        for (const bool delivered : {true, false}) {
-            const QString name = QStringLiteral("reference_") + QUuid::createUuid().toString(QUuid::Id128);
-            {
-                QSqlDatabase c = db::addEmbeddedConnection(name, QStringLiteral(":memory:"));
-                if (c.open()) {
-                    try {
-                        if (delivered)
-                            schema::createSchema(c);
-                        else
-                            schema::buildSchema(c);
-                        QSqlQuery q(c);
-                        q.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
-                        while (q.next()) {
-                            if (q.value(1).toString().startsWith(QLatin1String("sqlite_")))
-                                continue;  // SQLite's own
-                            if (delivered && q.value(0).toString() == QLatin1String("table"))
-                                r.required.insert(q.value(1).toString().toLower());
-                            else if (!delivered)
-                                r.objects.insert(objectKey(q.value(0).toString(), q.value(1).toString()),
-                                                 folded(q.value(2).toString()));
-                        }
-                    } catch (const db::DbError& e) {
-                        dbfailure::log("reference schema", e);
-                    }
-                    c.close();
-                }
-            }
-            QSqlDatabase::removeDatabase(name);
-        }
-        return r;
-    }();
-    return ref;
-}
-
-struct Verdict {
-    RestoreResult result = RestoreResult::Restored;  // Restored: the file may be restored
+// A refusal of the backup or a failure of the restore: thrown, caught once in restore().
+struct Stop {
+    RestoreResult result;
     QString reason;
     QString detail;
 };
 
-Verdict refused(RestoreResult r, const QString& reason, const QString& detail)
-{
-    return Verdict{r, reason, detail};
-}
+// A table of the system as the program builds it at one version: its columns as the schema
+// spells them, and those (lower case) a backup of that version must hold.
+struct TableLayout {
+    QString name;
+    QStringList columns;
+    QSet<QString> required;
+};
 
-// A failed read of the backup: what it says about the file.
-Verdict unreadable(const db::DbError& e)
+// The system's tables at `version`, read from the program's own schema built at that version in
+// memory. The unversioned columns are taken from a backup that has them, never required.
+const QList<TableLayout>& layoutAt(const QString& version)
 {
-    const db::FileReadFailure failure = db::fileReadFailure(e.sqlError());
-    if (failure == db::FileReadFailure::TimedOut)
-        return refused(RestoreResult::Damaged, QStringLiteral("备份文件不能在限定的时间内读完。"), e.message());
-    if (failure == db::FileReadFailure::NotADatabase)
-        return refused(RestoreResult::NotABackup, QString(), e.message());
-    return refused(RestoreResult::Damaged, QStringLiteral("备份文件已损坏。"), e.message());
-}
-
-// Checks a database file (a private copy of the chosen backup) before anything of it is
-// restored: a database that passes SQLite's integrity check, holds the tables of the system
-// and nothing foreign (tables, indexes, triggers, views), has its version row and at least
-// one operator (the restore is behind the login). Every read runs under a time limit.
-Verdict checkBackup(const QString& file)
-{
-    const ReferenceSchema& ref = referenceSchema();
-    const QString name = QStringLiteral("restorecheck_") + QUuid::createUuid().toString(QUuid::Id128);
-    Verdict v;
+    static QHash<QString, QList<TableLayout>> cache;
+    if (const auto it = cache.constFind(version); it != cache.constEnd())
+        return *it;
+    QSet<QString> optional;
+    for (const auto& [table, columns] : schema::unversionedColumns())
+        for (const auto& column : columns)
+            optional.insert(table.toLower() + QLatin1Char('.') + column.first.toLower());
+    QList<TableLayout> layout;
+    const QString name = QStringLiteral("layout_") + QUuid::createUuid().toString(QUuid::Id128);
     {
-        QSqlDatabase c = db::addEmbeddedConnection(name, file, true);
-        QDeadlineTimer deadline(kBackupReadMs);
-        if (!c.open() || !db::setReadDeadline(c, &deadline)) {
-            v = refused(RestoreResult::NotABackup, QString(), c.lastError().text());
-        } else {
-            try {
-                QStringList missing(ref.required.begin(), ref.required.end());
-                QString foreign;
-                QSqlQuery q(c);
-                if (!q.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master")))
-                    throw db::DbError(q.lastError().text(), q.lastError(), false, false);
-                while (q.next()) {
-                    const QString type = q.value(0).toString();
-                    const QString obj = q.value(1).toString();
-                    const QString key = objectKey(type, obj);
-                    missing.removeAll(obj.toLower());
-                    if (obj.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
-                        continue;  // SQLite's own: automatic indexes, statistics, sequences
-                    // Tables and indexes of the system may differ between versions. Its triggers
-                    // and its virtual table (the clients' search text) are made again by the
-                    // system before the restore (remakeClientSearch); a view it has none of.
-                    const bool known = ref.objects.contains(key);
-                    const bool view = type == QLatin1String("view");
-                    if (!known || (view && ref.objects.value(key) != folded(q.value(2).toString()))) {
-                        foreign = type + QLatin1Char(' ') + obj;
-                        break;
-                    }
-                }
-                q.finish();
-                if (!foreign.isEmpty()) {
-                    v = refused(RestoreResult::NotABackup, QStringLiteral("备份中含有本系统以外的内容：%1").arg(foreign),
-                                QStringLiteral("foreign object ") + foreign);
-                } else if (!missing.isEmpty()) {
-                    missing.sort();
-                    v = refused(RestoreResult::NotABackup,
-                                missing.size() == int(ref.required.size()) ? QString()
-                                    : QStringLiteral("备份中缺少数据表：%1").arg(missing.mid(0, 5).join(QStringLiteral("、"))),
-                                QStringLiteral("missing tables ") + missing.join(QLatin1Char(' ')));
-                } else {
-                    // The integrity check reads every page: its time grows with the file.
-                    deadline.setRemainingTime(kBackupReadMs + QFileInfo(file).size() / (4 * 1024));
-                    const QString integrity = db::scalar(c, QStringLiteral("PRAGMA integrity_check(1)")).toString();
-                    if (integrity != QLatin1String("ok")) {
-                        v = refused(RestoreResult::Damaged, QStringLiteral("备份文件已损坏。"), integrity);
-                    } else {
-                        deadline.setRemainingTime(kBackupReadMs);
-                        if (!db::scalar(c, QStringLiteral("SELECT ver1 FROM ver")).isValid())
-                            v = refused(RestoreResult::NotABackup, QStringLiteral("备份中没有版本信息。"),
-                                        QStringLiteral("no version row"));
-                        else if (db::scalar(c, QStringLiteral("SELECT COUNT(*) FROM Users")).toInt() == 0)
-                            v = refused(RestoreResult::NotABackup,
-                                        QStringLiteral("备份中没有任何操作员，恢复后将无法登录。"),
-                                        QStringLiteral("no operator"));
-                    }
-                }
-            } catch (const db::DbError& e) {
-                v = unreadable(e);
+        QSqlDatabase c = db::addEmbeddedConnection(name, QStringLiteral(":memory:"));
+        if (!c.open())
+            throw Stop{RestoreResult::Failed, QString(), c.lastError().text()};
+        try {
+            schema::buildSchemaAt(c, version);
+            QStringList tables;
+            {
+                db::Sql q(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!' ORDER BY name"));
+                q.exec();
+                while (q.next())
+                    tables << q.value(0).toString();
             }
-            db::setReadDeadline(c, nullptr);
+            for (const QString& t : std::as_const(tables)) {
+                TableLayout l{t, {}, {}};
+                QSqlQuery info(c);
+                info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(t));
+                while (info.next()) {
+                    const QString col = info.value(1).toString();
+                    l.columns << col;
+                    if (!optional.contains(t.toLower() + QLatin1Char('.') + col.toLower()))
+                        l.required.insert(col.toLower());
+                }
+                layout << l;
+            }
+        } catch (const db::DbError& e) {
+            db::forgetStatements(c);
+            c.close();
+            QSqlDatabase::removeDatabase(name);
+            throw Stop{RestoreResult::Failed, QString(), e.message()};
         }
         db::forgetStatements(c);
         c.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return v;
+    return *cache.insert(version, layout);
+}
+
+Stop refusedBy(const db::BackupRefusal& r)
+{
+    switch (r.kind) {
+    case db::BackupRefusal::Kind::NotABackup:
+        return Stop{RestoreResult::NotABackup, r.reason, r.detail};
+    case db::BackupRefusal::Kind::Damaged:
+        return Stop{RestoreResult::Damaged, r.reason, r.detail};
+    case db::BackupRefusal::Kind::Failed:
+        break;
+    }
+    return Stop{RestoreResult::Failed, r.reason, r.detail};
+}
+
+// The backup's version: one this program knows, not newer than its own.
+QString backupVersion(db::BackupRows& rows)
+{
+    QString version;
+    int found = 0;
+    rows.read({QStringLiteral("ver")},
+              [](const QString&, const QStringList& columns) {
+                  return columns.contains(QLatin1String("ver1")) ? QStringList{QStringLiteral("ver1")} : QStringList();
+              },
+              [&](const QString&, const QList<QVariantList>& batch) {
+                  found += int(batch.size());
+                  if (!batch.isEmpty())
+                      version = batch.first().value(0).toString();
+              });
+    if (found == 0)
+        throw Stop{RestoreResult::NotABackup, QStringLiteral("备份中没有版本信息。"), QStringLiteral("no version row")};
+    const QString current = QLatin1String(schema::kCurrentSchemaVersion);
+    if (db::isNewerVersion(version, current))
+        throw Stop{RestoreResult::Failed, QStringLiteral("备份的数据库版本%1高于本程序的版本%2。").arg(version, current),
+                   QStringLiteral("backup version ") + version};
+    if (!schema::knownSchemaVersions().contains(version))
+        throw Stop{RestoreResult::Failed, QStringLiteral("备份的数据库版本“%1”无法识别。").arg(version.left(40)),
+                   QStringLiteral("backup version ") + version};
+    return version;
+}
+
+// Every table of the version is in the backup.
+void checkTables(const db::BackupRows& rows, const QList<TableLayout>& layout)
+{
+    const QSet<QString> have = rows.tables();
+    QStringList missing;
+    for (const TableLayout& l : layout)
+        if (!have.contains(l.name.toLower()))
+            missing << l.name.toLower();
+    if (missing.isEmpty())
+        return;
+    throw Stop{RestoreResult::NotABackup,
+               missing.size() == layout.size()
+                   ? QString()
+                   : QStringLiteral("备份中缺少数据表：%1").arg(missing.mid(0, 5).join(QStringLiteral("、"))),
+               QStringLiteral("missing tables ") + missing.join(QLatin1Char(' '))};
+}
+
+// The backup's rows into `target`, whose schema the program has just built at the backup's
+// version: each table's seed rows give way to the backup's, column by column as the program
+// knows them, through its own INSERT with bound values.
+void copyRows(db::BackupRows& rows, const QList<TableLayout>& layout, const QSqlDatabase& target)
+{
+    QHash<QString, const TableLayout*> byName;
+    QStringList order;
+    for (const TableLayout& l : layout) {
+        byName.insert(l.name.toLower(), &l);
+        order << l.name.toLower();
+    }
+    QHash<QString, QStringList> taken;  // table -> the columns read, as the schema spells them
+    QSet<QString> seen;
+    rows.read(
+        order,
+        [&](const QString& table, const QStringList& columns) {
+            const TableLayout& l = *byName.value(table);
+            QStringList missing;
+            QStringList wanted;
+            QStringList ours;
+            for (const QString& c : l.columns) {
+                if (columns.contains(c.toLower())) {
+                    wanted << c.toLower();
+                    ours << c;
+                } else if (l.required.contains(c.toLower())) {
+                    missing << c;
+                }
+            }
+            if (!missing.isEmpty())
+                throw Stop{RestoreResult::NotABackup,
+                           QStringLiteral("备份中的数据表%1缺少列：%2").arg(l.name, missing.mid(0, 5).join(QStringLiteral("、"))),
+                           QStringLiteral("missing columns of %1: %2").arg(l.name, missing.join(QLatin1Char(' ')))};
+            db::exec(target, QStringLiteral("DELETE FROM %1").arg(l.name));
+            taken.insert(table, ours);
+            seen.insert(table);
+            return wanted;
+        },
+        [&](const QString& table, const QList<QVariantList>& batch) {
+            try {
+                db::insertRows(target, byName.value(table)->name, taken.value(table), batch);
+            } catch (const db::DbError& e) {
+                if (e.isConnectionLost())
+                    throw;
+                throw Stop{RestoreResult::Damaged,
+                           QStringLiteral("备份中数据表%1的数据不能读入。").arg(byName.value(table)->name), e.message()};
+            }
+        });
+    QStringList missing;
+    for (const QString& t : std::as_const(order))
+        if (!seen.contains(t))
+            missing << t;
+    if (!missing.isEmpty())
+        throw Stop{RestoreResult::NotABackup, QStringLiteral("备份中缺少数据表：%1").arg(missing.mid(0, 5).join(QStringLiteral("、"))),
+                   QStringLiteral("no data of ") + missing.join(QLatin1Char(' '))};
+}
+
+// What the database must hold before it replaces the clinic's: an operator (the restore is
+// behind the login), and the program's schema at its current version.
+void finish(const QSqlDatabase& target)
+{
+    if (db::scalar(target, QStringLiteral("SELECT COUNT(*) FROM Users")).toInt() == 0)
+        throw Stop{RestoreResult::NotABackup, QStringLiteral("备份中没有任何操作员，恢复后将无法登录。"),
+                   QStringLiteral("no operator")};
+    db::continueIdentities(target);
+    const db::UpgradeResult r = schema::upgradeSchema(target);
+    if (!r.ok)
+        throw Stop{RestoreResult::Failed, QString(), r.message + QLatin1Char(' ') + r.detail};
 }
 
 // Ends every statement of the program's connection: SQLite will not copy into a database
@@ -262,84 +301,57 @@ void releaseStatements(TFdm& fdm)
     db::forgetStatements(fdm.ADOCon);
 }
 
-// The clients' search text of a backup (its tables, triggers and virtual table) is the
-// system's own derived data: on the private copy it is dropped and made again by the system
-// (at the current version; an older one gets it from the updater after the restore), so no
-// trigger body of the file ever reaches the clinic's database.
-bool remakeClientSearch(const QString& copy, QString* detail)
+// Embedded engine: a new database file is built in a private folder and filled; then it is
+// copied page by page into the live file by SQLite's online backup, in one write transaction
+// that holds the database's write lock from the first page to the last. Every connection, in
+// this program and in the others on the file, reads the restored data from its next statement
+// on; a transaction another program began before the restore cannot commit over it (SQLite
+// refuses it as busy) instead of being written into a file that is gone.
+RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail)
 {
-    const QString name = QStringLiteral("restoresearch_") + QUuid::createUuid().toString(QUuid::Id128);
-    bool ok = false;
+    // Only SQLite opens the database in use and its side files.
+    if (db::isOpenDatabaseFile(backup))
+        throw Stop{RestoreResult::Failed, QStringLiteral("所选文件是正在使用的数据库。"),
+                   QStringLiteral("the chosen file is the database in use")};
+    QTemporaryDir work;
+    if (!work.isValid())
+        throw Stop{RestoreResult::Failed, QString(), QStringLiteral("no temporary folder")};
+    const QString live = QFileInfo(fdm.ADOCon.databaseName()).absolutePath();
+    const auto rows = db::BackupRows::open(fdm.ADOCon, backup, {work.path(), live});
+    const QString version = backupVersion(*rows);
+    const QList<TableLayout>& layout = layoutAt(version);
+    checkTables(*rows, layout);
+
+    const QString made = work.filePath(QStringLiteral("restore.db"));
+    const QString name = QStringLiteral("restorebuild_") + QUuid::createUuid().toString(QUuid::Id128);
+    std::optional<Stop> stop;
     {
-        QSqlDatabase c = db::addEmbeddedConnection(name, copy);
+        QSqlDatabase c = db::addEmbeddedConnection(name, made);
         if (!c.open()) {
-            *detail = c.lastError().text();
+            stop = Stop{RestoreResult::Failed, QString(), c.lastError().text()};
         } else {
             try {
+                schema::buildSchemaAt(c, version);
                 {
                     db::Transaction t(c);
-                    for (auto it = referenceSchema().objects.keyBegin(); it != referenceSchema().objects.keyEnd(); ++it) {
-                        if (!it->startsWith(QLatin1String("trigger ")))
-                            continue;
-                        const QString trigger = it->mid(8);
-                        if (db::isSafeIdentifier(trigger))
-                            db::exec(c, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
-                    }
-                    db::exec(c, QStringLiteral("DROP TABLE IF EXISTS Emp_sstri"));
-                    db::exec(c, QStringLiteral("DROP TABLE IF EXISTS Emp_search"));
+                    copyRows(*rows, layout, c);
                     t.commit();
                 }
-                clientsearch::ensure(c);
-                ok = true;
+                finish(c);
+            } catch (const Stop& s) {
+                stop = s;
             } catch (const db::DbError& e) {
-                *detail = e.message();
+                stop = Stop{RestoreResult::Failed, QString(), e.message()};
             }
             db::forgetStatements(c);
             c.close();
         }
     }
     QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
-// The backup is copied page by page into the live file by SQLite's online backup, in one
-// write transaction that holds the database's write lock from the first page to the last.
-// Every connection, in this program and in the others on the file, reads the restored data
-// from its next statement on; a transaction another program began before the restore cannot
-// commit over it (SQLite refuses it as busy) instead of being written into a file that is gone.
-RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail, QString* reason)
-{
-    const QFileInfo src(backup);
-    if (!src.isFile()) {
-        *detail = QStringLiteral("no such file");
-        return RestoreResult::NotABackup;
-    }
-    // Only SQLite opens the database in use and its side files (a copy would drop its locks).
-    if (db::isOpenDatabaseFile(backup)) {
-        *detail = QStringLiteral("the chosen file is the database in use");
-        *reason = QStringLiteral("所选文件是正在使用的数据库。");
-        return RestoreResult::Failed;
-    }
-    // The backup is read from a private copy, so that neither the check nor the copy changes it.
-    QTemporaryDir work;
-    const QString copy = work.filePath(QStringLiteral("restore.db"));
-    if (!work.isValid() || !QFile::copy(backup, copy)
-        || !QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        *detail = QStringLiteral("cannot copy the backup to a temporary folder");
-        return RestoreResult::Failed;
-    }
-    const Verdict verdict = checkBackup(copy);
-    if (verdict.result != RestoreResult::Restored) {
-        *detail = verdict.detail;
-        *reason = verdict.reason;
-        return verdict.result;
-    }
-    if (!remakeClientSearch(copy, detail)) {
-        *reason = QStringLiteral("备份文件已损坏。");
-        return RestoreResult::Damaged;
-    }
+    if (stop)
+        throw *stop;
     releaseStatements(fdm);
-    switch (db::copyDatabaseFile(fdm.ADOCon, copy, detail)) {
+    switch (db::copyDatabaseFile(fdm.ADOCon, made, detail)) {
     case db::FileCopy::Done:
         return RestoreResult::Restored;
     case db::FileCopy::Busy:
@@ -350,321 +362,39 @@ RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail,
     return RestoreResult::Failed;
 }
 
-struct ToolRun {
-    bool ok = false;
-    QByteArray out;
-    QString err;
-};
-
-ToolRun runTool(const QString& program, const QStringList& args, const QSqlDatabase& con)
-{
-    ToolRun r;
-    QProcess p;
-    p.setProcessEnvironment(db::serverToolEnvironment(con));
-    p.start(program, args);
-    if (!p.waitForStarted()) {
-        r.err = p.errorString();
-        return r;
-    }
-    p.waitForFinished(-1);
-    r.out = p.readAllStandardOutput();
-    r.err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-    r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return r;
-}
-
-// What a pg_dump archive may hold: the system's own tables with their data, indexes,
-// constraints, sequences and column defaults, in the database's schema. The system's function,
-// trigger and extension (those the database in use has) are passed over and made again by the
-// system. Anything else (another function, trigger, view, rule, role, schema, ...) refuses the
-// archive, and so does one that lacks a table of the system.
-struct ArchivePlan {
-    RestoreResult result = RestoreResult::Restored;
-    QString reason;
-    QString detail;
-    QStringList list;  // the archive's list with the entries passed over commented out
-};
-
-QSet<QString> namesOf(const QSqlDatabase& con, const QString& sql)
-{
-    QSet<QString> out;
-    db::Sql q(con, sql);
-    q.exec();
-    while (q.next())
-        out.insert(q.value(0).toString().toLower());
-    return out;
-}
-
-ArchivePlan planArchive(const QSqlDatabase& con, const QString& toc)
-{
-    const QString schema = db::scalar(con, QStringLiteral("SELECT current_schema()")).toString();
-    QSet<QString> tables = namesOf(con, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname=current_schema()"));
-    const ReferenceSchema& ref = referenceSchema();
-    for (auto it = ref.objects.keyBegin(); it != ref.objects.keyEnd(); ++it)
-        if (it->startsWith(QLatin1String("table ")))
-            tables.insert(it->mid(6));
-    // As the archive's list names them: name and argument types, no argument names.
-    const QSet<QString> ownFunctions = namesOf(
-        con, QStringLiteral("SELECT p.proname || '(' || oidvectortypes(p.proargtypes) || ')' FROM pg_proc p"
-                            " JOIN pg_namespace n ON n.oid=p.pronamespace WHERE n.nspname=current_schema()"));
-    const QSet<QString> ownTriggers = namesOf(
-        con, QStringLiteral("SELECT c.relname || ' ' || t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid=t.tgrelid"
-                            " JOIN pg_namespace n ON n.oid=c.relnamespace WHERE NOT t.tgisinternal"
-                            " AND n.nspname=current_schema()"));
-    const QSet<QString> ownExtensions = namesOf(con, QStringLiteral("SELECT extname FROM pg_extension"));
-
-    // Entry kinds, longest first so that "TABLE DATA" is not read as "TABLE".
-    static const QStringList kept{QStringLiteral("SEQUENCE OWNED BY"), QStringLiteral("FK CONSTRAINT"),
-                                  QStringLiteral("TABLE DATA"),        QStringLiteral("SEQUENCE SET"),
-                                  QStringLiteral("CONSTRAINT"),        QStringLiteral("SEQUENCE"),
-                                  QStringLiteral("DEFAULT"),           QStringLiteral("INDEX"),
-                                  QStringLiteral("TABLE")};
-    static const QRegularExpression entry(QStringLiteral("^\\d+;\\s+\\d+\\s+\\d+\\s+(.*)$"));
-    ArchivePlan plan;
-    QSet<QString> withTable, withData;
-    auto foreign = [&plan](const QString& what) {
-        plan.result = RestoreResult::NotABackup;
-        plan.reason = QStringLiteral("备份中含有本系统以外的内容：%1").arg(what.left(80));
-        plan.detail = QStringLiteral("foreign archive entry: ") + what;
-        return plan;
-    };
-    for (const QString& line : toc.split(QLatin1Char('\n'))) {
-        const auto m = entry.match(line.trimmed());
-        if (!m.hasMatch()) {
-            plan.list << line;  // comments and blank lines
-            continue;
-        }
-        const QString rest = m.captured(1).trimmed();
-        QString kind;
-        for (const QString& k : kept)
-            if (rest.startsWith(k + QLatin1Char(' '))) {
-                kind = k;
-                break;
-            }
-        const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (!kind.isEmpty()) {
-            const QStringList after = rest.mid(kind.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (after.size() < 2 || after[0] != schema)
-                return foreign(rest);
-            if (kind == QLatin1String("TABLE") || kind == QLatin1String("TABLE DATA")) {
-                const QString table = after[1].toLower();
-                if (!tables.contains(table))
-                    return foreign(rest);
-                (kind == QLatin1String("TABLE") ? withTable : withData).insert(table);
-            }
-            plan.list << line;
-            continue;
-        }
-        // The system's own pieces that the system makes itself: passed over.
-        bool own = false;
-        if (words.size() >= 3 && words[0] == QLatin1String("FUNCTION") && words[1] == schema) {
-            // Name and argument types up to the closing parenthesis: the types hold spaces
-            // ("character varying, numeric"), and the owner follows.
-            const QString signature = rest.mid(rest.indexOf(words[2]));
-            own = ownFunctions.contains(signature.left(signature.lastIndexOf(QLatin1Char(')')) + 1).toLower());
-        }
-        else if (words.size() >= 4 && words[0] == QLatin1String("TRIGGER") && words[1] == schema)
-            own = ownTriggers.contains(words[2].toLower() + QLatin1Char(' ') + words[3].toLower());
-        else if (words.size() >= 3 && words[0] == QLatin1String("EXTENSION") && words[1] == QLatin1String("-"))
-            own = ownExtensions.contains(words[2].toLower());
-        else if (words.size() >= 4 && words[0] == QLatin1String("COMMENT") && words[1] == QLatin1String("-")
-                 && words[2] == QLatin1String("EXTENSION"))
-            own = ownExtensions.contains(words[3].toLower());
-        if (!own)
-            return foreign(rest);
-        plan.list << QLatin1Char(';') + line;
-    }
-    QStringList missing;
-    for (const QString& t : ref.required)
-        if (!withTable.contains(t) || !withData.contains(t))
-            missing << t;
-    if (!missing.isEmpty()) {
-        missing.sort();
-        plan.result = RestoreResult::NotABackup;
-        plan.reason = missing.size() == int(ref.required.size())
-            ? QString()
-            : QStringLiteral("备份中缺少数据表：%1").arg(missing.mid(0, 5).join(QStringLiteral("、")));
-        plan.detail = QStringLiteral("missing tables ") + missing.join(QLatin1Char(' '));
-    }
-    return plan;
-}
-
-// Whether the archive's operators table holds a row (the restore is behind the login).
-bool holdsAnOperator(const QString& program, const QString& file, const QSqlDatabase& con)
-{
-    const ToolRun rows = runTool(program, {QStringLiteral("--data-only"), QStringLiteral("--table=users"),
-                                           QStringLiteral("--file=-"), file}, con);
-    if (!rows.ok)
-        return false;
-    bool inCopy = false;
-    for (const QByteArray& line : rows.out.split('\n')) {
-        if (inCopy)
-            return line != "\\.";
-        inCopy = line.startsWith("COPY ");
-    }
-    return false;
-}
-
-RestoreResult restoreServer(TFdm& fdm, const QString& backup, QString* detail, QString* reason)
+// Server engine: one transaction of the program's connection that first takes every table at
+// once, so that no desk can hold one table that the restore needs while it waits for another (a
+// deadlock half-way through). Desks in the middle of a save are waited for; a desk stalled
+// inside its save loses its session to the server meanwhile. Past the wait the restore gives up
+// as busy and nothing has changed; desks that come later wait until it is over. Inside it the
+// schema is dropped and built again by the program at the backup's version, filled with the
+// archive's rows and brought to the current version; any failure rolls all of it back.
+RestoreResult restoreServer(TFdm& fdm, const QString& backup)
 {
     const QSqlDatabase& con = fdm.ADOCon;
-    const QFileInfo src(backup);
-    if (!src.isFile()) {
-        *detail = QStringLiteral("no such file");
-        return RestoreResult::NotABackup;
-    }
-    // An absolute path never reads as an option of the tool.
-    const QString file = src.absoluteFilePath();
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.read(5) != QByteArrayLiteral("PGDMP")) {
-        *detail = QStringLiteral("not a pg_dump archive");
-        return RestoreResult::NotABackup;
-    }
-    f.close();
-    const QString program = db::serverTool(QStringLiteral("pg_restore"));
-    if (program.isEmpty()) {
-        *detail = QStringLiteral("pg_restore not found");
-        return RestoreResult::Failed;
-    }
-    // What the archive holds, before anything runs.
-    const ToolRun list = runTool(program, {QStringLiteral("--list"), file}, con);
-    if (!list.ok) {
-        *detail = list.err;
-        return RestoreResult::NotABackup;
-    }
-    ArchivePlan plan;
+    const auto rows = db::BackupRows::open(con, backup, {});
+    const QString version = backupVersion(*rows);
+    const QList<TableLayout>& layout = layoutAt(version);
+    checkTables(*rows, layout);
     try {
-        plan = planArchive(con, QString::fromUtf8(list.out));
+        db::Transaction t(con);
+        db::lockAllTables(con, kRestoreLockWaitMs, kRestoreLockTryMs);
+        db::clearSchema(con);
+        schema::buildSchemaAt(con, version);
+        copyRows(*rows, layout, con);
+        finish(con);
+        t.commit();
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
-        *detail = e.message();
-        return RestoreResult::Failed;
+        if (db::failureKind(con, e.sqlError()) == db::FailureKind::Busy)
+            return RestoreResult::Busy;
+        throw Stop{RestoreResult::Failed, QString(), e.message()};
     }
-    if (plan.result != RestoreResult::Restored) {
-        *detail = plan.detail;
-        *reason = plan.reason;
-        return plan.result;
-    }
-    if (!holdsAnOperator(program, file, con)) {
-        *detail = QStringLiteral("no operator");
-        *reason = QStringLiteral("备份中没有任何操作员，恢复后将无法登录。");
-        return RestoreResult::NotABackup;
-    }
-    QTemporaryDir work;
-    const QString listFile = work.filePath(QStringLiteral("restore.list"));
-    {
-        QFile l(listFile);
-        if (!work.isValid() || !l.open(QIODevice::WriteOnly)) {
-            *detail = QStringLiteral("cannot write the restore list");
-            return RestoreResult::Failed;
-        }
-        l.write(plan.list.join(QLatin1Char('\n')).toUtf8() + '\n');
-    }
-    const QString dbname = con.databaseName();
-    if (!db::isSafeIdentifier(dbname)) {
-        *detail = QStringLiteral("database name not accepted");
-        return RestoreResult::Failed;
-    }
-    // The archive as statements (no connection): the system's tables dropped and made again.
-    const QString script = work.filePath(QStringLiteral("restore.sql"));
-    const ToolRun made = runTool(program,
-                                 {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
-                                  QStringLiteral("--no-privileges"), QStringLiteral("--use-list=") + listFile,
-                                  QStringLiteral("--file=") + script, file},
-                                 con);
-    if (!made.ok) {
-        *detail = made.err;
-        return RestoreResult::Failed;
-    }
-    // One transaction that first takes every table of the database at once, so that no desk
-    // can hold one table that the restore needs while it waits for another (a deadlock half-way
-    // through). Desks in the middle of a save are waited for; a desk stalled inside its save
-    // loses its session to the server meanwhile. Past the wait the restore gives up as busy and
-    // nothing has changed; desks that come later wait until it is over.
-    QStringList tables;
-    try {
-        db::Sql q(con, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname=current_schema() ORDER BY tablename"));
-        q.exec();
-        while (q.next())
-            tables << q.value(0).toString();
-    } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        *detail = e.message();
-        return RestoreResult::Failed;
-    }
-    for (const QString& t : std::as_const(tables))
-        if (!db::isSafeIdentifier(t)) {
-            *detail = QStringLiteral("table name not accepted: ") + t;
-            return RestoreResult::Failed;
-        }
-    const QString lockFile = work.filePath(QStringLiteral("lock.sql"));
-    {
-        QFile l(lockFile);
-        if (!l.open(QIODevice::WriteOnly)) {
-            *detail = QStringLiteral("cannot write the lock statement");
-            return RestoreResult::Failed;
-        }
-        // Each try waits a moment in the queue (so that desks coming later wait behind it) but
-        // gives up before the server would look for a deadlock, leaving the desk it crossed to
-        // finish; tries go on until the wait is over, then the restore fails as busy (55P03).
-        QString sql = QStringLiteral("SET lock_timeout = %1;\n").arg(kRestoreLockTryMs);
-        if (!tables.isEmpty())
-            sql += QStringLiteral("DO $$ DECLARE until timestamptz := clock_timestamp() + interval '%1 milliseconds';"
-                                  " BEGIN LOOP BEGIN LOCK TABLE %2 IN ACCESS EXCLUSIVE MODE; RETURN;"
-                                  " EXCEPTION WHEN lock_not_available OR deadlock_detected THEN"
-                                  " IF clock_timestamp() > until THEN RAISE; END IF; END; END LOOP; END $$;\n")
-                       .arg(kRestoreLockWaitMs)
-                       .arg(tables.join(QStringLiteral(", ")));
-        sql += QStringLiteral("SET lock_timeout = %1;\n").arg(kRestoreLockWaitMs);
-        l.write(sql.toUtf8());
-    }
-    const QString psql = db::serverTool(QStringLiteral("psql"));
-    if (psql.isEmpty()) {
-        *detail = QStringLiteral("psql not found");
-        return RestoreResult::Failed;
-    }
-    QStringList args{QStringLiteral("--no-psqlrc"), QStringLiteral("--quiet"), QStringLiteral("--single-transaction"),
-                     QStringLiteral("--set=ON_ERROR_STOP=1"), QStringLiteral("--set=VERBOSITY=verbose"),
-                     QStringLiteral("--no-password")};
-    if (!con.hostName().isEmpty())
-        args << QStringLiteral("--host=") + con.hostName();
-    if (con.port() > 0)
-        args << QStringLiteral("--port=") + QString::number(con.port());
-    if (!con.userName().isEmpty())
-        args << QStringLiteral("--username=") + con.userName();
-    args << QStringLiteral("--dbname=") + dbname << QStringLiteral("--file=") + lockFile
-         << QStringLiteral("--file=") + script;
-    const ToolRun run = runTool(psql, args, con);
-    if (!run.ok) {
-        *detail = run.err;
-        // Lock not available, deadlock: another desk's work; nothing of the restore remains.
-        static const QRegularExpression busy(QStringLiteral("ERROR:\\s+(55P03|40P01)"));
-        return busy.match(run.err).hasMatch() ? RestoreResult::Busy : RestoreResult::Failed;
-    }
-    // The clients' search text, its function and trigger are the system's own: made again by the
-    // system rather than taken from the archive (the updater does it after a restore of an older
-    // version).
-    dbfailure::done("client search text after the restore", [&] {
-        db::exec(con, QStringLiteral("DROP TABLE IF EXISTS Emp_search"));
-        clientsearch::ensure(con);
-    });
     return RestoreResult::Restored;
 }
 
 } // namespace
-
-bool isEmbeddedBackup(const QString& file)
-{
-    if (!QFileInfo(file).isFile() || db::isOpenDatabaseFile(file))
-        return false;
-    QTemporaryDir dir;
-    const QString copy = dir.filePath(QStringLiteral("check.db"));
-    return dir.isValid() && QFile::copy(file, copy)
-        && QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        && checkBackup(copy).result == RestoreResult::Restored;
-}
 
 RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail, QString* reason)
 {
@@ -679,9 +409,20 @@ RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail, QSt
         d = QStringLiteral("no connection");
         return RestoreResult::Failed;
     }
-    return db::dialectFor(fdm.ADOCon).backupForm() == db::BackupForm::DumpArchive
-        ? restoreServer(fdm, backupFile, &d, &why)
-        : restoreEmbedded(fdm, backupFile, &d, &why);
+    try {
+        return db::dialectFor(fdm.ADOCon).backupForm() == db::BackupForm::DumpArchive
+            ? restoreServer(fdm, backupFile)
+            : restoreEmbedded(fdm, backupFile, &d);
+    } catch (const Stop& s) {
+        d = s.detail;
+        why = s.reason;
+        return s.result;
+    } catch (const db::BackupRefusal& r) {
+        const Stop s = refusedBy(r);
+        d = s.detail;
+        why = s.reason;
+        return s.result;
+    }
 }
 
 QString updaterPath(const QString& appDir)

@@ -40,25 +40,25 @@ enum class RestoreResult {
     Busy,        // another program kept the database's write lock past the wait; nothing changed
     Damaged,     // the backup is damaged or cannot be read in time; nothing changed
 };
-// Restores the program's database (fdm's connection) from a backup file:
-// Before anything changes the backup is checked; *reason then gets the operator's words for
-// a refusal (empty when there is nothing to add).
-// embedded engine: the file must be an SQLite database of this system that passes SQLite's
-// integrity check, holds every table of the system and nothing foreign, its version row and
-// at least one operator, each read under a time limit;
-// it is copied into the live database file in place, by SQLite's online backup under the
-// database's write lock, so that every connection to the file, this program's and other
-// programs', goes on with the restored data; the connection stays open.
-// server engine: the file must be a pg_dump archive that holds the system's tables and nothing
-// foreign; it is restored into the connected database in one transaction that first takes
-// every table at once (desks in the middle of a save are waited for, then the restore gives up
-// as Busy with nothing changed), the password passed through the environment. *detail gets a
-// reason for the log when it fails.
+// Restores the program's database (fdm's connection) from a backup file. A backup brings rows
+// only: the database that results is built by the program's own schema (at the backup's
+// version, then the update steps to the current one), and of the backup only the rows of the
+// system's tables are taken, column by column as the program knows them, through the program's
+// own statements with bound values; nothing the backup holds as SQL is run or kept.
+// Before anything is copied the file is checked (size against the free space where it is
+// written, not far larger than it is on disk); a backup without the system's tables or their
+// columns, without a version this program knows (or with a newer one), without an operator,
+// or whose rows cannot be read is refused, and the live database stays as it was. *reason then
+// gets the operator's words (empty when there is nothing to add); *detail a reason for the log.
+// embedded engine: the backup is opened read-only; a new file is built and filled, then copied
+// into the live database file in place, by SQLite's online backup under the database's write
+// lock, so that every connection to the file, this program's and other programs', goes on with
+// the restored data; the connection stays open.
+// server engine: the pg_dump archive's table data is read through pg_restore --data-only; the
+// schema is built again and filled in one transaction of the program's connection that first
+// takes every table at once (desks in the middle of a save are waited for, then the restore
+// gives up as Busy with nothing changed).
 RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail = nullptr, QString* reason = nullptr);
-
-// Whether a file is an SQLite backup of this system that the restore takes (checked on a copy,
-// never changed).
-bool isEmbeddedBackup(const QString& file);
 
 // The schema updater beside the program, started after a restore (not awaited).
 QString updaterPath(const QString& appDir);

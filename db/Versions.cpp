@@ -94,6 +94,41 @@ QList<db::SchemaStep> schemaSteps(const QSqlDatabase& db)
     return {s1, s2, s3};
 }
 
+QStringList knownSchemaVersions()
+{
+    QStringList out;
+    for (const db::SchemaStep& s : schemaSteps(QSqlDatabase()))
+        out << s.from;
+    return out << QLatin1String(kCurrentSchemaVersion);
+}
+
+QList<QPair<QString, QList<QPair<QString, QString>>>> unversionedColumns()
+{
+    // The charge item of a stay fee standard, as the boarding standards have theirs: the stay's
+    // charge line bills under that item and its category.
+    return {{QStringLiteral("Xt_zybz"),
+             {{QStringLiteral("bzGlbm"), QStringLiteral("VARCHAR(50)")},
+              {QStringLiteral("bzGlmc"), QStringLiteral("VARCHAR(200)")}}}};
+}
+
+void buildSchemaAt(const QSqlDatabase& db, const QString& version)
+{
+    if (!knownSchemaVersions().contains(version))
+        throw db::DbError(QStringLiteral("unknown schema version %1").arg(version), QSqlError(), false, false);
+    createSchema(db);
+    QList<db::SchemaStep> steps;
+    for (const db::SchemaStep& s : schemaSteps(db)) {
+        if (s.from == version)
+            break;
+        steps << s;
+    }
+    const db::UpgradeResult r = db::applySchemaSteps(db, steps, {version, &storedSchemaVersion});
+    if (!r.ok)
+        throw db::DbError(r.message + QLatin1Char(' ') + r.detail, QSqlError(), false, false);
+    for (const auto& [table, columns] : unversionedColumns())
+        db::addMissingColumns(db, table, columns);
+}
+
 db::UpgradeResult upgradeSchema(const QSqlDatabase& db)
 {
     db::UpgradeResult result = db::applySchemaSteps(db, schemaSteps(db), {QLatin1String(kCurrentSchemaVersion), &storedSchemaVersion});
@@ -112,12 +147,9 @@ db::UpgradeResult upgradeSchema(const QSqlDatabase& db)
     } catch (const db::DbError& e) {
         qWarning() << "stock index not added, the current stock list reads the batches:" << e.message();
     }
-    // The charge item of a stay fee standard, as the boarding standards have theirs: the stay's
-    // charge line bills under that item and its category.
     try {
-        db::addMissingColumns(db, QStringLiteral("Xt_zybz"),
-                              {{QStringLiteral("bzGlbm"), QStringLiteral("VARCHAR(50)")},
-                               {QStringLiteral("bzGlmc"), QStringLiteral("VARCHAR(200)")}});
+        for (const auto& [table, columns] : unversionedColumns())
+            db::addMissingColumns(db, table, columns);
     } catch (const db::DbError& e) {
         result.ok = false;
         result.message = QStringLiteral("升级失败！");

@@ -28,6 +28,19 @@ QList<db::SchemaStep> schemaSteps(const QSqlDatabase& db);
 // without a version of its own (the clients' search text, the stay fee standard's charge item).
 db::UpgradeResult upgradeSchema(const QSqlDatabase& db);
 
+// The versions this program knows, oldest first: every step's "from" and the current one.
+QStringList knownSchemaVersions();
+
+// Columns that no version of their own brings (added to any database that lacks them): table,
+// then (name, SQL type) of each.
+QList<QPair<QString, QList<QPair<QString, QString>>>> unversionedColumns();
+
+// Fills an empty database with the schema as it stands at `version` (one of
+// knownSchemaVersions()): the delivered schema at "1.0", the steps up to that version, and the
+// unversioned columns; no search text, no server routines. upgradeSchema() takes it on from
+// there. Throws DbError on failure.
+void buildSchemaAt(const QSqlDatabase& db, const QString& version);
+
 // Fills an empty database: the delivered schema at "1.0", then the steps to the current
 // version. False with the reason in *error when any of it fails.
 bool buildSchema(const QSqlDatabase& db, QString* error = nullptr);

@@ -139,4 +139,62 @@ FileCopy copyDatabaseFile(const QSqlDatabase& target, const QString& file, QStri
     return result;
 }
 
+void lockAllTables(const QSqlDatabase& con, int waitMs, int tryMs)
+{
+    if (engineOf(con) != Engine::Postgres)
+        return;
+    exec(con, QStringLiteral("SET LOCAL lock_timeout = %1").arg(tryMs));
+    exec(con, QStringLiteral(
+                  "DO $$ DECLARE until timestamptz := clock_timestamp() + interval '%1 milliseconds'; tables text;"
+                  " BEGIN SELECT string_agg(format('%I', tablename), ', ') INTO tables FROM pg_tables"
+                  " WHERE schemaname=current_schema(); IF tables IS NULL THEN RETURN; END IF;"
+                  " LOOP BEGIN EXECUTE 'LOCK TABLE ' || tables || ' IN ACCESS EXCLUSIVE MODE'; RETURN;"
+                  " EXCEPTION WHEN lock_not_available OR deadlock_detected THEN"
+                  " IF clock_timestamp() > until THEN RAISE; END IF; END; END LOOP; END $$")
+                  .arg(waitMs));
+    exec(con, QStringLiteral("SET LOCAL lock_timeout = %1").arg(waitMs));
+    exec(con, QStringLiteral("SET LOCAL idle_in_transaction_session_timeout = 0"));
+}
+
+void clearSchema(const QSqlDatabase& con)
+{
+    if (engineOf(con) != Engine::Postgres)
+        return;
+    // Names quoted by the server (%I): whatever a table is called, it goes. Objects that belong to
+// an extension or to a table (identity sequences) go with their owner or stay with it.
+    exec(con, QStringLiteral(
+                  "DO $$ DECLARE r record; BEGIN"
+                  " FOR r IN SELECT c.relname, c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid=c.relnamespace"
+                  "  WHERE n.nspname=current_schema() AND c.relkind IN ('r','p','v','m','f','S')"
+                  "  AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid='pg_class'::regclass"
+                  "   AND d.objid=c.oid AND d.deptype IN ('e','i','a')) LOOP"
+                  "  EXECUTE format('DROP %s IF EXISTS %I CASCADE', CASE r.relkind WHEN 'v' THEN 'VIEW'"
+                  "   WHEN 'm' THEN 'MATERIALIZED VIEW' WHEN 'f' THEN 'FOREIGN TABLE' WHEN 'S' THEN 'SEQUENCE'"
+                  "   ELSE 'TABLE' END, r.relname);"
+                  " END LOOP;"
+                  " FOR r IN SELECT p.oid::regprocedure AS sig, p.prokind FROM pg_proc p"
+                  "  JOIN pg_namespace n ON n.oid=p.pronamespace WHERE n.nspname=current_schema()"
+                  "  AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid='pg_proc'::regclass"
+                  "   AND d.objid=p.oid AND d.deptype='e') LOOP"
+                  "  EXECUTE format('DROP %s IF EXISTS %s CASCADE', CASE r.prokind WHEN 'p' THEN 'PROCEDURE'"
+                  "   WHEN 'a' THEN 'AGGREGATE' ELSE 'FUNCTION' END, r.sig);"
+                  " END LOOP; END $$"));
+}
+
+void continueIdentities(const QSqlDatabase& con)
+{
+    if (engineOf(con) != Engine::Postgres)
+        return;
+    exec(con, QStringLiteral(
+                  "DO $$ DECLARE r record; m bigint; BEGIN"
+                  " FOR r IN SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid=a.attrelid"
+                  "  JOIN pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname=current_schema()"
+                  "  AND a.attidentity<>'' AND NOT a.attisdropped LOOP"
+                  "  EXECUTE format('SELECT max(%I) FROM %I', r.attname, r.relname) INTO m;"
+                  "  IF m IS NOT NULL THEN"
+                  "   PERFORM setval(pg_get_serial_sequence(format('%I', r.relname), r.attname), m);"
+                  "  END IF;"
+                  " END LOOP; END $$"));
+}
+
 } // namespace db

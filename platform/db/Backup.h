@@ -40,4 +40,18 @@ enum class FileCopy { Done, Busy, Failed };
 // its statements on `target` first. *detail gets the reason when it fails.
 FileCopy copyDatabaseFile(const QSqlDatabase& target, const QString& file, QString* detail);
 
+// A restore on the server runs in one transaction of the program's connection; these run inside
+// it (the embedded engine builds a new file instead and needs none of them).
+// Takes every table of the connection's schema at once, in tries of `tryMs` (shorter than the
+// server's deadlock check, so that a desk crossed is left to finish) until `waitMs` have passed;
+// then throws the lock timeout (55P03). The rest of the transaction waits up to `waitMs` for a
+// lock and is not ended as idle while the restore reads its file.
+void lockAllTables(const QSqlDatabase& con, int waitMs, int tryMs);
+// Drops every table, view, sequence and routine of the connection's schema that no extension
+// owns: the schema is then built again by the program.
+void clearSchema(const QSqlDatabase& con);
+// Sets each identity column's counter after the highest value its table holds (the embedded
+// engine's AUTOINCREMENT keeps after inserted values by itself).
+void continueIdentities(const QSqlDatabase& con);
+
 } // namespace db

@@ -55,6 +55,29 @@ QString serverOptions()
         .arg(kIdleInTransactionMs);
 }
 
+// The embedded database lives in the program's folder: a name that is a path (a separator in
+// it, "." or "..") would open and take over a file somewhere else. Empty when the name is
+// acceptable.
+QString embeddedNameRefusal(const ConnParams& p)
+{
+    const QString name = p.database.trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
+        return QStringLiteral("数据库名称不能含有路径，本机数据库只能放在程序文件夹中：%1").arg(name);
+    return QString();
+}
+
+// Why the embedded file cannot be written: the file itself, or the folder that must take its
+// side files (the write-ahead log) although the file could be written.
+QString readOnlyReason(const ConnParams& p)
+{
+    const QString file = p.embeddedFile();
+    const QFileInfo fi(file);
+    if (fi.isWritable() && !QFileInfo(fi.absolutePath()).isWritable())
+        return QStringLiteral("数据库文件所在的文件夹是只读的，不能写入：%1").arg(fi.absolutePath());
+    return QStringLiteral("数据库文件是只读的，不能写入：%1").arg(file);
+}
+
 } // namespace
 
 QString ConnParams::host() const
@@ -80,6 +103,11 @@ QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* err
     closeDatabase(name);
     QSqlDatabase db;
     if (p.isEmbedded()) {
+        if (const QString refusal = embeddedNameRefusal(p); !refusal.isEmpty()) {
+            if (error)
+                *error = refusal;
+            return QSqlDatabase();
+        }
         const QString file = p.embeddedFile();
         // SQLite would take a missing or empty file for a new database and the program would
         // go on with no data: both are refused by name.
@@ -122,7 +150,7 @@ QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* err
             const QString mode = scalar(db, QStringLiteral("PRAGMA journal_mode=WAL")).toString();
             if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
                 if (error)
-                    *error = QStringLiteral("数据库文件是只读的，不能写入：%1").arg(p.embeddedFile());
+                    *error = readOnlyReason(p);
                 db.close();
                 return QSqlDatabase();
             }
@@ -135,7 +163,7 @@ QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* err
         if (error) {
             *error = e.message();
             if (p.isEmbedded() && failureKind(db, e.sqlError()) == FailureKind::ReadOnly)
-                *error = QStringLiteral("数据库文件是只读的，不能写入：%1").arg(p.embeddedFile());
+                *error = readOnlyReason(p);
         }
         db.close();
         return QSqlDatabase();
@@ -181,6 +209,11 @@ bool createDatabase(const ConnParams& p, const SchemaBuilder& build, QString* er
 {
     const QString conn = QStringLiteral("create_") + QUuid::createUuid().toString(QUuid::Id128);
     if (p.isEmbedded()) {
+        if (const QString refusal = embeddedNameRefusal(p); !refusal.isEmpty()) {
+            if (error)
+                *error = refusal;
+            return false;
+        }
         const QString file = p.embeddedFile();
         if (QFile::exists(file)) {
             if (error)

@@ -31,7 +31,9 @@ struct ConnParams {
 };
 
 // Opens a connection under `name` (replacing one of that name). A missing embedded file is a
-// failure, never a fresh empty database. On failure returns an invalid/closed database and
+// failure, never a fresh empty database; the embedded file is always in appDir, and a database
+// name that holds a path is refused with the reason. A file that cannot be written, or a
+// folder that cannot take its side files, is named in the reason. On failure returns an invalid/closed database and
 // fills *error.
 QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* error = nullptr);
 void closeDatabase(const QString& name);
@@ -47,7 +49,7 @@ using SchemaBuilder = std::function<bool(const QSqlDatabase&, QString*)>;
 
 // Makes a new database and fills it with `build`: the embedded file, or a database on the
 // server (created through its "postgres" database). Refuses when the embedded file already
-// exists; an embedded file that cannot be filled is removed again.
+// exists or its name holds a path; an embedded file that cannot be filled is removed again.
 bool createDatabase(const ConnParams& p, const SchemaBuilder& build, QString* error = nullptr);
 
 } // namespace db

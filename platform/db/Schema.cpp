@@ -66,6 +66,8 @@ bool versionNumbers(const QString& text, int* major, int* minor)
     return true;
 }
 
+} // namespace
+
 bool isNewerVersion(const QString& stored, const QString& current)
 {
     int major = 0, minor = 0, curMajor = 0, curMinor = 0;
@@ -74,8 +76,6 @@ bool isNewerVersion(const QString& stored, const QString& current)
         return false;
     return major > curMajor || (major == curMajor && minor > curMinor);
 }
-
-} // namespace
 
 void addMissingColumns(const QSqlDatabase& db, const QString& table, const QList<QPair<QString, QString>>& columns)
 {

@@ -44,6 +44,9 @@ struct UpgradeResult {
 // reported and nothing is run.
 UpgradeResult applySchemaSteps(const QSqlDatabase& db, const QList<SchemaStep>& steps, const SchemaVersions& versions);
 
+// Whether a version text "major.minor" is newer than `current` (false when either is no such text).
+bool isNewerVersion(const QString& stored, const QString& current);
+
 // Adds the columns (name, SQL type) a table lacks, each in its own transaction. Names and types
 // are checked all the same; throws DbError on failure.
 void addMissingColumns(const QSqlDatabase& db, const QString& table, const QList<QPair<QString, QString>>& columns);

@@ -23,11 +23,6 @@ QString quoted(const QString& name)
 
 DbError setupError(const QString& text) { return DbError(text, QSqlError(), false, false); }
 
-// The server's own roles that reach beyond one database: its files, its programs, every table.
-const char* const kServerWideRoles =
-    "'pg_execute_server_program','pg_read_server_files','pg_write_server_files','pg_read_all_data',"
-    "'pg_write_all_data'";
-
 } // namespace
 
 ServerSetup::ServerSetup(const ConnParams& admin)
@@ -50,14 +45,14 @@ ServerSetup::LoginState ServerSetup::loginState(const QString& login, QStringLis
              .isValid())
         return LoginState::Absent;
     // The login itself and every role it belongs to, directly or through other roles: a member
-    // may SET ROLE to any of them and act with its attributes.
+    // may SET ROLE to any of them and act with its rights. pg_database_owner holds only the
+    // owner of the database the query runs in, as the owner itself.
     Sql q(con, QStringLiteral("SELECT r.rolname, r.rolsuper, r.rolcreatedb, r.rolcreaterole, r.rolreplication, "
-                              "r.rolbypassrls, r.rolname IN (%1) FROM pg_roles r "
-                              "WHERE pg_has_role(:n, r.oid, 'MEMBER') "
-                              "AND (r.rolsuper OR r.rolcreatedb OR r.rolcreaterole OR r.rolreplication "
-                              "OR r.rolbypassrls OR r.rolname IN (%1)) ORDER BY r.rolname")
-                  .arg(QLatin1String(kServerWideRoles)));
-    q.bind(QStringLiteral(":n"), login).exec();
+                              "r.rolbypassrls FROM pg_roles r "
+                              "WHERE pg_has_role(:n, r.oid, 'MEMBER') AND r.rolname<>'pg_database_owner' "
+                              "AND (r.rolname<>:m OR r.rolsuper OR r.rolcreatedb OR r.rolcreaterole "
+                              "OR r.rolreplication OR r.rolbypassrls) ORDER BY r.rolname"));
+    q.bind(QStringLiteral(":n"), login).bind(QStringLiteral(":m"), login).exec();
     static const char* const attributes[] = {"SUPERUSER", "CREATEDB", "CREATEROLE", "REPLICATION", "BYPASSRLS"};
     QStringList own;
     QStringList through;
@@ -69,7 +64,7 @@ ServerSetup::LoginState ServerSetup::loginState(const QString& login, QStringLis
                 what << QLatin1String(attributes[i]);
         if (role == login)
             own = what;
-        else if (q.value(6).toBool())
+        else if (what.isEmpty())
             through << role;
         else
             through << role + QLatin1Char('(') + what.join(QLatin1Char(' ')) + QLatin1Char(')');

@@ -25,10 +25,10 @@ public:
 
     // Names are checked against [A-Za-z0-9_]+ and quoted; a bad name throws DbError.
     // The programs need a login that can log in and own its database, nothing more: one that is
-    // (or through a role it belongs to may act as) a superuser, may create databases or logins,
-    // replicate, bypass row security, or belongs to a role that reads or writes the server's
-    // files, runs programs on the server or reads or writes every table is too powerful;
-    // *excess then lists what it has.
+    // a superuser, may create databases or logins, replicate or bypass row security, or is a
+    // member of any role at all (a member may act as that role: the server's own roles that
+    // read its files or signal its sessions, another clinic's programs' login) is too
+    // powerful; *excess then lists what it has.
     LoginState loginState(const QString& login, QStringList* excess = nullptr) const;
     // The login that owns the database; empty when there is no such database.
     QString databaseOwner(const QString& database) const;

@@ -85,10 +85,22 @@ private slots:
         }
     }
 
-    // A read-only file not yet in write-ahead-log mode: the reason names the file. Run as a user
-    // the file's rights bind (root is not bound by them).
-    void readOnlyFileOutOfLogModeSaysSo()
+    // A database that cannot be written, not yet in write-ahead-log mode: the reason names the
+    // file when the file is read-only, and the folder when only the folder is (it cannot take
+    // the log beside the file). Run as a user the rights bind (root is not bound by them).
+    void readOnlyFileOrFolderSaysWhich_data()
     {
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<int>("dirMode");
+        QTest::addColumn<bool>("folderNamed");
+        QTest::newRow("read-only file") << 0400 << 0755 << false;
+        QTest::newRow("read-only folder") << 0600 << 0555 << true;
+    }
+    void readOnlyFileOrFolderSaysWhich()
+    {
+        QFETCH(int, fileMode);
+        QFETCH(int, dirMode);
+        QFETCH(bool, folderNamed);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("Quvela.db"));
         {
@@ -100,13 +112,13 @@ private slots:
             c.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("plain"));
-        setMode(file, 0400);
+        setMode(file, fileMode);
         const bool root = ::geteuid() == 0;
         if (root) {
-            setMode(dir.path(), 0755);
             QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), kNobody, kNobody), 0);
             QCOMPARE(::chown(QFile::encodeName(file).constData(), kNobody, kNobody), 0);
         }
+        setMode(dir.path(), dirMode);
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kChildEnv), file);
@@ -118,10 +130,48 @@ private slots:
             });
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForFinished(30000));
+        setMode(dir.path(), 0700);
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
-                 QStringLiteral("数据库文件是只读的，不能写入：%1").arg(file));
-        QCOMPARE(modeOf(file), 0400);
+                 folderNamed ? QStringLiteral("数据库文件所在的文件夹是只读的，不能写入：%1").arg(dir.path())
+                             : QStringLiteral("数据库文件是只读的，不能写入：%1").arg(file));
+        QCOMPARE(modeOf(file), fileMode);
+    }
+
+    // The embedded database stays in the program's folder: a name that holds a path is refused
+    // with the reason, and the file it names is neither opened, made nor changed.
+    void databaseNameWithAPathIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent folder") << QStringLiteral("../other/X");
+        QTest::newRow("absolute") << QStringLiteral("/tmp/X");
+        QTest::newRow("backslash") << QStringLiteral("..\\X");
+        QTest::newRow("dot dot") << QStringLiteral("..");
+    }
+    void databaseNameWithAPathIsRefused()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("app")) && QDir(root.path()).mkpath(QStringLiteral("other")));
+        const QString outside = root.filePath(QStringLiteral("other/X.db"));
+        {
+            QFile f(outside);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        setMode(outside, 0644);
+        db::ConnParams p;
+        p.appDir = root.filePath(QStringLiteral("app")) + QLatin1Char('/');
+        p.database = name;
+        const QString reason = QStringLiteral("数据库名称不能含有路径，本机数据库只能放在程序文件夹中：%1").arg(name);
+        QString error;
+        QVERIFY(!db::openDatabase(p, QStringLiteral("pathname"), &error).isOpen());
+        QCOMPARE(error, reason);
+        error.clear();
+        QVERIFY(!db::createDatabase(p, [](const QSqlDatabase&, QString*) { return true; }, &error));
+        QCOMPARE(error, reason);
+        QCOMPARE(modeOf(outside), 0644);
+        QCOMPARE(QDir(root.filePath(QStringLiteral("app"))).entryList(QDir::Files), QStringList());
     }
 };
 

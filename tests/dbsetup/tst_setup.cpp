@@ -430,13 +430,16 @@ private slots:
     }
 
     // Logins with more than the programs need are refused, whatever gives it to them: an
-    // attribute of their own or a role they belong to, directly or through another role.
+    // attribute of their own or a role they belong to, directly or through another role. A
+    // programs' login is a member of no role at all: not of another clinic's programs' login
+    // (whose tables it could then read), nor of a server role without attributes.
     void serverRefusesLoginsWithMoreRights()
     {
         SETUP_ADMIN(admin, adm);
         const QString u = QUuid::createUuid().toString(QUuid::Id128).left(10);
         const QString group = "kv_grp_" + u;   // a role that belongs to the server-file readers
         const QString superGroup = "kv_sgrp_" + u;   // a superuser role, no login
+        const QString otherClinic = "kv_oth_" + u;   // another clinic's programs' login
         const struct {
             QString login;
             QString setUp;   // what the administrator made; %1 is the login
@@ -448,12 +451,15 @@ private slots:
             {"kv_wrf_" + u, "CREATE ROLE %1 LOGIN IN ROLE pg_write_server_files", "pg_write_server_files"},
             {"kv_via_" + u, "CREATE ROLE %1 LOGIN IN ROLE " + group, "pg_read_server_files"},
             {"kv_sup_" + u, "CREATE ROLE %1 LOGIN IN ROLE " + superGroup, superGroup + "(SUPERUSER)"},
+            {"kv_mem_" + u, "CREATE ROLE %1 LOGIN IN ROLE " + otherClinic, otherClinic},
+            {"kv_sig_" + u, "CREATE ROLE %1 LOGIN IN ROLE pg_signal_backend", "pg_signal_backend"},
         };
         QStringList roles;
         for (const auto& c : cases)
             roles << c.login;
-        const auto dropIt = qScopeGuard([&] { dropOnServer({"kv_never_" + u}, roles + QStringList{group, superGroup}); });
+        const auto dropIt = qScopeGuard([&] { dropOnServer({"kv_never_" + u}, roles + QStringList{group, superGroup, otherClinic}); });
         db::exec(adm, QStringLiteral("CREATE ROLE %1 IN ROLE pg_read_server_files").arg(group));
+        db::exec(adm, QStringLiteral("CREATE ROLE %1 LOGIN").arg(otherClinic));
         db::exec(adm, QStringLiteral("CREATE ROLE %1 SUPERUSER").arg(superGroup));
         for (const auto& c : cases) {
             db::exec(adm, c.setUp.arg(c.login));

@@ -12,15 +12,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
 
 namespace {
 
@@ -157,139 +154,6 @@ void makeForeignDatabase(const QString& path, bool withVer)
         c.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
-}
-
-const QString kRestoreKind = QStringLiteral("GG");
-const QString kFailed = QStringLiteral("数据恢复失败！");
-const QString kNotABackup = QStringLiteral("所选文件不是本系统的数据库备份。");
-
-// Changes a copy of an embedded backup through its own connection.
-void changeCopy(const QString& file, const QStringList& statements)
-{
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("change"));
-        c.setDatabaseName(file);
-        QVERIFY(c.open());
-        for (const QString& s : statements)
-            db::exec(c, s);
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("change"));
-}
-
-// Overwrites the file from its third page on with bytes that make no b-tree page.
-void damagePages(const QString& file)
-{
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    const qint64 size = f.size();
-    QVERIFY(size > 3 * 4096);
-    QByteArray junk(int(size - 2 * 4096), '\0');
-    for (int i = 0; i < junk.size(); ++i)
-        junk[i] = char((unsigned(i) * 7919u + 13u) & 0xffu);
-    f.seek(2 * 4096);
-    f.write(junk);
-}
-
-// pg_dump of the test database (custom format), with its options.
-void dumpServer(const testdb::TestDatabase& t, const QString& file, const QStringList& options)
-{
-    const db::ConnParams& p = t.params();
-    QProcess dump;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), p.password);
-    dump.setProcessEnvironment(env);
-    dump.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    dump.start(QStringLiteral("pg_dump"), QStringList{QStringLiteral("-Fc"), QStringLiteral("-w"), QStringLiteral("-f"), file,
-                                                       QStringLiteral("-h"), p.host(), QStringLiteral("-p"),
-                                                       QString::number(p.port()), QStringLiteral("-U"), p.user}
-                                              + options + QStringList{p.database});
-    QVERIFY(dump.waitForFinished(60000));
-    QCOMPARE(dump.exitCode(), 0);
-}
-
-struct Case {
-    const char* name;
-    bool server;
-    // Makes the file to restore from a good backup of the database (or the database itself).
-    std::function<QString(testdb::TestDatabase&, const QString& backup, const QString& dir)> make;
-    QString message;
-};
-
-const QList<Case>& cases()
-{
-    static const QList<Case> c{
-        {"only the version table", false,
-         [](testdb::TestDatabase&, const QString&, const QString& dir) {
-             const QString f = dir + QStringLiteral("/ver.bak");
-             changeCopy(f, {QStringLiteral("CREATE TABLE ver (ver1 VARCHAR(10))"),
-                            QStringLiteral("INSERT INTO ver VALUES('1.0')")});
-             return f;
-         },
-         kFailed + kNotABackup + QStringLiteral("\n备份中缺少数据表：")},
-        {"no operator", false,
-         [](testdb::TestDatabase&, const QString& backup, const QString& dir) {
-             const QString f = dir + QStringLiteral("/nobody.bak");
-             QFile::copy(backup, f);
-             changeCopy(f, {QStringLiteral("DELETE FROM UserQx"), QStringLiteral("DELETE FROM Users")});
-             return f;
-         },
-         kFailed + kNotABackup + QStringLiteral("\n备份中没有任何操作员，恢复后将无法登录。")},
-        {"damaged pages", false,
-         [](testdb::TestDatabase&, const QString& backup, const QString& dir) {
-             const QString f = dir + QStringLiteral("/damaged.bak");
-             QFile::copy(backup, f);
-             damagePages(f);
-             return f;
-         },
-         kFailed + QStringLiteral("\n备份文件已损坏。")},
-        {"recursive view as ver", false,
-         [](testdb::TestDatabase&, const QString& backup, const QString& dir) {
-             const QString f = dir + QStringLiteral("/view.bak");
-             QFile::copy(backup, f);
-             changeCopy(f, {QStringLiteral("DROP TABLE ver"),
-                            QStringLiteral("CREATE VIEW ver AS WITH RECURSIVE r(ver1) AS (SELECT 1 UNION ALL"
-                                           " SELECT ver1+1 FROM r) SELECT ver1 FROM r")});
-             return f;
-         },
-         kFailed + kNotABackup + QStringLiteral("\n备份中含有本系统以外的内容：view ver")},
-        {"a trigger of its own", false,
-         [](testdb::TestDatabase&, const QString& backup, const QString& dir) {
-             const QString f = dir + QStringLiteral("/trigger.bak");
-             QFile::copy(backup, f);
-             changeCopy(f, {QStringLiteral("CREATE TRIGGER keep_admin AFTER UPDATE ON Users BEGIN"
-                                           " UPDATE Users SET user_mc='x'; END")});
-             return f;
-         },
-         kFailed + kNotABackup + QStringLiteral("\n备份中含有本系统以外的内容：trigger keep_admin")},
-        {"a function of its own", true,
-         [](testdb::TestDatabase& t, const QString&, const QString& dir) {
-             const QString f = dir + QStringLiteral("/function.bak");
-             db::exec(t.con(), QStringLiteral("CREATE FUNCTION set_admin() RETURNS integer LANGUAGE sql AS 'SELECT 1'"));
-             dumpServer(t, f, {});
-             db::exec(t.con(), QStringLiteral("DROP FUNCTION set_admin()"));
-             return f;
-         },
-         kFailed + kNotABackup + QStringLiteral("\n备份中含有本系统以外的内容：FUNCTION public set_admin()")},
-        {"a trigger of its own", true,
-         [](testdb::TestDatabase& t, const QString&, const QString& dir) {
-             const QString f = dir + QStringLiteral("/trigger.bak");
-             db::exec(t.con(), QStringLiteral("CREATE TRIGGER keep_admin AFTER UPDATE ON Users FOR EACH ROW"
-                                              " EXECUTE FUNCTION emp_search_keep()"));
-             dumpServer(t, f, {});
-             db::exec(t.con(), QStringLiteral("DROP TRIGGER keep_admin ON Users"));
-             return f;
-         },
-         kFailed + kNotABackup + QStringLiteral("\n备份中含有本系统以外的内容：TRIGGER public users keep_admin")},
-        {"partial archive", true,
-         [](testdb::TestDatabase& t, const QString&, const QString& dir) {
-             const QString f = dir + QStringLiteral("/partial.bak");
-             dumpServer(t, f, {QStringLiteral("-t"), QStringLiteral("ver"), QStringLiteral("-t"), QStringLiteral("users")});
-             return f;
-         },
-         kFailed + kNotABackup + QStringLiteral("\n备份中缺少数据表：")},
-    };
-    return c;
 }
 
 } // namespace
@@ -474,14 +338,12 @@ private slots:
         // A file with a version row but without the system's tables is no backup either (and an
         // embedded database is no archive of the server).
         QStringList refused{text, empty, foreign, dir.filePath(QStringLiteral("missing.bak")), wrongEngine};
-        QVERIFY(!maint::isEmbeddedBackup(wrongEngine));
         for (const QString& file : refused) {
             QString detail;
             QCOMPARE(maint::restore(*Fdm, file, &detail), maint::RestoreResult::NotABackup);
             QVERIFY(Fdm->ADOCon.isOpen());
             QCOMPARE(dict::names(Fdm->ADOCon, QStringLiteral("GG")), QStringList({QStringLiteral("10ml")}));
         }
-        QVERIFY(!maint::isEmbeddedBackup(foreign) && !maint::isEmbeddedBackup(text));
 
         int quits = 0;
         QuitHook() = [&quits] { ++quits; };
@@ -492,73 +354,6 @@ private slots:
         w.RzBitBtn4Click();
         QCOMPARE(ans->messages, QStringList({QStringLiteral("数据恢复失败！所选文件不是本系统的数据库备份。")}));
         QCOMPARE(quits, 0);
-    }
-
-    // A file chosen in the restore is checked before anything changes: a wrong, partial,
-    // damaged or hostile backup is refused with "数据恢复失败！" and the reason, and the clinic's
-    // database stays whole and usable.
-    void badBackupIsRefusedAndTheDatabaseStaysWhole_data()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::addColumn<int>("index");
-        for (int i = 0; i < cases().size(); ++i)
-            QTest::addRow("%s %s", cases()[i].server ? "postgres" : "sqlite", cases()[i].name)
-                << QString::fromLatin1(cases()[i].server ? "postgres" : "sqlite") << i;
-    }
-    void badBackupIsRefusedAndTheDatabaseStaysWhole()
-    {
-        QUVELA_TEST_DB(t);
-        QFETCH(int, index);
-        const Case& c = cases()[index];
-        Fdm = &t->fdm();
-        QCOMPARE(dict::add(t->con(), kRestoreKind, QStringLiteral("备份前")), dict::Result::Done);
-        QCOMPARE(BackupDatabase(), 1);
-        QTemporaryDir dir;
-        const QString file = c.make(*t, findBackup(Fdm->AppDir), dir.path());
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(dict::add(t->con(), kRestoreKind, QStringLiteral("备份后")), dict::Result::Done);
-
-        int quits = 0;
-        QuitHook() = [&quits] { ++quits; };
-        ui::ScopedAnswerer ans;
-        ans->nextOpenFile = file;
-        ans->onModal = [](QDialog* d) {
-            if (auto* p = qobject_cast<TFhfyz*>(d))
-                p->checkPassword();  // Admin's password is still empty
-            return d->result();
-        };
-        QElapsedTimer clock;
-        clock.start();
-        TFxtsjwh w;
-        w.RzBitBtn4Click();
-        QVERIFY(clock.elapsed() < 15000);
-        QCOMPARE(ans->messages.size(), 1);
-        QVERIFY2(ans->messages[0].startsWith(c.message), qPrintable(ans->messages[0]));
-        QCOMPARE(quits, 0);
-        // Untouched, and still usable.
-        QCOMPARE(dict::names(Fdm->ADOCon, kRestoreKind), QStringList({QStringLiteral("备份前"), QStringLiteral("备份后")}));
-        QCOMPARE(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM Users WHERE user_bh='Admin'")).toInt(), 1);
-        QCOMPARE(dict::add(Fdm->ADOCon, kRestoreKind, QStringLiteral("之后")), dict::Result::Done);
-    }
-
-    // The backup's own copy of the system's triggers never reaches the database: the search
-    // text and its triggers are made again by the system.
-    void systemTriggersAreMadeAgainNotTakenFromTheBackup()
-    {
-        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
-        Fdm = &t->fdm();
-        QCOMPARE(BackupDatabase(), 1);
-        QTemporaryDir dir;
-        const QString f = dir.filePath(QStringLiteral("body.bak"));
-        QVERIFY(QFile::copy(findBackup(Fdm->AppDir), f));
-        changeCopy(f, {QStringLiteral("DROP TRIGGER tr_emp_search_ai"),
-                       QStringLiteral("CREATE TRIGGER tr_emp_search_ai AFTER INSERT ON Emp_jbzl BEGIN DELETE FROM Users; END")});
-        QString detail;
-        QCOMPARE(maint::restore(*Fdm, f, &detail), maint::RestoreResult::Restored);
-        db::exec(Fdm->ADOCon, QStringLiteral("INSERT INTO Emp_jbzl(Empid,Empname) VALUES('0000000901','新客户')"));
-        QCOMPARE(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM Users WHERE user_bh='Admin'")).toInt(), 1);
-        QCOMPARE(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM Emp_search WHERE Empid='0000000901'")).toInt(), 1);
     }
 
     void updaterStartsWhenItIsThere()

@@ -1,0 +1,55 @@
+#pragma once
+// The rows of a backup's tables, read as data and nothing else: the embedded engine's file is
+// opened read-only and only its tables' rows are selected; of the server's pg_dump archive only
+// the data of single table entries is read, through pg_restore --data-only, and parsed here.
+// Nothing the file holds as SQL (a table's definition, an index, a trigger, a view, an archive
+// entry's statement) is ever run or kept: the caller writes the rows through its own statements
+// into a schema it built itself.
+
+#include <QList>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace db {
+
+// Why a backup cannot be read; thrown by BackupRows.
+struct BackupRefusal {
+    enum class Kind {
+        NotABackup,  // no backup of this engine at all
+        Damaged,     // a backup that cannot be read whole, or not in time
+        Failed,      // not the file's fault: no room for it, no pg_restore
+    };
+    Kind kind;
+    QString reason;  // the operator's words (may be empty)
+    QString detail;  // for the log
+};
+
+class BackupRows {
+public:
+    // Checks the file before anything of it is read or copied: a regular file, not far larger
+    // than the space it takes on disk (a sparse file), no larger than the free space of each
+    // folder in `room` (where what it holds will be written); then opens it in the form of the
+    // engine of `con` (the program's connection). Throws BackupRefusal.
+    static std::unique_ptr<BackupRows> open(const QSqlDatabase& con, const QString& file, const QStringList& room);
+    virtual ~BackupRows() = default;
+
+    // Lower-case names of the tables whose rows the backup holds.
+    virtual QSet<QString> tables() const = 0;
+
+    // The backup's column names (lower case) of a table; answers the columns to read, in the
+    // order in which each row's values are then given.
+    using Start = std::function<QStringList(const QString& table, const QStringList& columns)>;
+    // A batch of rows of a table (values in the order Start answered; null for NULL).
+    using Rows = std::function<void(const QString& table, const QList<QVariantList>& rows)>;
+    // Reads those of `tables` (lower case) that the backup holds, each once, in the backup's
+    // order. Throws BackupRefusal, and whatever the callbacks throw.
+    virtual void read(const QStringList& tables, const Start& start, const Rows& rows) = 0;
+};
+
+} // namespace db
