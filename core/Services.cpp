@@ -156,15 +156,15 @@ void removeCutOffBackups(const QString& folder)
     }
 }
 
-// Keeps the newest backups this program made in `folder`; nothing else there is touched.
-void pruneBackups(const QString& folder)
+// The finished backups this program made in `folder`, oldest first.
+struct BackupEntry {
+    QDateTime stamp;
+    QString name;
+};
+QList<BackupEntry> backupsIn(const QString& folder)
 {
     static const QRegularExpression re(QStringLiteral("^BAK(\\d{4}_\\d{2}_\\d{2} \\d{2}_\\d{2}_\\d{2})$"));
-    struct Entry {
-        QDateTime stamp;
-        QString name;
-    };
-    QList<Entry> entries;
+    QList<BackupEntry> entries;
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         const auto m = re.match(name);
@@ -174,18 +174,24 @@ void pruneBackups(const QString& folder)
         if (stamp.isValid())
             entries.append({stamp, name});
     }
-    if (entries.size() <= kBackupsKept)
-        return;
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    std::sort(entries.begin(), entries.end(), [](const BackupEntry& a, const BackupEntry& b) {
         return a.stamp != b.stamp ? a.stamp < b.stamp : a.name < b.name;
     });
+    return entries;
+}
+
+// Keeps the newest backups this program made in `folder`; nothing else there is touched.
+void pruneBackups(const QString& folder)
+{
+    const QList<BackupEntry> entries = backupsIn(folder);
+    const QDir dir(folder);
     for (qsizetype i = 0; i < entries.size() - kBackupsKept; ++i)
         QDir(dir.filePath(entries[i].name)).removeRecursively();
 }
 
 } // namespace
 
-int BackupDatabase()
+QString BackupFolder()
 {
     QString folder = Fdm->SettingsFile->readString(cfg::Dbpth, QString()).trimmed();
     if (folder.isEmpty())
@@ -193,6 +199,19 @@ int BackupDatabase()
     folder = QDir::fromNativeSeparators(folder);
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
+    return folder;
+}
+
+QString LatestBackupFolder()
+{
+    const QString folder = BackupFolder();
+    const QList<BackupEntry> made = backupsIn(folder);
+    return made.isEmpty() ? folder : QDir(folder).filePath(made.last().name);
+}
+
+int BackupDatabase()
+{
+    const QString folder = BackupFolder();
     const bool madeFolder = !QFileInfo::exists(folder);
     if (!QDir().mkpath(folder))
         return 0;

@@ -44,3 +44,8 @@ void OpenCashDrawer();
 // Backs the database up into "BAK" + date-time under the backup folder and prunes old backups.
 // 1 done, 2 the backup failed, 0 the folder could not be made.
 int BackupDatabase();
+// The backup folder ([Dbpth], by default the program folder + "autobak"), without a trailing
+// separator.
+QString BackupFolder();
+// The folder of the newest finished backup in it; the backup folder itself while it holds none.
+QString LatestBackupFolder();

@@ -82,8 +82,8 @@ TFmain::TFmain(const QString& appDir, QWidget* parent) : QWidget(parent), m_setu
         buttons->addWidget(b);
     };
     auto priorButton = [&](QWidget* p, int toPage) {
-        QPushButton* b = button(p, QString(), QStringLiteral("上一步"));
-        connect(b, &QPushButton::clicked, this, [this, toPage] { PageControl1->setCurrentIndex(toPage); });
+        QPushButton* b = button(p, QStringLiteral("prior"), QStringLiteral("上一步"));
+        connect(b, &QPushButton::clicked, this, [this, toPage] { showPage(PageControl1->widget(toPage)); });
         buttons->addWidget(b);
     };
 
@@ -248,7 +248,7 @@ void TFmain::RzBitBtn2Click()
     for (const QString& line : c.log)
         log->appendPlainText(line);
     (server ? RzBitBtn5 : RzBitBtn17)->setEnabled(c.canContinue);
-    PageControl1->setCurrentWidget(server ? TabSheet2 : TabSheet5);
+    showPage(server ? TabSheet2 : TabSheet5);
 }
 
 // Server options, from the settings the first time; what was typed stays when coming back.
@@ -262,8 +262,7 @@ void TFmain::RzBitBtn5Click()
         RzEditDbname->setText(o.database);
         m_serverFilled = true;
     }
-    PageControl1->setCurrentWidget(TabSheet3);
-    RzEdit2->setFocus();
+    showPage(TabSheet3);
 }
 
 void TFmain::RzBitBtn7Click() { install(DbKind::Server); }
@@ -278,8 +277,7 @@ void TFmain::RzBitBtn17Click()
         m_fileFilled = true;
     }
     RzEdit12->setText(m_setup.EmbeddedFile(RzEditDbname2->text()));
-    PageControl1->setCurrentWidget(TabSheet6);
-    RzEditDbname2->setFocus();
+    showPage(TabSheet6);
 }
 
 void TFmain::RzBitBtn12Click() { install(DbKind::Embedded); }
@@ -310,8 +308,13 @@ void TFmain::install(DbKind kind)
     creation->setText(r.creationText);
     connection->setText(r.connectionText);
     if (!r.message.isEmpty()) {
-        // Nothing in place, or the settings could not be written: the page stays.
+        // Nothing in place, or the settings could not be written: the page stays, with the
+        // keyboard on the option to correct.
         ui::ShowInfo(r.detail.isEmpty() ? r.message : r.message + QLatin1Char('\n') + r.detail);
+        if (QLineEdit* box = boxOf(kind, r.field)) {
+            box->setFocus(Qt::OtherFocusReason);
+            box->selectAll();
+        }
         return;
     }
     if (!r.connected) {
@@ -319,7 +322,43 @@ void TFmain::install(DbKind kind)
         ui::ShowInfo(r.detail.isEmpty() ? r.connectionText : r.connectionText + QLatin1Char('\n') + r.detail);
         return;
     }
-    PageControl1->setCurrentWidget(kind == DbKind::Server ? TabSheet4 : TabSheet7);
+    showPage(kind == DbKind::Server ? TabSheet4 : TabSheet7);
+}
+
+void TFmain::showPage(QWidget* page)
+{
+    PageControl1->setCurrentWidget(page);
+    QWidget* focus = nullptr;
+    if (page == TabSheet1)
+        focus = RadioServer->isChecked() ? RadioServer : RadioFile;
+    else if (page == TabSheet2 || page == TabSheet5) {
+        QPushButton* next = page == TabSheet2 ? RzBitBtn5 : RzBitBtn17;
+        // Nothing to go on with: the keyboard waits on the way back.
+        focus = next->isEnabled() ? static_cast<QWidget*>(next) : page->findChild<QPushButton*>(QStringLiteral("prior"));
+    } else if (page == TabSheet3)
+        focus = RzEdit2;
+    else if (page == TabSheet6)
+        focus = RzEditDbname2;
+    else if (page == TabSheet4)
+        focus = RzBitBtn10;   // Enter finishes; it never goes back
+    else if (page == TabSheet7)
+        focus = RzBitBtn21;
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+}
+
+QLineEdit* TFmain::boxOf(DbKind kind, InstallField field) const
+{
+    switch (field) {
+    case InstallField::Server: return RzEdit2;
+    case InstallField::User: return RzEditUser;
+    case InstallField::Password: return RzEdit3;
+    case InstallField::Login: return RzEditLogin;
+    case InstallField::LoginPassword: return RzEditLoginPass;
+    case InstallField::Database: return kind == DbKind::Server ? RzEditDbname : RzEditDbname2;
+    case InstallField::None: break;
+    }
+    return nullptr;
 }
 
 // Starts the updater beside the wizard and ends the wizard.

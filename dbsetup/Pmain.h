@@ -72,6 +72,10 @@ public slots:
 
 private:
     void install(DbKind kind);
+    // Shows a page with the keyboard on the control the operator goes on with there.
+    void showPage(QWidget* page);
+    // The box of the option a refusal is about (null: none).
+    QLineEdit* boxOf(DbKind kind, InstallField field) const;
 
     Setup m_setup;
     bool m_serverFilled = false;

@@ -174,6 +174,7 @@ bool Setup::prepareServer(const InstallOptions& o, const QString& database, cons
     const db::ServerSetup server(admin);
     if (!server.isOpen()) {
         r->message = QStringLiteral("数据库管理员登录失败！");
+        r->field = InstallField::Password;
         r->detail = server.error();
         return false;
     }
@@ -185,6 +186,7 @@ bool Setup::prepareServer(const InstallOptions& o, const QString& database, cons
         case db::ServerSetup::LoginState::TooPowerful:
             r->message = QStringLiteral("登录名") + login + QStringLiteral("的权限超过程序所需(")
                 + excess.join(QStringLiteral("、")) + QStringLiteral("),不能作为程序登录名,请换一个登录名！");
+            r->field = InstallField::Login;
             return false;
         case db::ServerSetup::LoginState::Absent:
             server.createLogin(login, o.loginPassword.trimmed());
@@ -236,6 +238,7 @@ InstallResult Setup::Install(const InstallOptions& o) const
     QString name = o.database.trimmed();
     if (!db::isSafeIdentifier(name)) {
         r.message = QStringLiteral("数据库名称只能由字母、数字和下划线组成！");
+        r.field = InstallField::Database;
         return r;
     }
     QString login;
@@ -243,10 +246,12 @@ InstallResult Setup::Install(const InstallOptions& o) const
         const QString server = o.server.trimmed();
         if (server.isEmpty() || server == cfg::kDefaultServer) {
             r.message = QStringLiteral("请输入服务器机器！");
+            r.field = InstallField::Server;
             return r;
         }
         if (o.user.trimmed().isEmpty()) {
             r.message = QStringLiteral("请输入数据库管理员登录名！");
+            r.field = InstallField::User;
             return r;
         }
         // The server keeps unquoted names in lower case; the names are made and written in
@@ -254,14 +259,17 @@ InstallResult Setup::Install(const InstallOptions& o) const
         login = o.login.trimmed().toLower();
         if (!db::isSafeIdentifier(login)) {
             r.message = QStringLiteral("程序登录名只能由字母、数字和下划线组成！");
+            r.field = InstallField::Login;
             return r;
         }
         if (o.loginPassword.trimmed().isEmpty()) {
             r.message = QStringLiteral("请输入程序登录口令！");
+            r.field = InstallField::LoginPassword;
             return r;
         }
         if (o.loginPassword.trimmed() != o.loginPasswordAgain.trimmed()) {
             r.message = QStringLiteral("两次输入的程序登录口令不一致,请重新输入！");
+            r.field = InstallField::LoginPassword;
             return r;
         }
         name = name.toLower();

@@ -37,6 +37,9 @@ struct EnvironmentCheck {
     bool canContinue = true;
 };
 
+// The option a refusal is about, so that the window can put the keyboard on its box.
+enum class InstallField { None, Server, User, Password, Login, LoginPassword, Database };
+
 struct InstallResult {
     bool created = false;     // the database was made by this run
     bool existed = false;     // the database was there already and was left as it was
@@ -46,6 +49,7 @@ struct InstallResult {
     QString connectionText;   // kConnectionOk / kConnectionFailed
     QString message;          // why the page stays (nothing in place, or settings not written)
     QString detail;           // the database's reason (a failed step or test), shown with the message
+    InstallField field = InstallField::None;   // the option the message asks to correct
 };
 
 class Setup {

@@ -14,6 +14,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
 #include "platform/ui/FormParts.h"
+#include "platform/ui/ListGrid.h"
 #include "platform/ui/TreeNodes.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -46,7 +47,7 @@ void setHeaders(QSqlQueryModel* m, const QStringList& titles)
         m->setHeaderData(i, Qt::Horizontal, titles[i]);
 }
 
-QTableView* makeGrid(QWidget* parent, const QString& name, QSqlQueryModel* model)
+QTableView* makeGrid(QWidget* parent, const QString& name, QAbstractItemModel* model)
 {
     auto* g = new QTableView(parent);
     g->setObjectName(name);
@@ -75,6 +76,21 @@ TFhjsf::TFhjsf(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("划价收费"));
     setWindowState(windowState() | Qt::WindowMaximized);
     m_pending = new QSqlQueryModel(this);
+    // The pending lines as every list shows them: date-times and money in one form on both engines.
+    m_pendingRows = new ListGridProxy(
+        m_pending,
+        {{QStringLiteral("xmmc"), QStringLiteral("项目名称")},
+         {QStringLiteral("xsdj"), QStringLiteral("折前价"), ListColumn::Money},
+         {QStringLiteral("dzbl"), QStringLiteral("折扣")},
+         {QStringLiteral("xssl"), QStringLiteral("数量")},
+         {QStringLiteral("xsdw"), QStringLiteral("单位")},
+         {QStringLiteral("xfje"), QStringLiteral("金额"), ListColumn::Money},
+         {QStringLiteral("Users"), QStringLiteral("操作员")},
+         {QStringLiteral("xfsj"), QStringLiteral("录单时间"), ListColumn::DateTime},
+         {QStringLiteral("ysgh"), QStringLiteral("医师")},
+         {QStringLiteral("fth"), QStringLiteral("处方号")},
+         {QStringLiteral("xfjc"), QStringLiteral("备注")}},
+        this);
     m_items = new QSqlQueryModel(this);
     m_clients = new QSqlQueryModel(this);
     m_doctors = new QSqlQueryModel(this);
@@ -158,7 +174,7 @@ void TFhjsf::buildForm()
     top->addWidget(current, 1);
 
     // Pending lines with their totals.
-    DBGridEh1 = makeGrid(this, QStringLiteral("DBGridEh1"), m_pending);
+    DBGridEh1 = makeGrid(this, QStringLiteral("DBGridEh1"), m_pendingRows);
     labFooter = new QLabel(this);
     labFooter->setObjectName(QStringLiteral("labFooter"));
     auto* pendingBox = new QWidget(this);
@@ -227,6 +243,10 @@ void TFhjsf::buildForm()
     RzBitBtn13 = button(this, QStringLiteral("RzBitBtn13"), QStringLiteral("关闭"));
     makePage(QStringLiteral("TabSheet1"), DBGridEh4, RzBitBtn3, RzBitBtn9);
     makePage(QStringLiteral("TabSheet2"), DBGridEh5, RzBitBtn12, RzBitBtn13);
+    QWidget::setTabOrder(DBGridEh4, RzBitBtn3);
+    QWidget::setTabOrder(RzBitBtn3, RzBitBtn9);
+    QWidget::setTabOrder(DBGridEh5, RzBitBtn12);
+    QWidget::setTabOrder(RzBitBtn12, RzBitBtn13);
     RzPageControl1->setGeometry(177, 68, 620, 320);
     RzPageControl1->setAutoFillBackground(true);
     RzPageControl1->hide();
@@ -244,18 +264,12 @@ void TFhjsf::buildForm()
             FindClientOrDoctor(RzEdit4->text());
         }
     });
-    connect(RzBitBtn1, &QPushButton::clicked, this, [this] {
-        showPopup(0);
-        FindClientOrDoctor(RzEdit1->text());
-    });
-    connect(RzBitBtn2, &QPushButton::clicked, this, [this] {
-        showPopup(1);
-        FindClientOrDoctor(RzEdit4->text());
-    });
+    connect(RzBitBtn1, &QPushButton::clicked, this, [this] { browse(0); });
+    connect(RzBitBtn2, &QPushButton::clicked, this, [this] { browse(1); });
     connect(RzBitBtn3, &QPushButton::clicked, this, &TFhjsf::pickClient);
     connect(RzBitBtn12, &QPushButton::clicked, this, &TFhjsf::pickDoctor);
-    connect(RzBitBtn9, &QPushButton::clicked, RzPageControl1, &QWidget::hide);
-    connect(RzBitBtn13, &QPushButton::clicked, RzPageControl1, &QWidget::hide);
+    connect(RzBitBtn9, &QPushButton::clicked, this, &TFhjsf::hidePopup);
+    connect(RzBitBtn13, &QPushButton::clicked, this, &TFhjsf::hidePopup);
     connect(DBGridEh4, &QTableView::doubleClicked, this, &TFhjsf::pickClient);
     connect(DBGridEh5, &QTableView::doubleClicked, this, &TFhjsf::pickDoctor);
     connect(RzEdit2, &QLineEdit::textChanged, this, &TFhjsf::itemTextChanged);
@@ -316,14 +330,9 @@ void TFhjsf::LoadPendingLines(const QString& clientId, const QString&, const QSt
     m_clientName = clientName;
     labxm->setText(clientName);
     ChargeLines(DeskContext::current()).loadPendingModel(m_pending, clientId);
-    setHeaders(m_pending, {QStringLiteral("项目名称"), QStringLiteral("折前价"), QStringLiteral("折扣"),
-                           QStringLiteral("数量"), QStringLiteral("单位"), QStringLiteral("金额"),
-                           QStringLiteral("操作员"), QStringLiteral("录单时间"), QStringLiteral("医师"),
-                           QStringLiteral("处方号"), QStringLiteral("备注")});
-    for (int c = 11; c < m_pending->columnCount(); ++c)
-        DBGridEh1->setColumnHidden(c, true);
+    m_pendingRows->applyTo(DBGridEh1);
     if (m_pending->rowCount() > 0)
-        DBGridEh1->setCurrentIndex(m_pending->index(0, 0));
+        DBGridEh1->setCurrentIndex(m_pendingRows->index(0, 0));
     updateFooter();
 }
 
@@ -346,6 +355,31 @@ void TFhjsf::showPopup(int page)
     RzPageControl1->setCurrentIndex(page);
     RzPageControl1->show();
     RzPageControl1->raise();
+}
+
+void TFhjsf::browse(int page)
+{
+    showPopup(page);
+    QLineEdit* field = page == 0 ? RzEdit1 : RzEdit4;
+    FindClientOrDoctor(field->text());
+    // The keyboard goes where the operator goes on: the list to choose from, or the field to
+    // type a name into when nothing was found.
+    QTableView* grid = page == 0 ? DBGridEh4 : DBGridEh5;
+    if (grid->model()->rowCount() > 0)
+        grid->setFocus(Qt::OtherFocusReason);
+    else
+        field->setFocus(Qt::OtherFocusReason);
+}
+
+void TFhjsf::hidePopup()
+{
+    QWidget* focused = focusWidget();
+    const bool hadKeyboard = focused && RzPageControl1->isAncestorOf(focused);
+    const int page = RzPageControl1->currentIndex();
+    RzPageControl1->hide();
+    // The keyboard goes back to the field the pop-up belongs to, not to the next control in line.
+    if (hadKeyboard)
+        (page == 0 ? RzEdit1 : RzEdit4)->setFocus(Qt::OtherFocusReason);
 }
 
 void TFhjsf::FindClientOrDoctor(const QString& text)
@@ -378,7 +412,7 @@ void TFhjsf::pickClient()
     m_clientName = name;
     labxm->setText(name);
     updateCaption(false);
-    RzPageControl1->hide();
+    hidePopup();
     LoadPendingLines(id, QString(), name);
 }
 
@@ -391,7 +425,7 @@ void TFhjsf::pickDoctor()
     Sess().CurrentPatient.DoctorCode = cell(m_doctors, row, QStringLiteral("yggh"));
     labys->setText(m_doctorName);
     updateCaption(true);
-    RzPageControl1->hide();
+    hidePopup();
 }
 
 QString TFhjsf::currentKind() const
@@ -547,7 +581,7 @@ void TFhjsf::DeleteCurrentLine()
     }
     if (m_pending->rowCount() == 0)
         return;
-    const int row = DBGridEh1->currentIndex().isValid() ? DBGridEh1->currentIndex().row() : 0;
+    const int row = std::max(m_pendingRows->currentSourceRow(DBGridEh1), 0);
     const QString pkid = cell(m_pending, row, QStringLiteral("Pkid"));
     const QString name = cell(m_pending, row, QStringLiteral("xmmc"));
     if (!cell(m_pending, row, QStringLiteral("Cfid")).isEmpty()) {

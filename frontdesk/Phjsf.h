@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QString>
 
+class ListGridProxy;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -72,6 +73,9 @@ private:
     void updateCaption(bool withClientId);
     void updateFooter();
     void showPopup(int page);
+    // "浏览客户" / "浏览医师": the page shown and searched, the keyboard on its list.
+    void browse(int page);
+    void hidePopup();
     void pickClient();
     void pickDoctor();
     void itemTextChanged();
@@ -80,6 +84,7 @@ private:
     int currentItemRow() const;
 
     QSqlQueryModel* m_pending = nullptr;
+    ListGridProxy* m_pendingRows = nullptr;
     QSqlQueryModel* m_items = nullptr;
     QSqlQueryModel* m_clients = nullptr;
     QSqlQueryModel* m_doctors = nullptr;

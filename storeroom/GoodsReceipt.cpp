@@ -119,7 +119,7 @@ GoodsReceipt::DateEntry GoodsReceipt::EnterDate(const QString& digits, QString* 
         return DateEntry::Cleared;
     }
     if (t.size() != 8)
-        return DateEntry::Unchanged;
+        return DateEntry::Invalid;
     const QDate d = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
     if (!d.isValid())
         return DateEntry::Invalid;

@@ -53,9 +53,10 @@ public:
     static Money AverageCost(qint64 quantityUnits, Money price, qint64 stockUnits, Money cost);
 
     // A date typed as eight digits "yyyymmdd" (the form the window's date boxes take).
-    enum class DateEntry { Unchanged, Set, Cleared, Invalid };
-    // Eight digits that form a date set *cell to "yyyy-MM-dd"; eight that do not are Invalid;
-    // an empty text clears the cell; any other length leaves it as it was.
+    enum class DateEntry { Set, Cleared, Invalid };
+    // Eight digits that form a date set *cell to "yyyy-MM-dd"; an empty text clears the cell;
+    // anything else (a quantity typed into the box, a date cut short) is Invalid and leaves the
+    // cell as it was.
     static DateEntry EnterDate(const QString& digits, QString* cell);
     // The "yyyymmdd" form of a date cell for editing; empty for anything else.
     static QString DateDigits(const QString& cell);

@@ -289,9 +289,10 @@ void TFkfjh::buildForm()
                                             QStringLiteral("生产日期")});
     RzListView1->setSelectionBehavior(QAbstractItemView::SelectItems);
     RzListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Editing opens by choosing a line (at its quantity), by Enter or F2; a key typed where no
-    // box is open starts none, so digits never land in a cell the operator did not choose.
-    RzListView1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // Editing opens by choosing a line, by Enter or by typing, at the line's quantity (F2 opens
+    // the current cell): what is typed while no box is open goes into the quantity box.
+    RzListView1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                 | QAbstractItemView::AnyKeyPressed);
     RzListView1->setItemDelegate(new LineDelegate(this));
     RzListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     rightLayout->addWidget(RzListView1);
@@ -423,6 +424,7 @@ void TFkfjh::RzBitBtn2Click()
     if (rows.isEmpty() && DBGridEh7->currentIndex().isValid())
         rows << DBGridEh7->currentIndex().row();
     std::sort(rows.begin(), rows.end());
+    const int firstNew = RzListView1->rowCount();
     for (int r : rows) {
         const QModelIndex price = m_items->index(r, fieldColumn(m_items, QStringLiteral("jhj")));
         AppendLine(GoodsReceipt::LineForItem(fieldText(m_items, r, QStringLiteral("Proid")),
@@ -431,8 +433,17 @@ void TFkfjh::RzBitBtn2Click()
                                              Money::fromVariant(m_items->data(price))));
     }
     recomputeTotal();
+    startAtQuantity(firstNew);
     RzEdit4->clear();
     RzEdit4->setFocus();
+}
+
+void TFkfjh::startAtQuantity(int row)
+{
+    if (row < 0 || row >= RzListView1->rowCount())
+        return;
+    m_editRow = -1;
+    RzListView1->setCurrentCell(row, ColQuantity);
 }
 
 QList<GoodsReceipt::Line> TFkfjh::Lines() const
@@ -504,12 +515,13 @@ void TFkfjh::lineCellEdited(int row, int column, const QString& typed)
     case ColProduced: {
         QString& cell = column == ColExpiry ? l.expiry : l.produced;
         if (GoodsReceipt::EnterDate(text, &cell) == GoodsReceipt::DateEntry::Invalid) {
-            // Told once the editor has closed; the cell keeps its date and editing goes back to it.
+            // Told once the editor has closed; the cell keeps its date and editing goes back to
+            // it (opened before the message, so that Enter's move to the next box sees it open).
             QTimer::singleShot(0, this, [this, row, column] {
-                ui::ShowInfo(QStringLiteral("不是合法的日期！"));
                 const QModelIndex idx = RzListView1->model()->index(row, column);
                 RzListView1->setCurrentIndex(idx);
                 RzListView1->edit(idx);
+                ui::ShowInfo(QStringLiteral("不是合法的日期！"));
             });
         }
         break;
@@ -526,14 +538,20 @@ void TFkfjh::lineCellEdited(int row, int column, const QString& typed)
 
 void TFkfjh::editNextCell(int row, int column)
 {
+    // A refused entry has opened its box again: editing stays there.
+    if (RzListView1->indexWidget(RzListView1->model()->index(row, column)))
+        return;
     int nextRow = row;
     int nextColumn = column < 0 ? ColQuantity : nextEditable(column);
     if (nextColumn < 0) {
         nextRow = row + 1;
         nextColumn = ColQuantity;
     }
-    if (nextRow >= RzListView1->rowCount())
+    if (nextRow >= RzListView1->rowCount()) {
+        // The last line is done: the next one starts in the item search.
+        RzEdit4->setFocus(Qt::OtherFocusReason);
         return;
+    }
     editCell(nextRow, nextColumn);
 }
 
@@ -584,12 +602,14 @@ void TFkfjh::RzBitBtn7Click()
         ui::ShowInfo(r.message);
         return;
     }
+    const int firstNew = RzListView1->rowCount();
     for (const GoodsReceipt::Line& l : lines) {
         const int row = RzListView1->rowCount();
         RzListView1->insertRow(row);
         setLineRow(row, l);
     }
     recomputeTotal();
+    startAtQuantity(firstNew);
 }
 
 void TFkfjh::RzBitBtn3Click()
@@ -673,15 +693,21 @@ bool TFkfjh::eventFilter(QObject* watched, QEvent* event)
         RzBitBtn2Click();
         return true;
     } else if (watched == RzListView1) {
-        // The line list itself has the focus: no box is open.
+        // The line list itself has the focus: no box is open. Enter opens the current line at
+        // its quantity; a key typed opens the same box and goes into it.
+        if (RzListView1->rowCount() == 0)
+            return QDialog::eventFilter(watched, event);
+        const int row = std::max(RzListView1->currentRow(), 0);
         if (enter) {
-            const int row = std::max(RzListView1->currentRow(), 0);
-            const int column = RzListView1->currentColumn();
-            editCell(row, isEditable(column) ? column : int(ColQuantity));
+            editCell(row, ColQuantity);
             return true;
         }
-        if (!ke->text().isEmpty() && ke->text().at(0).isPrint())
-            return true;
+        if (!ke->text().isEmpty() && ke->text().at(0).isPrint()
+            && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            m_editRow = row;
+            RzListView1->setCurrentCell(row, ColQuantity);
+            return false;   // the view opens the quantity box with this key (AnyKeyPressed)
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -74,6 +74,8 @@ private:
     void editNextCell(int row, int column);
     // Opens the box of an editable cell; the line it is on is the line being edited.
     void editCell(int row, int column);
+    // After lines were added: the first of them is the current line, at its quantity.
+    void startAtQuantity(int row);
 
     QSqlQueryModel* m_suppliers = nullptr;
     QSqlQueryModel* m_items = nullptr;

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -261,6 +262,11 @@ void TFlogin::showEvent(QShowEvent* event)
 
 bool TFlogin::eventFilter(QObject* watched, QEvent* event)
 {
+    // The password box given the keyboard by the program or the window system (not by a click
+    // into it) has its text selected: what is typed next replaces it, never adds to it.
+    if (watched == RzEdit1 && event->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+        RzEdit1->selectAll();
     if (watched == RzEdit1 && event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
@@ -382,7 +388,9 @@ void TFlogin::RzBitBtn1Click()
     // The password change window takes its code from the session when it is made.
     Sess().OperatorCode = code;
     OpenWindow(QStringLiteral("TFmmxg"), this);
-    // Admin's first password changes the hint; the new password is typed next.
+    // Admin's first password changes the hint; the new password is typed next, into an empty
+    // box: what was typed before the change is no password any more.
     showHint(Label2);
+    RzEdit1->clear();
     RzEdit1->setFocus(Qt::OtherFocusReason);
 }

@@ -157,8 +157,14 @@ void TFxtsjwh::RzBitBtn4Click()
     TFhfyz prompt(this);
     if (ui::ShowModal(&prompt) != QDialog::Accepted)
         return;
+    // The dialog opens at the newest backup in the backup folder; a backup folder that is the
+    // program folder itself is not listed (the documents folder instead).
+    QString start = LatestBackupFolder();
+    if (QFileInfo(BackupFolder()) == QFileInfo(Fdm->AppDir))
+        start.clear();
     const QString file = ui::GetOpenFileName(this, QStringLiteral("选择要恢复的牙科门诊数据库文件"),
-                                             QStringLiteral("牙科门诊数据库文件(*.bak)"), QStringLiteral("Quvela"));
+                                             QStringLiteral("牙科门诊数据库文件(*.bak)"), QStringLiteral("Quvela"),
+                                             start);
     if (file.isEmpty())
         return;
     maint::RestoreResult r = maint::RestoreResult::Failed;

@@ -184,25 +184,45 @@ void closeDatabase(const QString& name)
     QSqlDatabase::removeDatabase(name);
 }
 
-bool isOpenDatabaseFile(const QString& path)
+namespace {
+
+// Whether `chosen` is (whatever the name or link) one of the paths that `paths` gives for an
+// embedded database file this process has open.
+bool anyOpenDatabase(const QString& chosen, const std::function<QStringList(const QString& file)>& paths)
 {
-    struct stat chosen;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &chosen) != 0)
+    struct stat target;
+    if (chosen.isEmpty() || ::stat(QFile::encodeName(chosen).constData(), &target) != 0)
         return false;
     for (const QString& name : QSqlDatabase::connectionNames()) {
         const QSqlDatabase c = QSqlDatabase::database(name, false);
         if (!c.isOpen() || engineOf(c) != Engine::Sqlite)
             continue;
         const QString file = c.databaseName();
-        for (const QString& f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"),
-                                 file + QStringLiteral("-journal")}) {
+        if (file.isEmpty() || file.startsWith(QLatin1Char(':')))
+            continue;   // in memory
+        for (const QString& f : paths(file)) {
             struct stat st;
-            if (::stat(QFile::encodeName(f).constData(), &st) == 0 && st.st_dev == chosen.st_dev
-                && st.st_ino == chosen.st_ino)
+            if (::stat(QFile::encodeName(f).constData(), &st) == 0 && st.st_dev == target.st_dev
+                && st.st_ino == target.st_ino)
                 return true;
         }
     }
     return false;
+}
+
+} // namespace
+
+bool isOpenDatabaseFile(const QString& path)
+{
+    return anyOpenDatabase(path, [](const QString& file) {
+        return QStringList{file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"),
+                           file + QStringLiteral("-journal")};
+    });
+}
+
+bool holdsOpenDatabase(const QString& folder)
+{
+    return anyOpenDatabase(folder, [](const QString& file) { return QStringList{QFileInfo(file).absolutePath()}; });
 }
 
 bool createDatabase(const ConnParams& p, const SchemaBuilder& build, QString* error)

@@ -43,6 +43,8 @@ void closeDatabase(const QString& name);
 // those: locks on a file belong to the process, and closing any other descriptor of the file
 // drops SQLite's locks on it.
 bool isOpenDatabaseFile(const QString& path);
+// Whether the folder holds (directly) an embedded database file this process has open.
+bool holdsOpenDatabase(const QString& folder);
 
 // Fills a new, empty database with its tables and rows; false with the reason in *error.
 using SchemaBuilder = std::function<bool(const QSqlDatabase&, QString*)>;

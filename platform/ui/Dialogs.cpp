@@ -187,12 +187,15 @@ public:
     }
 };
 
-// Every file dialog starts in the operator's documents folder, never in the program folder
-// where the database lies; a proposed name keeps only its file name.
+// A file dialog starts in the folder asked for, or else in the operator's documents folder; never
+// in a folder where a database this process has open lies (listing it would open its files). A
+// proposed name keeps only its file name.
 QString chooseFile(QWidget* parent, const QString& caption, const QString& filter, const QString& proposed,
-                   QFileDialog::AcceptMode mode)
+                   QFileDialog::AcceptMode mode, const QString& folder = QString())
 {
-    QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString start = folder;
+    if (start.isEmpty() || !QFileInfo(start).isDir() || db::holdsOpenDatabase(start))
+        start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (start.isEmpty() || !QFileInfo(start).isDir())
         start = QDir::homePath();
     NameOnlyIcons icons;
@@ -226,10 +229,11 @@ QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& 
                                      : chooseFile(parent, caption, filter, proposed, QFileDialog::AcceptSave));
 }
 
-QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& filter, const QString& proposed)
+QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& filter, const QString& proposed,
+                        const QString& folder)
 {
-    return notTheDatabase(g_answerer ? g_answerer->openFileName(caption, filter, proposed)
-                                     : chooseFile(parent, caption, filter, proposed, QFileDialog::AcceptOpen));
+    return notTheDatabase(g_answerer ? g_answerer->openFileName(caption, filter, proposed, folder)
+                                     : chooseFile(parent, caption, filter, proposed, QFileDialog::AcceptOpen, folder));
 }
 
 void ScriptedAnswerer::info(const QString& caption, const QString& text)

@@ -22,9 +22,11 @@ public:
     virtual bool confirm(const QString& caption, const QString& text) = 0;
     // Modal window: return the result the window would have closed with.
     virtual int modal(QDialog* dialog) = 0;
-    // Empty: the operator cancelled. `proposed` is the file name the dialog offers.
+    // Empty: the operator cancelled. `proposed` is the file name the dialog offers; `folder` the
+    // folder it opens in (empty: the operator's documents).
     virtual QString saveFileName(const QString& caption, const QString& filter, const QString& proposed) = 0;
-    virtual QString openFileName(const QString& caption, const QString& filter, const QString& proposed) = 0;
+    virtual QString openFileName(const QString& caption, const QString& filter, const QString& proposed,
+                                 const QString& folder) = 0;
 };
 
 // Installs an answerer (nullptr: real dialogs again). The caller keeps ownership.
@@ -38,8 +40,10 @@ bool Confirm(const QString& text, const QString& caption = kCaption);
 int ShowModal(QDialog* dialog);
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& filter,
                         const QString& proposed = QString());
+// `folder`: where the dialog opens, when it is a folder that holds no database file this process
+// has open; otherwise (and when empty) in the operator's documents folder.
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& filter,
-                        const QString& proposed = QString());
+                        const QString& proposed = QString(), const QString& folder = QString());
 
 // An answerer for tests: records every message, answers confirmations from a queue
 // (default yes), returns preset file names and runs modal windows through a callback.
@@ -52,6 +56,7 @@ public:
     QString proposedSaveFile;       // what the last save dialog offered
     QString nextOpenFile;
     QString proposedOpenFile;       // what the last open dialog offered
+    QString openFolder;             // the folder the last open dialog was asked to start in
     int modalResult = 0;
     std::function<int(QDialog*)> onModal;
 
@@ -63,9 +68,10 @@ public:
         proposedSaveFile = proposed;
         return nextSaveFile;
     }
-    QString openFileName(const QString&, const QString&, const QString& proposed) override
+    QString openFileName(const QString&, const QString&, const QString& proposed, const QString& folder) override
     {
         proposedOpenFile = proposed;
+        openFolder = folder;
         return nextOpenFile;
     }
     QString last() const { return messages.isEmpty() ? QString() : messages.last(); }

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -87,6 +88,70 @@ protected:
     }
 };
 
+const char* const kOpenFocusPolicy = "quvelaOpenFocusPolicy";
+const char* const kClosedBy = "quvelaClosedBy";
+
+// Watches the panes of one splitter: a pane dragged (or set) to no width or no height gives up
+// its Tab stops, one opened again takes them back.
+class ClosedPaneGuard : public QObject {
+public:
+    explicit ClosedPaneGuard(QSplitter* splitter) : QObject(splitter), m_splitter(splitter)
+    {
+        for (int i = 0; i < splitter->count(); ++i) {
+            splitter->widget(i)->installEventFilter(this);
+            follow(splitter->widget(i));
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override
+    {
+        if (ev->type() == QEvent::Resize || ev->type() == QEvent::Show) {
+            auto* pane = static_cast<QWidget*>(obj);
+            if (pane->parentWidget() == m_splitter)
+                follow(pane);
+        }
+        return false;
+    }
+
+private:
+    void follow(QWidget* pane)
+    {
+        const int size = m_splitter->orientation() == Qt::Horizontal ? pane->width() : pane->height();
+        const bool closed = size == 0;
+        QList<QWidget*> controls = pane->findChildren<QWidget*>();
+        controls.prepend(pane);
+        QWidget* focused = QApplication::focusWidget();
+        const bool hadFocus = focused && (focused == pane || pane->isAncestorOf(focused));
+        // A pane opens only the controls it closed itself: one inside a closed pane of a splitter
+        // within stays closed.
+        const QVariant self = QVariant::fromValue(quintptr(pane));
+        for (QWidget* w : controls) {
+            const QVariant kept = w->property(kOpenFocusPolicy);
+            if (closed && !kept.isValid() && w->focusPolicy() != Qt::NoFocus) {
+                w->setProperty(kOpenFocusPolicy, int(w->focusPolicy()));
+                w->setProperty(kClosedBy, self);
+                w->setFocusPolicy(Qt::NoFocus);
+            } else if (!closed && kept.isValid() && w->property(kClosedBy) == self) {
+                w->setFocusPolicy(Qt::FocusPolicy(kept.toInt()));
+                w->setProperty(kOpenFocusPolicy, QVariant());
+                w->setProperty(kClosedBy, QVariant());
+            }
+        }
+        // The keyboard leaves a pane that closes under it, for the next control that shows.
+        if (closed && hadFocus) {
+            for (QWidget* n = focused->nextInFocusChain(); n && n != focused; n = n->nextInFocusChain()) {
+                if (n->window() == pane->window() && takesFocus(n)) {
+                    n->setFocus(Qt::TabFocusReason);
+                    break;
+                }
+            }
+        }
+    }
+
+    QSplitter* m_splitter;
+};
+
 } // namespace
 
 void installFormKeys(QWidget* window)
@@ -95,6 +160,17 @@ void installFormKeys(QWidget* window)
     window->installEventFilter(f);
     for (QWidget* child : window->findChildren<QWidget*>())
         child->installEventFilter(f);
+    for (QSplitter* splitter : window->findChildren<QSplitter*>())
+        keepClosedPanesOutOfTabs(splitter);
+}
+
+void keepClosedPanesOutOfTabs(QSplitter* splitter)
+{
+    static const char* const kGuarded = "quvelaClosedPanesGuarded";
+    if (splitter->property(kGuarded).toBool())
+        return;
+    splitter->setProperty(kGuarded, true);
+    new ClosedPaneGuard(splitter);
 }
 
 void setEnterOrder(const QList<QWidget*>& order)

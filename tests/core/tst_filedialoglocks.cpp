@@ -5,6 +5,10 @@
 
 #include "common/TestDb.h"
 #include "core/Pdm.h"
+#include "core/Services.h"
+#include "core/Session.h"
+#include "core/SettingsKeys.h"
+#include "system/Pxtsjwh.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
@@ -13,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QStandardPaths>
@@ -108,8 +113,10 @@ private slots:
             browsed = model && model->rowCount(dir) >= 3;
             d->reject();
         });
+        // Asked to open beside the live database, the open dialog starts in the documents too.
         const QString chosen = save ? ui::GetSaveFileName(nullptr, QStringLiteral("导出"), QString())
-                                    : ui::GetOpenFileName(nullptr, QStringLiteral("选择"), QString());
+                                    : ui::GetOpenFileName(nullptr, QStringLiteral("选择"), QString(), QString(),
+                                                          t->appDir());
         QDir::setCurrent(before);
         const QString documents = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath();
         qputenv("HOME", oldHome);
@@ -130,6 +137,52 @@ private slots:
             c.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("reread"));
+    }
+
+    // The restore opens at the newest backup the program wrote (a real dialog starts there), and
+    // in the documents when the backup folder is the program folder.
+    void restoreOpensAtTheNewestBackup()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        Fdm = &t->fdm();
+        Sess() = Session();
+        Sess().OperatorCode = QStringLiteral("Admin");
+        Sess().Rights.set(QStringLiteral("WH_SJ"), true);
+        QVERIFY(QDir().mkpath(t->appDir() + QStringLiteral("autobak/BAK2020_01_01 00_00_00")));
+        QCOMPARE(BackupDatabase(), 1);
+        const QStringList made = QDir(t->appDir() + QStringLiteral("autobak"))
+                                     .entryList({QStringLiteral("BAK*")}, QDir::Dirs, QDir::Name);
+        QCOMPARE(made.size(), 2);
+        const QString newest = t->appDir() + QStringLiteral("autobak/") + made.last();
+        {
+            ui::ScopedAnswerer ans;
+            ans->onModal = [](QDialog* d) {
+                if (auto* p = qobject_cast<TFhfyz*>(d)) {
+                    p->RzEdit1->clear();   // Admin's password is still empty
+                    p->checkPassword();
+                }
+                return d->result();
+            };
+            TFxtsjwh w;
+            w.RzBitBtn4Click();
+            QCOMPARE(QDir(ans->openFolder).absolutePath(), QDir(newest).absolutePath());
+            QVERIFY(ans->messages.isEmpty());   // cancelled: nothing restored
+            Fdm->SettingsFile->writeString(cfg::Dbpth, t->appDir());
+            ans->openFolder = QStringLiteral("-");
+            w.RzBitBtn4Click();
+            QVERIFY(ans->openFolder.isEmpty());
+        }
+        QString startedIn;
+        QTimer::singleShot(0, [&] {
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                startedIn = d->directory().absolutePath();
+                d->reject();
+            }
+        });
+        QVERIFY(ui::GetOpenFileName(nullptr, QStringLiteral("选择"), QString(), QString(), newest).isEmpty());
+        QCOMPARE(startedIn, QDir(newest).absolutePath());
+        Sess() = Session();
+        Fdm = nullptr;
     }
 
     // A choice of the database in use or one of its side files (under any name) is refused with

@@ -15,6 +15,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
@@ -578,8 +579,9 @@ private slots:
         QCOMPARE(versionFromSettings(dir.path() + "/"), QStringLiteral("1.3"));
     }
 
-    // The window on the file path: pages in order, the result page after creation and again
-    // on a second run, and the finish button starting the updater.
+    // The window on the file path: pages in order, each with the keyboard where the operator
+    // goes on, the result page after creation and again on a second run, and Enter on it
+    // finishing (never going back) and starting the updater.
     void wizardEmbeddedPath()
     {
         QTemporaryDir dir;
@@ -587,14 +589,18 @@ private slots:
         ui::ScopedAnswerer ans;
         kelvary::TFmain w(dir.path());
         w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(w.windowTitle(), QStringLiteral("服务器数据库配置工具"));
         QVERIFY(w.RadioFile->isChecked());
         QTest::mouseClick(w.RzBitBtn2, Qt::LeftButton);
         QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet5);
         QVERIFY(w.RzRichEdit2->toPlainText().startsWith(QStringLiteral("软件环境开始检测,请等待......")));
         QVERIFY(w.RzBitBtn17->isEnabled());
+        QCOMPARE(w.focusWidget(), w.RzBitBtn17);
         QTest::mouseClick(w.RzBitBtn17, Qt::LeftButton);
         QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet6);
+        QCOMPARE(w.focusWidget(), w.RzEditDbname2);
         QCOMPARE(w.RzEdit8->text(), QStringLiteral("本机"));
         QCOMPARE(w.RzEdit12->text(), dir.filePath("Quvela.db"));
         QTest::mouseClick(w.RzBitBtn12, Qt::LeftButton);
@@ -602,6 +608,7 @@ private slots:
         QCOMPARE(w.RzLabel15->text(), QStringLiteral("恭喜你，数据库Quvela创建成功！"));
         QCOMPARE(w.RzLabel16->text(), QStringLiteral("恭喜你，数据库测试连接成功！"));
         QVERIFY(ans->messages.isEmpty());
+        QCOMPARE(w.focusWidget(), w.RzBitBtn21);
 
         // A second run reaches the end too, on the database that is there.
         w.PageControl1->setCurrentWidget(w.TabSheet6);
@@ -611,10 +618,39 @@ private slots:
         QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet7);
         QCOMPARE(w.RzLabel15->text(), QStringLiteral("恭喜你，数据库Quvela创建成功！"));
 
-        w.PageControl1->setCurrentWidget(w.TabSheet7);
-        QTest::mouseClick(w.RzBitBtn21, Qt::LeftButton);
+        QCOMPARE(w.focusWidget(), w.RzBitBtn21);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(!w.isVisible());
         QTRY_VERIFY(QFile::exists(dir.filePath("update-ran")));
+    }
+
+    // A refused option puts the keyboard on its box, its text selected to be typed over: two
+    // program login passwords that differ, the first of them. No server is asked.
+    void wizardRefusalFocusesTheOption()
+    {
+        QTemporaryDir dir;
+        writeUpdater(dir.path(), true);
+        ui::ScopedAnswerer ans;
+        kelvary::TFmain w(dir.path());
+        w.show();
+        w.PageControl1->setCurrentWidget(w.TabSheet3);
+        w.RzEdit2->setText(QStringLiteral("127.0.0.1"));
+        w.RzEditUser->setText(QStringLiteral("postgres"));
+        w.RzEditLogin->setText(QStringLiteral("clinic"));
+        w.RzEditLoginPass->setText(QStringLiteral("one"));
+        w.RzEditLoginPass2->setText(QStringLiteral("two"));
+        w.RzEditDbname->setText(QStringLiteral("clinic_db"));
+        QTest::mouseClick(w.RzBitBtn7, Qt::LeftButton);
+        QCOMPARE(ans->last(), QStringLiteral("两次输入的程序登录口令不一致,请重新输入！"));
+        QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet3);
+        QCOMPARE(w.focusWidget(), w.RzEditLoginPass);
+        QCOMPARE(w.RzEditLoginPass->selectedText(), QStringLiteral("one"));
+        // A database name that cannot be one: its box, its text selected to be typed over.
+        w.RzEditDbname->setText(QStringLiteral("bad name"));
+        QTest::mouseClick(w.RzBitBtn7, Qt::LeftButton);
+        QCOMPARE(ans->last(), QStringLiteral("数据库名称只能由字母、数字和下划线组成！"));
+        QCOMPARE(w.focusWidget(), w.RzEditDbname);
+        QCOMPARE(w.RzEditDbname->selectedText(), QStringLiteral("bad name"));
     }
 };
 

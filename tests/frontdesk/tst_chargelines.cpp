@@ -1,3 +1,4 @@
+#include "common/GridColumns.h"
 #include "common/TestDb.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
@@ -8,18 +9,24 @@
 #include "frontdesk/Phjsf.h"
 #include "frontdesk/Psfxmtj.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/DeskSetUp.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSplitter>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <functional>
 
@@ -699,6 +706,74 @@ private slots:
             w.findChild<QPushButton*>("RzBitBtn4")->click();
             QCOMPARE(ans->last(), QStringLiteral("没有发现有结账的信息！"));
         }
+    }
+
+    // The pricing screen by the keyboard, with the desk's keys as the program sets them up: the
+    // line's time in the one date-time form on both engines; "浏览客户" gives the keyboard to the
+    // client list, Tab reaches its "确定", Enter picks and the client field has the keyboard back;
+    // the closed category tree is no Tab stop (opened it is one, closed under the keyboard it
+    // passes the keyboard on).
+    void pricingScreenKeyboard_data() { testdb::addEngineRows(); }
+    void pricingScreenKeyboard()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        ui::setUpDesk();
+        Sess().LockSalePrice = true;
+        ui::ScopedAnswerer ans;
+        TFhjsf w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* item = w.findChild<QLineEdit*>("RzEdit2");
+        auto* qty = w.findChild<QLineEdit*>("RzEdit3");
+        item->setText("S1");
+        qty->setFocus();
+        QTest::keyClick(qty, Qt::Key_Return);
+        auto* pending = w.findChild<QTableView*>("DBGridEh1");
+        const int time = testgrid::shownColumn(pending, QStringLiteral("录单时间"));
+        QVERIFY(time >= 0);
+        const QString shown = pending->model()->index(0, time).data().toString();
+        static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+        QVERIFY2(form.match(shown).hasMatch(), qPrintable(shown));
+
+        QTest::mouseClick(w.findChild<QPushButton*>("RzBitBtn1"), Qt::LeftButton);
+        auto* clients = w.findChild<QTableView*>("DBGridEh4");
+        QVERIFY(clients->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(clients));
+        const QString chosen = clients->model()->index(clients->currentIndex().row(), 0).data().toString().trimmed();
+        QTest::keyClick(clients, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.findChild<QPushButton*>("RzBitBtn3")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!clients->isVisible());
+        QCOMPARE(w.property("ClientId").toString(), chosen);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.findChild<QLineEdit*>("RzEdit1")));
+
+        auto* tree = w.findChild<QTreeWidget*>("cptree");
+        auto tabRound = [&] {
+            QSet<QWidget*> seen;
+            item->setFocus();
+            for (int i = 0; i < 60; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                if (QApplication::focusWidget() == item)
+                    break;
+                seen << QApplication::focusWidget();
+            }
+            return seen;
+        };
+        const QSet<QWidget*> closed = tabRound();
+        QVERIFY(closed.contains(qty) && closed.contains(pending));
+        QVERIFY(!closed.contains(tree));
+        auto* split = w.findChild<QSplitter*>("RzSizePanel1");
+        split->setSizes({200, 200});
+        QTRY_VERIFY(tree->height() > 0);
+        QVERIFY(tabRound().contains(tree));
+        tree->setFocus();
+        split->setSizes({1, 0});
+        QTRY_VERIFY(QApplication::focusWidget() != tree);
+        QVERIFY(!tabRound().contains(tree));
     }
 };
 

@@ -147,7 +147,7 @@ private slots:
         }
         QString cell = QStringLiteral("2027-01-01");
         QCOMPARE(GoodsReceipt::EnterDate("20270230", &cell), GoodsReceipt::DateEntry::Invalid);
-        QCOMPARE(GoodsReceipt::EnterDate("2027", &cell), GoodsReceipt::DateEntry::Unchanged);
+        QCOMPARE(GoodsReceipt::EnterDate("2027", &cell), GoodsReceipt::DateEntry::Invalid);
         QCOMPARE(cell, QStringLiteral("2027-01-01"));
         QCOMPARE(GoodsReceipt::EnterDate("20280229", &cell), GoodsReceipt::DateEntry::Set);
         QCOMPARE(cell, QStringLiteral("2028-02-29"));
@@ -250,8 +250,9 @@ private slots:
     }
 
     // Keys of the line list as an operator uses them: a click on any cell of a line opens its
-    // quantity; Enter walks quantity, price, expiry, batch; an expiry typed while no box is open
-    // lands nowhere. The stored receipt holds what was typed into each box.
+    // quantity; Enter walks quantity, price, expiry, batch, production date and on to the item
+    // search after the last line; a new line starts at its quantity; nothing typed is dropped in
+    // silence. The stored receipt holds what was typed into each box.
     void lineKeysWalkTheBoxesAndStoreTheQuantity_data() { testdb::addEngineRows(); }
     void lineKeysWalkTheBoxesAndStoreTheQuantity()
     {
@@ -260,6 +261,7 @@ private slots:
         const QSqlDatabase con = t->con();
         addSupplier(con);
         addItem(con, "002", "医用纱布", "卷", "3.25", "3.25");
+        addItem(con, "003", "医用胶布", "卷", "1.50", "1.50");
         ui::ScopedAnswerer ans;
         TFkfjh w;
         w.show();
@@ -296,31 +298,55 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QTRY_COMPARE(openColumn(), step.nextColumn);
         }
-        // The boxes close; the quantity cell is current but no box is open: typed digits go
-        // nowhere, and Enter opens the current cell's box.
-        grid->setFocus();
-        grid->setCurrentCell(0, 3);
-        QTRY_COMPARE(openColumn(), -1);
-        QTest::keyClicks(grid, QStringLiteral("20281345"));
-        QCOMPARE(openColumn(), -1);
-        QCOMPARE(w.Lines().first().quantity, QStringLiteral("5"));
-        QTest::keyClick(grid, Qt::Key_Return);
-        QTRY_COMPARE(openColumn(), 3);
-        grid->setFocus();
-
         const GoodsReceipt::Line typed = w.Lines().first();
         QCOMPARE(typed.quantity, QStringLiteral("5"));
         QCOMPARE(typed.price, QStringLiteral("2"));
         QCOMPARE(typed.amount, QStringLiteral("10.00"));
         QCOMPARE(typed.expiry, QStringLiteral("2028-12-31"));
         QCOMPARE(typed.batch, QStringLiteral("B7"));
+
+        // A quantity typed into the production date is no date: said, and the box opens again.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(ans->last(), QStringLiteral("不是合法的日期！"));
+        QTRY_COMPARE(openColumn(), 8);
+        QVERIFY(w.Lines().first().produced.isEmpty());
+        // The last line done, the next one starts in the item search.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.RzEdit4));
+        w.RzEdit4->setText(QStringLiteral("胶布"));
+        QTest::keyClick(w.RzEdit4, Qt::Key_Return);
+        QCOMPARE(w.RzListView1->rowCount(), 2);
+        // In the line list Enter opens the new line at its quantity.
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+        QTRY_COMPARE(openColumn(), 3);
+        QCOMPARE(QApplication::focusWidget()->property("row").toInt(), 1);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(openColumn(), 4);
+        // A digit typed while no box is open goes into the current line's quantity.
+        grid->setFocus();
+        grid->setCurrentCell(0, 6);
+        QTRY_COMPARE(openColumn(), -1);
+        QTest::keyClick(grid, '7');
+        QTRY_COMPARE(openColumn(), 3);
+        QCOMPARE(QApplication::focusWidget()->property("row").toInt(), 0);
+        QCOMPARE(qobject_cast<QLineEdit*>(QApplication::focusWidget())->text(), QStringLiteral("7"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(openColumn(), 4);
+        grid->setFocus();
+        QCOMPARE(w.Lines().first().quantity, QStringLiteral("7"));
+        QCOMPARE(w.Lines().at(1).quantity, QStringLiteral("3"));
+
         grid->scrollToItem(grid->item(0, 8));
         QVERIFY(grid->horizontalScrollBar()->value() > grid->horizontalScrollBar()->minimum());
         QTest::keyClick(&w, Qt::Key_F5);
         QCOMPARE(ans->last(), QStringLiteral("保存成功！"));
-        QCOMPARE(number(con, "SELECT kc FROM kcmx WHERE bh='002' AND ph='B7'"), 5.0);
-        QCOMPARE(number(con, "SELECT hdmxsl FROM Hdmx"), 5.0);
-        QCOMPARE(money(con, "SELECT hdys FROM Hd").toString(), QStringLiteral("10.00"));
+        QCOMPARE(number(con, "SELECT kc FROM kcmx WHERE bh='002' AND ph='B7'"), 7.0);
+        QCOMPARE(number(con, "SELECT hdmxsl FROM Hdmx WHERE hdmxbm='002'"), 7.0);
+        QCOMPARE(number(con, "SELECT hdmxsl FROM Hdmx WHERE hdmxbm='003'"), 3.0);
+        QCOMPARE(money(con, "SELECT hdys FROM Hd").toString(), QStringLiteral("18.50"));
         QCOMPARE(db::dateTimeFrom(db::scalar(con, "SELECT yxq FROM kcmx WHERE bh='002'")).date(), QDate(2028, 12, 31));
         // Scrolled back to the left for the next receipt's lines.
         QCOMPARE(grid->horizontalScrollBar()->value(), grid->horizontalScrollBar()->minimum());

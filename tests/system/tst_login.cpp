@@ -164,15 +164,17 @@ private slots:
     // The program's own start, real windows, the keyboard alone: the login has the keyboard on
     // its code box though its parent (the main window) is not shown; Tab, Tab and Enter open the
     // password change; after "密码修改成功" is answered with Enter the login has the keyboard
-    // back, on the password box.
+    // back, on the password box, with nothing of what was typed there before the change.
     void loginKeepsTheKeyboardAfterThePasswordChange()
     {
         auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
         QVERIFY(t);
-        QString firstFocus, message, afterWindow, afterFocus;
+        QString firstFocus, message, afterWindow, afterFocus, typedAfter;
+        bool boxReady = false;
         whenInFront<TFlogin>([&](TFlogin* login) {
             firstFocus = focusedName();
             login->RzComboBox1->setEditText(QStringLiteral("Admin"));
+            login->RzEdit1->setText(QStringLiteral("wrong"));   // refused before the change
             whenInFront<TFmmxg>([&](TFmmxg* change) {
                 change->RzEdit3->setText(QStringLiteral("n1"));
                 change->RzEdit4->setText(QStringLiteral("n1"));
@@ -189,6 +191,10 @@ private slots:
             (void)QTest::qWaitFor([login] { return QApplication::activeWindow() == login; }, 2000);
             afterWindow = QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QString();
             afterFocus = focusedName();
+            // The old text is gone or selected: the new password typed now stands alone.
+            boxReady = login->RzEdit1->text().isEmpty() || login->RzEdit1->selectedText() == login->RzEdit1->text();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("n1"));
+            typedAfter = login->RzEdit1->text();
             login->reject();
         });
         ProgramStart start;
@@ -203,6 +209,8 @@ private slots:
         QCOMPARE(message, QStringLiteral("密码修改成功，请牢记你的新密码！"));
         QCOMPARE(afterWindow, QStringLiteral("Flogin"));
         QCOMPARE(afterFocus, QStringLiteral("RzEdit1"));
+        QVERIFY(boxReady);
+        QCOMPARE(typedAfter, QStringLiteral("n1"));
         resetSession();
     }
 
