@@ -133,13 +133,14 @@ QString GoodsReceipt::DateDigits(const QString& cell)
     return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString();
 }
 
-GoodsReceipt::Result GoodsReceipt::ReadSheet(const QString& fileName, QList<Line>* lines, const QString& sheet)
+GoodsReceipt::Result GoodsReceipt::ReadSheet(const QString& fileName, QList<Line>* lines, const QString& sheet,
+                                             excel::ReadWaiter* reading)
 {
     Result r;
     lines->clear();
     excel::ExcelReader x;
     excel::SheetTable t;
-    if (!x.open(fileName) || !x.readSheet(sheet, &t, SheetHeaders())) {
+    if (!x.open(fileName, reading) || !x.readSheet(sheet, &t, SheetHeaders())) {
         r.message = x.errorString();
         return r;
     }

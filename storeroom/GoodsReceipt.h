@@ -13,6 +13,10 @@
 class QSqlQueryModel;
 class TFdm;
 
+namespace excel {
+class ReadWaiter;
+}
+
 class GoodsReceipt {
 public:
     // One receipt line as the list shows it: text cells. Dates are "yyyy-MM-dd" or empty.
@@ -62,9 +66,11 @@ public:
     static QString DateDigits(const QString& cell);
 
     // Reads lines from a sheet ("Sheet1") of an .xls or .xlsx workbook. All or nothing: a missing
-    // file, sheet or header, or a row that cannot be read, gives a message naming it and no lines.
+    // file, sheet or header, or a row that cannot be read, gives a message naming it and no lines;
+    // a reading the operator cancelled gives no message. `reading`: how the window waits while
+    // the workbook is read (null: the caller just waits).
     static Result ReadSheet(const QString& fileName, QList<Line>* lines,
-                            const QString& sheet = QStringLiteral("Sheet1"));
+                            const QString& sheet = QStringLiteral("Sheet1"), excel::ReadWaiter* reading = nullptr);
 
     // Suppliers whose code, name, initials, telephone, address, contact or tax number contain the
     // text; columns Ghscode, ghsname, Jp, Address.

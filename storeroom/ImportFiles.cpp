@@ -52,14 +52,22 @@ void setFileOpener(FileOpener opener)
     installedOpener() = std::move(opener);
 }
 
-bool sheetNames(const QString& fileName, QStringList* names, QString* message)
+bool openWorkbook(excel::ExcelReader* x, const QString& fileName, excel::ReadWaiter* reading, QString* message)
+{
+    message->clear();
+    if (x->open(fileName, reading))
+        return true;
+    if (x->error() != excel::ExcelReader::Error::Cancelled)
+        *message = kWorkbookUnreadable + QLatin1Char('\n') + x->errorString();
+    return false;
+}
+
+bool sheetNames(const QString& fileName, QStringList* names, QString* message, excel::ReadWaiter* reading)
 {
     names->clear();
     excel::ExcelReader x;
-    if (!x.open(fileName)) {
-        *message = kWorkbookUnreadable + QLatin1Char('\n') + x.errorString();
+    if (!openWorkbook(&x, fileName, reading, message))
         return false;
-    }
     *names = x.sheetNames();
     message->clear();
     return true;

@@ -8,6 +8,11 @@
 
 #include <functional>
 
+namespace excel {
+class ExcelReader;
+class ReadWaiter;
+}
+
 namespace imports {
 
 // Error lists, written (replaced) by each run.
@@ -40,8 +45,12 @@ inline bool openFile(const QString& path) { return openFileFailure(path).isEmpty
 using FileOpener = std::function<bool(const QString& path)>;
 void setFileOpener(FileOpener opener);
 
-// The worksheets of a workbook in order; false with the message for the operator when the file
-// cannot be read as a workbook.
-bool sheetNames(const QString& fileName, QStringList* names, QString* message);
+// Opens the workbook of an import; `reading`: how the window waits meanwhile (null: the caller
+// just waits). False with the message for the operator when the file cannot be read as a
+// workbook, or with no message when the operator cancelled its reading.
+bool openWorkbook(excel::ExcelReader* x, const QString& fileName, excel::ReadWaiter* reading, QString* message);
+
+// The worksheets of a workbook in order; false as openWorkbook.
+bool sheetNames(const QString& fileName, QStringList* names, QString* message, excel::ReadWaiter* reading = nullptr);
 
 } // namespace imports

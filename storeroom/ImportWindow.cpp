@@ -1,6 +1,7 @@
 #include "storeroom/ImportWindow.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/SheetReadDialog.h"
 #include "platform/ui/WaitCursor.h"
 #include "storeroom/ImportFiles.h"
 #include "core/StoreLook.h"
@@ -95,8 +96,10 @@ void ImportWindow::RzBitBtn3Click()
     }
     QStringList sheets;
     QString message;
-    if (!imports::sheetNames(path, &sheets, &message)) {
-        ui::ShowInfo(message);
+    ui::SheetReadDialog reading(this);
+    if (!imports::sheetNames(path, &sheets, &message, &reading)) {
+        if (!message.isEmpty())
+            ui::ShowInfo(message);
         return;
     }
     RzEdit2->clear();

@@ -145,8 +145,12 @@ ItemImport::Result ItemImport::Run(TFdm& dm, const Options& o, const Progress& p
     const QString prefix = o.prefix.trimmed();
 
     excel::ExcelReader x;
-    if (!x.open(fileName))
-        return refuse(Field::File, imports::kWorkbookUnreadable + QLatin1Char('\n') + x.errorString());
+    if (QString message; !imports::openWorkbook(&x, fileName, o.reading, &message)) {
+        if (!message.isEmpty())
+            return refuse(Field::File, message);
+        r.outcome = Outcome::Cancelled; // the operator cancelled the reading
+        return r;
+    }
     excel::SheetTable t;
     if (!x.readSheet(o.sheet.trimmed(), &t))
         return refuse(Field::Sheet, x.errorString());

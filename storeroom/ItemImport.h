@@ -13,6 +13,10 @@
 
 class TFdm;
 
+namespace excel {
+class ReadWaiter;
+}
+
 class ItemImport {
 public:
     // The sheet's headers, in the order they are checked.
@@ -33,6 +37,8 @@ public:
         QString sheet;
         QString prefix;        // put before every sheet code
         QString kindCode;      // the chosen category
+        // How the window waits while the workbook is read (null: the caller just waits).
+        excel::ReadWaiter* reading = nullptr;
     };
 
     enum class Outcome {
@@ -40,6 +46,7 @@ public:
         Duplicates,    // codes already stored: nothing imported, the list written to errorFile
         Imported,      // the sound rows are stored; errorFile lists the others (when any)
         Failed,        // the database refused the save: nothing of it remains
+        Cancelled,     // the operator cancelled the reading of the workbook: nothing imported
     };
     // Which box a refusal points at.
     enum class Field { None, File, Sheet, Kind };

@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/SheetReadDialog.h"
 #include "storeroom/ImportFiles.h"
 #include "core/StoreLook.h"
 
@@ -57,12 +58,17 @@ void TFkcpldr::RzBitBtn1Click()
     o.sheet = RzEdit2->currentText();
     o.match = RzRadioButton2->isChecked() ? StockImport::MatchBy::Name : StockImport::MatchBy::Code;
     o.operatorCode = Sess().OperatorCode;
+    ui::SheetReadDialog reading(this);
+    o.reading = &reading;
 
     StockImport::Result r;
     runWithProgress(QStringLiteral("正在导入......"),
                     [&](const Progress& progress) { r = StockImport::Run(*Fdm, o, progress); });
-    keepErrorFile(r.outcome == StockImport::Outcome::Refused, r.errorFile);
+    keepErrorFile(r.outcome == StockImport::Outcome::Refused || r.outcome == StockImport::Outcome::Cancelled, r.errorFile);
     switch (r.outcome) {
+    case StockImport::Outcome::Cancelled:
+        RzURLLabel1->hide();
+        return;
     case StockImport::Outcome::Refused:
         RzURLLabel1->hide();
         ui::ShowInfo(r.message);

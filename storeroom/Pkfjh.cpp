@@ -8,6 +8,7 @@
 #include "platform/ui/FormKeys.h"
 #include "platform/ui/FormParts.h"
 #include "platform/ui/ListGrid.h"
+#include "platform/ui/SheetReadDialog.h"
 #include "platform/ui/TreeNodes.h"
 #include "platform/ui/WaitCursor.h"
 #include "storeroom/StoreWindow.h"
@@ -596,10 +597,12 @@ void TFkfjh::RzBitBtn7Click()
     GoodsReceipt::Result r;
     {
         WaitCursor wait;
-        r = GoodsReceipt::ReadSheet(file, &lines);
+        ui::SheetReadDialog reading(this);
+        r = GoodsReceipt::ReadSheet(file, &lines, QStringLiteral("Sheet1"), &reading);
     }
     if (!r.ok) {
-        ui::ShowInfo(r.message);
+        if (!r.message.isEmpty()) // empty: the operator cancelled the reading
+            ui::ShowInfo(r.message);
         return;
     }
     const int firstNew = RzListView1->rowCount();

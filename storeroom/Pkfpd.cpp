@@ -3,6 +3,7 @@
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/SheetReadDialog.h"
 #include "platform/ui/WaitCursor.h"
 #include "storeroom/StoreWindow.h"
 
@@ -121,13 +122,15 @@ void TFkfpd::RzBitBtn4Click()
     Stocktake::Result r;
     {
         WaitCursor wait;
-        r = Stocktake::ReadSheet(file, &rows);
+        ui::SheetReadDialog reading(this);
+        r = Stocktake::ReadSheet(file, &rows, QStringLiteral("Sheet1"), &reading);
         // A row without a system quantity is counted against the stock as it is now.
         if (r.ok)
             Stocktake::FillSystemQuantities(*Fdm, CurrentCount().warehouseCode, &rows);
     }
     if (!r.ok) {
-        ui::ShowInfo(r.message);
+        if (!r.message.isEmpty()) // empty: the operator cancelled the reading
+            ui::ShowInfo(r.message);
         return;
     }
     QList<Stocktake::Line> lines = Lines();

@@ -3,6 +3,7 @@
 #include "core/Pdm.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
+#include "platform/ui/SheetReadDialog.h"
 #include "storeroom/ImportFiles.h"
 #include "core/StoreLook.h"
 
@@ -108,11 +109,16 @@ void TFpldr::RzBitBtn1Click()
     o.sheet = RzEdit2->currentText();
     o.prefix = RzComboBox2->currentText();
     o.kindCode = SelectedKindCode();
+    ui::SheetReadDialog reading(this);
+    o.reading = &reading;
 
     ItemImport::Result r;
     runWithProgress(QString(), [&](const Progress& progress) { r = ItemImport::Run(*Fdm, o, progress); });
-    keepErrorFile(r.outcome == ItemImport::Outcome::Refused, r.errorFile);
+    keepErrorFile(r.outcome == ItemImport::Outcome::Refused || r.outcome == ItemImport::Outcome::Cancelled, r.errorFile);
     switch (r.outcome) {
+    case ItemImport::Outcome::Cancelled:
+        RzURLLabel1->hide();
+        return;
     case ItemImport::Outcome::Refused:
         RzURLLabel1->hide();
         ui::ShowInfo(r.message);

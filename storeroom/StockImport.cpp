@@ -578,8 +578,12 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
     if (!QFileInfo::exists(fileName))
         return refuse(Field::File, imports::kWorkbookMissing);
     excel::ExcelReader x;
-    if (!x.open(fileName))
-        return refuse(Field::File, imports::kWorkbookUnreadable + QLatin1Char('\n') + x.errorString());
+    if (QString message; !imports::openWorkbook(&x, fileName, o.reading, &message)) {
+        if (!message.isEmpty())
+            return refuse(Field::File, message);
+        r.outcome = Outcome::Cancelled; // the operator cancelled the reading
+        return r;
+    }
     excel::SheetTable t;
     if (!x.readSheet(o.sheet.trimmed(), &t, Headers()))
         return refuse(Field::Sheet, x.errorString());

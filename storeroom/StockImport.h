@@ -15,6 +15,10 @@
 
 class TFdm;
 
+namespace excel {
+class ReadWaiter;
+}
+
 class StockImport {
 public:
     // The sheet's headers.
@@ -31,6 +35,8 @@ public:
         // The workstation's clock for the number, the batch codes and the document's times;
         // invalid: now.
         QDateTime now;
+        // How the window waits while the workbook is read (null: the caller just waits).
+        excel::ReadWaiter* reading = nullptr;
     };
 
     enum class Outcome {
@@ -38,6 +44,7 @@ public:
         MissingItems,   // rows naming no item or no single item: listed in errorFile, nothing written
         Imported,       // saved; errorFile lists the rows the database refused
         Failed,         // a cell that cannot be read, or the save failed: nothing remains
+        Cancelled,      // the operator cancelled the reading of the workbook: nothing written
     };
     enum class Field { None, File, Sheet };
 

@@ -148,13 +148,14 @@ void Stocktake::CopyAll(QList<Line>* grid, const QList<StockDocs::Batch>& batche
         (*grid)[i] = LineFor(batches[i]);
 }
 
-Stocktake::Result Stocktake::ReadSheet(const QString& fileName, QList<Line>* rows, const QString& sheet)
+Stocktake::Result Stocktake::ReadSheet(const QString& fileName, QList<Line>* rows, const QString& sheet,
+                                       excel::ReadWaiter* reading)
 {
     Result r;
     rows->clear();
     excel::ExcelReader x;
     excel::SheetTable t;
-    if (!x.open(fileName) || !x.readSheet(sheet, &t, SheetHeaders())) {
+    if (!x.open(fileName, reading) || !x.readSheet(sheet, &t, SheetHeaders())) {
         r.message = x.errorString();
         return r;
     }

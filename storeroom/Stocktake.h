@@ -14,6 +14,10 @@
 
 class TFdm;
 
+namespace excel {
+class ReadWaiter;
+}
+
 class Stocktake {
 public:
     static constexpr int MaxLines = StockDocs::MaxLines;
@@ -64,8 +68,11 @@ public:
     // over, the batch id and the time the system quantity was read come from columns "位置" and
     // "读取时间" when the sheet has them. All or nothing: a
     // missing file, sheet or header, or a row that cannot be read, gives a message naming it and
-    // no rows. Rows after the 999th are left out; the message then says how many.
-    static Result ReadSheet(const QString& fileName, QList<Line>* rows, const QString& sheet = QStringLiteral("Sheet1"));
+    // no rows. Rows after the 999th are left out; the message then says how many. A reading the
+    // operator cancelled gives no rows and no message; `reading`: how the window waits while the
+    // workbook is read (null: the caller just waits).
+    static Result ReadSheet(const QString& fileName, QList<Line>* rows, const QString& sheet = QStringLiteral("Sheet1"),
+                            excel::ReadWaiter* reading = nullptr);
     // Puts sheet row k into line k; lines after the last row keep their content.
     static void PlaceRows(QList<Line>* grid, const QList<Line>& rows);
     // Lines in use whose system quantity carries no read time (a sheet in the import's layout,

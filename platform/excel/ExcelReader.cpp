@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -41,19 +42,19 @@ QString SheetTable::firstMissing(const QStringList& required) const
 QString SheetTable::value(int row, const QString& header) const
 {
     const int c = columnOf(header);
-    if (c < 0 || row < 0 || row >= rows.size())
+    if (c < 0 || row < 0 || row >= rowCount())
         return QString();
-    const QList<Cell>& r = rows[row];
-    const auto it = std::lower_bound(r.begin(), r.end(), c, [](const Cell& cell, int column) { return cell.column < column; });
-    return it != r.end() && it->column == c ? it->text : QString();
+    const auto begin = m_sheet->cells.begin() + m_rowStart[row], end = m_sheet->cells.begin() + m_rowStart[row + 1];
+    const auto it = std::lower_bound(begin, end, c, [](const SheetData::Cell& cell, int column) { return cell.column() < column; });
+    return it != end && it->column() == c ? m_sheet->textOf(*it) : QString();
 }
 
 bool SheetTable::isBlankRow(int row) const
 {
-    if (row < 0 || row >= rows.size())
+    if (row < 0 || row >= rowCount())
         return true;
-    for (const Cell& cell : rows[row]) {
-        if (!cell.text.trimmed().isEmpty())
+    for (qsizetype i = m_rowStart[row]; i < m_rowStart[row + 1]; ++i) {
+        if (!m_sheet->isBlank(m_sheet->cells[i]))
             return false;
     }
     return true;
@@ -63,8 +64,11 @@ bool SheetTable::isBlankRow(int row) const
 
 namespace {
 
-// How long the reader program may take over one file, and how much memory it may use.
-constexpr int kReadSeconds = 20;
+// What the reader program may take over one file: processor time (an honest workbook at the
+// bounds of excel::limits takes a fraction of it, however busy the machine), memory, and the
+// wall clock only as a backstop against a reader blocked for ever.
+constexpr int kReaderCpuSeconds = 60;
+constexpr int kReaderBackstopMinutes = 10;
 constexpr qint64 kReaderMemory = 1024LL * 1024 * 1024;
 
 // A file as it stands on disk: the same path with the same identity, size and times is taken
@@ -106,8 +110,10 @@ LastRead& lastRead()
 
 std::atomic<int> readsStarted{0};
 
-// Runs the reader program on the file; the workbook, or null with the message.
-std::shared_ptr<const Workbook> readThroughReader(const QString& path, const QString& shown, QString* message)
+// Runs the reader program on the file and takes its cells as they come; the workbook, or null
+// with the message (empty when the operator cancelled).
+std::shared_ptr<const Workbook> readThroughReader(const QString& path, const QString& shown, ReadProgress* progress,
+                                                  QString* message)
 {
     const QString program = process::helperProgram(kSheetReaderProgram);
     if (program.isEmpty()) {
@@ -117,20 +123,40 @@ std::shared_ptr<const Workbook> readThroughReader(const QString& path, const QSt
     ++readsStarted;
     process::Limits limits;
     limits.memoryBytes = kReaderMemory;
-    limits.timeoutMs = kReadSeconds * 1000;
-    const process::RunResult run = process::runLimited(program, {path}, limits);
+    limits.cpuSeconds = kReaderCpuSeconds;
+    limits.backstopMs = kReaderBackstopMinutes * 60 * 1000;
+    WorkbookDecoder decoder;
+    const process::RunResult run = process::runLimited(
+        program, {path}, limits,
+        [&](const QByteArray& piece) {
+            if (!decoder.feed(piece))
+                return false;
+            progress->permille = decoder.permille();
+            progress->cells = decoder.cells();
+            return true;
+        },
+        &progress->cancelled);
     const QString damaged = QStringLiteral("读取Excel文件 %1 时出错，文件可能已损坏，请用Excel打开检查并另存后再导入！").arg(shown);
     const QString tooLarge = QStringLiteral("Excel文件 %1 太大，读取时超出了可用的内存，不能导入！").arg(shown);
+    const QString tooLong = QStringLiteral("读取Excel文件 %1 用了 %2 秒的处理器时间仍未完成，文件可能已损坏或太大，不能导入！")
+                                .arg(shown).arg(kReaderCpuSeconds);
     switch (run.status) {
     case process::RunResult::Status::NotStarted:
         *message = QStringLiteral("无法启动读取Excel文件的程序 %1 ！").arg(program);
         return nullptr;
+    case process::RunResult::Status::Cancelled:
+        message->clear();
+        return nullptr;
+    case process::RunResult::Status::OutOfTime:
+        *message = tooLong;
+        return nullptr;
     case process::RunResult::Status::TimedOut:
-        *message = QStringLiteral("读取Excel文件 %1 超过 %2 秒仍未完成，文件可能已损坏或太大，不能导入！").arg(shown).arg(kReadSeconds);
+        *message = QStringLiteral("读取Excel文件 %1 超过 %2 分钟仍未完成，不能导入！").arg(shown).arg(kReaderBackstopMinutes);
         return nullptr;
     case process::RunResult::Status::TooMuchOutput:
         *message = tooLarge;
         return nullptr;
+    case process::RunResult::Status::Refused:
     case process::RunResult::Status::Crashed:
         *message = damaged;
         return nullptr;
@@ -141,12 +167,15 @@ std::shared_ptr<const Workbook> readThroughReader(const QString& path, const QSt
         *message = tooLarge;
         return nullptr;
     }
-    auto book = std::make_shared<Workbook>();
-    if (run.exitCode != kReaderDone || !decodeWorkbook(run.output, book.get())) {
+    if (run.exitCode == kReaderOutOfTime) {
+        *message = tooLong;
+        return nullptr;
+    }
+    if (run.exitCode != kReaderDone || !decoder.complete()) {
         *message = damaged;
         return nullptr;
     }
-    return book;
+    return std::make_shared<const Workbook>(decoder.take());
 }
 
 } // namespace
@@ -180,7 +209,7 @@ int ExcelReader::filesRead()
     return readsStarted;
 }
 
-bool ExcelReader::open(const QString& fileName)
+bool ExcelReader::open(const QString& fileName, ReadWaiter* waiter)
 {
     close();
     m_fileName = fileName;
@@ -199,10 +228,23 @@ bool ExcelReader::open(const QString& fileName)
         QMutexLocker lock(&last.mutex);
         if (last.book && last.stamp == stamp)
             book = last.book;
+        else
+            last.book.reset(); // another file: the last one's cells go before this one's come
     }
     if (!book) {
         QString message;
-        book = readThroughReader(stamp.path, shown, &message);
+        ReadProgress progress;
+        if (waiter) {
+            std::unique_ptr<QThread> reading(
+                QThread::create([&] { book = readThroughReader(stamp.path, shown, &progress, &message); }));
+            reading->start();
+            waiter->wait(shown, progress, *reading);
+            reading->wait();
+        } else {
+            book = readThroughReader(stamp.path, shown, &progress, &message);
+        }
+        if (progress.cancelled)
+            return fail(Error::Cancelled, fileName, QString());
         if (!book)
             return fail(Error::Unreadable, fileName, message);
         // Kept only when the file did not change while it was read.
@@ -216,7 +258,7 @@ bool ExcelReader::open(const QString& fileName)
     if (book->unreadable)
         return fail(Error::Unreadable, fileName, book->refusal);
     m_book = book;
-    for (const WorkbookSheet& s : book->sheets)
+    for (const SheetData& s : book->sheets)
         m_sheetNames << s.name;
     m_open = true;
     return true;
@@ -244,40 +286,33 @@ bool ExcelReader::readSheet(const QString& name, SheetTable* out, const QStringL
     if (index < 0)
         return fail(Error::SheetMissing, name,
                     QStringLiteral("Excel文件中没有名为 %1 的工作表！").arg(name.trimmed()));
-    const WorkbookSheet& sheet = m_book->sheets[index];
+    const SheetData& sheet = m_book->sheets[index];
     if (!sheet.refusal.isEmpty())
         return fail(Error::Unreadable, sheet.name, sheet.refusal);
     out->sheetName = sheet.name;
+    out->m_book = m_book;
+    out->m_sheet = &sheet;
 
-    // The cells by row and column; of two cells in one place the later read counts.
-    QList<SheetCell> cells = sheet.cells;
-    std::stable_sort(cells.begin(), cells.end(), [](const SheetCell& a, const SheetCell& b) {
-        return a.row != b.row ? a.row < b.row : a.column < b.column;
-    });
-    // The headers stand in the first row with a value; the table ends at the last such row.
-    int first = -1, last = -1;
-    for (const SheetCell& c : cells) {
-        if (c.text.trimmed().isEmpty())
-            continue;
-        if (first < 0)
-            first = c.row;
-        last = c.row;
-    }
-    if (first >= 0) {
-        out->headerRow = first;
-        out->rows.resize(last - first);
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            const SheetCell& c = cells[i];
-            if (c.row < first || c.row > last || (i + 1 < cells.size() && cells[i + 1].row == c.row && cells[i + 1].column == c.column))
-                continue;
-            if (c.row == first) {
-                while (out->headers.size() < c.column)
-                    out->headers << QString();
-                out->headers << c.text.trimmed();
-            } else {
-                out->rows[c.row - first - 1].append({c.column, c.text});
-            }
+    // The headers stand in the first row with a value; the table ends at the last such row. The
+    // cells are in row and column order, one per place.
+    if (sheet.firstRow >= 0) {
+        out->headerRow = sheet.firstRow;
+        out->m_rowStart.reserve(sheet.lastRow - sheet.firstRow + 1);
+        const QList<SheetData::Cell>& cells = sheet.cells;
+        qsizetype i = std::lower_bound(cells.begin(), cells.end(), sheet.firstRow,
+                                       [](const SheetData::Cell& c, int row) { return c.row() < row; })
+            - cells.begin();
+        for (; i < cells.size() && cells[i].row() == sheet.firstRow; ++i) {
+            while (out->headers.size() < cells[i].column())
+                out->headers << QString();
+            out->headers << sheet.textOf(cells[i]).trimmed();
         }
+        for (int row = sheet.firstRow + 1; row <= sheet.lastRow; ++row) {
+            out->m_rowStart << i;
+            while (i < cells.size() && cells[i].row() == row)
+                ++i;
+        }
+        out->m_rowStart << i;
     }
     const QString missing = out->firstMissing(required);
     if (!missing.isEmpty())

@@ -12,32 +12,46 @@
 // "TRUE"/"FALSE" and formulas as their last computed value. A sheet is read as a table whose first
 // non-blank row holds the headers; columns are found by header name, in any order.
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
+
+class QThread;
 
 namespace excel {
 
 struct Workbook;
+struct SheetData;
 
-// One sheet as rows by header name.
+// What a workbook being read reports, between the thread that reads it and the one that waits.
+struct ReadProgress {
+    std::atomic<int> permille{0};        // how far the reader program is, in thousandths
+    std::atomic<qint64> cells{0};        // cells taken so far
+    std::atomic<bool> cancelled{false};  // set by the waiting side: the reader is ended, nothing kept
+};
+
+// How a window waits while a workbook is read on another thread: it shows the progress and lets
+// the operator cancel (platform/ui/SheetReadDialog).
+class ReadWaiter {
+public:
+    virtual ~ReadWaiter() = default;
+    // Returns once `reading` has finished.
+    virtual void wait(const QString& shownFile, ReadProgress& progress, QThread& reading) = 0;
+};
+
+// One sheet as rows by header name. It shares the cells the reader took (a copy costs nothing)
+// and makes a cell's text only when it is asked for.
 class SheetTable {
 public:
     QString sheetName;
     QStringList headers;            // trimmed header cells, in column order
-    struct Cell {
-        int column = 0;
-        QString text;
-    };
-    // The rows below the header row, each with only its cells that hold something, by column;
-    // trailing blank rows dropped.
-    QList<QList<Cell>> rows;
-    int headerRow = 0;              // sheet row of the headers, zero based: rows[i] is sheet row headerRow + i + 2 (one based)
+    int headerRow = 0;              // sheet row of the headers, zero based: row i is sheet row headerRow + i + 2 (one based)
 
-    int rowCount() const { return int(rows.size()); }
+    // The rows below the header row up to the last one with content.
+    int rowCount() const { return m_rowStart.isEmpty() ? 0 : int(m_rowStart.size() - 1); }
     // Column of a header (trimmed, case-insensitive); -1 when the sheet has none.
     int columnOf(const QString& header) const;
     bool hasHeader(const QString& header) const { return columnOf(header) >= 0; }
@@ -47,11 +61,17 @@ public:
     QString value(int row, const QString& header) const;
     // True when every cell of the row is blank.
     bool isBlankRow(int row) const;
+
+private:
+    friend class ExcelReader;
+    std::shared_ptr<const Workbook> m_book;   // keeps m_sheet
+    const SheetData* m_sheet = nullptr;
+    QList<qsizetype> m_rowStart;              // row i's cells: [m_rowStart[i], m_rowStart[i + 1]) of the sheet's
 };
 
 class ExcelReader {
 public:
-    enum class Error { None, FileMissing, Unreadable, SheetMissing, HeaderMissing };
+    enum class Error { None, FileMissing, Unreadable, SheetMissing, HeaderMissing, Cancelled };
 
     ExcelReader() = default;
     ~ExcelReader();
@@ -59,8 +79,10 @@ public:
     ExcelReader& operator=(const ExcelReader&) = delete;
 
     // Opens a workbook; false with error() and errorString() set when the file is missing or
-    // cannot be read as a workbook.
-    bool open(const QString& fileName);
+    // cannot be read as a workbook, or with Error::Cancelled (and no message) when the operator
+    // cancelled the reading. With a waiter the file is read on another thread while the waiter
+    // shows it; without one, on the calling thread.
+    bool open(const QString& fileName, ReadWaiter* waiter = nullptr);
     void close();
     bool isOpen() const { return m_open; }
     QString fileName() const { return m_fileName; }

@@ -6,11 +6,16 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+#include <optional>
+
+#include <csignal>
 #include <sys/resource.h>
 
 namespace process {
 
-RunResult runLimited(const QString& program, const QStringList& arguments, const Limits& limits)
+RunResult runLimited(const QString& program, const QStringList& arguments, const Limits& limits,
+                     const OutputTaker& take, const std::atomic<bool>* cancel)
 {
     RunResult result;
     QProcess p;
@@ -19,7 +24,7 @@ RunResult runLimited(const QString& program, const QStringList& arguments, const
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
     const rlim_t memory = rlim_t(limits.memoryBytes);
-    const rlim_t cpuSeconds = rlim_t(limits.timeoutMs / 1000 + 2);
+    const rlim_t cpuSeconds = rlim_t(std::max(limits.cpuSeconds, 1));
     // Runs in the child between fork and exec: only async-signal-safe calls.
     p.setChildProcessModifier([memory, cpuSeconds] {
 #ifndef __SANITIZE_ADDRESS__
@@ -30,7 +35,8 @@ RunResult runLimited(const QString& program, const QStringList& arguments, const
         // under an address-space limit: the sanitizer build keeps the time and output limits.
         (void)memory;
 #endif
-        const struct rlimit cpu = {cpuSeconds, cpuSeconds};
+        // SIGXCPU at the limit, SIGKILL a little later for a child that does not end on it.
+        const struct rlimit cpu = {cpuSeconds, cpuSeconds + 2};
         setrlimit(RLIMIT_CPU, &cpu);
         const struct rlimit core = {0, 0}; // a crash leaves no core file behind
         setrlimit(RLIMIT_CORE, &core);
@@ -38,7 +44,7 @@ RunResult runLimited(const QString& program, const QStringList& arguments, const
     QElapsedTimer clock;
     clock.start();
     p.start(QIODevice::ReadOnly);
-    if (!p.waitForStarted(limits.timeoutMs))
+    if (!p.waitForStarted(limits.backstopMs))
         return result;
 
     auto stop = [&](RunResult::Status status) {
@@ -48,21 +54,39 @@ RunResult runLimited(const QString& program, const QStringList& arguments, const
         result.output.clear();
         return result;
     };
+    qint64 written = 0;
+    // Hands on what the child wrote; a status when that ends the run.
+    auto pass = [&]() -> std::optional<RunResult::Status> {
+        const QByteArray piece = p.readAllStandardOutput();
+        if (piece.isEmpty())
+            return std::nullopt;
+        written += piece.size();
+        if (written > limits.maxOutputBytes)
+            return RunResult::Status::TooMuchOutput;
+        if (!take)
+            result.output += piece;
+        else if (!take(piece))
+            return RunResult::Status::Refused;
+        return std::nullopt;
+    };
     for (;;) {
-        result.output += p.readAllStandardOutput();
-        if (result.output.size() > limits.maxOutputBytes)
-            return stop(RunResult::Status::TooMuchOutput);
+        if (const auto ended = pass())
+            return stop(*ended);
         if (p.state() == QProcess::NotRunning)
             break;
-        const qint64 left = limits.timeoutMs - clock.elapsed();
+        if (cancel && cancel->load())
+            return stop(RunResult::Status::Cancelled);
+        const qint64 left = limits.backstopMs - clock.elapsed();
         if (left <= 0)
             return stop(RunResult::Status::TimedOut);
-        if (!p.waitForReadyRead(int(std::min<qint64>(left, 1000))) && p.state() != QProcess::NotRunning)
-            p.waitForFinished(int(std::min<qint64>(left, 20)));
+        p.waitForReadyRead(int(std::min<qint64>(left, 100)));
     }
-    result.output += p.readAllStandardOutput();
+    if (const auto ended = pass())
+        return stop(*ended);
     if (p.exitStatus() == QProcess::CrashExit) {
-        result.status = RunResult::Status::Crashed;
+        // The signal that ended it: the processor-time limit, or (past its hard limit) a kill.
+        const int signal = p.exitCode();
+        result.status = signal == SIGXCPU || signal == SIGKILL ? RunResult::Status::OutOfTime : RunResult::Status::Crashed;
         result.output.clear();
         return result;
     }

@@ -1,6 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include "platform/db/Connection.h"
+#include "platform/ui/FocusReturn.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
@@ -35,30 +36,6 @@ static QWidget* topWindow()
 }
 
 namespace {
-// A window that closes gives the keyboard focus back to the window it was opened from, on the
-// control that had it: the window manager activates some window when a dialog goes, but not
-// always that one, and not always with a control focused.
-class FocusReturn {
-public:
-    FocusReturn() : m_window(QApplication::activeWindow()), m_focus(QApplication::focusWidget()) {}
-    ~FocusReturn()
-    {
-        if (!m_window || !m_window->isVisible())
-            return;
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_window)
-            return;   // another modal window is in front: it keeps the focus
-        m_window->activateWindow();
-        if (m_focus && m_focus->window() == m_window && m_focus->isVisible() && m_focus->isEnabled())
-            m_focus->setFocus(Qt::ActiveWindowFocusReason);
-        else if (!m_window->focusWidget())
-            m_window->setFocus(Qt::ActiveWindowFocusReason);
-    }
-
-private:
-    QPointer<QWidget> m_window;
-    QPointer<QWidget> m_focus;
-};
-
 // The title bar of a narrow box cuts its caption ("系…"): the box is made at least as wide as
 // the caption with the window buttons beside it.
 void fitCaption(QMessageBox& box)

@@ -1,4 +1,6 @@
+#include "common/LargeSheet.h"
 #include "platform/excel/ExcelReader.h"
+#include "platform/excel/Workbook.h"
 
 #include "platform/process/LimitedRun.h"
 
@@ -7,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <minizip/zip.h>
 #include <sys/resource.h>
@@ -328,6 +331,36 @@ private slots:
         QVERIFY2(peakMegabytes(RUSAGE_SELF) - peakBefore < 30, "the desk's memory grew");
     }
 
+    // A large honest sheet: the desk keeps little more than its cells' text, taken as it arrives.
+    void largeSheetKeepsTheDeskNearItsText()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.xlsx"));
+        constexpr int kRows = 25000, kColumns = 12; // 300,000 cells
+        QStringList headers;
+        for (int c = 0; c < kColumns; ++c)
+            headers << QStringLiteral("列%1").arg(c);
+        QVERIFY(testsheets::writeLargeSheet(path, QStringLiteral("Sheet1"), headers, kRows, [](int r, int c) -> QVariant {
+            return c % 2 ? QVariant(r * 0.25 + c) : QVariant(QStringLiteral("品%1-%2").arg(r).arg(c));
+        }));
+        const qint64 peakBefore = peakMegabytes(RUSAGE_SELF);
+        ExcelReader x;
+        SheetTable t;
+        QVERIFY2(x.open(path) && x.readSheet(QStringLiteral("Sheet1"), &t, headers), qPrintable(x.errorString()));
+        QCOMPARE(t.rowCount(), kRows);
+        qint64 chars = 0;
+        for (int r = 0; r < kRows; ++r) {
+            for (const QString& h : headers)
+                chars += t.value(r, h).size();
+        }
+        QCOMPARE(t.value(kRows - 1, QStringLiteral("列10")), QStringLiteral("品25000-10"));
+        QCOMPARE(t.value(0, QStringLiteral("列1")), QStringLiteral("1.25"));
+        QVERIFY(chars > 2000000);
+        // About 6 MB of text and places; the whole answer decoded and sorted at once took ten times that.
+        const qint64 grew = peakMegabytes(RUSAGE_SELF) - peakBefore;
+        QVERIFY2(grew < 24, qPrintable(QString::number(grew)));
+    }
+
     // A sheet of more than a million values is refused with a message before it fills the desk.
     void sheetBeyondTheCellLimitIsRefused()
     {
@@ -410,13 +443,14 @@ private slots:
         QVERIFY2(peakMegabytes(RUSAGE_CHILDREN) < kChildPeakMb, qPrintable(QString::number(peakMegabytes(RUSAGE_CHILDREN))));
     }
 
-    // The reader program's ends the desk turns into messages: a crash, a run past its time, a
-    // memory limit that holds.
+    // The reader program's ends the desk turns into messages: a crash, processor time run out,
+    // a child blocked past the wall-clock backstop, a memory limit that holds, too much output; and
+    // its output handed on piece by piece, refused, or cut short by a cancel.
     void limitedRunReportsCrashTimeoutAndMemory()
     {
         using process::RunResult;
         process::Limits limits;
-        limits.timeoutMs = 300;
+        limits.backstopMs = 300;
         limits.memoryBytes = 64LL * 1024 * 1024;
         QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), {"-c", "kill -SEGV $$"}, limits).status, RunResult::Status::Crashed);
         QElapsedTimer clock;
@@ -433,8 +467,109 @@ private slots:
         QCOMPARE(done.status, RunResult::Status::Finished);
         QCOMPARE(done.exitCode, 4);
         QCOMPARE(done.output, QByteArray("abc"));
+
+        // A child that only works is ended by its processor time, not by the clock.
+        process::Limits work = limits;
+        work.cpuSeconds = 1;
+        work.backstopMs = 60000;
+        QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), {"-c", "while :; do :; done"}, work).status,
+                 RunResult::Status::OutOfTime);
+
+        QByteArray taken;
+        const RunResult piecewise = process::runLimited(QStringLiteral("/bin/sh"), {"-c", "printf abc; sleep 0.2; printf def"}, limits,
+                                                        [&](const QByteArray& piece) {
+                                                            taken += piece;
+                                                            return true;
+                                                        });
+        QCOMPARE(piecewise.status, RunResult::Status::Finished);
+        QCOMPARE(taken, QByteArray("abcdef"));
+        QVERIFY(piecewise.output.isEmpty());
+        limits.backstopMs = 20000;
+        clock.restart();
+        QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), {"-c", "yes"}, limits, [](const QByteArray&) { return false; }).status,
+                 RunResult::Status::Refused);
+        const std::atomic<bool> cancelled{true};
+        QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), {"-c", "sleep 5"}, limits, {}, &cancelled).status,
+                 RunResult::Status::Cancelled);
+        QVERIFY(clock.elapsed() < 2000);
         limits.maxOutputBytes = 1000;
         QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), {"-c", "yes"}, limits).status, RunResult::Status::TooMuchOutput);
+    }
+
+    // The reader's answer is taken as it arrives, in pieces of any size, and every bound is
+    // checked before anything is kept: a damaged or lying answer is refused.
+    void readerAnswerIsCheckedAsItArrives()
+    {
+        QByteArray stream;
+        excel::WorkbookWriter w([&](const QByteArray& block) {
+            stream += block;
+            return true;
+        });
+        w.beginSheet(QStringLiteral("Sheet1"));
+        w.cell(0, 1, QStringLiteral("名称"));
+        w.cell(0, 0, QStringLiteral("编码"));
+        w.cell(1, 0, QStringLiteral("001"));
+        w.progress(500);
+        w.cell(1, 1, QStringLiteral("纱布"));
+        w.cell(1, 0, QStringLiteral("002")); // of two cells in one place the later counts
+        w.cell(2, 3, QStringLiteral(" \u3000"));
+        w.beginSheet(QStringLiteral("坏"));
+        w.cell(0, 0, QStringLiteral("x"));
+        w.refuseSheet(QStringLiteral("无法读取"));
+        QVERIFY(w.finish());
+
+        for (const qsizetype piece : {qsizetype(1), qsizetype(7), stream.size()}) {
+            excel::WorkbookDecoder d;
+            for (qsizetype at = 0; at < stream.size(); at += piece) {
+                QVERIFY(!d.complete());
+                QVERIFY(d.feed(stream.mid(at, piece)));
+            }
+            QVERIFY(d.complete());
+            QCOMPARE(d.permille(), 500);
+            const excel::Workbook book = d.take();
+            QCOMPARE(book.sheets.size(), 2);
+            const excel::SheetData& s = book.sheets[0];
+            QStringList cells;
+            for (const auto& c : s.cells)
+                cells << QStringLiteral("%1,%2=%3").arg(c.row()).arg(c.column()).arg(s.textOf(c));
+            QCOMPARE(cells, QStringList({"0,0=编码", "0,1=名称", "1,0=002", "1,1=纱布", QStringLiteral("2,3= \u3000")}));
+            QCOMPARE(s.firstRow, 0);
+            QCOMPARE(s.lastRow, 1); // a row of blanks is no content
+            QCOMPARE(book.sheets[1].refusal, QStringLiteral("无法读取"));
+            QVERIFY(book.sheets[1].cells.isEmpty());
+        }
+
+        auto number = [](quint32 v) {
+            QByteArray b(4, 0);
+            qToLittleEndian(v, b.data());
+            return b;
+        };
+        auto text = [&](const QByteArray& utf8) { return number(quint32(utf8.size())) + utf8; };
+        const QByteArray head = "QSR2";
+        const QByteArray sheet = "S" + text("Sheet1");
+        auto cell = [&](quint32 row, quint32 column, const QByteArray& t) { return "C" + number(row) + number(column) + text(t); };
+        const struct {
+            const char* name;
+            QByteArray bytes;
+        } damaged[] = {
+            {"cut short", stream.chopped(1)},
+            {"another form", "QSR1" + stream.mid(4)},
+            {"cell before any sheet", head + cell(0, 0, "a") + "E"},
+            {"row beyond the bounds", head + sheet + cell(quint32(excel::limits::kMaxRows), 0, "a") + "E"},
+            {"column beyond the bounds", head + sheet + cell(0, quint32(excel::limits::kMaxColumns), "a") + "E"},
+            {"text longer than the reader may send", head + sheet + "C" + number(0) + number(0) + number(0xFFFFFFF0u)},
+            {"sheet name longer than any", head + "S" + number(1u << 30)},
+            {"cell after its sheet was refused", head + sheet + "R" + text("x") + cell(0, 0, "a") + "E"},
+            {"sheet after an unreadable file", head + "U" + text("x") + sheet + "E"},
+            {"bytes after the end", stream + "E"},
+            {"unknown record", head + "Z" + "E"},
+            {"progress beyond the whole", head + "P" + QByteArray("\xE9\x03", 2) + "E"}, // 1001 thousandths
+        };
+        for (const auto& c : damaged) {
+            excel::WorkbookDecoder d;
+            const bool fed = d.feed(c.bytes);
+            QVERIFY2(!fed || !d.complete(), c.name);
+        }
     }
 
     void unreadableFilesAreRefused()

@@ -1,7 +1,11 @@
+#include "common/LargeSheet.h"
 #include "common/TestDb.h"
+#include "core/Openers.h"
 #include "core/Pdm.h"
+#include "frontdesk/Pxmzlsz.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/SheetReadDialog.h"
 #include "storeroom/ImportFiles.h"
 #include "storeroom/ItemImport.h"
 #include "storeroom/Pkcpldr.h"
@@ -11,11 +15,17 @@
 #include "storeroom/StockFixtures.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
 
 using testdb::TestDatabase;
 
@@ -92,6 +102,37 @@ void verifyNoStockWritten(const QSqlDatabase& con)
     QCOMPARE(money(con, "SELECT xsj FROM product WHERE Proid='001'"), QStringLiteral("10.00"));
 }
 
+// A large honest item sheet "药品": the import's headers, then `rows` rows with every other cell
+// filled; a code only on every `codeEvery`-th row (the others are the sheet's empty records).
+bool writeLargeItemSheet(const QString& path, int rows, int codeEvery)
+{
+    const QStringList& headers = ItemImport::Headers();
+    return testsheets::writeLargeSheet(path, QStringLiteral("药品"), headers, rows, [&](int r, int c) -> QVariant {
+        if (c == 0)
+            return r % codeEvery == 0 ? QVariant(QStringLiteral("L%1").arg(r)) : QVariant();
+        if (headers[c].endsWith(QStringLiteral("价")) || headers[c].endsWith(QStringLiteral("数量")))
+            return (r % 97) + 0.5;
+        return QStringLiteral("纱布%1").arg((r + c) % 500);
+    });
+}
+
+// The sheet reader programs this test program has started that are still there.
+int readerChildren()
+{
+    int n = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.readAll();
+        const qsizetype close = stat.lastIndexOf(')');
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (stat.contains("(quvela-sheetrea") && fields.size() > 1 && fields[1].toLongLong() == qint64(getpid()))
+            ++n;
+    }
+    return n;
+}
+
 } // namespace
 
 class TestImports : public QObject {
@@ -101,6 +142,7 @@ private slots:
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("QUVELA_SOURCE_DIR"), "QUVELA_SOURCE_DIR names the source tree");
         imports::setFileOpener(openerThatRecords);
+        RegisterAllOpeners();
     }
     void init() { g_opened.clear(); }
 
@@ -471,6 +513,88 @@ private slots:
         QCOMPARE(ans->last(), QStringLiteral("检测到药品资料不存在下药品信息，请纠正后再重新导入！"));
         QCOMPARE(g_opened, QStringList{t->appDir() + QStringLiteral("系统不存在的药品资料.txt")});
         QCOMPARE(k.LastErrorFile(), g_opened.value(0));
+    }
+
+    // A large honest workbook, imported from the item catalogue: the import window reads it
+    // behind a progress dialog of its own while the window goes on; a cancel ends the reader and
+    // imports nothing, and the next try reads it to the end and imports it.
+    void largeWorkbookReadsBehindAProgressDialog_data() { testdb::addEngineRows(); }
+    void largeWorkbookReadsBehindAProgressDialog()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("大表.xlsx"));
+        constexpr int kRows = 16000, kCodeEvery = 100; // about 240,000 cells
+        QVERIFY(writeLargeItemSheet(path, kRows, kCodeEvery));
+        const int itemsBefore = count(con, "SELECT COUNT(*) FROM product");
+
+        // What the window's own timer sees while the import runs.
+        struct Seen {
+            int ticks = 0;            // of the timer while the dialog showed
+            bool overImport = false;  // the dialog's parent is the import window, and it is modal
+            int mostDone = 0;
+        } seen;
+        bool cancel = false;
+        QDialog* importWindow = nullptr;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, [&] {
+            auto* dialog = importWindow ? importWindow->findChild<QProgressDialog*>(ui::SheetReadDialog::kObjectName) : nullptr;
+            if (!dialog || !dialog->isVisible())
+                return;
+            ++seen.ticks;
+            seen.overImport = dialog->parentWidget() == importWindow && dialog->isModal();
+            seen.mostDone = std::max(seen.mostDone, dialog->value());
+            if (cancel && seen.ticks == 3)
+                QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        watch.start();
+
+        ui::ScopedAnswerer ans;
+        QList<Seen> runs;
+        int childrenAfterCancel = -1;
+        int messagesAfterCancel = -1, itemsAfterCancel = -1;
+        ans->onModal = [&](QDialog* d) {
+            auto* w = qobject_cast<TFpldr*>(d);
+            if (!w)
+                return 0;
+            importWindow = w;
+            w->excel->setText(path);
+            w->RzEdit2->setEditText(QStringLiteral("药品"));
+            w->RzComboBox1->setCurrentText(QStringLiteral("消耗品"));
+            cancel = true;
+            w->RzBitBtn1->click();
+            runs << seen;
+            childrenAfterCancel = readerChildren();
+            messagesAfterCancel = int(ans->messages.size());
+            itemsAfterCancel = count(con, "SELECT COUNT(*) FROM product");
+            seen = Seen();
+            cancel = false;
+            w->RzBitBtn1->click();
+            runs << seen;
+            return w->result();
+        };
+        TFxmzlsz catalogue;
+        catalogue.RzBitBtn14->click();
+        watch.stop();
+
+        QCOMPARE(runs.size(), 2);
+        // Cancelled: the dialog showed over the import window, the reader is gone, nothing said
+        // or imported.
+        QCOMPARE(runs[0].ticks, 3);
+        QVERIFY(runs[0].overImport);
+        QCOMPARE(childrenAfterCancel, 0);
+        QCOMPARE(messagesAfterCancel, 0);
+        QCOMPARE(itemsAfterCancel, itemsBefore);
+        // Read to the end: the window's timer went on all along and the dialog followed the reading.
+        QVERIFY2(runs[1].ticks >= 3, qPrintable(QString::number(runs[1].ticks)));
+        QVERIFY(runs[1].overImport);
+        QVERIFY2(runs[1].mostDone > 1, qPrintable(QString::number(runs[1].mostDone)));
+        QCOMPARE(ans->messages, QStringList{QStringLiteral("恭喜你，导入完成！")});
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM product"), itemsBefore + kRows / kCodeEvery);
+        QCOMPARE(text(con, "SELECT name FROM product WHERE Proid='L16000'"), QStringLiteral("纱布1"));
     }
 
     void deliveredHelpFiles_data() { testdb::addEngineRows(); }

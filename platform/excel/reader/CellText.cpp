@@ -122,6 +122,11 @@ QString tooMuchTextMessage(const QString& shownFile)
         .arg(limits::kMaxTextChars / 10000);
 }
 
+QString tooManySheetsMessage(const QString& shownFile)
+{
+    return QStringLiteral("Excel文件 %1 中的工作表超过 %2 个，不能导入！").arg(shownFile).arg(limits::kMaxSheets);
+}
+
 bool CellCollector::put(int row, int column, const QString& text)
 {
     if (row < 0 || column < 0 || column >= limits::kMaxColumns)
@@ -129,24 +134,28 @@ bool CellCollector::put(int row, int column, const QString& text)
     if (text.isEmpty())
         return true;
     if (row >= limits::kMaxRows) {
-        m_sheet->refusal = QStringLiteral("工作表 %1 的第 %2 行有数据，超过了可导入的 %3 行，请删除多余的行后再导入！")
-                               .arg(m_sheet->name)
+        m_refusal = QStringLiteral("工作表 %1 的第 %2 行有数据，超过了可导入的 %3 行，请删除多余的行后再导入！")
+                               .arg(m_sheet)
                                .arg(qint64(row) + 1)
                                .arg(limits::kMaxRows);
         return false;
     }
     if (++m_budget->cells > limits::kMaxCells) {
-        m_sheet->refusal = QStringLiteral("Excel文件 %1 中有数据的单元格超过 %2 个，数据太多，请分成几个文件再导入！")
+        m_refusal = QStringLiteral("Excel文件 %1 中有数据的单元格超过 %2 个，数据太多，请分成几个文件再导入！")
                                .arg(m_shown)
                                .arg(limits::kMaxCells);
         return false;
     }
     m_budget->chars += text.size();
     if (m_budget->chars > limits::kMaxTextChars) {
-        m_sheet->refusal = tooMuchTextMessage(m_shown);
+        m_refusal = tooMuchTextMessage(m_shown);
         return false;
     }
-    m_sheet->cells.append({row, column, text});
+    m_out->cell(row, column, text);
+    if (m_permille && ++m_sinceProgress == 4096) {
+        m_sinceProgress = 0;
+        m_out->progress(m_permille());
+    }
     return true;
 }
 

@@ -23,6 +23,7 @@ int formatKind(int numFmtId, const QString& code);
 
 QString damagedSheetMessage(const QString& shownFile, const QString& sheet);
 QString tooMuchTextMessage(const QString& shownFile);
+QString tooManySheetsMessage(const QString& shownFile);
 
 // What the workbook has taken so far, all sheets together.
 struct CellBudget {
@@ -30,19 +31,29 @@ struct CellBudget {
     qint64 chars = 0;
 };
 
+// Hands the cells of one sheet that hold something to the writer, within the reader's bounds,
+// and says now and then how far the reading is.
 class CellCollector {
 public:
-    CellCollector(WorkbookSheet* sheet, CellBudget* budget, const QString& shownFile)
-        : m_sheet(sheet), m_budget(budget), m_shown(shownFile) {}
+    CellCollector(WorkbookWriter* out, CellBudget* budget, const QString& shownFile, const QString& sheetName)
+        : m_out(out), m_budget(budget), m_shown(shownFile), m_sheet(sheetName) {}
     // Keeps a cell with a value (empty text is left out). False when the cell lies outside a
-    // worksheet, or when the sheet or the workbook goes beyond excel::limits: the sheet's refusal
-    // then says which.
+    // worksheet, or when the sheet or the workbook goes beyond excel::limits: refusal() then says
+    // which.
     bool put(int row, int column, const QString& text);
+    QString refusal() const { return m_refusal; }
+    void setRefusal(const QString& refusal) { m_refusal = refusal; }
+    // Asked every few thousand cells for how far the reading is, in thousandths.
+    void setProgress(std::function<int()> permille) { m_permille = std::move(permille); }
 
 private:
-    WorkbookSheet* m_sheet;
+    WorkbookWriter* m_out;
     CellBudget* m_budget;
     QString m_shown;
+    QString m_sheet;
+    QString m_refusal;
+    std::function<int()> m_permille;
+    int m_sinceProgress = 0;
 };
 
 } // namespace excel

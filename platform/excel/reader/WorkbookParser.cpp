@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 #include <minizip/unzip.h>
 
 namespace excel {
@@ -157,11 +159,11 @@ public:
             unzClose(static_cast<unzFile>(m_zip));
     }
 
-    Workbook read();
+    void read(WorkbookWriter* out);
 
 private:
     bool openXlsx();
-    bool readXlsxSheet(const QString& part, CellCollector* out);
+    bool readXlsxSheet(int sheet, CellCollector* out);
     bool zipEntry(const QString& name, QByteArray* data);
     QString xlsxCellText(const QString& type, int style, const QString& raw) const;
     QString unreadable() const;
@@ -175,6 +177,7 @@ private:
     qint64 m_unpacked = 0;
     QStringList m_sheetNames;
     QStringList m_sheetParts;        // zip entry of each sheet
+    QList<qint64> m_partSizes;       // their unpacked sizes as the zip states them (for progress)
     QStringList m_sharedStrings;
     QList<int> m_styleKinds;         // per cell style: a StyleKind
     bool m_date1904 = false;
@@ -185,52 +188,42 @@ QString Parser::unreadable() const
     return QStringLiteral("无法读取Excel文件 %1 ，请确认它是完好的Excel表格(.xls或.xlsx)！").arg(m_shown);
 }
 
-Workbook Parser::read()
+void Parser::read(WorkbookWriter* out)
 {
-    Workbook book;
     QFile f(m_fileName);
     QByteArray magic;
     if (f.open(QIODevice::ReadOnly)) {
         magic = f.read(8);
         if (f.size() > limits::kMaxFileBytes) {
-            book.unreadable = true;
-            book.refusal = QStringLiteral("Excel文件 %1 超过 %2 MB，不能导入！")
-                               .arg(m_shown).arg(limits::kMaxFileBytes / (1024 * 1024));
-            return book;
+            out->unreadable(QStringLiteral("Excel文件 %1 超过 %2 MB，不能导入！")
+                                .arg(m_shown).arg(limits::kMaxFileBytes / (1024 * 1024)));
+            return;
         }
     }
     f.close();
     if (magic.startsWith(QByteArray("PK\x03\x04", 4))) {
         if (!openXlsx()) {
-            book.unreadable = true;
-            book.refusal = m_tooLarge.isEmpty() ? unreadable() : m_tooLarge;
-            return book;
+            out->unreadable(m_tooLarge.isEmpty() ? unreadable() : m_tooLarge);
+            return;
         }
         for (int i = 0; i < m_sheetNames.size(); ++i) {
-            WorkbookSheet s;
-            s.name = m_sheetNames[i];
-            CellCollector cells(&s, &m_budget, m_shown);
+            out->beginSheet(m_sheetNames[i]);
+            CellCollector cells(out, &m_budget, m_shown, m_sheetNames[i]);
             m_tooLarge.clear();
-            if (!readXlsxSheet(m_sheetParts[i], &cells) && s.refusal.isEmpty())
-                s.refusal = m_tooLarge.isEmpty() ? damagedSheetMessage(m_shown, s.name) : m_tooLarge;
-            if (!s.refusal.isEmpty())
-                s.cells.clear();
-            book.sheets << s;
+            if (!readXlsxSheet(i, &cells) && cells.refusal().isEmpty())
+                cells.setRefusal(m_tooLarge.isEmpty() ? damagedSheetMessage(m_shown, m_sheetNames[i]) : m_tooLarge);
+            if (!cells.refusal().isEmpty())
+                out->refuseSheet(cells.refusal());
         }
-        return book;
+        return;
     }
     if (magic.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))) {
-        if (!readXlsFile(m_fileName, &book, &m_budget)) {
-            book.unreadable = true;
-            book.sheets.clear();
-            if (book.refusal.isEmpty())
-                book.refusal = unreadable() + QStringLiteral("可将其另存为.xlsx格式后再导入。");
-        }
-        return book;
+        QString refusal;
+        if (!readXlsFile(m_fileName, out, &m_budget, &refusal))
+            out->unreadable(refusal.isEmpty() ? unreadable() + QStringLiteral("可将其另存为.xlsx格式后再导入。") : refusal);
+        return;
     }
-    book.unreadable = true;
-    book.refusal = unreadable();
-    return book;
+    out->unreadable(unreadable());
 }
 
 bool Parser::zipEntry(const QString& name, QByteArray* data)
@@ -330,6 +323,17 @@ bool Parser::openXlsx()
         if (r.hasError())
             return false;
     }
+    if (m_sheetNames.size() > limits::kMaxSheets) {
+        m_tooLarge = tooManySheetsMessage(m_shown);
+        return false;
+    }
+    for (const QString& part : std::as_const(m_sheetParts)) {
+        unz_file_info64 info;
+        const QByteArray entry = part.toUtf8();
+        const bool found = unzLocateFile(static_cast<unzFile>(m_zip), entry.constData(), 2) == UNZ_OK
+            && unzGetCurrentFileInfo64(static_cast<unzFile>(m_zip), &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
+        m_partSizes << (found ? std::clamp<qint64>(qint64(info.uncompressed_size), 1, limits::kMaxPartBytes) : 1);
+    }
 
     for (const Relationship& rel : rels) {
         if (rel.type.endsWith(QLatin1String("/sharedStrings"))) {
@@ -407,13 +411,28 @@ QString Parser::xlsxCellText(const QString& type, int style, const QString& raw)
     return numberText(v);
 }
 
-bool Parser::readXlsxSheet(const QString& part, CellCollector* out)
+bool Parser::readXlsxSheet(int sheet, CellCollector* out)
 {
     QByteArray xml;
-    if (!zipEntry(part, &xml))
+    if (!zipEntry(m_sheetParts[sheet], &xml))
         return false;
+    // How far: the sheets before this one, and this one's text read so far, of all sheets' size.
+    qint64 before = 0, all = 0;
+    for (int i = 0; i < m_partSizes.size(); ++i) {
+        before += i < sheet ? m_partSizes[i] : 0;
+        all += m_partSizes[i];
+    }
+    const qint64 size = std::max<qint64>(xml.size(), 1);
     QXmlStreamReader r(xml);
     xml.clear();
+    out->setProgress([&] {
+        const double inSheet = std::min(1.0, double(r.characterOffset()) / double(size));
+        return int(1000.0 * (double(before) + inSheet * double(m_partSizes[sheet])) / double(std::max<qint64>(all, 1)));
+    });
+    const struct Unset {
+        CellCollector* cells;
+        ~Unset() { cells->setProgress({}); } // it asks this reader, which ends here
+    } unset{out};
     int rowIndex = -1;
     int colIndex = -1;
     while (!r.atEnd()) {
@@ -506,9 +525,9 @@ QString decodeXmlEscapes(const QString& text)
     return out;
 }
 
-Workbook readWorkbookFile(const QString& fileName)
+void readWorkbookFile(const QString& fileName, WorkbookWriter* out)
 {
-    return Parser(fileName).read();
+    Parser(fileName).read(out);
 }
 
 } // namespace excel

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace excel {
@@ -62,6 +63,7 @@ public:
         m_pos += 4 + length;
         return true;
     }
+    qsizetype position() const { return m_pos; }
     // The type of the record that follows, without taking it; 0 at the end.
     quint16 peek() const
     {
@@ -341,6 +343,11 @@ public:
     bool read(const QByteArray& stream, quint32 offset)
     {
         Records records(stream, qsizetype(offset));
+        m_records = &records;
+        const struct Forget {
+            const Records** at;
+            ~Forget() { *at = nullptr; }
+        } forget{&m_records};
         RecordView r;
         if (!records.next(&r) || r.type != Bof)
             return false;
@@ -358,6 +365,9 @@ public:
         }
         return true;
     }
+
+    // How far into the workbook stream the sheet's reading is.
+    qsizetype position() const { return m_records ? m_records->position() : 0; }
 
 private:
     QString number(double v, quint16 xf) const
@@ -466,29 +476,33 @@ private:
     CellCollector* m_out;
     int m_pendingRow = -1;
     int m_pendingColumn = -1;
+    const Records* m_records = nullptr;
 };
 
 } // namespace
 
-bool readXlsFile(const QString& fileName, Workbook* book, CellBudget* budget)
+bool readXlsFile(const QString& fileName, WorkbookWriter* out, CellBudget* budget, QString* refusal)
 {
     const QString shown = QFileInfo(fileName).fileName();
     QByteArray stream;
     if (!readCompoundStream(fileName, QStringLiteral("Workbook"), limits::kMaxFileBytes, &stream))
         return false;
     Globals g;
-    if (!readGlobals(stream, &g, &book->refusal, shown))
+    if (!readGlobals(stream, &g, refusal, shown))
         return false;
+    if (g.sheets.size() > limits::kMaxSheets) {
+        *refusal = tooManySheetsMessage(shown);
+        return false;
+    }
     for (const Globals::Sheet& sheet : g.sheets) {
-        WorkbookSheet s;
-        s.name = sheet.name;
-        CellCollector cells(&s, budget, shown);
+        out->beginSheet(sheet.name);
+        CellCollector cells(out, budget, shown, sheet.name);
         SheetReader reader(g, &cells);
-        if (!reader.read(stream, sheet.offset) && s.refusal.isEmpty())
-            s.refusal = damagedSheetMessage(shown, s.name);
-        if (!s.refusal.isEmpty())
-            s.cells.clear();
-        book->sheets << s;
+        cells.setProgress([&] { return int(reader.position() * 1000 / std::max<qsizetype>(stream.size(), 1)); });
+        if (!reader.read(stream, sheet.offset) && cells.refusal().isEmpty())
+            cells.setRefusal(damagedSheetMessage(shown, sheet.name));
+        if (!cells.refusal().isEmpty())
+            out->refuseSheet(cells.refusal());
     }
     return true;
 }
