@@ -491,20 +491,36 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
     s.commit();
 }
 
-// The client list window's statements: its first page of rows (the grid's model reads a page
-// at a time) and its footer count.
+// The client list window's statements, as its model runs them: the first page of rows (the
+// grid's model reads a page at a time) and the footer count; or, with a client kept, the count
+// with the client's place, then the page around it (or the first page when it is near the top).
 struct ListStatements {
-    QString select, key, page, count, keys, keysKey;
+    db::KeysetModel::Source source;
     QVariantMap params;
 };
 ListStatements listStatements(const QSqlDatabase& con, const ClientList::Filter& f)
 {
     ListStatements s;
-    s.select = ClientList::searchSelect(con, f, &s.params, &s.key);
-    s.page = db::KeysetModel::firstPageSql(s.select, s.key);
-    s.count = ClientList::countSql(con, f, &s.params);
-    s.keys = ClientList::keysSelect(con, f, &s.params, &s.keysKey);
+    s.source = ClientList::source(con, f, &s.params);
     return s;
+}
+
+void bareList(Bare& bare, const ListStatements& st)
+{
+    bare.rowsNamed(db::KeysetModel::firstPageSql(st.source), st.params, db::KeysetModel::kPageRows);
+    bare.rowsNamed(ClientList::countSql(st.source), st.params);
+}
+
+void bareListKeeping(Bare& bare, const ListStatements& st, const QString& keep)
+{
+    QVariantMap at = st.params;
+    at.insert(QStringLiteral(":keyset_at"), keep);
+    QVariantList counted;
+    bare.rowsNamed(db::KeysetModel::countingSql(st.source, ClientList::kCountCap), at, -1, &counted);
+    if (counted.value(2).toInt() == 1 && counted.value(1).toInt() >= db::KeysetModel::kRowsBefore)
+        bare.rowsNamed(db::KeysetModel::aroundSql(st.source), at, db::KeysetModel::kPageRows);
+    else
+        bare.rowsNamed(db::KeysetModel::firstPageSql(st.source), st.params, db::KeysetModel::kPageRows);
 }
 
 // pricing::searchItems's statement and values, for its bare runs.
@@ -535,12 +551,19 @@ std::vector<Case> makeCases(Context& ctx)
     auto client = [F](int i) -> const Facts::Client& { return F->clients[std::size_t(i * 7919) % F->clients.size()]; };
 
     // Client searches: the client list window (field groups) and the pricing screen's picker.
-    auto listSearch = [&](const QString& name, int group, std::function<QString(int)> keyword) {
+    // A desk searches for the same clients again during the day: every keyword comes twice, the
+    // first time on a connection that has not read its rows yet.
+    auto repeated = [](const Case& c, std::function<QString(int)> keyword) {
+        const int pool = std::max(1, c.reps / 2);
+        return [pool, keyword](int i) { return keyword(i % pool); };
+    };
+    auto listSearch = [&](const QString& name, int group, std::function<QString(int)> everyKeyword) {
         Case c;
         c.name = name;
         c.group = QStringLiteral("search");
         c.reps = reps(100);
         c.targetMs = 20;
+        const auto keyword = repeated(c, everyKeyword);
         // As the window searches: the rows into its model, then the footer count.
         c.run = [=](int i) {
             ClientList::Filter fl;
@@ -554,21 +577,20 @@ std::vector<Case> makeCases(Context& ctx)
             ClientList::Filter fl;
             fl.fieldGroup = group;
             fl.keyword = keyword(i);
-            const ListStatements st = listStatements(con, fl);
-            bare->rowsNamed(st.page, st.params, db::KeysetModel::kPageRows);
-            bare->rowsNamed(st.count, st.params);
+            bareList(*bare, listStatements(con, fl));
         };
         out.push_back(c);
     };
     listSearch(QStringLiteral("client list: by pinyin initials"), 0, [=](int i) { return client(i).pinyin; });
     listSearch(QStringLiteral("client list: by phone fragment"), 1, [=](int i) { return client(i).phone.mid(3, 4); });
 
-    auto pickerSearch = [&](const QString& name, std::function<QString(int)> text) {
+    auto pickerSearch = [&](const QString& name, std::function<QString(int)> everyText) {
         Case c;
         c.name = name;
         c.group = QStringLiteral("search");
         c.reps = reps(100);
         c.targetMs = 20;
+        const auto text = repeated(c, everyText);
         c.run = [=](int i) {
             pricing::searchClients(con, model.get(), text(i));
             paint(*model, kScreenRows);
@@ -656,12 +678,18 @@ std::vector<Case> makeCases(Context& ctx)
         auto pkid = std::make_shared<QString>();
         auto shown = std::make_shared<ShownLine>();
         auto line = [F, client](int i) { return lineFor(F->batches[std::size_t(i) % F->batches.size()], client(i)); };
-        auto add = [dm, pkid, shown](const NewChargeLine& l) {
+        auto add = [dm, pkid](const NewChargeLine& l) {
             const ChargeLineResult r = ChargeLines(DeskContext(*dm, Sess())).addLine(l);
             if (!r.ok)
                 failed(QStringLiteral("add line: ") + r.message);
             *pkid = r.pkid;
-            *shown = ShownLine{r.pkid, l.clientId, l.itemCode, l.quantity.toDouble()};
+        };
+        // The line as the pricing screen's list shows it, read before the delete is timed.
+        auto show = [dm, pkid, shown] {
+            PendingLine p;
+            if (!ChargeLines(DeskContext(*dm, Sess())).pendingLine(*pkid, &p))
+                failed(QStringLiteral("line not pending"));
+            *shown = p.shown();
         };
         auto remove = [dm, shown] {
             const ChargeLineResult r = ChargeLines(DeskContext(*dm, Sess())).deleteLine(*shown);
@@ -674,7 +702,10 @@ std::vector<Case> makeCases(Context& ctx)
         a.reps = reps(200);
         a.targetMs = 10;
         a.run = [=](int i) { add(line(i)); };
-        a.teardown = [=](int) { remove(); };
+        a.teardown = [=](int) {
+            show();
+            remove();
+        };
         a.bare = [=](int i) { *pkid = bareAddLine(*bare, con, line(i)); };
         a.bareTeardown = [=](int) { bareDeleteLine(*bare, *pkid); };
         out.push_back(a);
@@ -683,7 +714,10 @@ std::vector<Case> makeCases(Context& ctx)
         d.name = QStringLiteral("charge line: delete");
         d.group = QStringLiteral("line");
         d.reps = reps(200);
-        d.setup = [=](int i) { add(line(i)); };
+        d.setup = [=](int i) {
+            add(line(i));
+            show();
+        };
         d.run = [=](int) { remove(); };
         d.bareSetup = [=](int i) { *pkid = bareAddLine(*bare, con, line(i)); };
         d.bare = [=](int) { bareDeleteLine(*bare, *pkid); };
@@ -778,10 +812,7 @@ std::vector<Case> makeCases(Context& ctx)
             ClientList::searchKeeping(listModel.get(), con, ClientList::Filter(), QString(), &found);
             paint(*listModel, kScreenRows);
         };
-        c.bare = [=](int) {
-            bare->rowsNamed(st.page, st.params, db::KeysetModel::kPageRows);
-            bare->rowsNamed(st.count, st.params);
-        };
+        c.bare = [=](int) { bareList(*bare, st); };
         c.note = QStringLiteral("ClientList::searchKeeping (rows and count) with no keyword; 40 rows painted");
         out.push_back(c);
     }
@@ -821,17 +852,10 @@ std::vector<Case> makeCases(Context& ctx)
             c.bare = [=](int i) {
                 ClientList::Filter fl;
                 fl.keyword = keyword(i);
-                const ListStatements st = listStatements(con, fl);
-                bare->rowsNamed(st.page, st.params, db::KeysetModel::kPageRows);
-                QVariantMap at = st.params;
-                at.insert(QStringLiteral(":keyset_at"), client(i).id);
-                QVariantList counted;
-                bare->rowsNamed(db::KeysetModel::countingSql(st.keys, st.keysKey, ClientList::kCountCap), at, -1, &counted);
-                if (counted.value(2).toInt() == 1)
-                    bare->rowsNamed(db::KeysetModel::pageFromSql(st.select, st.key), at, db::KeysetModel::kPageRows);
+                bareListKeeping(*bare, listStatements(con, fl), client(i).id);
             };
-            c.note = QStringLiteral("TFkhjbxxgl: 查找 with the previous client kept current; bare: page, the count"
-                                    " with the client's place, its page");
+            c.note = QStringLiteral("TFkhjbxxgl: 查找 with the previous client kept current; bare: the count with"
+                                    " the client's place, the page around it");
             out.push_back(c);
         };
         windowSearch(QStringLiteral("list window: 查找 one letter, client kept"), 1);
@@ -850,7 +874,7 @@ std::vector<Case> makeCases(Context& ctx)
             c.group = QStringLiteral("search");
             c.reps = reps(100);
             c.targetMs = 20;
-            auto text = [client](int i) { return client(i).pinyin; };
+            const auto text = repeated(c, [client](int i) { return client(i).pinyin; });
             c.run = [=](int i) { screen().FindClientOrDoctor(text(i)); };
             c.bare = [=](int i) {
                 QVariantMap params;
@@ -891,7 +915,7 @@ std::vector<Case> makeCases(Context& ctx)
                 // The line added, not the client's open bill from before.
                 for (const PendingLine& l : ChargeLines(DeskContext(*dm, Sess())).pendingLines(client(i).id))
                     if (!before->contains(l.pkid))
-                        ChargeLines(DeskContext(*dm, Sess())).deleteLine(ShownLine{l.pkid, l.clientId, l.itemCode, l.quantity});
+                        ChargeLines(DeskContext(*dm, Sess())).deleteLine(l.shown());
             };
             c.note = QStringLiteral("TFhjsf::AddChargeLine then LoadPendingLines, as after the line dialog");
             out.push_back(c);

@@ -19,7 +19,8 @@ using dbfailure::Refusal;
 
 const QString kStar = QStringLiteral("*");
 
-// The zero date-time of the original data ("1899-12-30") stands for "not given".
+// A date before 1900, such as the zero date-time "1899-12-30" that some stored rows carry,
+// stands for "not given".
 QDateTime givenDateTime(const QDateTime& dt)
 {
     if (!dt.isValid() || dt.date().year() < 1900)

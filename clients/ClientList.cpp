@@ -119,10 +119,11 @@ Select selectOf(const QSqlDatabase& db, const Filter& f, QVariantMap* params, co
 
 const QString kEveryColumn = QStringLiteral("e.*");
 
-QString countOf(const Select& s)
+// The list as the paged model takes it: the clients' keys, then the rows of a page.
+db::KeysetModel::Source sourceOf(const QSqlDatabase& db, const Filter& f, db::SearchNarrowing n, QVariantMap* params)
 {
-    // Stops one past the cap: enough to say "more than".
-    return QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT %2) found").arg(s.sql).arg(kCountCap + 1);
+    const Select keys = selectOf(db, f, n, params, orderOf(n));
+    return {keys.sql, keys.key, kEveryColumn, QStringLiteral("Emp_jbzl e"), QStringLiteral("e.Empid")};
 }
 
 } // namespace
@@ -136,53 +137,42 @@ QString searchSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
 void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f)
 {
     QVariantMap params;
-    const Select s = selectOf(db, f, &params, kEveryColumn);
     if (auto* paged = dynamic_cast<db::KeysetModel*>(model)) {
-        paged->setKeysetQuery(db, s.sql, s.key, params);
+        paged->setKeysetQuery(db, sourceOf(db, f, narrowingOf(db, f), &params), params);
         return;
     }
+    const Select s = selectOf(db, f, &params, kEveryColumn);
     db::fillModel(db, model, s.sql + QStringLiteral(" ORDER BY ") + s.order, params, false);
 }
 
-QString searchSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params, QString* key)
+db::KeysetModel::Source source(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
 {
-    const Select s = selectOf(db, f, params, kEveryColumn);
-    *key = s.key;
-    return s.sql;
+    return sourceOf(db, f, narrowingOf(db, f), params);
 }
 
-QString countSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
+QString countSql(const db::KeysetModel::Source& source)
 {
-    return countOf(selectOf(db, f, params, QStringLiteral("1 AS found")));
-}
-
-QString keysSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params, QString* key)
-{
-    const db::SearchNarrowing n = narrowingOf(db, f);
-    const Select s = selectOf(db, f, n, params, orderOf(n));
-    *key = s.key;
-    return s.sql;
+    // Stops one past the cap: enough to say "more than".
+    return QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT %2) found").arg(source.keys).arg(kCountCap + 1);
 }
 
 int searchKeeping(db::KeysetModel* model, const QSqlDatabase& db, const Filter& f, const QString& keepId, int* found)
 {
     // The index is asked once for the rows, the count and the client's place.
-    const db::SearchNarrowing n = narrowingOf(db, f);
     QVariantMap params;
-    const Select rows = selectOf(db, f, n, &params, kEveryColumn);
-    model->setKeysetQuery(db, rows.sql, rows.key, params);
+    const db::KeysetModel::Source src = source(db, f, &params);
     if (keepId.trimmed().isEmpty()) {
-        *found = db::scalar(db, countOf(selectOf(db, f, n, &params, QStringLiteral("1 AS found"))), params).toInt();
+        model->setKeysetQuery(db, src, params);
+        *found = db::scalar(db, countSql(src), params).toInt();
         return -1;
     }
-    const Select keys = selectOf(db, f, n, &params, orderOf(n));
-    return model->seekCounting(keepId.trimmed(), keys.sql, keys.key, kCountCap, found);
+    return model->setKeysetQueryKeeping(db, src, params, keepId.trimmed(), kCountCap, found);
 }
 
 int count(const QSqlDatabase& db, const Filter& f)
 {
     QVariantMap params;
-    const QString sql = countSql(db, f, &params);
+    const QString sql = countSql(source(db, f, &params));
     return db::scalar(db, sql, params).toInt();
 }
 
@@ -268,6 +258,8 @@ QString deleteClient(const QSqlDatabase& db, const QString& clientId)
     }));
 }
 
+QString msgRecordVoidedElsewhere() { return QStringLiteral("该病历已被其他收银点撤销，请刷新后再操作！"); }
+
 QString voidRefusal(const QSqlDatabase& db, const QString& recordId)
 {
     if (exists(db, QStringLiteral("SELECT cfid FROM lbxf WHERE cfid=:k LIMIT 1"), recordId.trimmed()))
@@ -291,9 +283,10 @@ QString voidRecord(const QSqlDatabase& db, const QString& recordId)
             throw Refusal{refusal};
         db::Sql mark(db, QStringLiteral("UPDATE EMpBLJB SET BL_Lx=:lx WHERE BL_id=:r AND (BL_Lx IS NULL OR BL_Lx<>:lx2)"));
         mark.bind(QStringLiteral(":lx"), kVoided).bind(QStringLiteral(":r"), r).bind(QStringLiteral(":lx2"), kVoided).exec();
-        // Voided meanwhile at another workstation: its stock is back already.
+        // Voided meanwhile at another workstation: its stock is back already, and the operator
+        // is told so, as the pricing screen tells of a line taken meanwhile.
         if (mark.rowsAffected() <= 0)
-            throw Refusal{QStringLiteral("操作失败！")};
+            throw Refusal{msgRecordVoidedElsewhere()};
         // Each batch gets back the sum of every take the record noted for it.
         db::Sql back(db, QStringLiteral(
             "UPDATE kcmx SET kc=ROUND(COALESCE(kc,0)+(SELECT SUM(CFsl) FROM Emp_CF_KC WHERE CFDh=:r1 AND CFKCid=kcmx.kcid),5)"

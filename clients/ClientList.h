@@ -10,10 +10,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "platform/db/KeysetModel.h"
+
 class QSqlQueryModel;
-namespace db {
-class KeysetModel;
-}
 
 namespace ClientList {
 
@@ -33,9 +32,9 @@ struct Filter {
 
 // The search statement and its bound values.
 QString searchSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params);
-// The same as the list's paged model takes it: without its order, the ordering key in *key (as
-// db::KeysetModel takes it).
-QString searchSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params, QString* key);
+// The same as the list's paged model takes it (the clients' keys, then the rows of a page),
+// its bound values in params.
+db::KeysetModel::Source source(const QSqlDatabase& db, const Filter& f, QVariantMap* params);
 // Fills the model with the clients found (every Emp_jbzl column); the grid fetches further rows
 // as it scrolls. Throws db::DbError.
 void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f);
@@ -43,13 +42,10 @@ void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f);
 // says "more than kCountCap".
 inline constexpr int kCountCap = 10000;
 int count(const QSqlDatabase& db, const Filter& f);
-// The count's statement and its bound values.
-QString countSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params);
+// The count's statement over the list's source (its values those of source()).
+QString countSql(const db::KeysetModel::Source& source);
 // The count as the footer shows it: "10000+" past the cap.
 QString countText(int found);
-// The search with the ordering key as its one column (the statement that counts the clients
-// found and places one among them), its bound values, and its key as db::KeysetModel takes it.
-QString keysSelect(const QSqlDatabase& db, const Filter& f, QVariantMap* params, QString* key);
 // As the list window searches: the model filled as search() fills it, the clients counted as
 // count() counts them, and the client `keepId` (when given) found among them in the same
 // reading; its row, -1 when the search leaves it out or none is given. Throws db::DbError.
@@ -84,8 +80,9 @@ QString voidRefusal(const QSqlDatabase& db, const QString& recordId);
 // Voids a record in one transaction: marks it "撤销", gives every batch back the sum of what the
 // record took from it, deletes the record's pending charge lines and writes a log row (kind "SC",
 // the session's operator). Empty on success, else the message to show ("操作失败！" when the
-// database failed or the record was voided meanwhile).
+// database failed, msgRecordVoidedElsewhere when another workstation voided it meanwhile).
 QString voidRecord(const QSqlDatabase& db, const QString& recordId);
+QString msgRecordVoidedElsewhere();
 
 // Sets a record's outcome ("治愈", "有效", "无效"); a voided record keeps its mark. True when a
 // record was changed.

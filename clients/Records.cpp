@@ -1,8 +1,6 @@
 #include "clients/Records.h"
 
 #include "core/Pdm.h"
-#include "core/RightNames.h"
-#include "core/Session.h"
 #include "db/LockOrder.h"
 #include "platform/db/Sql.h"
 #include "model/ChargeLine.h"
@@ -162,9 +160,7 @@ QString renderContent(const QList<PrescriptionLine>& lines)
 
 // ---- the save ----
 
-RecordStore::RecordStore(TFdm& dm) : RecordStore(dm, Sess().Rights) {}
-
-RecordStore::RecordStore(TFdm& dm, const Rights& rights) : m_dm(dm), m_con(dm.ADOCon), m_rights(rights) {}
+RecordStore::RecordStore(TFdm& dm) : m_dm(dm), m_con(dm.ADOCon) {}
 
 void RecordStore::step(const QString& name) const
 {
@@ -302,16 +298,10 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
         bool fits = true;
         Money::fromDouble(c.quantity * c.price, &fits);
         if (!fits) {
-            out.message = row + kBadQuantity;
+            out.message = row + ChargeLines::msgBadAmount();
             return out;
         }
         lines << c;
-    }
-    // Prescription lines become charge lines and take stock: the right to add charge lines is
-    // the rule's, whoever calls it. A record without lines charges nothing.
-    if (!lines.isEmpty() && !m_rights.has(rights::kAddLine)) {
-        out.message = rights::kMsgNoRight;
-        return out;
     }
     double doses = 0;
     if (!parseNumber(d.doses, &doses) || doses <= 0) {
@@ -343,7 +333,7 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
     bool totalFits = true;
     const Money total = Money::fromDouble(sum * doses, &totalFits);
     if (!totalFits) {
-        out.message = kBadQuantity;
+        out.message = ChargeLines::msgBadAmount();
         return out;
     }
 
@@ -352,11 +342,12 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
         const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
         m_dm.Transact([&] {
             out.recordId.clear();
-            // Locks in the one order (db/LockOrder.h): the record counter, the line
-            // counter, then the record's items and their batches.
+            // Locks in the one order (db/LockOrder.h): the record counter, the line counter
+            // and the client (a client deleted meanwhile gets no record), then the record's
+            // items and their batches.
             const QString id = m_dm.NextCode(QStringLiteral("BL_id"), QStringLiteral("EMpBLJB"), prefix,
                                              QStringLiteral("0000"));
-            lockorder::lockCounter(m_con, chargeline::kLineCounter);
+            const chargeline::HeldClient client = chargeline::holdClient(m_con, d.clientId);
             lockorder::lockItemsAndBatches(m_con, codes, d.storeCode);
             db::Sql(m_con, QStringLiteral("INSERT INTO EMpBLJB(BL_id,BL_date,BL_Empid,BL_Czy,BL_Doc,BL_HS,BL_KS,BL_mc,"
                                           "BL_CZ,BL_lrsj,BL_CR,BL_ZD,BL_Lx) VALUES(:id,:date,:emp,:czy,:doc,:hs,:ks,"
@@ -418,7 +409,7 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
                     takeStock(id, d, l, c.quantity, started);
 
                 const QString pkid = chargeline::freeLineId(
-                    m_con, [&] { return m_dm.NextLineId(prefix, chargeline::kLineCounter); });
+                    m_con, client, [&] { return m_dm.NextLineId(prefix, chargeline::kLineCounter); });
                 if (pkid.isEmpty())
                     throw Refusal{kSaveFailed};
                 db::Sql(m_con,

@@ -9,7 +9,6 @@
 // Nothing here opens a window; the editor reads its controls into a RecordDraft and shows the
 // outcome.
 
-#include "core/Session.h"
 #include "platform/db/Money.h"
 
 #include <QDate>
@@ -100,10 +99,7 @@ struct SaveOutcome {
 // The save and the services on saved prescriptions, on a data module's connection and helpers.
 class RecordStore {
 public:
-    // A record with prescription lines needs the right to add charge lines (QT_TJYP) in
-    // `rights`; without a rights argument the logged-in operator's (Sess()) count.
     explicit RecordStore(TFdm& dm);
-    RecordStore(TFdm& dm, const Rights& rights);
 
     // True when a stock-kept item is not covered by the batches of the warehouse; a warehouse
     // holding no batch of it and items not kept in stock never fall short.
@@ -134,7 +130,6 @@ private:
 
     TFdm& m_dm;
     QSqlDatabase m_con;
-    Rights m_rights;
 };
 
 // Loads a saved record into a draft (texts, vitals, flags, tooth entries, prescription lines in

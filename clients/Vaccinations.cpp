@@ -1,8 +1,6 @@
 #include "clients/Vaccinations.h"
 
 #include "core/Pdm.h"
-#include "core/RightNames.h"
-#include "core/Session.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
 #include "core/DbFailure.h"
@@ -15,6 +13,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <optional>
 
 namespace vaccines {
 
@@ -97,12 +96,7 @@ bool isCharged(const QSqlDatabase& con, const QString& id)
         .isValid();
 }
 
-VaccinationStore::VaccinationStore(const DeskContext& desk) : VaccinationStore(desk, desk.session().Rights) {}
-
-VaccinationStore::VaccinationStore(const DeskContext& desk, const Rights& rights)
-    : m_desk(desk), m_con(desk.con()), m_rights(rights)
-{
-}
+VaccinationStore::VaccinationStore(const DeskContext& desk) : m_desk(desk), m_con(desk.con()) {}
 
 void VaccinationStore::step(const QString& name) const
 {
@@ -125,11 +119,6 @@ Outcome VaccinationStore::save(const Draft& d)
         out.field = Field::Quantity;
         return out;
     }
-    // A vaccination leaves a charge line: the right to add lines is the rule's, whoever calls it.
-    if (!m_rights.has(rights::kAddLine)) {
-        out.message = rights::kMsgNoRight;
-        return out;
-    }
     const bool adding = d.id.trimmed().isEmpty();
     const QString reminderText = d.reminderText;
     const bool withReminder = !reminderText.trimmed().isEmpty();
@@ -150,12 +139,16 @@ Outcome VaccinationStore::save(const Draft& d)
             const double price = roundTo(item.toDouble(QStringLiteral("xsj")), 4);
 
             QString id, clientId, owner, pet;
+            // The line counter and the client, after the vaccination's own counter and before
+            // anything is written (db/LockOrder.h).
+            std::optional<chargeline::HeldClient> held;
             if (adding) {
                 clientId = d.clientId.trimmed();
                 owner = d.ownerName.trimmed();
                 pet = d.petName.trimmed();
                 id = m_desk.nextCode(QStringLiteral("Zsid"), QStringLiteral("YmZs"),
                                    QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), QStringLiteral("0000"));
+                held = chargeline::holdClient(m_con, clientId);
                 db::Sql(m_con, QStringLiteral("INSERT INTO YmZs(Zsid,Zsbm,Zsmc,Zssl,zsdw,ZsZrid,zszrmc,zscw,zssj,zsys,"
                                               "zsbz,Zszt,Zshs) VALUES(:id,:bm,:mc,:sl,:dw,:zr,:zrmc,:cw,:sj,:ys,:bz,"
                                               ":zt,:hs)"))
@@ -183,6 +176,7 @@ Outcome VaccinationStore::save(const Draft& d)
                 clientId = row.trimmed(QStringLiteral("ZsZrid"));
                 owner = row.trimmed(QStringLiteral("zszrmc"));
                 pet = row.trimmed(QStringLiteral("zscw"));
+                held = chargeline::holdClient(m_con, clientId);
                 if (isCharged(m_con, id))
                     throw Refusal{msgCharged(), Field::None};
                 db::Sql upd(m_con, QStringLiteral("UPDATE YmZs SET Zsbm=:bm,Zsmc=:mc,Zssl=:sl,zsdw=:dw,zsys=:ys,"
@@ -206,10 +200,10 @@ Outcome VaccinationStore::save(const Draft& d)
             bool amountOk = true;
             const Money amount = Money::fromDouble(quantity * price, &amountOk);
             if (!amountOk)
-                throw Refusal{msgBadQuantity(), Field::Quantity};
+                throw Refusal{ChargeLines::msgBadAmount(), Field::Quantity};
             const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
             const QString pkid = chargeline::freeLineId(
-                m_con, [&] { return m_desk.nextLineId(prefix, chargeline::kLineCounter); });
+                m_con, *held, [&] { return m_desk.nextLineId(prefix, chargeline::kLineCounter); });
             if (pkid.isEmpty())
                 throw Refusal{msgSaveFailed(), Field::Vaccine};
             db::Sql(m_con,

@@ -7,7 +7,6 @@
 // Nothing here opens a window.
 
 #include "core/DeskContext.h"
-#include "core/Session.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -80,10 +79,7 @@ QString msgCharged();        // a charged vaccination cannot be changed
 
 class VaccinationStore {
 public:
-    // Saving needs the right to add charge lines (QT_TJYP) in `rights`; without a rights
-    // argument those of the desk's session count.
     explicit VaccinationStore(const DeskContext& desk);
-    VaccinationStore(const DeskContext& desk, const Rights& rights);
 
     // A new vaccination (id "yyyymmdd" + four digits) or a change of a stored one. A change keeps
     // the vaccination's owner, pet and time and takes the new item, quantity, staff and remark;
@@ -101,7 +97,6 @@ private:
 
     DeskContext m_desk;
     QSqlDatabase m_con;
-    Rights m_rights;
 };
 
 } // namespace vaccines

@@ -306,14 +306,7 @@ bool TFdm::OpenQuery(QSqlQueryModel* model, const QString& sql, const QVariantMa
 
 bool TFdm::RecordExists(const QString& sql, const QVariantMap& params)
 {
-    ADOQpub = QSqlQuery(ADOCon);
-    if (!ADOQpub.prepare(sql))
-        throw db::DbError(ADOQpub.lastError().text(), ADOQpub.lastError(), false, !ADOCon.isOpen());
-    for (auto it = params.begin(); it != params.end(); ++it)
-        ADOQpub.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
-    if (!ADOQpub.exec())
-        throw db::DbError(ADOQpub.lastError().text(), ADOQpub.lastError(), false,
-                          db::dialectFor(ADOCon).isConnectionLost(ADOQpub.lastError()));
+    db::runInto(ADOCon, ADOQpub, sql, params);
     // Read to the end, so that the statement is finished and holds no read open on the
     // connection; the rows stay with the query, which goes back to the first one for the caller.
     if (!ADOQpub.last())

@@ -1,6 +1,5 @@
 #include "frontdesk/Grooming.h"
 
-#include "core/RightNames.h"
 #include "core/Pdm.h"
 #include "frontdesk/ServiceLines.h"
 #include "core/DbFailure.h"
@@ -114,9 +113,13 @@ JobResult saveJob(TFdm& dm, const JobInput& in)
                 unit = item.trimmed(QStringLiteral("degree"));
             }
             QString id = in.jobId.trimmed();
-            if (adding) {
+            if (adding)
                 id = dm.NextCode(QStringLiteral("Mrid"), QStringLiteral("Xzmr"),
                                  QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), QStringLiteral("0000"));
+            // The line counter and the client, after the job's own counter and before anything
+            // is written (db/LockOrder.h): a client deleted meanwhile gets no job and no line.
+            const chargeline::HeldClient client = chargeline::holdClient(con, in.clientId);
+            if (adding) {
                 db::Sql(con, QStringLiteral("INSERT INTO Xzmr(Mrid,Mrbm,Mrmc,Mrsl,Mrdw,MrZrid,Mrzrmc,Mrcw,Mrsj,Mrys,Mrbz,"
                                             "Mrzt,Mrhs) VALUES(:aa,:bm,:mc,:ac,:dw,:ad,:zrmc,:cw,:ae,:af,:bz,:zt,:ag)"))
                     .bind(QStringLiteral(":aa"), id)
@@ -163,16 +166,13 @@ JobResult saveJob(TFdm& dm, const JobInput& in)
             l.unit = unit;
             l.quantity = quantity;
             l.baseQuantity = 1;
-            l.clientId = in.clientId.trimmed();
             l.clientName = in.ownerName;
             l.petName = in.petName;
             l.doctorCode = in.groomerCode;
             l.nurseCode = in.nurseCode;
             l.operatorCode = in.operatorCode;
             l.serviceMark = id;
-            if (!l.rights.has(rights::kAddLine))
-                throw Refusal{rights::kMsgNoRight, Field::None};
-            r.lineId = servicelines::writePending(dm, l);
+            r.lineId = servicelines::writePending(dm, client, l);
 
             if (!in.reminderText.trimmed().isEmpty()) {
                 // The job's earlier reminder, also when the viewer has postponed it meanwhile.

@@ -52,7 +52,7 @@ TFczdcx::TFczdcx(QWidget* parent) : QueryWindow(parent, QStringLiteral("TFczdcx"
     for (int i = 0; i < 3; ++i) {
         m_sources[i] = new QSqlQueryModel(this);
         m_models[i] = new querygrid::GridModel(m_sources[i], columns[i], this);
-        views[i] = querygrid::makeGrid(RzPageControl1, grids[i], m_models[i]);
+        views[i] = querygrid::makeGrid(RzPageControl1, grids[i], m_models[i], querygrid::Widths::Grid);
         RzPageControl1->addTab(views[i], titles[i]);
     }
     DBGridEh1 = views[0];

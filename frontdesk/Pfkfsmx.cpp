@@ -18,7 +18,7 @@ TFfkfsmx::TFfkfsmx(QWidget* parent) : BillQueryWindow(parent, QStringLiteral("TF
     makeButtons();
     m_source = new QSqlQueryModel(this);
     m_payments = new querygrid::GridModel(m_source, queries::paymentColumns(), this);
-    DBGridEh3 = querygrid::makeGrid(this, QStringLiteral("DBGridEh3"), m_payments);
+    DBGridEh3 = querygrid::makeGrid(this, QStringLiteral("DBGridEh3"), m_payments, querygrid::Widths::Grid);
     labFooter = new QLabel(this);
     labFooter->setObjectName(QStringLiteral("labFooter"));
 

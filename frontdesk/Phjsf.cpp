@@ -97,7 +97,7 @@ TFhjsf::TFhjsf(QWidget* parent) : QDialog(parent)
         updateCaption(true);
     }
 
-    // What the original did on show: the category tree, every item, the rights.
+    // What the screen shows first: the category tree, every item, and what the rights allow.
     m_root = new QTreeWidgetItem(cptree);
     m_root->setText(0, QStringLiteral("项目分类"));
     m_root->setData(0, Qt::UserRole, QStringList{QStringLiteral("YPFL"), QStringLiteral("项目分类"), QStringLiteral("0")});
@@ -556,11 +556,7 @@ void TFhjsf::DeleteCurrentLine()
     }
     if (!ui::Confirm(QStringLiteral("真的要删除") + name))
         return;
-    ShownLine shown;
-    shown.pkid = pkid;
-    shown.clientId = Sess().CurrentPatient.ClientId;
-    shown.itemCode = cell(m_pending, row, QStringLiteral("xmbm"));
-    shown.quantity = m_pending->record(row).value(QStringLiteral("xssl")).toDouble();
+    const ShownLine shown = ChargeLines::shownRow(m_pending, row, Sess().CurrentPatient.ClientId);
     const ChargeLineResult r = ChargeLines(DeskContext::current()).deleteLine(shown);
     if (!r.ok)
         ui::ShowInfo(r.message);

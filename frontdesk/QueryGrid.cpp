@@ -4,6 +4,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelWriter.h"
+#include "platform/ui/FormParts.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -190,16 +191,12 @@ bool fill(const QSqlDatabase& con, GridModel* grid, const Query& query)
     return false;
 }
 
-QTableView* makeGrid(QWidget* parent, const QString& objectName, QAbstractTableModel* model)
+QTableView* makeGrid(QWidget* parent, const QString& objectName, QAbstractTableModel* model, Widths widths)
 {
-    auto* g = new QTableView(parent);
-    g->setObjectName(objectName);
-    g->setModel(model);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QTableView* g = formparts::rowGrid(parent, objectName, model);
     g->verticalHeader()->setVisible(false);
-    g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    if (widths == Widths::Grid)
+        g->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     return g;
 }
 

@@ -88,8 +88,16 @@ private:
 // connection is thrown on (db::DbError).
 bool fill(const QSqlDatabase& con, GridModel* grid, const Query& query);
 
-// A read-only grid on a model: whole rows, one selection, the columns fit the width.
-QTableView* makeGrid(QWidget* parent, const QString& objectName, QAbstractTableModel* model);
+// How a query grid shares out its width.
+enum class Widths {
+    Content,   // each column as wide as its title and what it shows, scrolled sideways when wider
+    Grid,      // the columns share the grid's width, for a grid whose few columns always fit
+};
+
+// A read-only grid on a model: whole rows, one selection. Content widths are kept by the
+// program's column fitting (platform/ui/GridFit) as the rows change.
+QTableView* makeGrid(QWidget* parent, const QString& objectName, QAbstractTableModel* model,
+                     Widths widths = Widths::Content);
 
 // Date picker ("yyyy-MM-dd") and time picker ("HH:mm:ss") of a time window.
 QDateEdit* makeDatePicker(QWidget* parent, const QString& objectName, const QDate& date);

@@ -1,9 +1,9 @@
 #include "frontdesk/ServiceLines.h"
 
+#include "core/DbFailure.h"
 #include "core/Pdm.h"
-#include "core/RightNames.h"
-#include "core/Session.h"
 #include "model/ChargeLine.h"
+#include "model/ChargeLines.h"
 #include "platform/db/Money.h"
 #include "platform/db/Sql.h"
 
@@ -38,12 +38,9 @@ QString linkColumn(Link link)
     return QStringLiteral("mrid");
 }
 
-QString writePending(TFdm& dm, const Line& l)
+QString writePending(TFdm& dm, const chargeline::HeldClient& client, const Line& l)
 {
     const QSqlDatabase& con = dm.ADOCon;
-    // A charge line needs the right to add lines, whichever register writes it.
-    if (!l.rights.has(rights::kAddLine))
-        throw db::DbError(rights::kMsgNoRight, QSqlError(), false, false);
     QString kindCode, kindName, itemCode, itemName = l.itemName, brief, unit = l.unit;
     double price = l.price.value_or(0.0);
     if (!l.itemCode.trimmed().isEmpty()) {
@@ -68,9 +65,9 @@ QString writePending(TFdm& dm, const Line& l)
     bool amountOk = true;
     const Money amount = Money::fromDouble(quantity * price, &amountOk);
     if (!amountOk)
-        throw db::DbError(QStringLiteral("amount out of range"), QSqlError(), false, false);
+        throw dbfailure::Refusal(ChargeLines::msgBadAmount());
     const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
-    const QString id = chargeline::freeLineId(con, [&] { return dm.NextLineId(prefix, chargeline::kLineCounter); });
+    const QString id = chargeline::freeLineId(con, client, [&] { return dm.NextLineId(prefix, chargeline::kLineCounter); });
     if (id.isEmpty())
         throw db::DbError(QStringLiteral("no free line id"), QSqlError(), false, false);
     const QString now = db::dialectFor(con).nowExpr();
@@ -93,7 +90,7 @@ QString writePending(TFdm& dm, const Line& l)
         .bind(QStringLiteral(":xfje"), amount)
         .bind(QStringLiteral(":users"), text(l.operatorCode))
         .bind(QStringLiteral(":ysgh"), text(l.doctorCode))
-        .bind(QStringLiteral(":khbh"), text(l.clientId))
+        .bind(QStringLiteral(":khbh"), text(client.id()))
         .bind(QStringLiteral(":khxm"), text(l.clientName))
         .bind(QStringLiteral(":hsgh"), text(l.nurseCode))
         .bind(QStringLiteral(":hssl"), roundTo(l.baseQuantity, 5))

@@ -4,7 +4,7 @@
 // so a register can replace the line of a record it saves again and tell whether the record's
 // charge has been settled at the checkout (its lines left Tlbxf for lbxf).
 
-#include "core/Session.h"
+#include "model/ChargeLine.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -30,19 +30,18 @@ struct Line {
     QString unit;                   // empty: the item's unit (product.degree)
     double quantity = 0;
     double baseQuantity = 1;        // Hssl
-    QString clientId;
     QString clientName;
     QString petName;
     QString doctorCode;
     QString nurseCode;
     QString operatorCode;
     QString serviceMark = QStringLiteral("*");  // xfzs
-    Rights rights = Sess().Rights;  // the operator's; writing needs QT_TJYP
 };
 
-// Writes one pending line (list price = unit price, ratio 1, no batch, times from the server's
-// clock) inside the caller's transaction and returns its id, drawn from the line counter.
-QString writePending(TFdm& dm, const Line& line);
+// Writes one pending line for the held client (list price = unit price, ratio 1, no batch,
+// times from the server's clock) inside the caller's transaction and returns its id, drawn
+// from the line counter.
+QString writePending(TFdm& dm, const chargeline::HeldClient& client, const Line& line);
 
 // Deletes a record's pending lines; the number deleted.
 int deletePending(const QSqlDatabase& con, Link link, const QString& id);

@@ -1,6 +1,5 @@
 #include "frontdesk/Stays.h"
 
-#include "core/RightNames.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
 #include "frontdesk/ServiceLines.h"
@@ -235,14 +234,16 @@ SaveResult saveStay(TFdm& dm, Kind kind, const StayInput& in, bool adding)
                         .isValid())
                     throw Refusal{msgAlreadyIn(kind), Field::Owner};
             }
-            QString clientName;
-            {
-                db::Sql c(con, QStringLiteral("SELECT Empname FROM Emp_jbzl WHERE Empid=:id"));
-                c.bind(QStringLiteral(":id"), in.clientId.trimmed()).exec();
-                if (in.clientId.trimmed().isEmpty() || !c.next())
-                    throw Refusal{QStringLiteral("该客户信息不存在！"), Field::Owner};
-                clientName = c.trimmed(QStringLiteral("Empname"));
-            }
+            if (in.clientId.trimmed().isEmpty())
+                throw Refusal{QStringLiteral("该客户信息不存在！"), Field::Owner};
+            // The line counter and the client before anything is written (db/LockOrder.h): a
+            // client deleted meanwhile gets no stay and no line.
+            const chargeline::HeldClient client = chargeline::holdClient(con, in.clientId);
+            const QString clientName =
+                db::scalar(con, QStringLiteral("SELECT Empname FROM Emp_jbzl WHERE Empid=:id"),
+                           {{QStringLiteral(":id"), client.id()}})
+                    .toString()
+                    .trimmed();
             double price = 0;
             QString unit = kDayUnit, itemCode;
             {
@@ -312,13 +313,10 @@ SaveResult saveStay(TFdm& dm, Kind kind, const StayInput& in, bool adding)
                 l.unit = unit;
                 l.quantity = open;
                 l.baseQuantity = open;
-                l.clientId = in.clientId.trimmed();
                 l.clientName = clientName;
                 l.petName = pet;
                 l.operatorCode = in.operatorCode;
-                if (!l.rights.has(rights::kAddLine))
-                    throw Refusal{rights::kMsgNoRight, Field::None};
-                r.lineId = servicelines::writePending(dm, l);
+                r.lineId = servicelines::writePending(dm, client, l);
             }
         });
     if (refused) {

@@ -1,5 +1,8 @@
 #include "model/ChargeLine.h"
 
+#include "core/DbFailure.h"
+#include "db/LockOrder.h"
+#include "model/ChargeLines.h"
 #include "platform/db/ScratchName.h"
 #include "platform/db/Sql.h"
 
@@ -101,7 +104,16 @@ int settledToScratch(const QSqlDatabase& con, const QString& scratch, const QStr
                      {{QStringLiteral(":zdh"), billNo}});
 }
 
-QString freeLineId(const QSqlDatabase& con, const std::function<QString()>& draw)
+HeldClient holdClient(const QSqlDatabase& con, const QString& clientId)
+{
+    const QString id = clientId.trimmed();
+    lockorder::lockCounter(con, kLineCounter);
+    if (id != kWalkInId && !lockorder::lockClient(con, id, lockorder::ClientHold::Existing))
+        throw dbfailure::Refusal(ChargeLines::msgNoClient());
+    return HeldClient(id);
+}
+
+QString freeLineId(const QSqlDatabase& con, const HeldClient&, const std::function<QString()>& draw)
 {
     for (int guard = 0; guard < 1000; ++guard) {
         const QString id = draw();

@@ -65,9 +65,30 @@ int settledToPending(const QSqlDatabase& con, const QString& billNo);
 // A bill's settled lines into the emptied scratch table (reprint).
 int settledToScratch(const QSqlDatabase& con, const QString& scratch, const QString& billNo);
 
+// The client a save writes pending lines for, held by holdClient until the save's transaction
+// ends. Line ids are drawn only for a held client (freeLineId).
+class HeldClient {
+public:
+    const QString& id() const { return m_id; }
+
+private:
+    friend HeldClient holdClient(const QSqlDatabase& con, const QString& clientId);
+    explicit HeldClient(QString id) : m_id(std::move(id)) {}
+    QString m_id;
+};
+
+// The first step of every save that writes a pending line (a line add, a record, a vaccination,
+// a stay, a grooming job), before it writes anything: the charge-line counter, the last of the
+// counters (level 1), and then the client's row (level 2) are held until the transaction ends
+// (db/LockOrder.h). A client deleted at another desk meanwhile is refused with the line add's
+// message (ChargeLines::msgNoClient), thrown as a dbfailure::Refusal, so nothing of the save is
+// written; a delete that comes later waits and then finds the client's lines. The walk-in client
+// has no row: only the counter is held.
+HeldClient holdClient(const QSqlDatabase& con, const QString& clientId);
+
 // Draws line ids until one is carried by no pending or settled line (a line written past the
 // counter, by an older workstation or after a restored counter, is stepped over); empty when
 // a thousand draws in a row were taken.
-QString freeLineId(const QSqlDatabase& con, const std::function<QString()>& draw);
+QString freeLineId(const QSqlDatabase& con, const HeldClient& client, const std::function<QString()>& draw);
 
 } // namespace chargeline

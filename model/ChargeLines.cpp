@@ -6,7 +6,6 @@
 #include "model/ChargeLine.h"
 #include "core/DbFailure.h"
 #include "db/ClientSearch.h"
-#include "db/LockOrder.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Locks.h"
 #include "platform/db/Sql.h"
@@ -16,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 
 #include <cmath>
 
@@ -80,6 +80,7 @@ QString ChargeLines::msgCountShort(double left)
 }
 QString ChargeLines::msgBadQuantity() { return QStringLiteral("项目数量有误！"); }
 QString ChargeLines::msgBadPrice() { return QStringLiteral("项目单价有误！"); }
+QString ChargeLines::msgBadAmount() { return QStringLiteral("非法的金额！"); }
 QString ChargeLines::msgFromRecord() { return QStringLiteral("该药不能被删除，需通过处方医师那里删除或修改！"); }
 QString ChargeLines::msgOperationFailed() { return QStringLiteral("操作失败！"); }
 QString ChargeLines::msgNoClient() { return QStringLiteral("客户信息不存在，可能已被其他收银点删除，不能添加项目！"); }
@@ -168,7 +169,7 @@ QString ChargeLines::checkLine(const NewChargeLine& in, CheckedLine* c)
     bool amountOk = true;
     c->amount = c->count ? Money() : Money::fromDouble(c->quantity * c->price, &amountOk);
     if (!amountOk)
-        return msgBadQuantity();
+        return msgBadAmount();
     return QString();
 }
 
@@ -190,8 +191,6 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
     const QString now = db::dialectFor(m_con).nowExpr();
     const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
 
-    const bool walkIn = in.clientId.trimmed() == chargeline::kWalkInId;
-
     // On the server the line add is one call of its routine, a transaction by itself.
     const bool onServer = db::dialectFor(m_con).runsSavesAsRoutines();
     const auto save = onServer ? dbfailure::transactStatement : dbfailure::transact;
@@ -206,15 +205,12 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
         item.bind(QStringLiteral(":p"), itemCode).exec();
         if (!item.next())
             throw Refusal(msgAddFailed());
-        // The line counter first, then the client's count package, then the batch: the one
-        // lock order of every save (db/LockOrder.h).
-        const QString id = chargeline::freeLineId(m_con, [&] { return m_ids(prefix); });
+        // The line counter and the client first, then the client's count package, then the
+        // batch: the one lock order of every save (db/LockOrder.h).
+        const chargeline::HeldClient client = chargeline::holdClient(m_con, in.clientId);
+        const QString id = chargeline::freeLineId(m_con, client, [&] { return m_ids(prefix); });
         if (id.isEmpty())
             throw Refusal(msgAddFailed());
-        // The client stays until the line is written: a desk deleting it waits, or has
-        // deleted it already. The walk-in client has no row.
-        if (!walkIn && !lockorder::lockClient(m_con, in.clientId, lockorder::ClientHold::Existing))
-            throw Refusal(msgNoClient());
         if (count) {
             // The package rows stay locked until the line is written, so a checkout taking
             // uses meanwhile is waited for and its lines are no longer counted as pending.
@@ -330,6 +326,38 @@ QString ChargeLines::addOnServer(const NewChargeLine& in, const CheckedLine& che
     return call.value(0).toString().trimmed();
 }
 
+bool ShownLine::matches(const PendingLine& now) const
+{
+    const auto same = [](double a, double b) { return std::fabs(a - b) < 0.000005; };
+    const auto sameText = [](const QString& a, const QString& b) { return a.trimmed() == b.trimmed(); };
+    return sameText(now.pkid, pkid) && sameText(now.clientId, clientId) && sameText(now.itemCode, itemCode)
+        && same(now.quantity, roundTo(quantity, 5)) && sameText(now.operatorCode, operatorCode)
+        && now.addedAt == addedAt && now.amount == amount && same(now.listPrice, listPrice) && same(now.ratio, ratio)
+        && sameText(now.saleUnit, saleUnit) && sameText(now.doctorCode, doctorCode)
+        && sameText(now.prescriptionNo, prescriptionNo) && sameText(now.kind, kind);
+}
+
+ShownLine ChargeLines::shownRow(const QSqlQueryModel* model, int row, const QString& clientId)
+{
+    const QSqlRecord r = model->record(row);
+    const auto text = [&](const char* column) { return r.value(QLatin1String(column)).toString().trimmed(); };
+    ShownLine l;
+    l.pkid = text("Pkid");
+    l.clientId = clientId.trimmed();
+    l.itemCode = text("xmbm");
+    l.quantity = r.value(QStringLiteral("xssl")).toDouble();
+    l.operatorCode = text("Users");
+    l.addedAt = db::dateTimeFrom(r.value(QStringLiteral("xfsj")));
+    l.amount = Money::fromVariant(r.value(QStringLiteral("xfje")));
+    l.listPrice = r.value(QStringLiteral("xsdj")).toDouble();
+    l.ratio = r.value(QStringLiteral("dzbl")).toDouble();
+    l.saleUnit = text("xsdw");
+    l.doctorCode = text("ysgh");
+    l.prescriptionNo = text("fth");
+    l.kind = text("xfjc");
+    return l;
+}
+
 ChargeLineResult ChargeLines::deleteLine(const ShownLine& shown)
 {
     ChargeLineResult r;
@@ -347,18 +375,18 @@ ChargeLineResult ChargeLines::deleteLine(const ShownLine& shown)
         const QString client = line.clientId;
         if (!line.cfid.isEmpty())
             throw Refusal(msgFromRecord());
-        // Only the line the screen showed: same client, item and quantity. The delete repeats
-        // the test, so a line replaced in between is not taken either.
-        const double quantity = roundTo(shown.quantity, 5);
-        if (client != shown.clientId.trimmed() || line.itemCode != shown.itemCode.trimmed()
-            || std::fabs(line.quantity - quantity) > 0.000005)
+        // Only the line the screen showed, every value it showed alike. The delete repeats the
+        // test of its client, item, quantity and adding operator, so a line replaced in between
+        // is not taken either.
+        if (!shown.matches(line))
             throw Refusal(msgLineChanged());
         db::Sql del(m_con, QStringLiteral("DELETE FROM Tlbxf WHERE Pkid=:p AND khbh=:k AND xmbm=:i"
-                                          " AND ABS(xssl-:q)<0.000005"));
+                                          " AND ABS(xssl-:q)<0.000005 AND COALESCE(Users,'')=:u"));
         del.bind(QStringLiteral(":p"), pkid)
             .bind(QStringLiteral(":k"), client)
             .bind(QStringLiteral(":i"), line.itemCode)
-            .bind(QStringLiteral(":q"), quantity)
+            .bind(QStringLiteral(":q"), roundTo(line.quantity, 5))
+            .bind(QStringLiteral(":u"), line.operatorCode)
             .exec();
         if (del.rowsAffected() != 1)
             throw Refusal(msgLineGone());
@@ -550,9 +578,11 @@ QString clientSearchSql(const QSqlDatabase& con, const QString& text, QVariantMa
         return QStringLiteral("SELECT %1 FROM Emp_jbzl e WHERE %2 ORDER BY e.Empcjsj ASC, e.Empid LIMIT %3")
             .arg(cols, clientsearch::columnsMatch(con, clientsearch::kPicker, t, params))
             .arg(kPickerRows);
-    // The search text keeps each client's Empcjsj: a walk in that order stops at a hundred.
-    return QStringLiteral("SELECT %1 FROM %2 ORDER BY s.Empcjsj ASC, s.Empid LIMIT %3")
-        .arg(cols, clientsearch::from(con, t, clientsearch::kPicker, n, params))
+    // The search text keeps each client's Empcjsj: a walk in that order stops at a hundred, and
+    // only the hundred kept are joined to their clients.
+    return QStringLiteral("SELECT %1 FROM (SELECT s.Empid, s.Empcjsj FROM %2 ORDER BY s.Empcjsj ASC, s.Empid LIMIT %3) k"
+                          " CROSS JOIN Emp_jbzl e WHERE e.Empid=k.Empid ORDER BY k.Empcjsj ASC, k.Empid")
+        .arg(cols, clientsearch::from(con, t, clientsearch::kPicker, n, params, false))
         .arg(kPickerRows);
 }
 

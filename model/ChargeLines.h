@@ -52,13 +52,28 @@ struct ChargeLineResult {
     QString pkid;              // the new line's id
 };
 
-// A pending line as a screen showed it: a delete takes away only this line, never another
-// that carries its id (line ids start again from a restored counter).
+struct PendingLine;
+
+// A pending line as a screen showed it, whole: a delete takes away only this line, never another
+// that carries its id (line ids start again from a restored counter, and another desk's walk-in
+// line may then carry the same item and quantity under the id).
 struct ShownLine {
     QString pkid;
     QString clientId;
     QString itemCode;
     double quantity = 0;
+    QString operatorCode;      // who added it (Users)
+    QDateTime addedAt;         // xfsj
+    Money amount;              // xfje
+    double listPrice = 0;      // xsdj
+    double ratio = 1;          // dzbl
+    QString saleUnit;
+    QString doctorCode;
+    QString prescriptionNo;
+    QString kind;
+
+    // The line as it stands now is the one shown: every shown value alike.
+    bool matches(const PendingLine& now) const;
 };
 
 struct PendingLine {
@@ -81,7 +96,11 @@ struct PendingLine {
     int batchId = -1;          // Kcid
     QDateTime addedAt;         // xfsj
 
-    ShownLine shown() const { return {pkid, clientId, itemCode, quantity}; }
+    ShownLine shown() const
+    {
+        return {pkid,      clientId, itemCode, quantity,   operatorCode,   addedAt, amount,
+                listPrice, ratio,    saleUnit, doctorCode, prescriptionNo, kind};
+    }
 };
 
 class ChargeLines {
@@ -123,6 +142,8 @@ public:
     // The same rows for a grid: xmmc, xsdj, dzbl, xssl, xsdw, xfje, Users, xfsj, ysgh, fth, xfjc,
     // then Pkid, Cfid, Kcid, Hssl, xmbm.
     void loadPendingModel(QSqlQueryModel* model, const QString& clientId) const;
+    // A row of that model as the screen shows it, for the client the model was loaded for.
+    static ShownLine shownRow(const QSqlQueryModel* model, int row, const QString& clientId);
 
     // Uses of an item the client's count packages still cover: the uses left less the quantity
     // already on the client's pending count lines. With lockPackages (inside a save) the package
@@ -144,6 +165,9 @@ public:
     static QString msgCountShort(double left);
     static QString msgBadQuantity();     // "项目数量有误！"
     static QString msgBadPrice();        // "项目单价有误！"
+    // Quantity and price each valid, the amount they make beyond the largest amount: the
+    // cash book's refusal of an amount out of range.
+    static QString msgBadAmount();       // "非法的金额！"
     static QString msgFromRecord();      // "该药不能被删除，需通过处方医师那里删除或修改！"
     static QString msgOperationFailed(); // "操作失败！"
     static QString msgNoClient();        // the client was deleted meanwhile

@@ -43,7 +43,7 @@ QString categoryCondition(const QSqlDatabase& con, const QString& categoryCode, 
 }
 
 const QString kBatchColumns = QStringLiteral(
-    "k.bh, p.name, k.kc, p.degree, p.standard, k.yxq, k.scrq, k.ph,"
+    "k.bh, p.name, k.kc, ") + stockcommon::kBatchUnitColumn + QStringLiteral(", p.standard, k.yxq, k.scrq, k.ph,"
     " COALESCE(NULLIF(k.pzwh,''), p.pzwh) AS pzwh, COALESCE(NULLIF(k.sccj,''), p.sccj) AS sccj,"
     " k.kcid, k.CkNum, k.Kcbszt, p.xsj");
 
@@ -183,9 +183,10 @@ SqlStatement StockAlerts::Expiring(const QString& warehouseCode, const QDate& to
 {
     // Within n days: the expiry date is before the start of the day after today + n.
     const int n = std::clamp(days, 0, 100000);
-    return {QStringLiteral("SELECT p.Proid, p.name, p.degree, p.standard, k.yxq, k.ph, k.scrq, k.kc, k.kcid"
-                           " FROM kcmx k JOIN product p ON p.Proid=k.bh"
-                           " WHERE k.CkNum=:ck AND k.yxq IS NOT NULL AND k.yxq<:cut ORDER BY k.yxq, k.kcid"),
+    return {QStringLiteral("SELECT p.Proid, p.name, ") + stockcommon::kBatchUnitColumn
+                + QStringLiteral(", p.standard, k.yxq, k.ph, k.scrq, k.kc, k.kcid"
+                                 " FROM kcmx k JOIN product p ON p.Proid=k.bh"
+                                 " WHERE k.CkNum=:ck AND k.yxq IS NOT NULL AND k.yxq<:cut ORDER BY k.yxq, k.kcid"),
             {{QStringLiteral(":ck"), warehouseCode.trimmed()},
              {QStringLiteral(":cut"), db::toStorage(today.addDays(qint64(n) + 1))}}};
 }

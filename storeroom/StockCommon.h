@@ -54,6 +54,11 @@ bool parseDateCell(const QString& text, QDate* out);
 // as 3.33333 on both engines. False for anything that is no number.
 bool parseQuantityCell(const QString& text, qint64* units);
 
+// The unit a batch of a list is counted in, for a statement that joins kcmx as k with its item
+// product as p: the batch's own unit, the item's for a batch stored without one. The column is
+// named degree, the one every batch list shows as its unit.
+inline const QString kBatchUnitColumn = QStringLiteral("COALESCE(NULLIF(TRIM(k.dw),''), p.degree) AS degree");
+
 // What a save that the database refused tells the operator.
 inline const QString kSaveFailed = QStringLiteral("保存失败！");
 

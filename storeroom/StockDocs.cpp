@@ -82,9 +82,9 @@ void StockDocs::SearchBatches(TFdm& dm, QSqlQueryModel* model, const BatchFilter
 {
     const QSqlDatabase& c = dm.ADOCon;
     QString sql = QStringLiteral(
-        "SELECT p.Proid, p.name, k.kc, p.degree, p.standard, k.yxq, p.sccj, k.scrq, k.ph, p.brife, p.BarCode,"
-        " k.kcid, k.CkNum, k.dw, %1 AS readat FROM product p JOIN kcmx k ON k.bh=p.Proid WHERE k.CkNum=:ck")
-        .arg(db::dialectFor(c).nowExpr());
+        "SELECT p.Proid, p.name, k.kc, %1, p.standard, k.yxq, p.sccj, k.scrq, k.ph, p.brife, p.BarCode,"
+        " k.kcid, k.CkNum, k.dw, %2 AS readat FROM product p JOIN kcmx k ON k.bh=p.Proid WHERE k.CkNum=:ck")
+        .arg(stockcommon::kBatchUnitColumn, db::dialectFor(c).nowExpr());
     QVariantMap params{{QStringLiteral(":ck"), f.warehouse.trimmed()}};
     if (f.withStockOnly)
         sql += QStringLiteral(" AND ROUND(k.kc,5)>0");
@@ -127,10 +127,7 @@ StockDocs::Batch StockDocs::BatchAt(const QSqlQueryModel* model, int row)
     b.code = fieldText(rec, "Proid");
     b.name = fieldText(rec, "name");
     b.standard = fieldText(rec, "standard");
-    // The unit the batch is counted in; a batch stored without one is in the item's unit.
-    b.unit = fieldText(rec, "dw");
-    if (b.unit.isEmpty())
-        b.unit = fieldText(rec, "degree");
+    b.unit = fieldText(rec, "degree");   // the batch's unit, as the list shows it
     b.batch = fieldText(rec, "ph");
     b.expiry = DateText(rec.value(QStringLiteral("yxq")));
     b.produced = DateText(rec.value(QStringLiteral("scrq")));

@@ -22,7 +22,7 @@ class TFdm;
 
 class StockDocs {
 public:
-    // Lines of a document grid (rows 1 to 999 of the original grid).
+    // The lines a document grid holds, below its title row.
     static constexpr int MaxLines = 999;
 
     // One batch of the batch list: an item joined with one of its batches, as trimmed texts
@@ -46,9 +46,9 @@ public:
         std::optional<int> expiringWithinDays;
         QDate today;                       // the server's date for the expiry filter
     };
-    // Fills the model with columns Proid, name, kc, degree, standard, yxq, sccj, scrq, ph (in the
-    // order the list shows them), then brife, BarCode, kcid, CkNum, dw, and readat (the server's
-    // clock as the rows were read).
+    // Fills the model with columns Proid, name, kc, degree (the batch's unit), standard, yxq, sccj,
+    // scrq, ph (in the order the list shows them), then brife, BarCode, kcid, CkNum, dw, and
+    // readat (the server's clock as the rows were read).
     static void SearchBatches(TFdm& dm, QSqlQueryModel* model, const BatchFilter& filter);
     // Row `row` of a model filled by SearchBatches.
     static Batch BatchAt(const QSqlQueryModel* model, int row);

@@ -229,7 +229,8 @@ StockQueryForm::StockQueryForm(const Setup& setup, QWidget* parent) : QDialog(pa
     storequery::markEmpty(cxGrid2);
     DocumentFooter = new QLabel(this);
     DocumentFooter->setObjectName(QStringLiteral("DocumentFooter"));
-    auto* left = new QWidget(this);
+    m_left = new QWidget(this);
+    QWidget* left = m_left;
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(new QLabel(QStringLiteral("以下显示符合条件的货单号【单击可看明细】"), left));
@@ -272,6 +273,10 @@ StockQueryForm::StockQueryForm(const Setup& setup, QWidget* parent) : QDialog(pa
     split->addWidget(left);
     split->addWidget(right);
     split->setStretchFactor(1, 3);
+    split->setChildrenCollapsible(false);
+    keepDocumentColumnsInSight();
+    connect(cxGrid2->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &StockQueryForm::keepDocumentColumnsInSight);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(filterBox);
     layout->addWidget(split, 1);
@@ -283,6 +288,13 @@ StockQueryForm::StockQueryForm(const Setup& setup, QWidget* parent) : QDialog(pa
     connect(cxGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &StockQueryForm::cxGrid2CellClick);
     updateFooters();
+}
+
+void StockQueryForm::keepDocumentColumnsInSight()
+{
+    // The list beside the lines widens with its columns, so that a date and a whole document
+    // number always show.
+    m_left->setMinimumWidth(ui::fullWidth(cxGrid2));
 }
 
 void StockQueryForm::addFilter(const QString& label, QWidget* control)

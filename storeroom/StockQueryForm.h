@@ -129,8 +129,10 @@ private:
     void queryFailed();
     void showHeader();
     void updateFooters();
+    void keepDocumentColumnsInSight();
 
     Setup m_setup;
+    QWidget* m_left = nullptr;              // the document list's panel
     QGridLayout* m_filters = nullptr;
     int m_filterCount = 0;
     QSqlQueryModel* m_documents = nullptr;

@@ -382,6 +382,11 @@ qint64 stockOf(const QSqlDatabase& con, qlonglong kcid)
 
 QDateTime readTime(const Stocktake::Line& l) { return QDateTime::fromString(l.readAt.trimmed(), kReadAtFormat); }
 
+// A system quantity stands for the books only with the time it was read there. A figure without
+// one (a sheet typed by hand or made by another program) cannot tell whether a count saved since
+// is already in it, so the line is counted against the stock as it is when it is read again.
+bool dated(const Stocktake::Line& l) { return !l.system.trimmed().isEmpty() && readTime(l).isValid(); }
+
 // The count of each batch's latest stocktake saved at or after the earliest time a line's
 // system quantity was read, with the time it was saved.
 struct LastCount {
@@ -420,7 +425,7 @@ void Stocktake::FillSystemQuantities(TFdm& dm, const QString& warehouseCode, QLi
     for (int i = 0; i < lines->size(); ++i) {
         Line& l = (*lines)[i];
         QDate expiry;
-        if (!l.inUse() || !l.system.trimmed().isEmpty() || !parseDateCell(l.expiry, &expiry))
+        if (!l.inUse() || dated(l) || !parseDateCell(l.expiry, &expiry))
             continue;
         qlonglong kcid = 0;
         try {
@@ -478,7 +483,7 @@ Stocktake::Result Stocktake::Save(TFdm& dm, const Count& count, const QDate& num
                 if (!countedOk(l.counted, &figure) || !parseDateCell(l.expiry, &expiry)
                     || !parseDateCell(l.produced, &produced))
                     throw Refusal{stockcommon::kSaveFailed};
-                const bool hasSystem = !l.system.trimmed().isEmpty();
+                const bool hasSystem = dated(l);
                 if (hasSystem)
                     stock::parseQuantity(l.system, &system);
 
@@ -490,12 +495,12 @@ Stocktake::Result Stocktake::Save(TFdm& dm, const Count& count, const QDate& num
                                           .arg(row)
                                           .arg(code)};
                     // The figure the count is set against: what moved since it was read stays.
+                    // An undated line is read now, so the batch ends at the count.
                     if (!hasSystem)
                         system = stockOf(con, kcid);
                     qint64 against = system;
-                    const QDateTime read = readTime(l);
                     if (const auto last = counted.constFind(kcid);
-                        read.isValid() && last != counted.cend() && last->saved >= read)
+                        hasSystem && last != counted.cend() && last->saved >= readTime(l))
                         against = last->counted;   // counted since: that count is in the books
                     if (figure != against)
                         stock::addToBatch(con, kcid, figure - against);

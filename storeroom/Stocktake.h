@@ -68,8 +68,9 @@ public:
     static Result ReadSheet(const QString& fileName, QList<Line>* rows, const QString& sheet = QStringLiteral("Sheet1"));
     // Puts sheet row k into line k; lines after the last row keep their content.
     static void PlaceRows(QList<Line>* grid, const QList<Line>& rows);
-    // Lines in use without a system quantity whose batch is in the warehouse take its stock now
-    // as their system quantity, read now; the others stay as they are.
+    // Lines in use whose system quantity carries no read time (a sheet in the import's layout,
+    // typed by hand or made elsewhere) and whose batch is in the warehouse take its stock now as
+    // their system quantity, read now; the others stay as they are.
     static void FillSystemQuantities(TFdm& dm, const QString& warehouseCode, QList<Line>* lines);
 
     // "库房盘点表" + the local time as yyMMddHHmm + ".xlsx".
@@ -95,10 +96,12 @@ public:
     // batch id (a typed line by item, batch number and expiry in the warehouse, which must then
     // name one batch or none) and moves it by the count less the figure the count is set against,
     // so that what was sold or received since the sheet was read stays in the books. That figure
-    // is the line's system quantity (without one, the batch's stock now); but when a stocktake of
-    // the batch was saved after the line's system quantity was read, the count already stands in
-    // the books, and the figure is that stocktake's count: the same count saved twice changes
-    // nothing, a corrected count moves the batch by the correction. A batch that does not exist is
-    // made with the count. Two lines for one batch are refused. Nothing remains on failure.
+    // is the line's system quantity when the line carries the time it was read; a line without
+    // one is read now, against the batch's stock, and so leaves the batch at the count. When a
+    // stocktake of the batch was saved after the line's system quantity was read, the count
+    // already stands in the books and the figure is that stocktake's count. Either way a count
+    // moves a batch once: the same count saved again changes nothing, a corrected count moves the
+    // batch by the correction. A batch that does not exist is made with the count. Two lines for
+    // one batch are refused. Nothing remains on failure.
     static Result Save(TFdm& dm, const Count& count, const QDate& numberDay = QDate::currentDate());
 };

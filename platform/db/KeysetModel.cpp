@@ -3,8 +3,6 @@
 #include "platform/db/Sql.h"
 
 #include <QDebug>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStringList>
 
 #include <algorithm>
@@ -12,15 +10,6 @@
 namespace db {
 
 namespace {
-
-void bindAll(QSqlQuery& q, const QVariantMap& params)
-{
-    for (auto it = params.begin(); it != params.end(); ++it) {
-        const QVariant& v = it.value();
-        q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
-                    v.typeId() == QMetaType::QDateTime ? QVariant(toStorage(v.toDateTime())) : v);
-    }
-}
 
 // The key as the order names it: the first of its equal columns.
 QString orderOf(const QString& key) { return key.section(QLatin1Char('='), 0, 0); }
@@ -43,164 +32,174 @@ QString bound(const QString& key, const QString& op, const QString& param)
     return out.join(QStringLiteral(" AND "));
 }
 
-DbError failure(const QSqlDatabase& db, const QSqlQuery& q)
+// The keys of a page, in order and cut to it.
+QString keysOf(const KeysetModel::Source& s, const QString& range, bool backwards, int rows, int offset)
 {
-    const QSqlError e = q.lastError();
-    const Dialect& d = dialectFor(db);
-    return DbError(e.text(), e, d.isUniqueViolation(e), d.isConnectionLost(e) || !db.isOpen());
+    QString out = s.keys;
+    if (!range.isEmpty())
+        out += QStringLiteral(" AND ") + range;
+    out += QStringLiteral(" ORDER BY %1%2 LIMIT %3").arg(orderOf(s.key), backwards ? QStringLiteral(" DESC") : QString()).arg(rows);
+    if (offset > 0)
+        out += QStringLiteral(" OFFSET %1").arg(offset);
+    return out;
+}
+
+// The rows of the keys `keys` selects, in key order: the keys are cut to the page before any
+// row is joined to them.
+QString rowsOf(const KeysetModel::Source& s, const QString& keys)
+{
+    return QStringLiteral("SELECT %1 FROM (%2) keyset_keys CROSS JOIN %3 WHERE %4=keyset_keys.%5 ORDER BY keyset_keys.%5")
+        .arg(s.columns, keys, s.table, s.rowKey, nameOf(s.key));
 }
 
 } // namespace
 
-QString KeysetModel::firstPageSql(const QString& select, const QString& key)
+QString KeysetModel::pageSql(const Source& s, const QString& range, bool backwards, int rows, int offset)
 {
-    return QStringLiteral("%1 ORDER BY %2 LIMIT %3").arg(select, orderOf(key)).arg(kPageRows);
+    return rowsOf(s, keysOf(s, range, backwards, rows, offset));
 }
 
-QString KeysetModel::positionSql(const QString& select, const QString& key)
+QString KeysetModel::firstPageSql(const Source& s) { return pageSql(s, QString(), false, kPageRows); }
+
+QString KeysetModel::aroundSql(const Source& s)
+{
+    const QString name = nameOf(s.key);
+    const QString before = keysOf(s, bound(s.key, QStringLiteral("<"), QStringLiteral(":keyset_at")), true, kRowsBefore, 0);
+    const QString from = keysOf(s, bound(s.key, QStringLiteral(">="), QStringLiteral(":keyset_at")), false,
+                                kPageRows - kRowsBefore, 0);
+    return rowsOf(s, QStringLiteral("SELECT %1 FROM (%2) kb UNION ALL SELECT %1 FROM (%3) ka").arg(name, before, from));
+}
+
+QString KeysetModel::positionSql(const Source& s)
 {
     return QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN found.%1=:keyset_at THEN 1 ELSE 0 END)"
                           " FROM (%2 AND %3) found")
-        .arg(nameOf(key), select, bound(key, QStringLiteral("<="), QStringLiteral(":keyset_at")));
+        .arg(nameOf(s.key), s.keys, bound(s.key, QStringLiteral("<="), QStringLiteral(":keyset_at")));
 }
 
-QString KeysetModel::countingSql(const QString& keys, const QString& key, int cap)
+QString KeysetModel::countingSql(const Source& s, int cap)
 {
     return QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN counted.%1<:keyset_at THEN 1 ELSE 0 END),"
                           " SUM(CASE WHEN counted.%1=:keyset_at THEN 1 ELSE 0 END)"
                           " FROM (%2 ORDER BY %3 LIMIT %4) counted")
-        .arg(nameOf(key), keys, orderOf(key))
+        .arg(nameOf(s.key), s.keys, orderOf(s.key))
         .arg(cap + 1);
 }
 
-QString KeysetModel::pageFromSql(const QString& select, const QString& key)
+void KeysetModel::setSource(const QSqlDatabase& db, const Source& source, const QVariantMap& params)
 {
-    return QStringLiteral("%1 AND %2 ORDER BY %3 LIMIT %4")
-        .arg(select, bound(key, QStringLiteral(">="), QStringLiteral(":keyset_at")), orderOf(key))
-        .arg(kPageRows);
-}
-
-void KeysetModel::setKeysetQuery(const QSqlDatabase& db, const QString& select, const QString& key,
-                                 const QVariantMap& params)
-{
-    // A scrollable query: the grid moves back and forth over it.
-    QSqlQuery q(db);
-    if (!q.prepare(firstPageSql(select, key)))
-        throw failure(db, q);
-    bindAll(q, params);
-    if (!q.exec())
-        throw failure(db, q);
-    beginResetModel();
-    m_rows.clear();
     m_db = db;
-    m_select = select;
-    m_key = key;
+    m_source = source;
     m_params = params;
-    m_lastKey = QVariant();
-    m_morePages = false;
-    endResetModel();
-    setQuery(std::move(q));
-    // The key's column in the rows: its name without the table's alias, in any case.
-    const QString keyName = nameOf(key);
-    m_keyColumn = -1;
-    for (int i = 0; i < record().count(); ++i)
-        if (record().fieldName(i).compare(keyName, Qt::CaseInsensitive) == 0)
-            m_keyColumn = i;
-    while (QSqlQueryModel::canFetchMore())
-        QSqlQueryModel::fetchMore();
-    const int first = QSqlQueryModel::rowCount();
-    m_morePages = m_keyColumn >= 0 && first >= kPageRows;
-    if (m_morePages)
-        m_lastKey = keyOf(first - 1);
 }
 
-QSqlQuery KeysetModel::run(const QString& sql, const QVariantMap& extra) const
+void KeysetModel::setKeysetQuery(const QSqlDatabase& db, const Source& source, const QVariantMap& params)
 {
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw failure(m_db, q);
-    bindAll(q, m_params);
-    bindAll(q, extra);
-    if (!q.exec())
-        throw failure(m_db, q);
-    return q;
+    setSource(db, source, params);
+    readFirstPage();
 }
 
-QVector<QVector<QVariant>> KeysetModel::readRows(QSqlQuery& q) const
+int KeysetModel::setKeysetQueryKeeping(const QSqlDatabase& db, const Source& source, const QVariantMap& params,
+                                       const QVariant& key, int cap, int* count)
 {
-    QVector<QVector<QVariant>> rows;
-    const int cols = q.record().count();
+    setSource(db, source, params);
+    *count = 0;
+    const Rows counted = run(countingSql(source, cap), {{QStringLiteral(":keyset_at"), key}}, false);
+    *count = counted.value(0).value(0).toInt();
+    // Not among the rows counted: not found, or past the cap, where finding it would read on
+    // through every row before it.
+    const int row = counted.value(0).value(1).toInt();
+    if (counted.value(0).value(2).toInt() == 1 && row >= kRowsBefore) {
+        const int at = showAround(key, row);
+        if (at >= 0)
+            return at;
+    }
+    readFirstPage();
+    if (counted.value(0).value(2).toInt() != 1 || row >= m_rows.size() || keyOf(row).toString() != key.toString())
+        return -1;
+    return row;
+}
+
+KeysetModel::Rows KeysetModel::run(const QString& sql, const QVariantMap& extra, bool page) const
+{
+    Sql q(m_db, sql);
+    for (auto it = m_params.begin(); it != m_params.end(); ++it)
+        q.bind(it.key(), it.value());
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+    Rows rows;
+    const QSqlRecord rec = q.query().record();
+    const int cols = rec.count();
     while (q.next()) {
         QVector<QVariant> row(cols);
         for (int c = 0; c < cols; ++c)
             row[c] = q.value(c);
         rows.append(row);
     }
-    q.finish();
+    if (page)
+        m_record = rec;
     return rows;
 }
 
-QVariant KeysetModel::keyOf(int row) const
+void KeysetModel::show(const Rows& page, int at, bool more)
 {
-    const int first = QSqlQueryModel::rowCount();
-    if (row < first)
-        return QSqlQueryModel::data(QSqlQueryModel::index(row, m_keyColumn));
-    return m_rows.value(row - first).value(m_keyColumn);
+    beginResetModel();
+    m_rows = Rows(at);
+    m_rows += page;
+    // The key's column in the rows: its name without the table's alias, in any case.
+    const QString keyName = nameOf(m_source.key);
+    m_keyColumn = -1;
+    for (int i = 0; i < m_record.count(); ++i)
+        if (m_record.fieldName(i).compare(keyName, Qt::CaseInsensitive) == 0)
+            m_keyColumn = i;
+    m_morePages = m_keyColumn >= 0 && more;
+    m_lastKey = m_morePages ? page.last().value(m_keyColumn) : QVariant();
+    endResetModel();
 }
+
+void KeysetModel::readFirstPage()
+{
+    const Rows page = run(firstPageSql(m_source), {}, true);
+    show(page, 0, page.size() >= kPageRows);
+}
+
+QVariant KeysetModel::keyOf(int row) const { return m_rows.value(row).value(m_keyColumn); }
 
 int KeysetModel::seek(const QVariant& key)
 {
-    if (m_keyColumn < 0 || m_select.isEmpty())
+    if (m_keyColumn < 0 || m_source.keys.isEmpty())
         return -1;
     // The rows read already.
-    for (int r = 0; r < rowCount(); ++r) {
-        const int i = r - QSqlQueryModel::rowCount();
-        if ((i < 0 || !m_rows.at(i).isEmpty()) && keyOf(r).toString() == key.toString())
+    for (int r = 0; r < rowCount(); ++r)
+        if (!m_rows.at(r).isEmpty() && keyOf(r).toString() == key.toString())
             return r;
-    }
     // Its position: the rows before it, and whether it is there at all.
-    const QVariantMap at{{QStringLiteral(":keyset_at"), key}};
-    QSqlQuery pos = run(positionSql(m_select, m_key), at);
-    const QVector<QVector<QVariant>> counted = readRows(pos);
+    const Rows counted = run(positionSql(m_source), {{QStringLiteral(":keyset_at"), key}}, false);
     if (counted.isEmpty() || counted.first().value(1).toInt() != 1)
         return -1;
-    return showAt(key, counted.first().value(0).toInt() - 1);
+    const int row = counted.first().value(0).toInt() - 1;
+    if (row < rowCount() && !m_rows.at(row).isEmpty())
+        return keyOf(row).toString() == key.toString() ? row : -1;
+    return showAround(key, row);
 }
 
-int KeysetModel::seekCounting(const QVariant& key, const QString& keys, const QString& keysKey, int cap, int* count)
+int KeysetModel::showAround(const QVariant& key, int row)
 {
-    *count = 0;
-    if (m_keyColumn < 0 || m_select.isEmpty())
+    const Rows page = run(aroundSql(m_source), {{QStringLiteral(":keyset_at"), key}}, true);
+    const QString keyName = nameOf(m_source.key);
+    int keyColumn = -1;
+    for (int i = 0; i < m_record.count(); ++i)
+        if (m_record.fieldName(i).compare(keyName, Qt::CaseInsensitive) == 0)
+            keyColumn = i;
+    int at = -1;
+    for (int i = 0; keyColumn >= 0 && i < page.size(); ++i)
+        if (page.at(i).value(keyColumn).toString() == key.toString())
+            at = i;
+    // Changed since its position was read: the rows before it are no longer where they were.
+    if (at < 0 || at > row)
         return -1;
-    QVariantMap at{{QStringLiteral(":keyset_at"), key}};
-    QSqlQuery q = run(countingSql(keys, keysKey, cap), at);
-    const QVector<QVariant> counted = readRows(q).value(0);
-    *count = counted.value(0).toInt();
-    // Not among the rows counted: not found, or past the cap, where finding it would read on
-    // through every row before it.
-    if (counted.value(2).toInt() != 1)
-        return -1;
-    return showAt(key, counted.value(1).toInt());
-}
-
-int KeysetModel::showAt(const QVariant& key, int row)
-{
-    if (row < rowCount())
-        return row;
-    // The page that starts with it, after the rows not read yet.
-    const QVariantMap at{{QStringLiteral(":keyset_at"), key}};
-    QSqlQuery q = run(pageFromSql(m_select, m_key), at);
-    const QVector<QVector<QVariant>> page = readRows(q);
-    if (page.isEmpty() || page.first().value(m_keyColumn).toString() != key.toString())
-        return -1;   // changed since its position was read
-    const int from = rowCount();
-    beginInsertRows(QModelIndex(), from, row + int(page.size()) - 1);
-    m_rows.resize(m_rows.size() + (row - from));
-    m_rows += page;
-    endInsertRows();
-    m_morePages = page.size() >= kPageRows;
-    m_lastKey = page.last().value(m_keyColumn);
+    show(page, row - at, page.size() - at >= kPageRows - kRowsBefore);
     return row;
 }
 
@@ -208,70 +207,89 @@ int KeysetModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
-    return QSqlQueryModel::rowCount() + int(m_rows.size());
+    return int(m_rows.size());
+}
+
+int KeysetModel::columnCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_record.count();
 }
 
 QVariant KeysetModel::data(const QModelIndex& item, int role) const
 {
-    const int first = QSqlQueryModel::rowCount();
-    if (!item.isValid() || item.row() < first)
-        return QSqlQueryModel::data(item, role);
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
+    if (!item.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
-    const int r = item.row() - first;
-    if (r >= m_rows.size() || item.column() < 0)
+    const int r = item.row();
+    if (r < 0 || r >= m_rows.size() || item.column() < 0)
         return QVariant();
     if (m_rows.at(r).isEmpty())
-        readAround(item.row());
+        readAround(r);
     return m_rows.at(r).value(item.column());
+}
+
+QVariant KeysetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+        if (const auto it = m_headers.constFind(section); it != m_headers.cend())
+            return *it;
+        if (section >= 0 && section < m_record.count())
+            return m_record.fieldName(section);
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool KeysetModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()
+        || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return false;
+    m_headers.insert(section, value);
+    emit headerDataChanged(orientation, section, section);
+    return true;
 }
 
 void KeysetModel::readAround(int row) const
 {
-    const int first = QSqlQueryModel::rowCount();
-    const int r = row - first;
     const int n = int(m_rows.size());
     // The unread run around the row lies between two rows read (or the ends).
-    int before = r - 1;
+    int before = row - 1;
     while (before >= 0 && m_rows.at(before).isEmpty())
         --before;
-    int after = r + 1;
+    int after = row + 1;
     while (after < n && m_rows.at(after).isEmpty())
         ++after;
     // A page around the row, counted off from the nearer row read: forwards from the one
-    // before, or backwards from the one after (the client sought, when the grid shows the rows
+    // before, or backwards from the one after (the row sought, when the grid shows the rows
     // just above it).
-    int start = std::max(before + 1, r - kPageRows / 2);
+    int start = std::max(before + 1, row - kPageRows / 2);
     int end = std::min(after, start + kPageRows);
-    const bool backwards = after < n && after - std::min(after, r + kPageRows / 2 + 1) < start - (before + 1);
-    QString sql = m_select;
+    const bool backwards = after < n && after - std::min(after, row + kPageRows / 2 + 1) < start - (before + 1);
+    QString sql;
     QVariantMap extra;
     if (backwards) {
-        end = std::min(after, r + kPageRows / 2 + 1);
+        end = std::min(after, row + kPageRows / 2 + 1);
         start = std::max(before + 1, end - kPageRows);
-        sql += QStringLiteral(" AND %1 ORDER BY %2 DESC LIMIT %3 OFFSET %4")
-                   .arg(bound(m_key, QStringLiteral("<"), QStringLiteral(":keyset_next")), orderOf(m_key))
-                   .arg(end - start)
-                   .arg(after - end);
-        extra.insert(QStringLiteral(":keyset_next"), keyOf(first + after));
+        sql = pageSql(m_source, bound(m_source.key, QStringLiteral("<"), QStringLiteral(":keyset_next")), true,
+                      end - start, after - end);
+        extra.insert(QStringLiteral(":keyset_next"), keyOf(after));
     } else {
-        if (before >= 0 || first > 0) {
-            sql += QStringLiteral(" AND ") + bound(m_key, QStringLiteral(">"), QStringLiteral(":keyset_last"));
-            extra.insert(QStringLiteral(":keyset_last"), keyOf(first + before));
+        QString range;
+        if (before >= 0) {
+            range = bound(m_source.key, QStringLiteral(">"), QStringLiteral(":keyset_last"));
+            extra.insert(QStringLiteral(":keyset_last"), keyOf(before));
         }
-        sql += QStringLiteral(" ORDER BY %1 LIMIT %2 OFFSET %3").arg(orderOf(m_key)).arg(end - start).arg(start - (before + 1));
+        sql = pageSql(m_source, range, false, end - start, start - (before + 1));
     }
-    QVector<QVector<QVariant>> rows;
+    Rows rows;
     try {
-        QSqlQuery q = run(sql, extra);
-        rows = readRows(q);
+        rows = run(sql, extra, true);
     } catch (const DbError& e) {
         // Asked while the grid paints: the rows stay blank and the next search says what failed.
         qWarning() << "list rows not read:" << e.message();
     }
-    if (backwards)
-        std::reverse(rows.begin(), rows.end());
-    const QVector<QVariant> blank(record().count());
+    const QVector<QVariant> blank(m_record.count());
     // Backwards, a short answer (rows gone meanwhile) ends at the row after the run.
     const int shift = backwards ? int(end - start - rows.size()) : 0;
     for (int i = start; i < end; ++i) {
@@ -284,26 +302,21 @@ bool KeysetModel::canFetchMore(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return false;
-    return QSqlQueryModel::canFetchMore() || m_morePages;
+    return m_morePages;
 }
 
 void KeysetModel::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid())
+    if (parent.isValid() || !m_morePages)
         return;
-    if (QSqlQueryModel::canFetchMore())
-        QSqlQueryModel::fetchMore();
-    else if (m_morePages)
-        readNextPage();
+    readNextPage();
 }
 
 void KeysetModel::readNextPage()
 {
-    QSqlQuery q = run(QStringLiteral("%1 AND %2 ORDER BY %3 LIMIT %4")
-                          .arg(m_select, bound(m_key, QStringLiteral(">"), QStringLiteral(":keyset_last")), orderOf(m_key))
-                          .arg(kPageRows),
-                      {{QStringLiteral(":keyset_last"), m_lastKey}});
-    const QVector<QVector<QVariant>> page = readRows(q);
+    const Rows page = run(pageSql(m_source, bound(m_source.key, QStringLiteral(">"), QStringLiteral(":keyset_last")),
+                                  false, kPageRows),
+                          {{QStringLiteral(":keyset_last"), m_lastKey}}, true);
     m_morePages = page.size() >= kPageRows;
     if (page.isEmpty())
         return;
@@ -318,9 +331,12 @@ void KeysetModel::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_record = QSqlRecord();
+    m_headers.clear();
     m_morePages = false;
     m_lastKey = QVariant();
-    m_select.clear();
+    m_source = Source();
+    m_keyColumn = -1;
     endResetModel();
     QSqlQueryModel::clear();
 }

@@ -1,13 +1,17 @@
 #pragma once
-// A list model over a statement ordered by one unique key. It reads a page of rows at a time
-// (ORDER BY key LIMIT n, then key > the last key read): the server's driver has no cursor and
-// would read the whole result before the first row shows, and an embedded statement left open
-// on its rows would hold a read snapshot. A row can be sought by its key: one statement finds
-// its position, the page from it is read, and the rows before it stay unread until the grid
-// shows them.
+// A list model over rows ordered by one unique key. It reads a page of rows at a time (ORDER BY
+// key LIMIT n, then key > the last key read): the server's driver has no cursor and would read
+// the whole result before the first row shows, and an embedded statement left open on its rows
+// would hold a read snapshot. A page takes its keys first, in order and cut to the page, and only
+// then joins the rows of those keys. A row can be sought by its key: one statement finds its
+// position, one reads the page around it, and the rows before that stay unread until the grid
+// shows them. The rows read are copied out of the statements, which stay prepared on their
+// connection for the next search.
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -19,61 +23,88 @@ class KeysetModel : public QSqlQueryModel {
 public:
     static constexpr int kPageRows = 255;
 
-    using QSqlQueryModel::QSqlQueryModel;
-    // `select` is "SELECT ... FROM ... WHERE ..." without ORDER BY; `key` a unique column of its
-    // result as its WHERE names it ("e.Empid"), or that column and the columns of other tables
-    // the select joins equal to it ("s.Empid=e.Empid"): every range on the key is written on
-    // each. Throws DbError.
-    void setKeysetQuery(const QSqlDatabase& db, const QString& select, const QString& key, const QVariantMap& params);
+    // What the model lists.
+    struct Source {
+        // "SELECT <key> FROM ... WHERE ..." without ORDER BY: the keys of the rows, in its one column.
+        QString keys;
+        // The key as the WHERE of `keys` names it ("s.Empid"), or that column and the columns of
+        // other tables `keys` joins equal to it ("s.Empid=e.Empid"): every range on the key is
+        // written on each.
+        QString key;
+        QString columns;   // the columns shown ("e.*")
+        QString table;     // the table they come from, with its alias ("Emp_jbzl e")
+        QString rowKey;    // that table's key column, equal to the key ("e.Empid")
+    };
 
-    // The statements it runs: the first page; a row's position (bound :keyset_at; the count of
-    // rows up to it and whether it is one of them); the page that starts at a row (:keyset_at).
-    static QString firstPageSql(const QString& select, const QString& key);
-    static QString positionSql(const QString& select, const QString& key);
-    static QString pageFromSql(const QString& select, const QString& key);
-    // The rows of `keys` (the same rows, the key their one column) counted up to cap + 1 in key
-    // order, and in the same reading the place of :keyset_at among them: the count, the rows
-    // before it, whether it is one of them.
-    static QString countingSql(const QString& keys, const QString& key, int cap);
+    using QSqlQueryModel::QSqlQueryModel;
+    // Lists `source`, its values in `params`, from its first page. Throws DbError.
+    void setKeysetQuery(const QSqlDatabase& db, const Source& source, const QVariantMap& params);
+
+    // The statements it runs. A page: `range` (a condition on the key, may be empty) in key
+    // order (or backwards), `rows` rows after skipping `offset`, shown in key order.
+    static QString pageSql(const Source& s, const QString& range, bool backwards, int rows, int offset = 0);
+    static QString firstPageSql(const Source& s);
+    // The page around the row whose key is bound as :keyset_at: the rows before it and from it.
+    static QString aroundSql(const Source& s);
+    // A row's position (bound :keyset_at): the count of rows up to it and whether it is one of them.
+    static QString positionSql(const Source& s);
+    // The rows counted up to cap + 1 in key order, and in the same reading the place of
+    // :keyset_at among them: the count, the rows before it, whether it is one of them.
+    static QString countingSql(const Source& s, int cap);
+    // How many rows of the page around a row come before it.
+    static constexpr int kRowsBefore = kPageRows / 2;
 
     // The row of the result whose key is `key`, -1 when the result has none. Reads what it
-    // needs to show that row: one statement for its position (the rows with a smaller key), one
-    // for the page that starts there. Throws DbError.
+    // needs to show that row: one statement for its position, one for the page around it.
+    // Throws DbError.
     int seek(const QVariant& key);
-    // The same for a row among the first `cap` + 1, and the number of rows counted up to
-    // `cap` + 1 (more than `cap` says "more"), in one reading of those rows; a row past them is
-    // not sought (-1), so that the reading stays within the cap however many rows there are.
-    // `keys` is the model's statement with the key as its one column, `keysKey` the key as
-    // `keys` names it (it may join fewer tables). Throws DbError.
-    int seekCounting(const QVariant& key, const QString& keys, const QString& keysKey, int cap, int* count);
+    // The list of `source` (as setKeysetQuery), with the row whose key is `key` found among the
+    // first `cap` + 1 rows and the number of rows counted up to `cap` + 1 (more than `cap` says
+    // "more"), in one reading of those rows; then one page: the one around that row, or the first.
+    // A row past the cap is not sought (-1), so that the reading stays within the cap however
+    // many rows there are. Throws DbError.
+    int setKeysetQueryKeeping(const QSqlDatabase& db, const Source& source, const QVariantMap& params,
+                              const QVariant& key, int cap, int* count);
+
+    // The columns of the rows (QSqlQueryModel's own stays empty: the model keeps no statement).
+    QSqlRecord record() const { return m_record; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& item, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
     bool canFetchMore(const QModelIndex& parent = QModelIndex()) const override;
     void fetchMore(const QModelIndex& parent = QModelIndex()) override;
     void clear() override;
 
 private:
+    using Rows = QVector<QVector<QVariant>>;
+    void setSource(const QSqlDatabase& db, const Source& source, const QVariantMap& params);
+    // Shows `page` (in key order) from row `at`, the rows before it unread; `more`: rows follow it.
+    void show(const Rows& page, int at, bool more);
+    void readFirstPage();
+    // Shows the row at `row` whose key is `key` with the page around it. -1 when it is no
+    // longer there.
+    int showAround(const QVariant& key, int row);
     void readNextPage();
-    // Shows the row at `row` whose key is `key`: reads the page that starts with it after the
-    // rows not read yet. -1 when it is no longer there.
-    int showAt(const QVariant& key, int row);
-    // Reads the unread rows around `row` (a row after the first page).
+    // Reads the unread rows around `row`.
     void readAround(int row) const;
-    // Runs `sql` (the select with more conditions) with the search's values and `extra`.
-    QSqlQuery run(const QString& sql, const QVariantMap& extra) const;
+    // Runs `sql` with the list's values and `extra`; its rows, and for a `page` of the list its
+    // columns into m_record.
+    Rows run(const QString& sql, const QVariantMap& extra, bool page) const;
     QVariant keyOf(int row) const;
-    QVector<QVector<QVariant>> readRows(QSqlQuery& q) const;
 
     QSqlDatabase m_db;
-    QString m_select;
-    QString m_key;
+    Source m_source;
     QVariantMap m_params;
+    mutable QSqlRecord m_record;
+    QHash<int, QVariant> m_headers;
     int m_keyColumn = -1;
     bool m_morePages = false;         // the last page read was full
     QVariant m_lastKey;
-    // Rows after the first page; an empty row is one not read yet (before a row sought).
-    mutable QVector<QVector<QVariant>> m_rows;
+    // Every row; an empty row is one not read yet (before a row sought).
+    mutable Rows m_rows;
 };
 
 } // namespace db

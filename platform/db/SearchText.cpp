@@ -220,9 +220,13 @@ void createPostgresPairs(const QSqlDatabase& db, const Names& n)
 struct Present {
     bool text = false, pieces = false, pairs = false, stale = false;
     double rows = 0;   // about how many texts there are (0: not known)
+    // On the server, from the statistics of the pairs' index: the share of texts that hold the
+    // keyword's first pair (or its only character), or at most `rarest` when that is not among
+    // the most common (both negative: no statistics).
+    double share = -1, rarest = -1;
 };
 
-Present present(const QSqlDatabase& db, const SearchTextDef& d, const Names& n)
+Present present(const QSqlDatabase& db, const SearchTextDef& d, const Names& n, const QString& keyword = QString())
 {
     Present p;
     const QString text = n.text.toLower(), pieces = n.pieces.toLower(), pairs = n.pairs.toLower();
@@ -247,19 +251,34 @@ Present present(const QSqlDatabase& db, const SearchTextDef& d, const Names& n)
             p.pairs = p.pairs || name == pairs;
         }
     } else {
+        // The pairs' index keeps statistics of its elements (the most common ones with their
+        // shares, then the least and the greatest share): read with the parts, so that a
+        // keyword whose pair is far more or far less common than a search can take needs no
+        // count of its candidates.
         Sql q(db, QStringLiteral("SELECT to_regclass('%1') IS NOT NULL, to_regclass('ix_%2_search_trgm') IS NOT NULL,"
                                  " to_regclass('ix_%2_search_pairs') IS NOT NULL,"
                                  " (SELECT COUNT(*) FROM pg_attribute WHERE attrelid=to_regclass('%1')"
                                  " AND attname IN ('%3') AND NOT attisdropped),"
-                                 " (SELECT reltuples FROM pg_class WHERE oid=to_regclass('%1'))")
+                                 " (SELECT reltuples FROM pg_class WHERE oid=to_regclass('%1')),"
+                                 " (SELECT ARRAY[COALESCE((SELECT u.f FROM unnest(st.most_common_elems::text::text[],"
+                                 " st.most_common_elem_freqs) u(e,f) WHERE u.e=substr(lower(:ssk),1,2)),-1),"
+                                 " st.most_common_elem_freqs[array_length(st.most_common_elems,1)+1]]"
+                                 " FROM pg_stats st WHERE st.schemaname=current_schema()"
+                                 " AND st.tablename='ix_%2_search_pairs' AND st.most_common_elems IS NOT NULL LIMIT 1)")
                       .arg(text, n.low, texts.join(QStringLiteral("','"))));
-        q.exec();
+        q.bind(QStringLiteral(":ssk"), keyword).exec();
         if (q.next()) {
             p.text = q.value(0).toBool();
             p.pieces = q.value(1).toBool();
             p.pairs = q.value(2).toBool();
             hasTexts = q.value(3).toInt() == texts.size();
             p.rows = std::max(0.0, q.value(4).toDouble());
+            const QString shares = q.value(5).toString();   // "{share,rarest}"
+            const QStringList parts = shares.mid(1, shares.size() - 2).split(QLatin1Char(','));
+            if (!q.value(5).isNull() && parts.size() == 2) {
+                p.share = parts.at(0).toDouble();
+                p.rarest = parts.at(1).toDouble();
+            }
         }
     }
     // The embedded engine's texts are numbered as they were added: the greatest number, read
@@ -377,7 +396,7 @@ SearchNarrowing searchNarrowing(const QSqlDatabase& db, const SearchTextDef& def
     if (keyword.isEmpty() || keyword.contains(kBetweenColumns))
         return SearchNarrowing::None;
     const Names n = namesOf(def);
-    const Present have = present(db, def, n);
+    const Present have = present(db, def, n, keyword);
     if (!have.text)
         return SearchNarrowing::None;
     const KeyIndex index = indexFor(have, keyword);
@@ -387,6 +406,16 @@ SearchNarrowing searchNarrowing(const QSqlDatabase& db, const SearchTextDef& def
     // they are fewer than the square root of rowsWanted x texts.
     const int wanted = std::max(1, rowsWanted);
     const int cap = std::max({kCandidatesPerRow * wanted, int(std::sqrt(double(wanted) * have.rows)), countedUpTo});
+    // The statistics decide where they leave no doubt (a sample's share is good to a few per
+    // cent; the margin keeps a stale one from deciding near the cap): no candidate is read.
+    if (index == KeyIndex::Pairs && have.rarest >= 0) {
+        constexpr double kMargin = 1.25;
+        const double most = have.share >= 0 ? have.share * have.rows : have.rarest * have.rows;
+        if (have.share >= 0 && most > cap * kMargin)
+            return SearchNarrowing::Walk;
+        if (most * kMargin < cap)
+            return SearchNarrowing::Candidates;
+    }
     QVariantMap params;
     const QString offered = candidates(db, n, index, keyword, &params, def.key);
     const int count = scalar(db, QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT %2) c").arg(offered).arg(cap + 1), params).toInt();

@@ -60,7 +60,8 @@ void countTrip(const QSqlDatabase& db) { ++tripCounts()[db.connectionName()]; }
 
 // Statements at rest, prepared on one connection of this thread: the driver and the native
 // connection they belong to (a connection closed and opened again has lost them), and per text
-// the idle statements.
+// (and whether its rows are read forward only or kept for a model to move over) the idle
+// statements.
 struct KeptStatements {
     QPointer<QSqlDriver> driver;
     const void* handle = nullptr;
@@ -94,15 +95,34 @@ QStringList placeholderNames(const QString& sql)
     return names;
 }
 
+// Where a statement rests: its text, marked when its rows are kept for a model.
+QString restingKey(const QString& sql, bool scrollable) { return scrollable ? QStringLiteral("\x1b") + sql : sql; }
+
+// A prepared statement that ends: on the server its end is one more message (Qt's DEALLOCATE),
+// which the round trips count.
+void discard(const QSqlDatabase& db, QSqlQuery&& q)
+{
+    QSqlQuery gone(std::move(q));
+    if (engineOf(db) == Engine::Postgres && !gone.lastQuery().isEmpty())
+        countTrip(db);
+}
+
+void discardAll(const QSqlDatabase& db, QList<QSqlQuery>& list)
+{
+    for (QSqlQuery& q : list)
+        discard(db, std::move(q));
+    list.clear();
+}
+
 // A statement of that text left prepared on this connection, or a new unprepared one.
-QSqlQuery takeStatement(const QSqlDatabase& db, const QString& sql)
+QSqlQuery takeStatement(const QSqlDatabase& db, const QString& sql, bool scrollable)
 {
     auto& all = keptStatements();
     auto it = all.find(db.connectionName());
     if (it != all.end()) {
         if (it->driver != db.driver() || it->handle != nativeHandle(db)) {
             all.erase(it);
-        } else if (auto s = it->idle.find(sql); s != it->idle.end()) {
+        } else if (auto s = it->idle.find(restingKey(sql, scrollable)); s != it->idle.end()) {
             QSqlQuery q = s->takeLast();
             --it->count;
             if (s->isEmpty())
@@ -111,14 +131,12 @@ QSqlQuery takeStatement(const QSqlDatabase& db, const QString& sql)
         }
     }
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    q.setForwardOnly(!scrollable);
     return q;
 }
 
 // A text whose result columns are "*" gets other columns once the table gains one (the schema
-// updater run while the programs are open). Such a statement is prepared afresh every time: the
-// server would refuse the kept one, and the embedded engine's driver cannot take a statement
-// whose column count grew under it.
+// updater run while the programs are open).
 bool selectsStar(const QString& sql)
 {
     static const QRegularExpression star(QStringLiteral("(?:\\bselect|\\bdistinct|[,.])\\s*\\*"),
@@ -126,10 +144,21 @@ bool selectsStar(const QString& sql)
     return star.match(sql).hasMatch();
 }
 
+// Whether a statement of this text may rest prepared. The server refuses a kept "*" statement
+// whose columns changed (a stale plan), and Sql::exec prepares it again; the embedded engine's
+// driver cannot take a statement whose column count grew under it, so there such a statement is
+// prepared afresh every time (a local call, no round trip).
+bool keepable(const QSqlDatabase& db, const QString& sql)
+{
+    return !sql.isEmpty() && (engineOf(db) == Engine::Postgres || !selectsStar(sql));
+}
+
 void keepStatement(const QSqlDatabase& db, const QString& sql, QSqlQuery& q)
 {
-    if (!db.isOpen() || selectsStar(sql))
+    if (!db.isOpen() || !keepable(db, sql)) {
+        discard(db, std::move(q));
         return;
+    }
     q.finish();
     // Values are cleared by name: binding by position would switch the statement to positional
     // binding, which a text naming one placeholder twice cannot take.
@@ -143,12 +172,16 @@ void keepStatement(const QSqlDatabase& db, const QString& sql, QSqlQuery& q)
         k.handle = handle;
     }
     if (k.count >= kMaxKept) {
+        for (auto& list : k.idle)
+            discardAll(db, list);
         k.idle.clear();
         k.count = 0;
     }
-    QList<QSqlQuery>& list = k.idle[sql];
-    if (list.size() >= kMaxKeptPerText)
+    QList<QSqlQuery>& list = k.idle[restingKey(sql, !q.isForwardOnly())];
+    if (list.size() >= kMaxKeptPerText) {
+        discard(db, std::move(q));
         return;
+    }
     list.append(std::move(q));
     ++k.count;
 }
@@ -169,6 +202,16 @@ QHash<QString, QList<QSqlQuery>>& dropped()
     return list;
 }
 
+// Ends the statements dropped on a connection (its transaction has ended).
+void emptyDropped(const QSqlDatabase& db)
+{
+    auto it = dropped().find(db.connectionName());
+    if (it == dropped().end())
+        return;
+    discardAll(db, *it);
+    dropped().erase(it);
+}
+
 void dropStatements(const QSqlDatabase& db, QSqlQuery&& failed)
 {
     QList<QSqlQuery>& bin = dropped()[db.connectionName()];
@@ -180,7 +223,7 @@ void dropStatements(const QSqlDatabase& db, QSqlQuery&& failed)
         keptStatements().erase(it);
     }
     if (transactionDepth(db) == 0)
-        dropped().remove(db.connectionName());
+        emptyDropped(db);
 }
 
 // The server refuses a kept statement whose result columns changed since it was prepared: a
@@ -213,7 +256,29 @@ void prepareForStar(const QSqlDatabase& db, const QString& sql)
 
 } // namespace
 
-Sql::Sql(const QSqlDatabase& db, const QString& sql) : m_db(db), m_q(takeStatement(db, sql)), m_sql(sql)
+Sql::Sql(const QSqlDatabase& db, const QString& sql) : Sql(db, sql, Reading::Forward) {}
+
+namespace {
+
+// The statement a Sql starts from: the caller's own when it is of this text on this connection
+// and read the same way (the caller keeps a blank one in its place), else one left prepared
+// on the connection, else a new one.
+QSqlQuery startingStatement(const QSqlDatabase& db, const QString& sql, bool scrollable, QSqlQuery* held)
+{
+    if (held && held->driver() == db.driver() && held->lastQuery() == sql && held->isForwardOnly() != scrollable
+        && keepable(db, sql)) {
+        QSqlQuery q(db);
+        q.swap(*held);
+        return q;
+    }
+    return takeStatement(db, sql, scrollable);
+}
+
+} // namespace
+
+Sql::Sql(const QSqlDatabase& db, const QString& sql, Reading reading, QSqlQuery* held)
+    : m_db(db), m_q(startingStatement(db, sql, reading == Reading::Scrollable, held)), m_sql(sql),
+      m_scrollable(reading == Reading::Scrollable)
 {
     if (!db.isOpen())
         throw notOpen();
@@ -235,7 +300,9 @@ Sql::~Sql()
 {
     if (m_released)
         return;
-    if (m_q.lastQuery() == m_sql && !m_sql.isEmpty() && m_q.driver() == m_db.driver())
+    if (m_failed || m_q.driver() != m_db.driver())
+        discard(m_db, std::move(m_q));
+    else if (m_q.lastQuery() == m_sql)
         keepStatement(m_db, m_sql, m_q);
 }
 
@@ -301,7 +368,7 @@ Sql& Sql::exec()
         dropStatements(m_db, std::move(m_q));
         if (transactionDepth(m_db) == 0) {
             m_q = QSqlQuery(m_db);
-            m_q.setForwardOnly(true);
+            m_q.setForwardOnly(!m_scrollable);
             countTrip(m_db);
             if (m_q.prepare(m_sql)) {
                 countTrip(m_db);
@@ -317,7 +384,7 @@ Sql& Sql::exec()
     }
     // A statement that failed is not left for the next use. Inside a transaction the server has
     // failed, it is freed only once the transaction has ended (a refusal of a server routine).
-    m_released = true;
+    m_failed = true;
     if (engineOf(m_db) == Engine::Postgres && transactionDepth(m_db) > 0) {
         dropped()[m_db.connectionName()].append(std::move(m_q));
         m_q = QSqlQuery(m_db);
@@ -396,21 +463,19 @@ bool tableExists(const QSqlDatabase& db, const QString& table)
 void fillModel(const QSqlDatabase& db, QSqlQueryModel* model, const QString& sql, const QVariantMap& params,
                bool fetchAll)
 {
-    if (!db.isOpen())
-        throw notOpen();
-    prepareForStar(db, sql);
-    // Scrollable: a grid moves back and forth over it. Values bound as Sql binds them.
-    QSqlQuery q(db);
-    countTrip(db);
-    if (!q.prepare(sql))
-        throw makeError(db, q.lastError(), sql);
+    // The statement the model shows now (shared with it) runs again when it has this text;
+    // otherwise it goes back to the connection's statements once the model lets it go.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QSqlQuery shown = model->query();
+    QT_WARNING_POP
+    // Scrollable: a grid moves back and forth over it.
+    Sql q(db, sql, Sql::Reading::Scrollable, &shown);
     for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
-                    storageValue(it.value()));
-    countTrip(db);
-    if (!q.exec())
-        throw makeError(db, q.lastError(), sql);
-    model->setQuery(std::move(q));
+        q.bind(it.key(), it.value());
+    q.exec();
+    model->setQuery(q.release());
+    giveBack(db, std::move(shown));
     // A statement without columns would claim more rows for ever.
     while (fetchAll && model->columnCount() > 0 && model->canFetchMore()) {
         const int before = model->rowCount();
@@ -418,6 +483,24 @@ void fillModel(const QSqlDatabase& db, QSqlQueryModel* model, const QString& sql
         if (model->rowCount() == before)
             break;
     }
+}
+
+void runInto(const QSqlDatabase& db, QSqlQuery& query, const QString& sql, const QVariantMap& params)
+{
+    Sql q(db, sql, Sql::Reading::Scrollable, &query);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+    QSqlQuery before(std::move(query));
+    query = q.release();
+    giveBack(db, std::move(before));
+}
+
+void giveBack(const QSqlDatabase& db, QSqlQuery&& held)
+{
+    QSqlQuery q(std::move(held));
+    if (q.driver() == db.driver() && !q.lastQuery().isEmpty())
+        keepStatement(db, q.lastQuery(), q);
 }
 
 QString likeCi(const QSqlDatabase& db, const QString& column, const QString& param)
@@ -478,7 +561,7 @@ void Transaction::commit()
     depths()[m_db.connectionName()] = m_depth - 1;
     if (m_depth == 1) {
         exec(m_db, QStringLiteral("COMMIT"));
-        dropped().remove(m_db.connectionName());
+        emptyDropped(m_db);
     } else {
         exec(m_db, QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_depth));
     }
@@ -492,7 +575,7 @@ void Transaction::rollback()
     depths()[m_db.connectionName()] = m_depth - 1;
     if (m_depth == 1) {
         exec(m_db, QStringLiteral("ROLLBACK"));
-        dropped().remove(m_db.connectionName());
+        emptyDropped(m_db);
     } else {
         exec(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(m_depth));
         exec(m_db, QStringLiteral("RELEASE SAVEPOINT sp%1").arg(m_depth));

@@ -45,7 +45,14 @@ private:
 // the next Sql of the same text on that connection.
 class Sql {
 public:
+    // How the rows are read: forward once, or kept by the statement for a model (or a caller)
+    // that moves over them.
+    enum class Reading { Forward, Scrollable };
     Sql(const QSqlDatabase& db, const QString& sql);
+    // `held`: a statement the caller holds from before (the one its model shows). When it is
+    // of this text on this connection and read the same way, this Sql runs it again and `held`
+    // is left empty; otherwise `held` stays as it was.
+    Sql(const QSqlDatabase& db, const QString& sql, Reading reading, QSqlQuery* held = nullptr);
     ~Sql();
     Sql(const Sql&) = delete;
     Sql& operator=(const Sql&) = delete;
@@ -83,12 +90,15 @@ private:
     QSqlDatabase m_db;
     QSqlQuery m_q;
     QString m_sql;
+    bool m_scrollable = false;
     bool m_released = false;
+    bool m_failed = false;
 };
 
 // Round trips sent on a connection (counted by its name, in the thread that uses it): every
-// statement run, every statement prepared afresh, and each BEGIN, COMMIT, ROLLBACK and
-// SAVEPOINT. A reader takes the difference around an operation.
+// statement run, every statement prepared afresh, each BEGIN, COMMIT, ROLLBACK and SAVEPOINT,
+// and on the server the end of a prepared statement that is not kept (Qt's DEALLOCATE). A
+// reader takes the difference around an operation.
 qint64 roundTrips(const QSqlDatabase& db);
 
 // Drops the statements kept prepared for a connection; call before closing it.
@@ -105,9 +115,16 @@ void exec(const QSqlDatabase& db, const QString& sql);
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantMap& params = {});
 bool tableExists(const QSqlDatabase& db, const QString& table);
 // Runs bound SQL into a grid's model; with fetchAll every row is fetched, so that row counts
-// and look-ups see the whole result. Throws DbError when the query fails.
+// and look-ups see the whole result. Throws DbError when the query fails. The statement stays
+// prepared on the connection: the model's statement from before is run again for the same
+// text, or goes back to the connection's statements.
 void fillModel(const QSqlDatabase& db, QSqlQueryModel* model, const QString& sql, const QVariantMap& params = {},
                bool fetchAll = true);
+// Runs bound SQL into `query`, a scrollable statement the caller keeps to read its rows (the
+// data module's shared query), prepared once per connection as fillModel's are.
+void runInto(const QSqlDatabase& db, QSqlQuery& query, const QString& sql, const QVariantMap& params);
+// Returns a statement that a caller held (Sql::release) to the connection's statements.
+void giveBack(const QSqlDatabase& db, QSqlQuery&& held);
 // "col LIKE :param ESCAPE '\'", case-insensitive on both engines.
 QString likeCi(const QSqlDatabase& db, const QString& column, const QString& param);
 // The same for the text `value` that the pattern is made of, in the form cheapest for it: on

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QPointer>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 
@@ -26,6 +27,13 @@ void fitColumns(QTableView* grid)
         if (want > grid->columnWidth(c))
             grid->setColumnWidth(c, want);
     }
+}
+
+int fullWidth(const QTableView* grid)
+{
+    const int rowTitles = grid->verticalHeader()->isVisible() ? grid->verticalHeader()->width() : 0;
+    const int scrollBar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    return grid->horizontalHeader()->length() + rowTitles + 2 * grid->frameWidth() + scrollBar;
 }
 
 namespace {

@@ -14,6 +14,11 @@ inline constexpr int kMaxFittedColumnWidth = 360;
 // Widens the grid's columns now.
 void fitColumns(QTableView* grid);
 
+// The width a grid needs to show all its columns without scrolling sideways: the columns, the
+// row titles, the frame and room for a vertical scroll bar. A panel holding a grid that must
+// show its columns whole keeps at least this width.
+int fullWidth(const QTableView* grid);
+
 // From now on every table view the program shows is kept fitted (the start-up calls this once).
 void installColumnFitting();
 

@@ -1,5 +1,6 @@
 #include "platform/ui/ListGrid.h"
 
+#include "platform/db/KeysetModel.h"
 #include "platform/db/Money.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelWriter.h"
@@ -17,9 +18,17 @@ ListGridProxy::ListGridProxy(QSqlQueryModel* source, QList<ListColumn> columns, 
     setSourceModel(source);
 }
 
+QSqlRecord ListGridProxy::fields() const
+{
+    // A paged list keeps its rows itself, not in a statement of QSqlQueryModel's.
+    if (const auto* paged = dynamic_cast<const db::KeysetModel*>(m_source))
+        return paged->record();
+    return m_source->record();
+}
+
 const ListColumn* ListGridProxy::columnOf(int sourceColumn) const
 {
-    const QString name = m_source->record().fieldName(sourceColumn);
+    const QString name = fields().fieldName(sourceColumn);
     for (const ListColumn& c : m_columns)
         if (c.field.compare(name, Qt::CaseInsensitive) == 0)
             return &c;
@@ -113,7 +122,7 @@ bool ListGridProxy::lessThan(const QModelIndex& a, const QModelIndex& b) const
 
 void ListGridProxy::applyTo(QTableView* grid) const
 {
-    const QSqlRecord rec = m_source->record();
+    const QSqlRecord rec = fields();
     QHeaderView* header = grid->horizontalHeader();
     for (int col = 0; col < rec.count(); ++col) {
         const ListColumn* c = columnOf(col);
@@ -154,7 +163,8 @@ QVariant ListGridProxy::value(int sourceRow, const QString& field) const
 {
     if (sourceRow < 0 || sourceRow >= m_source->rowCount())
         return QVariant();
-    return m_source->record(sourceRow).value(field);
+    const int col = fields().indexOf(field);
+    return col < 0 ? QVariant() : m_source->data(m_source->index(sourceRow, col), Qt::EditRole);
 }
 
 QString ListGridProxy::text(int sourceRow, const QString& field) const

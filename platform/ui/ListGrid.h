@@ -12,6 +12,7 @@
 #include <functional>
 
 class QSqlQueryModel;
+class QSqlRecord;
 class QTableView;
 
 struct ListColumn {
@@ -54,6 +55,8 @@ protected:
     bool lessThan(const QModelIndex& a, const QModelIndex& b) const override;
 
 private:
+    // The source's columns.
+    QSqlRecord fields() const;
     const ListColumn* columnOf(int sourceColumn) const;
     QSqlQueryModel* m_source;
     QList<ListColumn> m_columns;

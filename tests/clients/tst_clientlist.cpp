@@ -130,6 +130,47 @@ QString stock(const QSqlDatabase& con, int batch)
 class TestClientList : public QObject {
     Q_OBJECT
 private slots:
+    // 查找 with the current client kept, as a desk on the clinic's network runs it: on the
+    // server at most 4 round trips (which parts of the search text there are and how common the
+    // keyword is, how many candidates when that leaves a doubt, the count with the client's place,
+    // the page around it), each statement prepared once on the connection; the client stays
+    // current far down the list, with the rows above it shown.
+    void findKeepsClientInFewRoundTrips_data() { testdb::addEngineRows(); }
+    void findKeepsClientInFewRoundTrips()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        {
+            db::Transaction tr(con);
+            for (int i = 0; i < 600; ++i)
+                insertClient(con, {QStringLiteral("N%1").arg(1000 + i), QString(), QStringLiteral("客户%1").arg(i), "KH",
+                                   QString(), "13800000000", QString(), QString(), kDay.startOfDay(), QVariant()});
+            tr.commit();
+        }
+        TFkhjbxxgl w;
+        QVERIFY(w.selectClient("N1450"));
+        for (const char* keyword : {"k", "kh"}) {
+            w.RzEdit2->setText(keyword);
+            qint64 trips = 0;
+            for (int round = 0; round < 2; ++round) {
+                const qint64 before = db::roundTrips(con);
+                w.RzBitBtn4Click();
+                const QAbstractItemModel* m = w.DBGridEh1->model();
+                const int row = w.DBGridEh1->currentIndex().row();
+                for (int r = std::max(0, row - 20); r < std::min(row + 20, m->rowCount()); ++r)
+                    for (int c = 0; c < m->columnCount(); ++c)
+                        (void)m->data(m->index(r, c));
+                trips = db::roundTrips(con) - before;
+                QCOMPARE(w.currentClientId(), QStringLiteral("N1450"));
+                QCOMPARE(w.labCount->text(), QStringLiteral("共600人"));
+            }
+            qInfo("%s: 查找 %s in %lld round trips", t->isPostgres() ? "postgres" : "sqlite", keyword, trips);
+            if (t->isPostgres())
+                QVERIFY2(trips <= 4, qPrintable(QString::number(trips)));
+        }
+    }
+
     void init()
     {
         Sess().OperatorCode = "OP1";
@@ -395,8 +436,8 @@ private slots:
         QCOMPARE(db::scalar(con, "SELECT xtrz_lb FROM xtrz WHERE xtrz_Czy='OP1'").toString(), QStringLiteral("SC"));
         QCOMPARE(ClientList::records(con, "A").size(), 2);
 
-        // A second void (another workstation's, say) gives nothing back twice.
-        QCOMPARE(ClientList::voidRecord(con, "R1"), QStringLiteral("操作失败！"));
+        // A second void (another workstation's, say) gives nothing back twice and says why.
+        QCOMPARE(ClientList::voidRecord(con, "R1"), QStringLiteral("该病历已被其他收银点撤销，请刷新后再操作！"));
         QCOMPARE(stock(con, b1), QStringLiteral("15.00"));
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM xtrz").toInt(), 1);
 

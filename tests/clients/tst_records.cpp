@@ -416,7 +416,7 @@ private slots:
         QTest::addColumn<QString>("message");
         const QList<std::tuple<const char*, QString, QString, QString, QString, QString>> cases{
             {"shortfall", "P1", "9", "1", "", QStringLiteral("编码P1的库存不足！")},
-            {"amount beyond range", "P2", "1000000000000", "10.01", "", QStringLiteral("第2行：项目数量有误！")},
+            {"amount beyond range", "P2", "1000000000000", "10.01", "", QStringLiteral("第2行：非法的金额！")},
             {"quantity beyond range", "P2", "100000000000000000000", "0", "", QStringLiteral("第2行：项目数量有误！")},
             {"zero quantity", "P1", "0", "1", "", QStringLiteral("第2行：项目数量有误！")},
             {"negative quantity", "P2", "-1", "1", "", QStringLiteral("第2行：项目数量有误！")},

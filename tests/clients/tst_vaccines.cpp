@@ -109,7 +109,6 @@ void resetSession()
     Sess().CurrentPatient = CurrentPatientState{};
     Sess().OperatorCode = QStringLiteral("Admin");
     Sess().PricingClientPreset = false;
-    Sess().Rights.grantAll(); // a vaccination leaves a charge line
 }
 
 template <class T>

@@ -18,7 +18,10 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QTest>
+
+#include <functional>
 
 using testdb::TestDatabase;
 
@@ -125,6 +128,46 @@ QStringList lower(QStringList l)
 class TestChargeLines : public QObject {
     Q_OBJECT
 private slots:
+    // The pricing screen on the clinic's network: the client picker as a keystroke runs it in
+    // at most 3 round trips on the server, a line added with the pending lines shown again in at
+    // most 2 (the call of the line add's routine, the lines), each statement prepared once on the
+    // connection.
+    void pricingScreenRoundTrips_data() { testdb::addEngineRows(); }
+    void pricingScreenRoundTrips()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        const int kc = addBatch(con, "D1", 50);
+        TFhjsf w;
+        auto measured = [&](const char* what, qint64 most, const std::function<void()>& run) {
+            qint64 trips = 0;
+            for (int round = 0; round < 2; ++round) {
+                const qint64 before = db::roundTrips(con);
+                run();
+                trips = db::roundTrips(con) - before;
+            }
+            qInfo("%s: %s in %lld round trips", t->isPostgres() ? "postgres" : "sqlite", what, trips);
+            if (t->isPostgres())
+                QVERIFY2(trips <= most, qPrintable(QStringLiteral("%1: %2").arg(what).arg(trips)));
+        };
+        for (const QString text : {QStringLiteral("张"), QStringLiteral("张三"), QStringLiteral("0101")}) {
+            measured(qPrintable(text), 3, [&] {
+                w.FindClientOrDoctor(text);
+                QCOMPARE(w.findChild<QTableView*>("DBGridEh4")->model()->rowCount(), 1);
+            });
+        }
+        Sess().CurrentPatient.ClientId = kClient;
+        int lines = 0;
+        measured("line added, pending lines shown", 2, [&] {
+            QVERIFY(w.AddChargeLine("D1", "1", chargeline::kNormal, QString(), "1", "1", QStringLiteral("盒"), QString(),
+                                    QString(), QString(), "001", QString::number(kc), "20", QStringLiteral("盒")));
+            w.LoadPendingLines(kClient, QString(), QStringLiteral("张三"));
+            QCOMPARE(w.PendingModel()->rowCount(), ++lines);
+        });
+    }
+
     void init()
     {
         Sess() = Session();

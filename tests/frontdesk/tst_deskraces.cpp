@@ -1,17 +1,22 @@
 // Several desks on one client, or on the walk-in client, never bill, void or delete for one
 // another: two desks selling to walk-in customers each bill only their own lines; a record void
 // and a checkout of its lines, and a client delete and a line add for that client, race in lock
-// step from two processes, each with its own connection as the program opens it; a pricing
-// screen older than a restore deletes nothing of another client's; the checkout's scratch table
+// step from two processes, each with its own connection as the program opens it, and so do a
+// client delete and the record, vaccination, stay and grooming saves for that client; a pricing
+// screen older than a restore deletes nothing of another client's or another desk's walk-in
+// line; the checkout's scratch table
 // is emptied, not dropped, so a list window's open statement does not stop it; two desks saving
 // the same stocktake sheet move each batch once.
 
 #include "clients/ClientList.h"
 #include "clients/Records.h"
+#include "clients/Vaccinations.h"
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "frontdesk/Checkout.h"
+#include "frontdesk/Grooming.h"
+#include "frontdesk/Stays.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
 #include "platform/db/KeysetModel.h"
@@ -89,7 +94,76 @@ double num(const QSqlDatabase& con, const QString& sql, const QVariantMap& p = {
 
 // ---- the desks of a race: each reads a round number, does its step, answers with the outcome ----
 
-enum class Race { VoidCheckout, DeleteAdd, SameCount };
+enum class Race { VoidCheckout, DeleteAdd, SameCount, DeleteSave };
+
+// The saves that write a client's pending line besides the pricing screen, one after another
+// by round: a record with a prescription line of a stock-kept item, a vaccination, a stay and
+// a grooming job.
+enum class Save { Record, Vaccination, Stay, Grooming };
+constexpr int kSaveKinds = 4;
+Save saveOfRound(int round) { return Save(round % kSaveKinds); }
+const char* const kSaveNames[kSaveKinds] = {"record", "vaccination", "stay", "grooming"};
+const QString kStayStandard = QStringLiteral("普通");
+
+records::RecordDraft recordFor(const QString& client)
+{
+    records::RecordDraft d;
+    d.clientId = client;
+    d.clientName = QStringLiteral("客户");
+    d.operatorCode = "001";
+    d.storeCode = kStore;
+    d.onsetDate = QDate::currentDate();
+    d.prescribedAt = QDateTime::currentDateTime();
+    records::PrescriptionLine l;
+    l.order = 1;
+    l.code = l.name = "D1";
+    l.quantity = "1";
+    l.price = "2";
+    l.unit = QStringLiteral("盒");
+    d.lines << l;
+    return d;
+}
+
+// The save of its round for the round's client: its refusal, empty when it was written.
+QString saveFor(TFdm& dm, const Session& s, Save save, int round)
+{
+    const QString client = clientId(round);
+    switch (save) {
+    case Save::Record:
+        return records::RecordStore(dm).saveNew(recordFor(client)).message;
+    case Save::Vaccination: {
+        vaccines::Draft v;
+        v.itemCode = "S1";
+        v.quantity = "1";
+        v.clientId = client;
+        v.ownerName = QStringLiteral("客户");
+        v.petName = QStringLiteral("豆豆");
+        v.operatorCode = s.OperatorCode;
+        return vaccines::VaccinationStore(DeskContext(dm, s)).save(v).message;
+    }
+    case Save::Stay: {
+        stays::StayInput in;
+        in.number = QStringLiteral("ZY%1").arg(round);
+        in.clientId = client;
+        in.pet = QStringLiteral("豆豆");
+        in.standard = kStayStandard;
+        in.operatorCode = s.OperatorCode;
+        in.start = in.leave = QDate::currentDate();
+        return stays::saveStay(dm, stays::Kind::Stay, in, true).message;
+    }
+    case Save::Grooming: {
+        grooming::JobInput job;
+        job.itemCode = "S1";
+        job.quantity = "1";
+        job.clientId = client;
+        job.ownerName = QStringLiteral("客户");
+        job.petName = QStringLiteral("豆豆");
+        job.operatorCode = s.OperatorCode;
+        return grooming::saveJob(dm, job).message;
+    }
+    }
+    return QStringLiteral("no such save");
+}
 
 QString raceStep(TFdm& dm, const Session& s, Race race, int desk, int round)
 {
@@ -137,6 +211,12 @@ QString raceStep(TFdm& dm, const Session& s, Race race, int desk, int round)
         return refusal == QStringLiteral("对不起，该方已经进行收费，不能进行该操作！") ? QStringLiteral("refused")
                                                                                      : QStringLiteral("error ") + refusal;
     }
+    if (race == Race::DeleteSave && desk == 0) {
+        const QString refusal = saveFor(dm, s, saveOfRound(round), round);
+        if (refusal.isEmpty())
+            return QStringLiteral("saved");
+        return refusal == ChargeLines::msgNoClient() ? QStringLiteral("refused") : QStringLiteral("error ") + refusal;
+    }
     if (desk == 0) {
         const ChargeLineResult r = ChargeLines(DeskContext(dm, s)).addLine(lineFor(client, "S1", "1", "10.01", s.OperatorCode));
         if (r.ok)
@@ -171,7 +251,7 @@ int runRaceDesk(const QString& appDir, Race race, int desk)
 
 // Runs the two desks of a race round by round, both released at once each round; the outcomes
 // of each desk, by round.
-bool runRace(const QString& appDir, Race race, QStringList outcomes[2], QString* failure)
+bool runRace(const QString& appDir, Race race, QStringList outcomes[2], QString* failure, int rounds = kRounds)
 {
     QProcess desks[2];
     for (int d = 0; d < 2; ++d) {
@@ -182,7 +262,7 @@ bool runRace(const QString& appDir, Race race, QStringList outcomes[2], QString*
             return false;
         }
     }
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < rounds; ++r) {
         for (QProcess& p : desks)
             p.write(QByteArray::number(r) + '\n');
         for (QProcess& p : desks)
@@ -282,21 +362,7 @@ private slots:
         seedItems(con);
         for (int i = 0; i < kRounds; ++i) {
             addClient(con, clientId(i));
-            records::RecordDraft d;
-            d.clientId = clientId(i);
-            d.clientName = QStringLiteral("客户");
-            d.operatorCode = "001";
-            d.storeCode = kStore;
-            d.onsetDate = QDate::currentDate();
-            d.prescribedAt = QDateTime::currentDateTime();
-            records::PrescriptionLine l;
-            l.order = 1;
-            l.code = l.name = "D1";
-            l.quantity = "1";
-            l.price = "2";
-            l.unit = QStringLiteral("盒");
-            d.lines << l;
-            const records::SaveOutcome o = records::RecordStore(t->fdm(), deskSession("001").Rights).saveNew(d);
+            const records::SaveOutcome o = records::RecordStore(t->fdm()).saveNew(recordFor(clientId(i)));
             QVERIFY2(o.ok, qPrintable(o.message));
         }
         QStringList outcomes[2];
@@ -349,6 +415,60 @@ private slots:
         QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), double(added));
     }
 
+    // A client delete and a save that writes for that client (a record with a prescription of
+    // a stock-kept item, a vaccination, a stay, a grooming job, by turns), from two desks
+    // released together, several hundred times on the server and a hundred of each on the
+    // embedded file: either the save is refused with the line add's message and nothing of it
+    // is written (no record, no line, no stock taken), or the delete is refused for the lines.
+    void clientDeleteAndItsSavesExcludeEachOther_data() { testdb::addEngineRows(); }
+    void clientDeleteAndItsSavesExcludeEachOther()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seedItems(con);
+        stays::FeeStandard standard;
+        standard.name = kStayStandard;
+        standard.price = "30";
+        standard.itemCode = "S1";
+        standard.itemName = QStringLiteral("挂号");
+        QVERIFY(stays::saveStandard(t->fdm(), stays::Kind::Stay, standard, true, "001").ok);
+        const int rounds = kSaveKinds * (t->isPostgres() ? 200 : 100);
+        for (int i = 0; i < rounds; ++i)
+            addClient(con, clientId(i));
+        QStringList outcomes[2];
+        QString failure;
+        QVERIFY2(runRace(t->appDir(), Race::DeleteSave, outcomes, &failure, rounds), qPrintable(failure));
+        int records = 0;
+        int saved[kSaveKinds] = {};
+        for (int i = 0; i < rounds; ++i) {
+            const QString save = outcomes[0][i], del = outcomes[1][i];
+            const QVariantMap k{{":k", clientId(i)}};
+            const QString round = QStringLiteral("round %1 (%2): %3 / %4").arg(i).arg(kSaveNames[i % kSaveKinds], save, del);
+            QVERIFY2(!save.startsWith("error") && !del.startsWith("error"), qPrintable(round));
+            QVERIFY2((save == QLatin1String("saved")) != (del == QLatin1String("deleted")), qPrintable(round));
+            const double written = num(con, "SELECT COUNT(*) FROM EMpBLJB WHERE BL_Empid=:k", k)
+                                   + num(con, "SELECT COUNT(*) FROM YmZs WHERE ZsZrid=:k", k)
+                                   + num(con, "SELECT COUNT(*) FROM EMP_ZY WHERE zykhid=:k", k)
+                                   + num(con, "SELECT COUNT(*) FROM Xzmr WHERE MrZrid=:k", k);
+            const double lines = num(con, "SELECT COUNT(*) FROM Tlbxf WHERE khbh=:k", k);
+            const double takes = num(con, "SELECT COUNT(*) FROM Emp_CF_KC WHERE Cfkhid=:k", k);
+            if (save == QLatin1String("saved")) {
+                QVERIFY2(written == 1 && lines == 1, qPrintable(round));
+                ++saved[i % kSaveKinds];
+            } else {
+                QVERIFY2(written == 0 && lines == 0 && takes == 0, qPrintable(round));
+            }
+            records += saveOfRound(i) == Save::Record && save == QLatin1String("saved") ? 1 : 0;
+        }
+        for (int kind = 0; kind < kSaveKinds; ++kind)
+            qInfo("%s saved in %d of %d rounds", kSaveNames[kind], saved[kind], rounds / kSaveKinds);
+        QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf l WHERE NOT EXISTS (SELECT 1 FROM Emp_jbzl e WHERE e.Empid=l.khbh)"),
+                 0.0);
+        // Stock: one unit out for every record written, none for a refused one.
+        QCOMPARE(num(con, "SELECT kc FROM kcmx WHERE bh='D1'"), kBatchStock - records);
+    }
+
     // Two desks save the same stocktake sheet at once, round after round: each batch stands at
     // the count, never moved twice by the difference.
     void sameCountSavedByTwoDesksStandsOnce_data() { testdb::addEngineRows(); }
@@ -371,22 +491,36 @@ private slots:
     }
 
     // After a restore the line counter starts again from the backup's: the id a stale pricing
-    // screen shows now names another client's line, which its delete must leave alone.
-    void staleScreenAfterRestoreDeletesNothingElse_data() { testdb::addEngineRows(); }
+    // screen shows now names another line, another client's or another desk's walk-in line of
+    // the same item and quantity, which its delete must leave alone.
+    void staleScreenAfterRestoreDeletesNothingElse_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("walkIn");
+        for (const char* engine : {"sqlite", "postgres"}) {
+            QTest::addRow("%s: another client's line", engine) << QString::fromLatin1(engine) << false;
+            QTest::addRow("%s: another desk's walk-in line, same item and quantity", engine)
+                << QString::fromLatin1(engine) << true;
+        }
+    }
     void staleScreenAfterRestoreDeletesNothingElse()
     {
         QUVELA_TEST_DB(t);
+        QFETCH(bool, walkIn);
         Fdm = &t->fdm();
         const QSqlDatabase con = t->con();
         seedItems(con);
         addClient(con, clientId(1));
         addClient(con, clientId(2));
-        const Session s = deskSession("001");
-        ChargeLines desk(DeskContext(t->fdm(), s));
+        ChargeLines desk(DeskContext(t->fdm(), deskSession("001")));
+        ChargeLines otherDesk(DeskContext(t->fdm(), deskSession("002")));
+        const QString shownClient = walkIn ? chargeline::kWalkInId : clientId(1);
+        const QString otherClient = walkIn ? chargeline::kWalkInId : clientId(2);
+        const QString otherQty = walkIn ? QStringLiteral("1") : QStringLiteral("3");
         const int batch = db::scalar(con, "SELECT kcid FROM kcmx").toInt();
-        QVERIFY(desk.addLine(lineFor(clientId(1), "S1", "1", "10.01", "001")).ok); // in the backup
+        QVERIFY(desk.addLine(lineFor(shownClient, "S1", "1", "10.01", "001")).ok); // in the backup
         const QVariant counter = db::scalar(con, "SELECT code FROM LbOrder WHERE lb=:lb", {{":lb", chargeline::kLineCounter}});
-        NewChargeLine shownOnScreen = lineFor(clientId(1), "D1", "1", "2", "001");
+        NewChargeLine shownOnScreen = lineFor(shownClient, "D1", "1", "2", "001");
         shownOnScreen.batchId = QString::number(batch);
         const ChargeLineResult a = desk.addLine(shownOnScreen);
         QVERIFY(a.ok);
@@ -394,25 +528,27 @@ private slots:
         QVERIFY(desk.pendingLine(a.pkid, &shown));
 
         // The restore: the line added after the backup is gone, so is the stock it took, and the
-        // counter is the backup's; another desk then adds a line for another client.
+        // counter is the backup's; another desk then adds a line.
         db::Sql(con, "DELETE FROM Tlbxf WHERE Pkid=:p").bind(":p", a.pkid).exec();
         db::Sql(con, "UPDATE kcmx SET kc=:kc").bind(":kc", kBatchStock).exec();
         db::Sql(con, "UPDATE LbOrder SET code=:c WHERE lb=:lb").bind(":c", counter).bind(":lb", chargeline::kLineCounter).exec();
-        NewChargeLine other = lineFor(clientId(2), "D1", "3", "2", "002");
+        NewChargeLine other = lineFor(otherClient, "D1", otherQty, "2", "002");
         other.batchId = QString::number(batch);
-        const ChargeLineResult b = desk.addLine(other);
+        const ChargeLineResult b = otherDesk.addLine(other);
         QVERIFY(b.ok);
         QCOMPARE(b.pkid, a.pkid);
 
         const ChargeLineResult stale = desk.deleteLine(shown.shown());
         QVERIFY(!stale.ok);
         QCOMPARE(stale.message, ChargeLines::msgLineChanged());
-        QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf WHERE Pkid=:p AND khbh=:k", {{":p", b.pkid}, {":k", clientId(2)}}), 1.0);
-        QCOMPARE(num(con, "SELECT kc FROM kcmx"), kBatchStock - 3);
+        QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf WHERE Pkid=:p AND khbh=:k AND Users='002'",
+                     {{":p", b.pkid}, {":k", otherClient}}),
+                 1.0);
+        QCOMPARE(num(con, "SELECT kc FROM kcmx"), kBatchStock - otherQty.toDouble());
         // The line as it is now shown goes.
         PendingLine now;
-        QVERIFY(desk.pendingLine(b.pkid, &now));
-        QVERIFY(desk.deleteLine(now.shown()).ok);
+        QVERIFY(otherDesk.pendingLine(b.pkid, &now));
+        QVERIFY(otherDesk.deleteLine(now.shown()).ok);
         QCOMPARE(num(con, "SELECT kc FROM kcmx"), kBatchStock);
     }
 

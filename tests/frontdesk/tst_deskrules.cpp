@@ -9,6 +9,7 @@
 #include "core/Session.h"
 #include "frontdesk/BillVoid.h"
 #include "frontdesk/Grooming.h"
+#include "frontdesk/Stays.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
 #include "frontdesk/Checkout.h"
@@ -138,9 +139,25 @@ private slots:
         }
         QCOMPARE(num(con, "SELECT COUNT(*) FROM EMP_Cz"), 2.0);
         QCOMPARE(num(con, "SELECT Empjf FROM Emp_jbzl"), 45.0);
+    }
 
-        // Every other writer of charge lines: a clinical record with a prescription, a
-        // vaccination, a grooming job. Without the right to add lines nothing of them is written.
+    // The record, vaccination, stay and grooming windows give no right of their own to their
+    // saves: an operator without "添加药品" (which gates only the pricing screen's 添加) saves a
+    // record with a service line, a vaccination, a stay and a grooming job, each with its
+    // pending line.
+    void writersBeyondThePricingScreenNeedNoLineRight_data() { testdb::addEngineRows(); }
+    void writersBeyondThePricingScreenNeedNoLineRight()
+    {
+        QUVELA_TEST_DB(t);
+        TFdm& dm = t->fdm();
+        Fdm = &dm;
+        const QSqlDatabase con = t->con();
+        seed(con);
+        Session doctor = sessionFor("001", true);
+        doctor.Rights.set(rights::kAddLine, false);
+        Sess() = doctor;
+        QCOMPARE(ChargeLines(DeskContext(dm, doctor)).addLine(line("1", "10.01")).message, rights::kMsgNoRight);
+
         records::RecordDraft record;
         record.clientId = kClient;
         record.clientName = QStringLiteral("王五");
@@ -166,27 +183,30 @@ private slots:
         job.clientId = kClient;
         job.ownerName = QStringLiteral("王五");
         job.operatorCode = "001";
-        const QList<std::function<QString(const Session&)>> writers{
-            [&](const Session& s) { return records::RecordStore(dm, s.Rights).saveNew(record).message; },
-            [&](const Session& s) { return vaccines::VaccinationStore(DeskContext(dm, Sess()), s.Rights).save(vaccination).message; },
-            [&](const Session& s) {
-                Sess().Rights = s.Rights; // the register's rule takes the logged-in operator's
-                return grooming::saveJob(dm, job).message;
-            },
+        stays::FeeStandard standard;
+        standard.name = QStringLiteral("普通");
+        standard.price = "30";
+        standard.itemCode = "S1";
+        standard.itemName = QStringLiteral("挂号");
+        QVERIFY(stays::saveStandard(dm, stays::Kind::Stay, standard, true, "001").ok);
+        stays::StayInput stay;
+        stay.number = "ZY1";
+        stay.clientId = kClient;
+        stay.standard = standard.name;
+        stay.operatorCode = "001";
+        stay.start = stay.leave = QDate::currentDate();
+        const QList<std::function<QString()>> writers{
+            [&] { return records::RecordStore(dm).saveNew(record).message; },
+            [&] { return vaccines::VaccinationStore(DeskContext(dm, doctor)).save(vaccination).message; },
+            [&] { return grooming::saveJob(dm, job).message; },
+            [&] { return stays::saveStay(dm, stays::Kind::Stay, stay, true).message; },
         };
-        const double lines = num(con, "SELECT COUNT(*) FROM Tlbxf");
         for (const auto& write : writers) {
-            QCOMPARE(write(none), rights::kMsgNoRight);
-            QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), lines);
-        }
-        QCOMPARE(num(con, "SELECT COUNT(*) FROM EMpBLJB") + num(con, "SELECT COUNT(*) FROM YmZs")
-                     + num(con, "SELECT COUNT(*) FROM Xzmr"),
-                 0.0);
-        for (const auto& write : writers) {
-            const QString refusal = write(all);
+            const QString refusal = write();
             QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
         }
-        QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), lines + 3);
+        QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf WHERE khbh='0000000401' AND Users='001'"), 4.0);
+        QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf WHERE Cfid IS NOT NULL AND xmbm='S1'"), 1.0);
     }
 
     // An amount beyond 9,999,999,999,999.99 is refused, never booked as zero.
@@ -197,25 +217,28 @@ private slots:
         const QSqlDatabase con = t->con();
         seed(con);
         ChargeLines cl(DeskContext(t->fdm(), Sess()), sessionFor("001", true).Rights);
+        // A quantity that is no number the columns hold is a bad quantity; a quantity and a
+        // price each fine whose amount passes the limit is a bad amount.
         const struct {
             const char* qty;
             const char* price;
             bool ok;
             const char* amount;
+            QString refusal;
         } cases[] = {
-            {"100000000000000000000", "10.01", false, ""},
-            {"1000000000000", "10.01", false, ""},
-            {"10", "1000000000000", false, ""},
-            {"999000000000", "10.01", true, "9999990000000.00"},
-            {"3", "10.01", true, "30.03"},
-            {"0.000001", "10.01", false, ""},
-            {"0.000004", "10.01", false, ""},
+            {"100000000000000000000", "10.01", false, "", ChargeLines::msgBadQuantity()},
+            {"1000000000000", "10.01", false, "", ChargeLines::msgBadAmount()},
+            {"10", "1000000000000", false, "", ChargeLines::msgBadAmount()},
+            {"999000000000", "10.01", true, "9999990000000.00", QString()},
+            {"3", "10.01", true, "30.03", QString()},
+            {"0.000001", "10.01", false, "", ChargeLines::msgBadQuantity()},
+            {"0.000004", "10.01", false, "", ChargeLines::msgBadQuantity()},
         };
         for (const auto& c : cases) {
             const ChargeLineResult r = cl.addLine(line(c.qty, c.price));
             QVERIFY2(r.ok == c.ok, c.qty);
             if (!c.ok) {
-                QCOMPARE(r.message, ChargeLines::msgBadQuantity());
+                QCOMPARE(r.message, c.refusal);
                 continue;
             }
             QCOMPARE(Money::fromVariant(db::scalar(con, "SELECT xfje FROM Tlbxf WHERE Pkid=:p", {{":p", r.pkid}}))

@@ -172,7 +172,7 @@ int runDesk(const QString& appDir, int desk, int rounds)
                 l.unit = QStringLiteral("盒");
                 d.lines << l;
             }
-            const records::SaveOutcome o = records::RecordStore(dm, s.Rights).saveNew(d);
+            const records::SaveOutcome o = records::RecordStore(dm).saveNew(d);
             o.ok ? void(++t.records) : fail("record", o.message);
             break;
         }

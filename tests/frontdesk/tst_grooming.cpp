@@ -80,7 +80,6 @@ private slots:
         Sess().OperatorCode = QStringLiteral("001");
         Sess().CurrentPatient = CurrentPatientState();
         Sess().PricingClientPreset = false;
-        Sess().Rights.grantAll(); // a job leaves a charge line
     }
 
     // A job with its line (quantity 2 at 30 = 60, ratio 1, no batch) and reminder; saving the

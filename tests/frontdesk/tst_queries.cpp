@@ -3,20 +3,26 @@
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "frontdesk/Pczdcx.h"
+#include "frontdesk/Pfkfsmx.h"
 #include "frontdesk/Pjzdtj.h"
 #include "frontdesk/Pxfmxcx.h"
 #include "frontdesk/Queries.h"
 #include "frontdesk/QueryGrid.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/DeskSetUp.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridFit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSqlQueryModel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -475,6 +481,67 @@ private slots:
         QVERIFY(w.RzBitBtn1Click());
         QCOMPARE(w.lines()->rowCount(), 2);
         QVERIFY(w.labFooter->text().contains(QStringLiteral("110.50")));
+    }
+
+    // The grids of the bill and sales-line queries are as wide as their titles and what they
+    // show, and scroll sideways when the window is narrower; the payment and top-up grids, whose
+    // few columns always fit, share the grid's width. Through the program's own start-up.
+    void queryGridWidths_data() { testdb::addEngineRows(); }
+    void queryGridWidths()
+    {
+        ui::setUpDesk();
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        seed(t->con());
+        ui::ScopedAnswerer ans;
+        const auto shownWhole = [](QTableView* grid) {
+            const QHeaderView* header = grid->horizontalHeader();
+            QVERIFY(grid->model()->rowCount() > 0);
+            for (int c = 0; c < header->count(); ++c) {
+                if (grid->isColumnHidden(c))
+                    continue;
+                const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+                QVERIFY2(header->sectionResizeMode(c) == QHeaderView::Interactive, qPrintable(title));
+                const int content = static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c);
+                const int need = std::min(std::max(content, header->sectionSizeHint(c)), ui::kMaxFittedColumnWidth);
+                QTRY_VERIFY2(grid->columnWidth(c) >= need, qPrintable(title));
+            }
+        };
+        const auto fillsWidth = [](QTableView* grid) {
+            for (int c = 0; c < grid->horizontalHeader()->count(); ++c)
+                QCOMPARE(grid->horizontalHeader()->sectionResizeMode(c), QHeaderView::Stretch);
+            QTRY_COMPARE(grid->horizontalHeader()->length(), grid->viewport()->width());
+        };
+
+        TFjzdtj bills;
+        bills.resize(1024, 768);
+        bills.show();
+        bills.RzDateTimePicker1->setDate(QDate(2024, 3, 5));
+        bills.RzDateTimePicker3->setDate(QDate(2024, 3, 5));
+        QVERIFY(bills.RzBitBtn1Click());
+        bills.DBGridEh1CellClick(0);
+        for (QTableView* grid : {bills.DBGridEh1, bills.DBGridEh2, bills.DBGridEh3})
+            shownWhole(grid);
+
+        TFxfmxcx sales;
+        sales.resize(1024, 768);
+        sales.show();
+        sales.RzDateTimePicker1->setDate(QDate(2024, 3, 5));
+        sales.RzDateTimePicker3->setDate(QDate(2024, 3, 5));
+        sales.RzComboBox1->setCurrentText(queries::kCheckoutTime);
+        QVERIFY(sales.RzBitBtn1Click());
+        shownWhole(sales.DBGridEh2);
+        // Twenty columns do not fit 1024 pixels: the grid scrolls sideways to the last.
+        QTRY_VERIFY(sales.DBGridEh2->horizontalScrollBar()->maximum() > 0);
+
+        TFfkfsmx payments;
+        payments.resize(1024, 768);
+        payments.show();
+        fillsWidth(payments.DBGridEh3);
+        TFczdcx topUps;
+        topUps.resize(1024, 768);
+        topUps.show();
+        fillsWidth(topUps.DBGridEh2);
     }
 };
 

@@ -44,9 +44,6 @@ void seed(TFdm& dm)
 class TestStayDays : public QObject {
     Q_OBJECT
 private slots:
-    // A stay leaves a charge line, which needs the right to add lines.
-    void initTestCase() { Sess().Rights.grantAll(); }
-
     void chargedDays_data()
     {
         QTest::addColumn<QString>("engine");

@@ -8,6 +8,7 @@
 #include "storeroom/PKFbs.h"
 #include "storeroom/Pkfdb.h"
 #include "storeroom/Pkfly.h"
+#include "storeroom/Pkfpd.h"
 #include "storeroom/StockDocs.h"
 
 #include <QCheckBox>
@@ -249,6 +250,23 @@ private slots:
             unitOf[l.batchId] = l.unit;
         QCOMPARE(unitOf.value(boxes), QStringLiteral("盒"));
         QCOMPARE(unitOf.value(sticks), QStringLiteral("支"));
+        // Each window's batch list shows the unit its lines take: the batch's, not the item's.
+        {
+            ui::ScopedAnswerer ans;
+            TFKFbs loss;
+            TFkfdb transfer;
+            TFkfly requisition;
+            TFkfpd stocktake;
+            for (StockDocForm* w : std::initializer_list<StockDocForm*>{&loss, &transfer, &requisition, &stocktake}) {
+                w->show();
+                const int unit = testgrid::shownColumn(w->DBGridEh7, QStringLiteral("单位"));
+                const int held = testgrid::shownColumn(w->DBGridEh7, QStringLiteral("库存"));
+                QStringList shown;
+                for (int r = 0; r < w->DBGridEh7->model()->rowCount(); ++r)
+                    shown << w->DBGridEh7->model()->index(r, held).data().toString() + w->DBGridEh7->model()->index(r, unit).data().toString();
+                QCOMPARE(shown, QStringList({"5盒", "6支"}));
+            }
+        }
 
         for (MovementKind kind : {MovementKind::Loss, MovementKind::Transfer, MovementKind::Requisition}) {
             Line wrong = line("001", sticks, "1");

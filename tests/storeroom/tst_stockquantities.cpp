@@ -253,6 +253,7 @@ private slots:
                 sheet = {countLine(here, QString(), stock::quantityText(stock::quantityOf(
                                                         db::scalar(con, "SELECT kc FROM kcmx WHERE kcid=:id",
                                                                    {{":id", here}}))))};
+                sheet[0].readAt = dm.ServerNow().toString("yyyy-MM-dd HH:mm:ss");
                 break;
             case Move::SaveSheet: {
                 sheet[0].counted = q;

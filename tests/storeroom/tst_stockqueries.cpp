@@ -8,12 +8,14 @@
 #include "storeroom/Pkfbscx.h"
 #include "storeroom/Pkfdbtj.h"
 #include "storeroom/Pkfjhmx.h"
+#include "storeroom/Pkflycx.h"
 #include "storeroom/Pkfpdtj.h"
 #include "storeroom/StockModel.h"
 #include "storeroom/StockQueries.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -263,8 +265,9 @@ private slots:
         QCOMPARE(w.RzComboBox1->currentText(), QString("二号库房"));
     }
 
-    // The loss, transfer and stocktake queries show a full document number whole: every column
-    // of the document list is as wide as its widest shown text.
+    // Every stock-document query shows a full document number whole: the column is as wide as
+    // its text, and in the four windows with the document list beside the lines, the list's
+    // panel is wide enough that no column of it is cut, also on a 1024x768 screen.
     void documentNumbersShowWhole_data() { testdb::addEngineRows(); }
     void documentNumbersShowWhole()
     {
@@ -277,14 +280,20 @@ private slots:
             const char* number;
         } docs[] = {{MovementKind::Loss, "BS26121400000012"},
                     {MovementKind::Transfer, "DB26121400000012"},
-                    {MovementKind::Stocktake, "PD26121400000012"}};
+                    {MovementKind::Stocktake, "PD26121400000012"},
+                    {MovementKind::Purchase, "JH26121400000012"},
+                    {MovementKind::Requisition, "LY26121400000012"}};
         for (const auto& d : docs)
             addDoc(con, d.kind, {d.number, now, "000", "000", "0001", "", "AMX01", "阿莫西林", "amxl"});
         TFkfbscx loss;
         TFkfdbtj transfer;
         TFkfpdtj stocktake;
-        QDialog* windows[] = {&loss, &transfer, &stocktake};
-        for (int i = 0; i < 3; ++i) {
+        TFkfjhmx purchase;
+        TFkflycx requisition;
+        QDialog* windows[] = {&loss, &transfer, &stocktake, &purchase, &requisition};
+        for (int i = 0; i < 5; ++i) {
+            windows[i]->resize(1024, 768);   // maximised where the window opens so
+            windows[i]->show();
             windows[i]->findChild<QPushButton*>("RzBitBtn1")->click();
             const QString number = QString::fromLatin1(docs[i].number);
             bool found = false;
@@ -298,6 +307,11 @@ private slots:
                 }
             }
             QVERIFY2(found, docs[i].number);
+            if (auto* form = qobject_cast<StockQueryForm*>(windows[i])) {
+                QTRY_VERIFY2(form->cxGrid2->horizontalHeader()->length() <= form->cxGrid2->viewport()->width(),
+                             docs[i].number);
+                QVERIFY(form->cxGrid2->isVisible());
+            }
         }
     }
 };

@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "platform/db/Sql.h"
 #include "platform/excel/ExcelReader.h"
+#include "platform/excel/ExcelWriter.h"
 #include "platform/ui/Dialogs.h"
 #include "storeroom/Pkfpd.h"
 #include "storeroom/Stocktake.h"
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <tuple>
+#include <utility>
 
 using testdb::TestDatabase;
 using Line = Stocktake::Line;
@@ -362,12 +364,13 @@ private slots:
         QCOMPARE(count(con, "SELECT COUNT(*) FROM Hd WHERE hdlx='PD'"), 3);
     }
 
-    // A count states what is on the shelf when its sheet was read. Saved twice in a row it leaves
-    // the batch at the count; a corrected count moves it by the correction; what the desk sold
-    // after the sheet was read stays sold. A line without a system quantity is counted against
-    // the stock when its sheet was imported, the same way. Each row: what happens, then the stock.
-    void countSavedAgainStandsOnce_data() { testdb::addEngineRows(); }
-    void countSavedAgainStandsOnce()
+    // A sheet in the import's own layout (the nine headers, no batch id, no read time) gives
+    // counts but not when its 软件数量 stood in the books: each line is read from the books at
+    // import, and its count is set against that. A count moves a batch once: the same lines saved
+    // again, or the sheet imported and saved again, leave the batch at the count; a corrected
+    // count moves it by the correction; what the desk sold after the import stays sold.
+    void sheetCountMovesBatchOnce_data() { testdb::addEngineRows(); }
+    void sheetCountMovesBatchOnce()
     {
         QUVELA_TEST_DB(t);
         Fdm = &t->fdm();
@@ -375,14 +378,17 @@ private slots:
         seedItems(con);
         const QString a = addBatch(con, "001", "B1", kExpiry, "000", 10);
         const QString b = addBatch(con, "002", "G1", QDate(), "000", 10);
-        // The sheet: 001 read with 10 on the books, 002 without a system quantity until imported.
-        QList<Line> sheet{line("001", "阿莫西林胶囊", "8", "10", "B1", "2027-06-30"), line("002", "医用纱布", "6", "", "G1")};
-        sheet[0].batchId = a;
-        sheet[0].readAt = t->fdm().ServerNow().toString("yyyy-MM-dd HH:mm:ss");
-        Stocktake::FillSystemQuantities(t->fdm(), "000", &sheet);
-        QCOMPARE(sheet[1].system, QStringLiteral("10"));
-        QVERIFY(!sheet[1].readAt.isEmpty());
-
+        QTemporaryDir dir;
+        const QString file = dir.filePath("counts.xlsx");
+        auto importSheet = [&](const char* countA, QList<Line>* rows) {
+            QVERIFY(excel::writeXlsx(file, "Sheet1", Stocktake::SheetHeaders(),
+                                     {{"001", "阿莫西林胶囊", "10ml", countA, 10, "盒", "B1", "", "2027-06-30"},
+                                      {"002", "医用纱布", "10ml", 6, 10, "盒", "G1", "", ""}}));
+            const auto r = Stocktake::ReadSheet(file, rows);
+            QVERIFY2(r.ok, qPrintable(r.message));
+            QVERIFY(rows->at(0).readAt.isEmpty());
+            Stocktake::FillSystemQuantities(t->fdm(), "000", rows);
+        };
         auto sell = [&](const QString& kcid, int n) {
             db::exec(con, QStringLiteral("UPDATE kcmx SET kc=kc-%1 WHERE kcid=%2").arg(n).arg(kcid));
         };
@@ -390,21 +396,67 @@ private slots:
             const auto r = Stocktake::Save(t->fdm(), stocktake(lines), kDay);
             QVERIFY2(r.ok, qPrintable(r.message));
         };
-        sell(b, 2);                       // sold after the import, before the first save
-        save(sheet);                      // 10 - 2 counted 8: 001 -> 8; 002 10 counted 6, 2 sold -> 4
-        QCOMPARE(stockOf(con, a), 8.0);
-        QCOMPARE(stockOf(con, b), 4.0);
-        save(sheet);                      // the same sheet again: nothing moves
-        save(sheet);
-        QCOMPARE(stockOf(con, a), 8.0);
-        QCOMPARE(stockOf(con, b), 4.0);
-        sell(a, 1);                       // 8 -> 7 at the desk
-        sheet[0].counted = "9";           // the count corrected from 8 to 9
-        save(sheet);
-        QCOMPARE(stockOf(con, a), 8.0);   // 7 + (9 - 8)
-        QCOMPARE(stockOf(con, b), 4.0);
-        // Each line keeps the figure it was counted against.
-        QCOMPARE(count(con, "SELECT COUNT(*) FROM Hdmx WHERE hdmxbm='002' AND hdmxdj=10 AND hdmxsl=6"), 4);
+        auto stocks = [&] { return std::pair{stockOf(con, a), stockOf(con, b)}; };
+
+        QList<Line> lines;
+        importSheet("8", &lines);
+        QCOMPARE(lines[1].system, QStringLiteral("10"));
+        sell(b, 2);                                    // sold after the import, before the save
+        save(lines);                                   // 001 10 -> 8; 002 10 counted 6, 2 sold -> 4
+        QCOMPARE(stocks(), std::pair(8.0, 4.0));
+        save(lines);                                   // the same lines again
+        QCOMPARE(stocks(), std::pair(8.0, 4.0));
+        // The same sheet imported again (a second on: times are kept to the second) reads the
+        // books as they are now and states its counts again.
+        QTest::qWait(1100);
+        importSheet("8", &lines);
+        QCOMPARE(lines[0].system, QStringLiteral("8"));
+        QCOMPARE(lines[1].system, QStringLiteral("4"));
+        save(lines);
+        QCOMPARE(stocks(), std::pair(8.0, 6.0));
+        importSheet("9", &lines);                      // the sheet corrected from 8 to 9
+        save(lines);
+        QCOMPARE(stocks(), std::pair(9.0, 6.0));
+        sell(a, 1);                                    // 9 -> 8 at the desk
+        lines[0].counted = "10";                       // the count corrected from 9 to 10 in the grid
+        save(lines);
+        QCOMPARE(stocks(), std::pair(9.0, 6.0));       // 8 + (10 - 9)
+        // Each line keeps the books' figure it was read with, not the sheet's 软件数量.
+        const struct {
+            int system, lines;
+        } kept[] = {{10, 2}, {4, 1}, {6, 2}};
+        for (const auto& k : kept)
+            QCOMPARE(count(con, QStringLiteral("SELECT COUNT(*) FROM Hdmx WHERE hdmxbm='002' AND hdmxsl=6 AND hdmxdj=%1")
+                                    .arg(k.system)),
+                     k.lines);
+    }
+
+    // The same through the window: a sheet in the import's layout imported and saved twice moves
+    // the batch once, and the grid shows the books' figure beside the count.
+    void windowImportsSheetOnce_data() { testdb::addEngineRows(); }
+    void windowImportsSheetOnce()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seedItems(con);
+        const QString a = addBatch(con, "001", "B1", kExpiry, "000", 3);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("counts.xlsx");
+        QVERIFY(excel::writeXlsx(file, "Sheet1", Stocktake::SheetHeaders(),
+                                 {{"001", "阿莫西林胶囊", "10ml", 1.75, 3, "盒", "B1", "", "2027-06-30"}}));
+        ui::ScopedAnswerer ans;
+        TFkfpd w;
+        w.show();
+        for (const char* shown : {"3", "1.75"}) {
+            ans->nextOpenFile = file;
+            w.RzBitBtn4->click();
+            QCOMPARE(w.RowCells(0).value(Stocktake::ColSystem), QString::fromLatin1(shown));
+            w.RzBitBtn3->click();
+            QCOMPARE(ans->last(), QStringLiteral("保存成功！"));
+            QCOMPARE(stockOf(con, a), 1.75);
+        }
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM Hd WHERE hdlx='PD'"), 2);
     }
 };
 
