@@ -26,6 +26,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -147,12 +148,21 @@ void TFkhblzj::buildForm()
 
     RzPageControl1 = new QTabWidget(this);
     RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
-    RzPageControl1->addTab(buildComplaintTab(), QStringLiteral("主诉及病史[F2]"));
+    // Each page scrolls where the screen is narrower than its rows (1024 px), so the editor fits.
+    auto scrolled = [this](QWidget* page) {
+        auto* area = new QScrollArea(this);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setFocusPolicy(Qt::NoFocus);
+        area->setWidgetResizable(true);
+        area->setWidget(page);
+        return area;
+    };
+    RzPageControl1->addTab(scrolled(buildComplaintTab()), QStringLiteral("主诉及病史[F2]"));
     const QStringList toothTabs{QStringLiteral("检查"), QStringLiteral("X光检查"), QStringLiteral("诊断"),
                                 QStringLiteral("治疗计划"), QStringLiteral("治疗")};
     for (int g = 0; g < records::kToothGrids; ++g)
-        RzPageControl1->addTab(buildToothTab(g), toothTabs.at(g));
-    RzPageControl1->addTab(buildPrescriptionTab(), QStringLiteral("处方及医嘱"));
+        RzPageControl1->addTab(scrolled(buildToothTab(g)), toothTabs.at(g));
+    RzPageControl1->addTab(scrolled(buildPrescriptionTab()), QStringLiteral("处方及医嘱"));
     root->addWidget(RzPageControl1, 1);
 
     auto* bottom = new QHBoxLayout;

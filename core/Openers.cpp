@@ -43,6 +43,13 @@ void RegisterOpener(const QString& windowClass, WindowOpener opener)
 
 bool HasOpener(const QString& windowClass) { return openers().contains(windowClass); }
 
+QStringList RegisteredOpeners()
+{
+    QStringList names = openers().keys();
+    names.sort();
+    return names;
+}
+
 bool OpenWindow(const QString& windowClass, QWidget* parent)
 {
     const auto it = openers().constFind(windowClass);

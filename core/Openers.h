@@ -3,6 +3,7 @@
 // name ("TFsfjz"). A menu item whose window is not registered stays visible and does nothing.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -12,6 +13,8 @@ using WindowOpener = std::function<void(QWidget* parent)>;
 
 void RegisterOpener(const QString& windowClass, WindowOpener opener);
 bool HasOpener(const QString& windowClass);
+// The window classes registered, sorted.
+QStringList RegisteredOpeners();
 // Opens the window (each opener shows its window modally); false when none is registered.
 bool OpenWindow(const QString& windowClass, QWidget* parent = nullptr);
 // Editors that windows of another subsystem open on one record (the item catalogue opens the

@@ -4,6 +4,7 @@
 #include "core/OperatorInUse.h"
 #include "core/Pdm.h"
 #include "system/Pxttc.h"
+#include "system/ReminderNote.h"
 #include "system/ReminderPoll.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
@@ -579,20 +580,8 @@ void TFmain::buildStatusBar()
     RzStatusPane4->installEventFilter(this);
     // The reminder floats over whatever window is in front (the status bar sits under maximised
     // windows) and never takes the keyboard from the form being typed in.
-    RemindPane = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                      | Qt::WindowDoesNotAcceptFocus);
-    RemindPane->setObjectName(QStringLiteral("RemindPane"));
-    RemindPane->setWindowTitle(QStringLiteral("预约提醒"));
-    RemindPane->setAttribute(Qt::WA_ShowWithoutActivating);
-    RemindPane->setFocusPolicy(Qt::NoFocus);
-    RemindPane->setCursor(Qt::PointingHandCursor);
-    RemindPane->setMargin(12);
-    QFont remindFont = RemindPane->font();
-    remindFont.setBold(true);
-    remindFont.setPixelSize(18);
-    RemindPane->setFont(remindFont);
-    RemindPane->hide();
-    RemindPane->installEventFilter(this);
+    RemindPane = new ReminderNote(this);
+    connect(RemindPane, &ReminderNote::clicked, this, &TFmain::RemindPaneClick);
     RzClockStatus1 = new QLabel(this);
     RzClockStatus1->setObjectName(QStringLiteral("RzClockStatus1"));
     sb->addPermanentWidget(RzClockStatus1);
@@ -697,7 +686,7 @@ void TFmain::Timer3Timer()
     RefreshClientAges(Fdm->ADOCon, Fdm->ServerNow().date());
 }
 
-void TFmain::OpenControl(const QString& name)
+void TFmain::OpenControl(const QString& name, QWidget* over)
 {
     // Rights and station are checked here again, not only by what the menus show.
     const QHash<QString, bool> vis = MainVisibility(Sess().Rights, m_station, Sess().StoreroomEnabled);
@@ -729,7 +718,7 @@ void TFmain::OpenControl(const QString& name)
     std::optional<TrayMenuOff> locked;
     if (rule->windowClass == QLatin1String("TFxtsp"))
         locked.emplace(PopupMenu1);
-    OpenWindow(rule->windowClass, this);
+    OpenWindow(rule->windowClass, over ? over : this);
 }
 
 void TFmain::N21Click()
@@ -746,6 +735,26 @@ void TFmain::N39Click()
         reminders->trigger();
 }
 
+void TFmain::RemindPaneClick()
+{
+    // Not while the screen is locked (the tray menu is off then too).
+    if (!PopupMenu1->isEnabled())
+        return;
+    QAction* reminders = m_controls.value(QStringLiteral("RzToolButton10"));
+    if (!reminders || !reminders->isEnabled())
+        return;
+    // The appointments already open: they come to the front.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->inherits("TFYydj")) {
+            top->raise();
+            top->activateWindow();
+            return;
+        }
+    // Over a modal window the appointments open as a window of it, the one the keyboard is in;
+    // it takes them back when they close.
+    OpenControl(QStringLiteral("RzToolButton10"), QApplication::activeModalWidget());
+}
+
 void TFmain::RzToolButton7Click() { close(); }
 
 void TFmain::RzStatusPane4DblClick()
@@ -756,21 +765,6 @@ void TFmain::RzStatusPane4DblClick()
 
 bool TFmain::eventFilter(QObject* obj, QEvent* ev)
 {
-    if (obj == RemindPane && ev->type() == QEvent::MouseButtonRelease) {
-        // Not while the screen is locked (the tray menu is off then too).
-        if (PopupMenu1->isEnabled())
-            N39Click();
-        return true;
-    }
-    if (obj == RemindPane && ev->type() == QEvent::Show) {
-        // The bottom left corner of the screen the main window is on: the windows' own buttons
-        // sit at the right.
-        RemindPane->adjustSize();
-        if (QScreen* sc = screen()) {
-            const QRect avail = sc->availableGeometry();
-            RemindPane->move(avail.left() + 16, avail.bottom() - RemindPane->height() - 40);
-        }
-    }
     if (ev->type() == QEvent::KeyPress && obj->parent() == RzToolbar1) {
         const int key = static_cast<QKeyEvent*>(ev)->key();
         if (auto* button = qobject_cast<QToolButton*>(obj); button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {

@@ -20,6 +20,7 @@
 
 class QAction;
 class QLabel;
+class ReminderNote;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
@@ -125,7 +126,7 @@ public:
     QLabel* RzStatusPane2 = nullptr;   // operator
     QLabel* RzStatusPane4 = nullptr;   // station
     QLabel* RzClockStatus1 = nullptr;  // clock
-    QLabel* RemindPane = nullptr;      // the reminder without a system tray: a note over every window
+    ReminderNote* RemindPane = nullptr;   // the reminder without a system tray: a note over every window
     QWidget* Image2 = nullptr;         // background picture
     QToolBar* RzToolbar1 = nullptr;
     QSystemTrayIcon* RzTrayIcon1 = nullptr;
@@ -145,8 +146,11 @@ public slots:
     void N39Click();
     void RzToolButton7Click();
     void RzStatusPane4DblClick();
-    // A menu item or toolbar button of the rules was chosen.
-    void OpenControl(const QString& name);
+    // A menu item or toolbar button of the rules was chosen; its window opens over `over`
+    // (null: this window).
+    void OpenControl(const QString& name, QWidget* over = nullptr);
+    // A click on the reminder note: "预约/提醒", also over a modal window.
+    void RemindPaneClick();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -1,12 +1,12 @@
 #include "system/ReminderPoll.h"
 
 #include "platform/db/Sql.h"
+#include "system/ReminderNote.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QColor>
 #include <QFont>
-#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -34,7 +34,7 @@ QDateTime ServerClock(const QSqlDatabase& con)
         db::scalar(con, QStringLiteral("SELECT %1 FROM ver").arg(db::dialectFor(con).nowExpr())));
 }
 
-ReminderPoll::ReminderPoll(QSystemTrayIcon* tray, QAction* menuItem, QTimer* blinkTimer, QLabel* pane)
+ReminderPoll::ReminderPoll(QSystemTrayIcon* tray, QAction* menuItem, QTimer* blinkTimer, ReminderNote* pane)
     : m_tray(tray), m_item(menuItem), m_blink(blinkTimer), m_pane(pane)
 {
 }
@@ -110,9 +110,8 @@ void ReminderPoll::Blink()
         static const char* const looks[] = {"background:#e07b39;color:white;", "background:#f3b07a;color:white;",
                                             "color:#a05020;"};
         m_pane->setStyleSheet(QLatin1String(looks[qBound(0, index, 2)]));
-        // A window shown later may have covered it.
-        if (m_pane->isWindow())
-            m_pane->raise();
+        // A window shown later may have covered it, or have a control where it sits.
+        m_pane->keepInView();
     }
 }
 

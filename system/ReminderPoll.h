@@ -12,7 +12,7 @@
 #include <QString>
 
 class QAction;
-class QLabel;
+class ReminderNote;
 class QSystemTrayIcon;
 class QTimer;
 
@@ -30,7 +30,7 @@ QDateTime ServerClock(const QSqlDatabase& con);
 // is kept on the tray icon, so a poll object can be made for each timer event.
 class ReminderPoll {
 public:
-    ReminderPoll(QSystemTrayIcon* tray, QAction* menuItem, QTimer* blinkTimer, QLabel* pane = nullptr);
+    ReminderPoll(QSystemTrayIcon* tray, QAction* menuItem, QTimer* blinkTimer, ReminderNote* pane = nullptr);
 
     // "01-" when a reminder is due (the menu item shows), "00-" when none (it hides).
     // `now` invalid: the server's clock. A database error goes to the caller.
@@ -52,5 +52,5 @@ private:
     QSystemTrayIcon* m_tray;
     QAction* m_item;
     QTimer* m_blink;
-    QLabel* m_pane;
+    ReminderNote* m_pane;
 };

@@ -5,6 +5,7 @@
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/GridFit.h"
 #include "platform/ui/QtTranslations.h"
+#include "platform/ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -54,6 +55,7 @@ void setUpDesk()
     zh.setNumberOptions(QLocale::OmitGroupSeparator);
     QLocale::setDefault(zh);
     qApp->installEventFilter(new DeskKeys(qApp));
+    qApp->installEventFilter(new ScreenFit(qApp));
     installColumnFitting();
     new FocusRing(qApp);
     const QString probe = qEnvironmentVariable("QUVELA_FOCUS_PROBE");

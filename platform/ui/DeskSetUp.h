@@ -1,7 +1,8 @@
 #pragma once
 // What every program of the desk sets up once at start: Qt's Chinese texts and the Chinese
 // locale, the keyboard rules that hold in every window (Tab moves between controls, a grid
-// keeps its arrow keys, a memo box passes Tab on), grid columns wide enough for what they show, a visible mark on the focused control and,
+// keeps its arrow keys, a memo box passes Tab on), grid columns wide enough for what they show, every window inside the screen it
+// opens on, a visible mark on the focused control and,
 // when asked for by the environment, the focus probe the desktop smoke run reads.
 
 namespace ui {

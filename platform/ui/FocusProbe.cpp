@@ -1,9 +1,11 @@
 #include "platform/ui/FocusProbe.h"
 
+#include "platform/ui/ClearSpot.h"
 #include "platform/ui/FocusRing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -31,11 +33,25 @@ QString FocusProbe::state()
         for (QAbstractButton* b : win->findChildren<QAbstractButton*>())
             if (b->isVisible() && !b->text().isEmpty())
                 buttons << b->text().remove(QLatin1Char('&'));
-    // Notes shown over the windows without taking the keyboard (the reminder).
-    QStringList notes;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && top->windowType() == Qt::ToolTip && !top->objectName().isEmpty())
-            notes << top->objectName();
+    // Notes shown over the windows without taking the keyboard (the reminder), and the controls
+    // of the window in front that a note hides.
+    QStringList notes, under;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top->windowType() != Qt::ToolTip || top->objectName().isEmpty())
+            continue;
+        notes << top->objectName();
+        if (!win)
+            continue;
+        for (QWidget* c : win->findChildren<QWidget*>()) {
+            if (c->window() != win || !c->isVisible())
+                continue;
+            auto* label = qobject_cast<QLabel*>(c);
+            if (c->focusPolicy() == Qt::NoFocus && !qobject_cast<QAbstractButton*>(c) && !(label && !label->text().isEmpty()))
+                continue;
+            if (ui::shownPartOf(c).intersects(top->frameGeometry()))
+                under << (c->objectName().isEmpty() ? QString::fromLatin1(c->metaObject()->className()) : c->objectName());
+        }
+    }
     // A control without a name goes by its caption.
     auto name = [](const QObject* o) {
         if (!o)
@@ -50,9 +66,9 @@ QString FocusProbe::state()
     QString text;
     if (auto* box = qobject_cast<QMessageBox*>(win))
         text = box->text().simplified();
-    return QStringLiteral("window=%1\twindowclass=%2\tfocus=%3\tfocusclass=%4\tbuttons=%5\tnotes=%6\ttext=%7")
+    return QStringLiteral("window=%1\twindowclass=%2\tfocus=%3\tfocusclass=%4\tbuttons=%5\tnotes=%6\tunder=%7\ttext=%8")
         .arg(win ? win->windowTitle() : QString(), win ? QString::fromLatin1(win->metaObject()->className()) : QString(),
-             name(control), kind, buttons.join(QLatin1Char('|')), notes.join(QLatin1Char('|')), text);
+             name(control), kind, buttons.join(QLatin1Char('|')), notes.join(QLatin1Char('|')), under.join(QLatin1Char('|')), text);
 }
 
 void FocusProbe::write()

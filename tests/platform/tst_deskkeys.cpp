@@ -1,5 +1,6 @@
 // The desk as the keyboard works it: Enter walks each window's own field order (through an
 // editable combo box and the memo boxes the order names) and presses the button it ends on;
+// a date box takes the keys of a desktop date box and changes no date the operator does not see;
 // message boxes carry the information icon, the caption and "是" first; Qt's standard texts
 // are Chinese.
 
@@ -14,6 +15,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QDate>
+#include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFileSystemModel>
@@ -277,6 +280,65 @@ private slots:
         QVERIFY(!hourglassWhileOpen);
         QCOMPARE(parentAfter, nullptr);
         QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // Date boxes: F4 and Alt+Down open the calendar (and change nothing); Up and Down step the
+    // part marked or, with none marked, the part under the cursor; with the whole text marked
+    // the first key only marks the part under the cursor; an empty box shows today first.
+    void dateBoxKeys_data()
+    {
+        QTest::addColumn<bool>("calendar");
+        QTest::addColumn<QString>("before");   // tab, cursorInMonth, allMarked, empty
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QDate>("after");
+        QTest::addColumn<bool>("popup");
+        const QDate d(2026, 5, 15);
+        QTest::newRow("F4 opens the calendar") << true << "tab" << int(Qt::Key_F4) << 0 << d << true;
+        QTest::newRow("Alt+Down opens the calendar") << true << "tab" << int(Qt::Key_Down) << int(Qt::AltModifier) << d
+                                                     << true;
+        QTest::newRow("Alt+Down without a calendar") << false << "tab" << int(Qt::Key_Down)
+                                                     << int(Qt::AltModifier) << d << false;
+        QTest::newRow("Up steps the marked year") << true << "tab" << int(Qt::Key_Up) << 0 << d.addYears(1) << false;
+        QTest::newRow("Down steps the month under the cursor")
+            << true << "cursorInMonth" << int(Qt::Key_Down) << 0 << d.addMonths(-1) << false;
+        QTest::newRow("all marked: Up only marks") << true << "allMarked" << int(Qt::Key_Up) << 0 << d << false;
+        QTest::newRow("empty: Up shows today") << true << "empty" << int(Qt::Key_Up) << 0 << QDate::currentDate()
+                                               << false;
+    }
+    void dateBoxKeys()
+    {
+        QFETCH(bool, calendar);
+        QFETCH(QString, before);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QDate, after);
+        QFETCH(bool, popup);
+        QDialog d;
+        auto* box = new QDateEdit(&d);
+        box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        box->setCalendarPopup(calendar);
+        box->setMinimumDate(QDate(1900, 1, 1));
+        box->setSpecialValueText(QStringLiteral(" "));
+        box->setDate(before == QLatin1String("empty") ? QDate(1900, 1, 1) : QDate(2026, 5, 15));
+        new QLineEdit(&d);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        box->setFocus(Qt::TabFocusReason);
+        auto* edit = box->findChild<QLineEdit*>();
+        if (before == QLatin1String("cursorInMonth"))
+            edit->setCursorPosition(6);
+        else if (before == QLatin1String("allMarked"))
+            edit->selectAll();
+        QTest::keyClick(box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(box->date(), after);
+        QWidget* shown = QApplication::activePopupWidget();
+        QCOMPARE(shown != nullptr, popup);
+        if (shown)
+            shown->close();
+        if (before == QLatin1String("allMarked"))
+            QCOMPARE(edit->selectedText(), QStringLiteral("15"));
     }
 
     // Questions and messages: the information icon, the caption in full, and the first button "是" the

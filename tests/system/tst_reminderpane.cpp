@@ -1,11 +1,13 @@
 // The appointment reminder on a desktop without a system tray: a note over every window shows
-// it without taking the keyboard, blinks and opens "预约/提醒"; a failed poll tries again at the
-// next tick; the tray menu takes no click while the screen is locked.
+// it without taking the keyboard or hiding a control, blinks and opens "预约/提醒" on a click
+// that comes through the window system, also over a modal window; a failed poll tries again at
+// the next tick; the tray menu takes no click while the screen is locked.
 
 #include "common/TestDb.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
 #include "system/Pmain.h"
+#include "system/ReminderNote.h"
 #include "system/ReminderPoll.h"
 #include "core/Session.h"
 #include "platform/db/Sql.h"
@@ -14,6 +16,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QWindow>
 #include <QLineEdit>
 #include <QScreen>
 #include <QLabel>
@@ -59,8 +64,7 @@ private slots:
         QSystemTrayIcon tray;
         QAction item(QStringLiteral("预约提醒"));
         QTimer blink;
-        QLabel pane;
-        pane.hide();
+        ReminderNote pane(nullptr);
         ReminderPoll poll(&tray, &item, &blink, &pane);
         QVERIFY(poll.CheckReminders(t->con(), now));
         QVERIFY(!pane.isHidden());
@@ -76,8 +80,9 @@ private slots:
     }
 
     // A reminder that comes due while a form is being typed in floats over it, inside the
-    // screen, and leaves the keyboard where it was; a click on it opens the appointments also
-    // while that form is modal.
+    // screen, on none of its controls (the form fills the screen, a button in each corner), and
+    // leaves the keyboard where it was; a click on it, through the window system, opens the
+    // appointments over the form also while the form is modal.
     void reminderFloatsOverTheFormInFront()
     {
         auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
@@ -87,8 +92,15 @@ private slots:
             w.showMaximized();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QDialog form(&w);
+            auto* grid = new QGridLayout(&form);
             auto* memo = new QLineEdit(&form);
-            form.show();
+            grid->addWidget(memo, 0, 1);
+            for (int r : {0, 2})
+                for (int c : {0, 2})
+                    grid->addWidget(new QPushButton(QStringLiteral("按钮"), &form), r, c);
+            grid->setRowStretch(1, 1);
+            grid->setColumnStretch(1, 1);
+            form.showMaximized();
             QApplication::setActiveWindow(&form);
             QVERIFY(QTest::qWaitForWindowActive(&form));
             memo->setFocus();
@@ -98,23 +110,34 @@ private slots:
             QVERIFY(w.RemindPane->isWindow());
             QTRY_VERIFY(w.RemindPane->isVisible());
             QVERIFY(w.RemindPane->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-            QVERIFY(w.RemindPane->screen()->availableGeometry().contains(w.RemindPane->frameGeometry()));
             w.Timer1Timer();
+            const QRect note = w.RemindPane->frameGeometry();
+            QVERIFY(w.RemindPane->screen()->availableGeometry().contains(note));
+            for (QWidget* c : form.findChildren<QWidget*>())
+                if (qobject_cast<QPushButton*>(c) || qobject_cast<QLineEdit*>(c))
+                    QVERIFY2(!QRect(c->mapToGlobal(QPoint(0, 0)), c->size()).intersects(note),
+                             qPrintable(QStringLiteral("%1 under the note").arg(c->metaObject()->className())));
             QTest::qWait(50);
             QCOMPARE(QApplication::activeWindow(), &form);
             QCOMPARE(QApplication::focusWidget(), memo);
             QTest::keyClicks(memo, QStringLiteral("d"));
             QCOMPARE(memo->text(), QStringLiteral("abcd"));
             w.StopTimers();
-            // A modal window in front does not keep the note from opening "预约/提醒".
-            QStringList opened;
-            RegisterOpener(QStringLiteral("TFYydj"), [&](QWidget*) { opened << QStringLiteral("TFYydj"); });
+            // The form modal: the click goes to the note's window as the window system sends it.
+            QWidget* openedOver = nullptr;
+            RegisterOpener(QStringLiteral("TFYydj"), [&](QWidget* parent) { openedOver = parent; });
+            bool formModal = false;
+            form.hide();   // shown again by exec, modal
             QTimer::singleShot(0, &form, [&] {
-                QTest::mouseClick(w.RemindPane, Qt::LeftButton);
+                w.Timer1Timer();
+                QWindow* note = w.RemindPane->windowHandle();
+                formModal = QApplication::activeModalWidget() == &form;
+                QTest::mouseClick(note, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
                 form.reject();
             });
             form.exec();
-            QCOMPARE(opened, QStringList{QStringLiteral("TFYydj")});
+            QVERIFY(formModal);
+            QCOMPARE(openedOver, &form);
             RegisterOpener(QStringLiteral("TFYydj"), [](QWidget*) {});
         }
         Fdm = nullptr;
@@ -136,9 +159,7 @@ private slots:
             w.FormShow();   // polls once
             QVERIFY(!w.RemindPane->isHidden());
             QVERIFY(w.N39->isVisible());
-            QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
-                              Qt::NoModifier);
-            QCoreApplication::sendEvent(w.RemindPane, &click);
+            QTest::mouseClick(w.RemindPane->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
             QCOMPARE(opened, QStringList{QStringLiteral("TFYydj")});
 
             db::exec(t->con(), "DROP TABLE CUs_Meet");

@@ -1,0 +1,36 @@
+#pragma once
+// Where a note floating over the windows (the appointment reminder) may sit without hiding
+// anything the operator works with: the controls of the windows in view are taken, and the note
+// goes to a corner of the screen, or else to the first place, that meets none of them.
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace ui {
+
+// What the operator sees and works with, in screen coordinates: every visible control (boxes,
+// buttons, grids, labels with text, tabs, menus) of the program's windows that no window opened
+// from its window covers, each window's title bar, and every open popup (menus, calendars, the
+// lists of combo boxes) whole. `except` (the note itself) is left out.
+QList<QRect> controlsInView(const QWidget* except = nullptr);
+
+// What a control shows, in screen coordinates (empty when nothing of it is seen): of a grid its
+// headers and rows, not the empty space below and beside them; its visible scroll bars are added
+// to `bars` when given.
+QRect shownPartOf(const QWidget* control, QList<QRect>* bars = nullptr);
+
+struct Spot {
+    QPoint at;
+    qint64 covered = 0;   // area of `taken` under the spot (0: clear)
+};
+
+// A place for a rectangle of `size` inside `area`, `gap` pixels from its edges: the first of the
+// corners (bottom right, bottom left, top right, top left) that meets nothing of `taken`, else
+// the first clear place from the bottom up; with no clear place, the one that covers least.
+Spot clearSpot(const QSize& size, const QRect& area, const QList<QRect>& taken, int gap = 8);
+
+} // namespace ui
