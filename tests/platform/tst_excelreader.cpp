@@ -356,9 +356,13 @@ private slots:
         QCOMPARE(t.value(kRows - 1, QStringLiteral("列10")), QStringLiteral("品25000-10"));
         QCOMPARE(t.value(0, QStringLiteral("列1")), QStringLiteral("1.25"));
         QVERIFY(chars > 2000000);
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer build keeps freed memory in quarantine
         // About 6 MB of text and places; the whole answer decoded and sorted at once took ten times that.
         const qint64 grew = peakMegabytes(RUSAGE_SELF) - peakBefore;
         QVERIFY2(grew < 24, qPrintable(QString::number(grew)));
+#else
+        Q_UNUSED(peakBefore);
+#endif
     }
 
     // A sheet of more than a million values is refused with a message before it fills the desk.
@@ -475,6 +479,7 @@ private slots:
         QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), {"-c", "while :; do :; done"}, work).status,
                  RunResult::Status::OutOfTime);
 
+        limits.backstopMs = 20000;
         QByteArray taken;
         const RunResult piecewise = process::runLimited(QStringLiteral("/bin/sh"), {"-c", "printf abc; sleep 0.2; printf def"}, limits,
                                                         [&](const QByteArray& piece) {
@@ -484,7 +489,6 @@ private slots:
         QCOMPARE(piecewise.status, RunResult::Status::Finished);
         QCOMPARE(taken, QByteArray("abcdef"));
         QVERIFY(piecewise.output.isEmpty());
-        limits.backstopMs = 20000;
         clock.restart();
         QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), {"-c", "yes"}, limits, [](const QByteArray&) { return false; }).status,
                  RunResult::Status::Refused);

@@ -526,7 +526,8 @@ private slots:
         const QSqlDatabase con = t->con();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("大表.xlsx"));
-        constexpr int kRows = 16000, kCodeEvery = 100; // about 240,000 cells
+        // About 420,000 cells: the reading outlasts the dialog's delay by far on a fast machine too.
+        constexpr int kRows = 30000, kCodeEvery = 100;
         QVERIFY(writeLargeItemSheet(path, kRows, kCodeEvery));
         const int itemsBefore = count(con, "SELECT COUNT(*) FROM product");
 
@@ -547,7 +548,7 @@ private slots:
             ++seen.ticks;
             seen.overImport = dialog->parentWidget() == importWindow && dialog->isModal();
             seen.mostDone = std::max(seen.mostDone, dialog->value());
-            if (cancel && seen.ticks == 3)
+            if (cancel && seen.ticks == 1)
                 QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
         });
         watch.start();
@@ -583,7 +584,7 @@ private slots:
         QCOMPARE(runs.size(), 2);
         // Cancelled: the dialog showed over the import window, the reader is gone, nothing said
         // or imported.
-        QCOMPARE(runs[0].ticks, 3);
+        QCOMPARE(runs[0].ticks, 1);
         QVERIFY(runs[0].overImport);
         QCOMPARE(childrenAfterCancel, 0);
         QCOMPARE(messagesAfterCancel, 0);
@@ -594,7 +595,7 @@ private slots:
         QVERIFY2(runs[1].mostDone > 1, qPrintable(QString::number(runs[1].mostDone)));
         QCOMPARE(ans->messages, QStringList{QStringLiteral("恭喜你，导入完成！")});
         QCOMPARE(count(con, "SELECT COUNT(*) FROM product"), itemsBefore + kRows / kCodeEvery);
-        QCOMPARE(text(con, "SELECT name FROM product WHERE Proid='L16000'"), QStringLiteral("纱布1"));
+        QCOMPARE(text(con, "SELECT name FROM product WHERE Proid='L30000'"), QStringLiteral("纱布1"));
     }
 
     void deliveredHelpFiles_data() { testdb::addEngineRows(); }
