@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -30,7 +31,8 @@ bool isControl(const QWidget* w)
            || qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTextEdit*>(w)
            || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTabBar*>(w)
            || qobject_cast<const QMenuBar*>(w) || qobject_cast<const QAbstractSlider*>(w)
-           || qobject_cast<const QProgressBar*>(w) || qobject_cast<const QCalendarWidget*>(w);
+           || qobject_cast<const QProgressBar*>(w) || qobject_cast<const QCalendarWidget*>(w)
+           || qobject_cast<const QGraphicsView*>(w);   // a print preview's pages
 }
 
 // Whether `window` was opened from `from` (its parent chain passes through it): it is in front.

@@ -13,7 +13,7 @@ class QWidget;
 namespace ui {
 
 // What the operator sees and works with, in screen coordinates: every visible control (boxes,
-// buttons, grids, labels with text, tabs, menus) of the program's windows that no window opened
+// buttons, grids, labels with text, tabs, menus, a preview's pages) of the program's windows that no window opened
 // from its window covers, each window's title bar, and every open popup (menus, calendars, the
 // lists of combo boxes) whole. `except` (the note itself) is left out.
 QList<QRect> controlsInView(const QWidget* except = nullptr);
