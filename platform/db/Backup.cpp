@@ -161,7 +161,7 @@ void clearSchema(const QSqlDatabase& con)
     if (engineOf(con) != Engine::Postgres)
         return;
     // Names quoted by the server (%I): whatever a table is called, it goes. Objects that belong to
-// an extension or to a table (identity sequences) go with their owner or stay with it.
+    // an extension or to a table (identity sequences) go with their owner or stay with it.
     exec(con, QStringLiteral(
                   "DO $$ DECLARE r record; BEGIN"
                   " FOR r IN SELECT c.relname, c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid=c.relnamespace"
