@@ -63,9 +63,13 @@ void follow(QTableView* grid)
     if (!model || grid->property(kFittedModel).value<QObject*>() == model)
         return;
     grid->setProperty(kFittedModel, QVariant::fromValue<QObject*>(model));
-    const auto fit = [grid, model] {
-        if (grid->model() == model)
-            scheduleFit(grid);
+    // The model of a QTableWidget is reset while the grid is being destroyed: by then the grid
+    // is no table view any more, which qobject_cast tells from its meta-object.
+    QObject* const self = grid;
+    const auto fit = [self, model] {
+        auto* const g = qobject_cast<QTableView*>(self);
+        if (g && g->model() == model)
+            scheduleFit(g);
     };
     QObject::connect(model, &QAbstractItemModel::modelReset, grid, fit);
     QObject::connect(model, &QAbstractItemModel::rowsInserted, grid, fit);
