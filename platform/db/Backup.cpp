@@ -2,6 +2,7 @@
 
 #include "platform/db/Dialect.h"
 #include "platform/db/ServerTools.h"
+#include "platform/db/SqliteHandle.h"
 #include "platform/db/Sql.h"
 
 #include <QDeadlineTimer>
@@ -56,14 +57,6 @@ bool backupArchive(const QSqlDatabase& con, const QString& file)
     if (!p.waitForStarted() || !p.waitForFinished(-1))
         return false;
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && QFileInfo(file).size() > 0;
-}
-
-sqlite3* sqliteHandle(const QSqlDatabase& con)
-{
-    const QVariant v = con.driver() ? con.driver()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(v.data());
 }
 
 int pastDeadline(void* deadline) { return static_cast<QDeadlineTimer*>(deadline)->hasExpired() ? 1 : 0; }

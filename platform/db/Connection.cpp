@@ -3,6 +3,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
+#include "platform/db/SqliteHandle.h"
 #include "platform/files/OwnerOnly.h"
 
 #include <QFile>
@@ -10,7 +11,10 @@
 #include <QSqlError>
 #include <QUuid>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
+
+#include <chrono>
 
 namespace db {
 
@@ -32,6 +36,24 @@ void keepOwnerOnly(const QString& file)
     for (const QString& side : {file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
         if (QFile::exists(side) && (QFile::permissions(side) & modeBits) != owner)
             QFile::setPermissions(side, owner);
+}
+
+// How an embedded connection waits for the write lock another program holds: a try every
+// millisecond until kLockWaitMs have passed since the first refusal, then the statement fails as
+// busy. SQLite's own busy timeout sleeps longer and longer between its tries (up to 100 ms); a
+// desk waiting that way seldom finds the lock free while several others take turns on it, and
+// failed as busy although the lock had been free many times within the wait.
+thread_local std::chrono::steady_clock::time_point tLockWaitStart;
+
+int waitForLock(void*, int refusals)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (refusals == 0)
+        tLockWaitStart = now;
+    if (now - tLockWaitStart >= std::chrono::milliseconds(kLockWaitMs))
+        return 0;
+    sqlite3_sleep(1);
+    return 1;
 }
 
 // The server connection never waits for ever. A row or table another desk holds is waited for
@@ -144,6 +166,8 @@ QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* err
     }
     try {
         if (p.isEmbedded()) {
+            if (sqlite3* h = sqliteHandle(db))
+                sqlite3_busy_handler(h, waitForLock, nullptr);
             exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
             // Several programs share the file through its write-ahead log. A file that cannot be
             // written cannot be put in that mode: said so by name rather than failing later.
