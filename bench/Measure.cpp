@@ -67,19 +67,25 @@ Result measure(const Case& c, int warmUp, const std::function<qint64()>& trips)
     r.targetMs = c.targetMs;
     const int total = warmUp + c.reps;
     qint64 sent = 0;
+    // The operation and its bare statements take turns in going first: whichever goes first
+    // reads the rows a keyword's first search brings into the caches.
     for (int i = 0; i < total; ++i) {
         const bool counted = i >= warmUp;
-        if (c.setup)
-            c.setup(i);
-        const qint64 tripsBefore = trips ? trips() : 0;
-        const double op = timed(c.run, i);
-        if (trips && counted)
-            sent += trips() - tripsBefore;
-        if (c.teardown)
-            c.teardown(i);
-        if (counted)
-            r.op.ms.push_back(op);
-        if (c.bare) {
+        auto runOp = [&] {
+            if (c.setup)
+                c.setup(i);
+            const qint64 tripsBefore = trips ? trips() : 0;
+            const double op = timed(c.run, i);
+            if (trips && counted)
+                sent += trips() - tripsBefore;
+            if (c.teardown)
+                c.teardown(i);
+            if (counted)
+                r.op.ms.push_back(op);
+        };
+        auto runBare = [&] {
+            if (!c.bare)
+                return;
             if (c.bareSetup)
                 c.bareSetup(i);
             const double bare = timed(c.bare, i);
@@ -87,6 +93,13 @@ Result measure(const Case& c, int warmUp, const std::function<qint64()>& trips)
                 c.bareTeardown(i);
             if (counted)
                 r.bare.ms.push_back(bare);
+        };
+        if (i % 2 == 0) {
+            runOp();
+            runBare();
+        } else {
+            runBare();
+            runOp();
         }
     }
     if (trips && c.reps > 0)

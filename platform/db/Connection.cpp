@@ -180,6 +180,11 @@ QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* err
             }
             // 64 MB of page cache (negative: KiB): a large clinic's lists stay in memory.
             exec(db, QStringLiteral("PRAGMA cache_size=-65536"));
+            // The file is read through a memory map (up to SQLite's largest, just under 2 GiB):
+            // a search reaches the pages of its candidates in the operating system's cache
+            // directly, not by one read call and copy per page. The first search for a keyword
+            // on a connection took two to three times as long as the same search again.
+            exec(db, QStringLiteral("PRAGMA mmap_size=2147418112"));
         } else {
             exec(db, QStringLiteral("SET client_min_messages=warning"));
         }
