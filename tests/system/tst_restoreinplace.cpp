@@ -193,6 +193,9 @@ private slots:
         QSqlDatabase other = t->second();
         QProcess working;
         if (t->isPostgres()) {
+            // The other program's save stays open until the test lets it end, however long
+            // the restore takes to give up on a loaded machine.
+            db::exec(other, QStringLiteral("SELECT pg_advisory_lock(4242)"));
             const db::ConnParams& p = t->params();
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("PGPASSWORD"), p.password);
@@ -201,8 +204,8 @@ private slots:
                           {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), p.host(), QStringLiteral("-p"),
                            QString::number(p.port()), QStringLiteral("-U"), p.user, QStringLiteral("-d"), p.database,
                            QStringLiteral("-c"),
-                           QStringLiteral("BEGIN; INSERT INTO ygzl(yggh) VALUES('BUSY'); SELECT pg_sleep(%1); COMMIT;")
-                               .arg((db::kIdleInTransactionMs + db::kLockWaitMs) / 1000 + 4)});
+                           QStringLiteral("BEGIN; INSERT INTO ygzl(yggh) VALUES('BUSY'); SELECT pg_advisory_lock(4242);"
+                                          " COMMIT;")});
             QVERIFY(working.waitForStarted());
             QElapsedTimer clock;
             clock.start();
@@ -225,6 +228,7 @@ private slots:
         QCOMPARE(ans->messages, QStringList({QStringLiteral("数据恢复失败！\n")
                                              + db::failureReason(db::FailureKind::Busy)}));
         if (t->isPostgres()) {
+            db::exec(other, QStringLiteral("SELECT pg_advisory_unlock(4242)"));
             QVERIFY(working.waitForFinished(30000));
             QCOMPARE(working.exitCode(), 0);
         } else {
