@@ -140,7 +140,12 @@ int run(int argc, char** argv)
     const QCommandLineOption scale(QStringLiteral("scale"),
                              QStringLiteral("Every size times this (3: three times the full-size clinic; by hand, it takes long)."),
                              QStringLiteral("n"));
-    cl.addOptions({small, pg, dir, keep, reuse, reps, only, json, slow, both, scale});
+    const QCommandLineOption wireLog(
+        QStringLiteral("wire-log"),
+        QStringLiteral("The log of a round-trip counting proxy in front of the server (pg-roundtrips.py, one line per"
+                       " answer that ends an exchange): each operation's round trips are counted there too."),
+        QStringLiteral("file"));
+    cl.addOptions({small, pg, dir, keep, reuse, reps, only, json, slow, both, scale, wireLog});
     Sizes sizes;
     struct SizeOption {
         QCommandLineOption option;
@@ -286,10 +291,24 @@ int run(int argc, char** argv)
                     .arg(ctx.facts.clients.size())
                     .arg(ctx.facts.checkoutClients.size())
                     .arg(ctx.facts.batches.size()));
+            // The proxy writes its line before it passes the answer on: once the program has
+            // its answer, the line is in the file.
+            std::function<qint64()> wire;
+            auto wireFile = std::make_shared<QFile>(cl.value(wireLog));
+            auto wireLines = std::make_shared<qint64>(0);
+            if (cl.isSet(wireLog) && !p.isEmbedded()) {
+                if (!wireFile->open(QIODevice::ReadOnly))
+                    throw db::DbError(QStringLiteral("cannot read %1").arg(wireFile->fileName()), QSqlError(), false, false);
+                wire = [wireFile, wireLines] {
+                    const QByteArray more = wireFile->readAll();
+                    *wireLines += more.count('\n');
+                    return *wireLines;
+                };
+            }
             for (const Case& c : makeCases(ctx)) {
                 if (cl.isSet(only) && !c.name.contains(cl.value(only), Qt::CaseInsensitive))
                     continue;
-                const Result r = measure(c, 3, [&dm] { return db::roundTrips(dm.ADOCon); });
+                const Result r = measure(c, 3, [&dm] { return db::roundTrips(dm.ADOCon); }, wire);
                 if (!answers->messages.isEmpty()) {
                     say(QStringLiteral("  %1 showed: %2").arg(c.name, answers->messages.join(QStringLiteral(" | "))));
                     answers->messages.clear();
@@ -299,7 +318,8 @@ int run(int argc, char** argv)
                         .arg(r.op.median(), 0, 'f', 2)
                         .arg(r.op.p95(), 0, 'f', 2)
                         .arg(r.bare.empty() ? QString() : QStringLiteral(", ratio %1").arg(r.ratio(), 0, 'f', 2))
-                        + QStringLiteral(", %1 round trips").arg(tripsText(r)));
+                        + QStringLiteral(", %1 round trips").arg(tripsText(r))
+                        + (r.wireTrips < 0 ? QString() : QStringLiteral(", %1 at the wire").arg(r.wireTrips, 0, 'f', 1)));
                 results.push_back(r);
             }
             Fdm = nullptr;

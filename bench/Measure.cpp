@@ -57,7 +57,7 @@ double Sample::p95() const
     return s[std::max<std::size_t>(1, rank) - 1];
 }
 
-Result measure(const Case& c, int warmUp, const std::function<qint64()>& trips)
+Result measure(const Case& c, int warmUp, const std::function<qint64()>& trips, const std::function<qint64()>& wire)
 {
     Result r;
     r.name = c.name;
@@ -66,7 +66,7 @@ Result measure(const Case& c, int warmUp, const std::function<qint64()>& trips)
     r.reps = c.reps;
     r.targetMs = c.targetMs;
     const int total = warmUp + c.reps;
-    qint64 sent = 0;
+    qint64 sent = 0, atWire = 0;
     // The operation and its bare statements take turns in going first: whichever goes first
     // reads the rows a keyword's first search brings into the caches.
     for (int i = 0; i < total; ++i) {
@@ -75,9 +75,12 @@ Result measure(const Case& c, int warmUp, const std::function<qint64()>& trips)
             if (c.setup)
                 c.setup(i);
             const qint64 tripsBefore = trips ? trips() : 0;
+            const qint64 wireBefore = wire ? wire() : 0;
             const double op = timed(c.run, i);
             if (trips && counted)
                 sent += trips() - tripsBefore;
+            if (wire && counted)
+                atWire += wire() - wireBefore;
             if (c.teardown)
                 c.teardown(i);
             if (counted)
@@ -104,6 +107,8 @@ Result measure(const Case& c, int warmUp, const std::function<qint64()>& trips)
     }
     if (trips && c.reps > 0)
         r.roundTrips = double(sent) / c.reps;
+    if (wire && c.reps > 0)
+        r.wireTrips = double(atWire) / c.reps;
     return r;
 }
 
@@ -121,6 +126,8 @@ QJsonObject Result::toJson() const
     }
     if (roundTrips >= 0)
         o.insert(QStringLiteral("round_trips"), std::round(roundTrips * 10.0) / 10.0);
+    if (wireTrips >= 0)
+        o.insert(QStringLiteral("wire_round_trips"), std::round(wireTrips * 10.0) / 10.0);
     if (targetMs > 0) {
         o.insert(QStringLiteral("target_p95_ms"), targetMs);
         o.insert(QStringLiteral("target_met"), targetMet());

@@ -35,6 +35,7 @@ struct Result {
     double targetMs = 0;
     Sample op, bare;
     double roundTrips = -1;  // statements, BEGINs and COMMITs sent per run of the operation; -1: not counted
+    double wireTrips = -1;   // the server's answers ending an exchange, counted at the wire; -1: not counted
     double ratio() const { return bare.empty() || bare.median() <= 0 ? 0 : op.median() / bare.median(); }
     bool targetMet() const { return targetMs <= 0 || op.p95() <= targetMs; }
     bool ratioMet() const { return bare.empty() || ratio() <= kRatioTarget; }
@@ -44,8 +45,10 @@ struct Result {
 
 // Runs a case: a few warm-up rounds, then the repetitions, the operation and its bare
 // statements taking turns so that both see the same cache.
-// With `trips` (the connection's round-trip counter) the round trips of each run are counted.
-Result measure(const Case& c, int warmUp = 3, const std::function<qint64()>& trips = {});
+// With `trips` (the connection's round-trip counter) the round trips of each run are counted;
+// with `wire` (a count kept outside the program, see --wire-log) they are counted there too.
+Result measure(const Case& c, int warmUp = 3, const std::function<qint64()>& trips = {},
+               const std::function<qint64()>& wire = {});
 
 // Round trips per run of an operation as the tables show them ("-" when not counted).
 QString tripsText(const Result& r);
