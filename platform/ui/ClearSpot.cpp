@@ -20,7 +20,6 @@
 #include <QWidget>
 
 namespace ui {
-namespace {
 
 bool isControl(const QWidget* w)
 {
@@ -34,6 +33,8 @@ bool isControl(const QWidget* w)
            || qobject_cast<const QProgressBar*>(w) || qobject_cast<const QCalendarWidget*>(w)
            || qobject_cast<const QGraphicsView*>(w);   // a print preview's pages
 }
+
+namespace {
 
 // Whether `window` was opened from `from` (its parent chain passes through it): it is in front.
 bool opensFrom(const QWidget* window, const QWidget* from)

@@ -12,6 +12,11 @@ class QWidget;
 
 namespace ui {
 
+// Whether the operator works with this widget: a box, button, grid, label with text, tab bar,
+// menu bar, calendar or a preview's pages. A container is none (a tab widget's pages are not;
+// its tab bar is).
+bool isControl(const QWidget* w);
+
 // What the operator sees and works with, in screen coordinates: every visible control (boxes,
 // buttons, grids, labels with text, tabs, menus, a preview's pages) of the program's windows that no window opened
 // from its window covers, each window's title bar, and every open popup (menus, calendars, the

@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -45,10 +44,7 @@ QString FocusProbe::state()
         for (QWidget* c : win->findChildren<QWidget*>()) {
             if (c->window() != win || !c->isVisible())
                 continue;
-            auto* label = qobject_cast<QLabel*>(c);
-            if (c->focusPolicy() == Qt::NoFocus && !qobject_cast<QAbstractButton*>(c) && !(label && !label->text().isEmpty()))
-                continue;
-            if (ui::shownPartOf(c).intersects(top->frameGeometry()))
+            if (ui::isControl(c) && ui::shownPartOf(c).intersects(top->frameGeometry()))
                 under << (c->objectName().isEmpty() ? QString::fromLatin1(c->metaObject()->className()) : c->objectName());
         }
     }
