@@ -292,6 +292,9 @@ QWidget* TFkhblzj::buildPrescriptionTab()
     auto* page = new QWidget(this);
     auto* split = new QSplitter(Qt::Horizontal, page);
     auto* outer = new QHBoxLayout(page);
+    // The tab page has a frame of its own: without margins of its own, both sides fit a
+    // 1024 px screen without scrolling.
+    outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(split);
 
     // Left: items, earlier prescriptions, usages.

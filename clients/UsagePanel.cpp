@@ -11,7 +11,7 @@
 
 #include <QAction>
 #include <QDebug>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
@@ -67,10 +67,14 @@ UsagePanel::UsagePanel(QWidget* parent) : QWidget(parent)
     item("N5", QStringLiteral("修改用法"), EditUsageButton, &UsagePanel::EditUsage);
     item("N6", QStringLiteral("删除用法"), DeleteButton, &UsagePanel::DeleteNode);
 
-    auto* bar = new QHBoxLayout;
-    for (QPushButton* b : {EditUsageButton, AddFolderButton, AddUsageButton, DeleteButton, CallButton})
-        bar->addWidget(b);
-    bar->addStretch();
+    // The buttons in rows of three: the panel shares a 1024 px screen with a prescription.
+    auto* bar = new QGridLayout;
+    int at = 0;
+    for (QPushButton* b : {EditUsageButton, AddFolderButton, AddUsageButton, DeleteButton, CallButton}) {
+        bar->addWidget(b, at / 3, at % 3);
+        ++at;
+    }
+    bar->setColumnStretch(3, 1);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(bar);
