@@ -69,8 +69,17 @@ ServerSetup::LoginState ServerSetup::loginState(const QString& login, QStringLis
         else
             through << role + QLatin1Char('(') + what.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
+    // The other direction: every role that is a member of the login, directly or through other
+    // roles, may act as it and read its database. Superusers belong to every role and are the
+    // server's own administrators: not counted.
+    Sql m(con, QStringLiteral("SELECT r.rolname FROM pg_roles r WHERE r.rolname<>:n AND NOT r.rolsuper "
+                              "AND pg_has_role(r.oid, :m, 'MEMBER') ORDER BY r.rolname"));
+    m.bind(QStringLiteral(":n"), login).bind(QStringLiteral(":m"), login).exec();
+    QStringList members;
+    while (m.next())
+        members << m.value(0).toString() + QStringLiteral("(成员)");
     // A superuser belongs to every role: its own attribute says all.
-    const QStringList found = own.contains(QLatin1String("SUPERUSER")) ? own : own + through;
+    const QStringList found = own.contains(QLatin1String("SUPERUSER")) ? own : own + through + members;
     if (excess)
         *excess = found;
     return found.isEmpty() ? LoginState::Usable : LoginState::TooPowerful;

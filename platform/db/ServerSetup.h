@@ -27,8 +27,9 @@ public:
     // The programs need a login that can log in and own its database, nothing more: one that is
     // a superuser, may create databases or logins, replicate or bypass row security, or is a
     // member of any role at all (a member may act as that role: the server's own roles that
-    // read its files or signal its sessions, another clinic's programs' login) is too
-    // powerful; *excess then lists what it has.
+    // read its files or signal its sessions, another clinic's programs' login) or has any role
+    // as its member (that role could act as the programs and read the clinic's data) is too
+    // powerful; *excess then lists what it has and its members, each as "name(成员)".
     LoginState loginState(const QString& login, QStringList* excess = nullptr) const;
     // The login that owns the database; empty when there is no such database.
     QString databaseOwner(const QString& database) const;

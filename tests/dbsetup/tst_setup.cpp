@@ -433,7 +433,8 @@ private slots:
     // Logins with more than the programs need are refused, whatever gives it to them: an
     // attribute of their own or a role they belong to, directly or through another role. A
     // programs' login is a member of no role at all: not of another clinic's programs' login
-    // (whose tables it could then read), nor of a server role without attributes.
+    // (whose tables it could then read), nor of a server role without attributes; and no role is
+    // a member of it, directly or through another role (that role could read the clinic's rows).
     void serverRefusesLoginsWithMoreRights()
     {
         SETUP_ADMIN(admin, adm);
@@ -454,8 +455,13 @@ private slots:
             {"kv_sup_" + u, "CREATE ROLE %1 LOGIN IN ROLE " + superGroup, superGroup + "(SUPERUSER)"},
             {"kv_mem_" + u, "CREATE ROLE %1 LOGIN IN ROLE " + otherClinic, otherClinic},
             {"kv_sig_" + u, "CREATE ROLE %1 LOGIN IN ROLE pg_signal_backend", "pg_signal_backend"},
+            {"kv_tgt_" + u, "CREATE ROLE %1 LOGIN;CREATE ROLE kv_spy_" + u + " LOGIN IN ROLE %1",
+             "kv_spy_" + u + "(成员)"},
+            {"kv_tg2_" + u, "CREATE ROLE %1 LOGIN;CREATE ROLE kv_mid_" + u + " IN ROLE %1;CREATE ROLE kv_sp2_" + u
+                 + " LOGIN IN ROLE kv_mid_" + u,
+             "kv_mid_" + u + "(成员)、kv_sp2_" + u + "(成员)"},
         };
-        QStringList roles;
+        QStringList roles{"kv_spy_" + u, "kv_sp2_" + u, "kv_mid_" + u};
         for (const auto& c : cases)
             roles << c.login;
         const auto dropIt = qScopeGuard([&] { dropOnServer({"kv_never_" + u}, roles + QStringList{group, superGroup, otherClinic}); });
@@ -463,7 +469,8 @@ private slots:
         db::exec(adm, QStringLiteral("CREATE ROLE %1 LOGIN").arg(otherClinic));
         db::exec(adm, QStringLiteral("CREATE ROLE %1 SUPERUSER").arg(superGroup));
         for (const auto& c : cases) {
-            db::exec(adm, c.setUp.arg(c.login));
+            for (const QString& statement : c.setUp.split(QLatin1Char(';')))
+                db::exec(adm, statement.arg(c.login));
             QTemporaryDir dir;
             const InstallResult r = Setup(dir.path()).Install(serverOptions(admin, c.login, "pw", "kv_never_" + u));
             QVERIFY(!r.created && !r.existed && !r.connected);
