@@ -12,19 +12,21 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
+#include "platform/files/WorkFolder.h"
 
 #include <QDir>
 #include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QTemporaryDir>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 namespace maint {
@@ -193,6 +195,10 @@ QString backupVersion(db::BackupRows& rows)
               });
     if (found == 0)
         throw Stop{RestoreResult::NotABackup, QStringLiteral("备份中没有版本信息。"), QStringLiteral("no version row")};
+    // The program's database holds exactly one version row: a backup with more is not one.
+    if (found > 1)
+        throw Stop{RestoreResult::NotABackup, QStringLiteral("备份中的版本信息有%1条，只应有一条。").arg(found),
+                   QStringLiteral("%1 version rows").arg(found)};
     const QString current = QLatin1String(schema::kCurrentSchemaVersion);
     if (db::isNewerVersion(version, current))
         throw Stop{RestoreResult::Failed, QStringLiteral("备份的数据库版本%1高于本程序的版本%2。").arg(version, current),
@@ -301,6 +307,24 @@ void releaseStatements(TFdm& fdm)
     db::forgetStatements(fdm.ADOCon);
 }
 
+// The work folders of restores in the temporary folder: "quvela-restore-<tag>", the lock beside.
+const QRegularExpression& restoreWorkName()
+{
+    static const QRegularExpression re(QStringLiteral("^quvela-restore-[A-Za-z0-9]+$"));
+    return re;
+}
+
+// A work folder for this restore, once what killed restores left is gone.
+std::unique_ptr<files::WorkFolder> restoreWorkFolder()
+{
+    removeRestoreLeftovers();
+    auto work = std::make_unique<files::WorkFolder>(
+        QDir::tempPath(), QStringLiteral("quvela-restore-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+    if (!work->isValid())
+        throw Stop{RestoreResult::Failed, QString(), QStringLiteral("no temporary folder")};
+    return work;
+}
+
 // Embedded engine: a new database file is built in a private folder and filled; then it is
 // copied page by page into the live file by SQLite's online backup, in one write transaction
 // that holds the database's write lock from the first page to the last. Every connection, in
@@ -313,16 +337,14 @@ RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail)
     if (db::isOpenDatabaseFile(backup))
         throw Stop{RestoreResult::Failed, QStringLiteral("所选文件是正在使用的数据库。"),
                    QStringLiteral("the chosen file is the database in use")};
-    QTemporaryDir work;
-    if (!work.isValid())
-        throw Stop{RestoreResult::Failed, QString(), QStringLiteral("no temporary folder")};
+    const auto work = restoreWorkFolder();
     const QString live = QFileInfo(fdm.ADOCon.databaseName()).absolutePath();
-    const auto rows = db::BackupRows::open(fdm.ADOCon, backup, {work.path(), live});
+    const auto rows = db::BackupRows::open(fdm.ADOCon, backup, {work->path(), live});
     const QString version = backupVersion(*rows);
     const QList<TableLayout>& layout = layoutAt(version);
     checkTables(*rows, layout);
 
-    const QString made = work.filePath(QStringLiteral("restore.db"));
+    const QString made = work->filePath(QStringLiteral("restore.db"));
     const QString name = QStringLiteral("restorebuild_") + QUuid::createUuid().toString(QUuid::Id128);
     std::optional<Stop> stop;
     {
@@ -395,6 +417,11 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup)
 }
 
 } // namespace
+
+void removeRestoreLeftovers()
+{
+    files::removeAbandonedWorkFolders(QDir::tempPath(), restoreWorkName());
+}
 
 RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail, QString* reason)
 {

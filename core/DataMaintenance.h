@@ -60,6 +60,11 @@ enum class RestoreResult {
 // gives up as Busy with nothing changed).
 RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail = nullptr, QString* reason = nullptr);
 
+// Removes the work folders that restores killed half-way left in the temporary folder (this
+// user's, whose restore has ended); a restore under way in another program keeps its own. Each
+// restore does it first; so does the program's start.
+void removeRestoreLeftovers();
+
 // The schema updater beside the program, started after a restore (not awaited).
 QString updaterPath(const QString& appDir);
 enum class UpdaterStart { Started, Missing, Failed };

@@ -54,12 +54,12 @@ void SearchProducts(const QString& text, const QString& kind)
 #include "platform/db/Backup.h"
 #include "core/Tip.h"
 #include "platform/print/RawPrint.h"
+#include "platform/files/WorkFolder.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QUuid>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -132,28 +132,12 @@ namespace {
 const QString kBackupStampFormat = QStringLiteral("yyyy_MM_dd HH_mm_ss");
 constexpr int kBackupsKept = 19;
 
-// A backup under way: folder "BAK<date-time>.part-<tag>" and beside it its lock file, held by
-// the program that writes it. A lock whose program has ended (or older than a day, for one
-// taken on another computer) marks a backup cut off.
+// A backup under way: the work folder "BAK<date-time>.part-<tag>", with its lock beside it.
 const QString kPartMark = QStringLiteral(".part-");
-const QString kPartLock = QStringLiteral(".lock");
-constexpr int kPartStaleMs = 24 * 60 * 60 * 1000;
-
-// Removes the folders of backups cut off half-way (the program killed while it wrote), with
-// their lock files; a backup another program is writing now is left alone.
-void removeCutOffBackups(const QString& folder)
+const QRegularExpression& cutOffBackupName()
 {
     static const QRegularExpression re(QStringLiteral("^BAK\\d{4}_\\d{2}_\\d{2} \\d{2}_\\d{2}_\\d{2}\\.part-[A-Za-z0-9]+$"));
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden)) {
-        if (!re.match(name).hasMatch())
-            continue;
-        QLockFile lock(dir.filePath(name + kPartLock));
-        lock.setStaleLockTime(kPartStaleMs);
-        if (!lock.tryLock(0))
-            continue;  // under way
-        QDir(dir.filePath(name)).removeRecursively();
-    }
+    return re;
 }
 
 // The finished backups this program made in `folder`, oldest first.
@@ -231,23 +215,11 @@ int BackupDatabase()
     // held while the backup is under way; one whose program is gone marks a backup cut off.
     const QDir backupRoot(folder);
     const QString partName = name + kPartMark + QUuid::createUuid().toString(QUuid::Id128).left(8);
-    QLockFile lock(backupRoot.filePath(partName + kPartLock));
-    lock.setStaleLockTime(kPartStaleMs);
-    if (!lock.tryLock(0))
+    files::removeAbandonedWorkFolders(folder, cutOffBackupName());
+    files::WorkFolder partFolder(folder, partName);
+    if (!partFolder.isValid())
         return 0;
-    removeCutOffBackups(folder);
-    if (!QDir().mkdir(backupRoot.filePath(partName), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        return 0;
-    struct PartFolder {
-        QString path;
-        bool keep = false;
-        ~PartFolder()
-        {
-            if (!keep)
-                QDir(path).removeRecursively();
-        }
-    } partFolder{backupRoot.filePath(partName)};
-    const QString part = partFolder.path + QLatin1Char('/') + fileName;
+    const QString part = partFolder.filePath(fileName);
     const QSqlDatabase& con = Fdm->ADOCon;
     const bool ok = con.isOpen()
         && db::backupDatabase(con, part);
@@ -256,8 +228,8 @@ int BackupDatabase()
     QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     const QString target = backupRoot.filePath(name);
-    if (QDir().rename(partFolder.path, target)) {
-        partFolder.keep = true;
+    if (QDir().rename(partFolder.path(), target)) {
+        partFolder.keep();
     } else {
         // A backup made within the same second is replaced (rename(2) swaps the file in one step).
         const QString file = target + QLatin1Char('/') + fileName;

@@ -1,5 +1,6 @@
 #include "system/ProgramStart.h"
 
+#include "core/DataMaintenance.h"
 #include "core/Openers.h"
 #include "core/OperatorInUse.h"
 #include "system/PSqlServer.h"
@@ -21,6 +22,8 @@ int RunProgram(const ProgramStart& start)
     Fdm = &fdm;
     InstallConnectionDialog(&fdm);
     fdm.DataModuleCreate();
+    // What a restore killed half-way left in the temporary folder.
+    maint::removeRestoreLeftovers();
     // Every window can be opened from here on: the login window's password change too.
     RegisterAllOpeners();
 

@@ -289,6 +289,12 @@ const QList<Case>& cases()
         {"a version nobody knows", "sqlite",
          [](Env& e) { return craftedFile(e, {QStringLiteral("UPDATE ver SET ver1='1.0 '")}); },
          kFailed + QStringLiteral("\n备份的数据库版本“1.0 ”无法识别。")},
+        {"two version rows", "sqlite",
+         [](Env& e) { return craftedFile(e, {QStringLiteral("INSERT INTO ver(ver1) VALUES('9.9')")}); },
+         kFailed + kNotABackup + QStringLiteral("\n备份中的版本信息有2条，只应有一条。")},
+        {"two version rows", "postgres",
+         [](Env& e) { return craftedArchive(e, {QStringLiteral("INSERT INTO ver(ver1) VALUES('1.3')")}); },
+         kFailed + kNotABackup + QStringLiteral("\n备份中的版本信息有2条，只应有一条。")},
         {"the version table a view", "sqlite",
          [](Env& e) {
              return craftedFile(e, {QStringLiteral("DROP TABLE ver"),
