@@ -113,7 +113,26 @@ struct TableLayout {
     QString name;
     QStringList columns;
     QSet<QString> required;
+    QHash<QString, qint64> widths;  // lower case column -> the most characters a value holds
 };
+
+// The most characters of a value of the schema's long texts (a clinical record's notes): far
+// beyond what an operator types.
+constexpr qint64 kLongTextChars = qint64(1) << 20;
+// Numbers, dates and yes/no take a few characters.
+constexpr qint64 kScalarChars = 64;
+
+// The most characters a column of `type` (as the embedded schema declares it) holds.
+qint64 widthOf(const QString& type)
+{
+    static const QRegularExpression sized(QStringLiteral("^\\s*(?:VAR)?CHAR\\s*\\(\\s*(\\d+)\\s*\\)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = sized.match(type); m.hasMatch())
+        return m.captured(1).toLongLong();
+    if (type.contains(QLatin1String("TEXT"), Qt::CaseInsensitive) || type.contains(QLatin1String("CHAR"), Qt::CaseInsensitive))
+        return kLongTextChars;
+    return kScalarChars;
+}
 
 // The system's tables at `version`, read from the program's own schema built at that version in
 // memory. The unversioned columns are taken from a backup that has them, never required.
@@ -148,6 +167,7 @@ const QList<TableLayout>& layoutAt(const QString& version)
                 while (info.next()) {
                     const QString col = info.value(1).toString();
                     l.columns << col;
+                    l.widths.insert(col.toLower(), widthOf(info.value(2).toString()));
                     if (!optional.contains(t.toLower() + QLatin1Char('.') + col.toLower()))
                         l.required.insert(col.toLower());
                 }
@@ -331,7 +351,7 @@ std::unique_ptr<files::WorkFolder> restoreWorkFolder()
 // this program and in the others on the file, reads the restored data from its next statement
 // on; a transaction another program began before the restore cannot commit over it (SQLite
 // refuses it as busy) instead of being written into a file that is gone.
-RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail)
+RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail, const std::function<void()>& progress)
 {
     // Only SQLite opens the database in use and its side files.
     if (db::isOpenDatabaseFile(backup))
@@ -340,6 +360,7 @@ RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail)
     const auto work = restoreWorkFolder();
     const QString live = QFileInfo(fdm.ADOCon.databaseName()).absolutePath();
     const auto rows = db::BackupRows::open(fdm.ADOCon, backup, {work->path(), live});
+    rows->onProgress(progress);
     const QString version = backupVersion(*rows);
     const QList<TableLayout>& layout = layoutAt(version);
     checkTables(*rows, layout);
@@ -391,13 +412,27 @@ RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail)
 // as busy and nothing has changed; desks that come later wait until it is over. Inside it the
 // schema is dropped and built again by the program at the backup's version, filled with the
 // archive's rows and brought to the current version; any failure rolls all of it back.
-RestoreResult restoreServer(TFdm& fdm, const QString& backup)
+RestoreResult restoreServer(TFdm& fdm, const QString& backup, const std::function<void()>& progress)
 {
     const QSqlDatabase& con = fdm.ADOCon;
-    const auto rows = db::BackupRows::open(con, backup, {});
-    const QString version = backupVersion(*rows);
+    const auto work = restoreWorkFolder();
+    const auto archive = db::BackupRows::open(con, backup, {work->path()});
+    const QString version = backupVersion(*archive);
     const QList<TableLayout>& layout = layoutAt(version);
-    checkTables(*rows, layout);
+    checkTables(*archive, layout);
+    // The whole archive is read and checked before any desk is held: its rows, each value
+    // bounded by what the schema allows, go into a file of the work folder.
+    archive->limitValues([&layout](const QString& table, const QString& column) -> qint64 {
+        for (const TableLayout& l : layout)
+            if (l.name.compare(table, Qt::CaseInsensitive) == 0)
+                return l.widths.value(column, kLongTextChars);
+        return kLongTextChars;
+    });
+    archive->onProgress(progress);
+    QStringList tables;
+    for (const TableLayout& l : layout)
+        tables << l.name.toLower();
+    const auto rows = db::BackupRows::stage(*archive, tables, work->filePath(QStringLiteral("rows.db")));
     try {
         db::Transaction t(con);
         db::lockAllTables(con, kRestoreLockWaitMs, kRestoreLockTryMs);
@@ -423,7 +458,8 @@ void removeRestoreLeftovers()
     files::removeAbandonedWorkFolders(QDir::tempPath(), restoreWorkName());
 }
 
-RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail, QString* reason)
+RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail, QString* reason,
+                      const std::function<void()>& progress)
 {
     QString ignored, ignoredReason;
     QString& d = detail ? *detail : ignored;
@@ -438,8 +474,8 @@ RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail, QSt
     }
     try {
         return db::dialectFor(fdm.ADOCon).backupForm() == db::BackupForm::DumpArchive
-            ? restoreServer(fdm, backupFile)
-            : restoreEmbedded(fdm, backupFile, &d);
+            ? restoreServer(fdm, backupFile, progress)
+            : restoreEmbedded(fdm, backupFile, &d, progress);
     } catch (const Stop& s) {
         d = s.detail;
         why = s.reason;

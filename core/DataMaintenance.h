@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TFdm;
 
 namespace maint {
@@ -54,11 +56,16 @@ enum class RestoreResult {
 // into the live database file in place, by SQLite's online backup under the database's write
 // lock, so that every connection to the file, this program's and other programs', goes on with
 // the restored data; the connection stays open.
-// server engine: the pg_dump archive's table data is read through pg_restore --data-only; the
-// schema is built again and filled in one transaction of the program's connection that first
-// takes every table at once (desks in the middle of a save are waited for, then the restore
-// gives up as Busy with nothing changed).
-RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail = nullptr, QString* reason = nullptr);
+// server engine: the pg_dump archive's table data is read through pg_restore --data-only, whole
+// and before any desk is held, into a file of the restore's work folder; a value longer than its
+// column allows (a long text: kLongTextChars) refuses it as soon as that much has arrived. Then
+// the schema is built again and filled from that file in one transaction of the program's
+// connection that first takes every table at once (desks in the middle of a save are waited
+// for, then the restore gives up as Busy with nothing changed).
+// `progress` is called now and then while the backup is read, before the program's connection
+// is used for the restore (the window keeps its progress dialog responsive).
+RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail = nullptr, QString* reason = nullptr,
+                      const std::function<void()>& progress = nullptr);
 
 // Removes the work folders that restores killed half-way left in the temporary folder (this
 // user's, whose restore has ended); a restore under way in another program keeps its own. Each

@@ -16,12 +16,14 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -172,7 +174,16 @@ void TFxtsjwh::RzBitBtn4Click()
     QString reason;
     {
         WaitCursor wait(Qt::BusyCursor);
-        r = maint::restore(*Fdm, file, &detail, &reason);
+        // The backup is read in pieces; between them the dialog paints and the program's
+        // events go on.
+        QProgressDialog progress(QStringLiteral("正在读取备份文件，请稍候……"), QString(), 0, 0, this);
+        progress.setObjectName(QStringLiteral("RestoreProgress"));
+        progress.setWindowTitle(QStringLiteral("数据恢复"));
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setCancelButton(nullptr);
+        progress.setMinimumDuration(0);
+        progress.show();
+        r = maint::restore(*Fdm, file, &detail, &reason, [] { QCoreApplication::processEvents(); });
     }
     if (r != maint::RestoreResult::Restored) {
         std::fprintf(stderr, "Quvela: restore from %s failed: %s\n", qPrintable(file), qPrintable(detail));

@@ -1,6 +1,7 @@
 #include "platform/db/BackupRows.h"
 
 #include "platform/db/Backup.h"
+#include "platform/db/BatchInsert.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/ServerTools.h"
 #include "platform/db/Sql.h"
@@ -22,6 +23,9 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+#include <optional>
+
 namespace db {
 
 namespace {
@@ -37,6 +41,14 @@ constexpr qint64 kSparseSlack = 1 << 20;
 // real rows, far below what a decompression bomb gives.
 constexpr qint64 kArchiveGrowth = 200;
 constexpr qint64 kArchiveGrowthSlack = qint64(256) << 20;
+
+// Outside the rows, a line of pg_restore's output (a setting, a comment, a COPY header naming
+// a table's columns) is short.
+constexpr qint64 kArchiveLineBytes = qint64(1) << 20;
+// A value of COPY's text form takes at most this many bytes per character (four of UTF-8, each
+// possibly written as a two-character escape).
+constexpr qint64 kCopyBytesPerChar = 8;
+constexpr qint64 kCopyValueSlack = 64;
 
 QString sizeText(qint64 bytes) { return QLocale::c().formattedDataSize(bytes); }
 
@@ -162,6 +174,7 @@ public:
                 if (batch.size() == kBatchRows) {
                     rows(table, batch);
                     batch.clear();
+                    tick();
                     m_deadline.setRemainingTime(kBatchReadMs);
                 }
             }
@@ -373,67 +386,122 @@ public:
         qint64 total = 0;
         QSet<QString> seen;
         QString table;           // the COPY block being read; empty outside one
+        QStringList columns;     // its columns
+        QList<qint64> caps;      // the most bytes each of its fields may take
         QList<int> picked;       // the block's fields to keep, in the order asked for
-        int fields = 0;
+        QList<QByteArray> values;  // the fields of the row under way
+        QByteArray cur;          // the field (or, outside a block, the line) under way
         QList<QVariantList> batch;
-        auto line = [&](QByteArray text) {
-            total += text.size();
-            if (total > limit)
-                throw refusal(BackupRefusal::Kind::Damaged, damaged(), QStringLiteral("archive data beyond its size"));
-            if (text.endsWith('\n'))
-                text.chop(1);
-            if (table.isEmpty()) {
-                const auto m = header.match(QString::fromUtf8(text));
-                if (!m.hasMatch())
-                    return;  // settings and comments of the output: not read
-                const QString name = identifiers(m.captured(1), QLatin1Char('.')).last();
-                if (!tables.contains(name) || seen.contains(name))
-                    throw refusal(BackupRefusal::Kind::NotABackup, QString(),
-                                  QStringLiteral("unexpected data block ") + m.captured(1));
-                seen.insert(name);
-                QStringList columns = identifiers(m.captured(2), QLatin1Char(','));
-                for (QString& c : columns)
-                    if (isSafeIdentifier(c))
-                        c = c.toLower();
-                fields = int(columns.size());
-                picked.clear();
-                for (const QString& w : start(name, columns))
-                    picked << int(columns.indexOf(w));
-                table = name;
-                return;
+        auto wrongFields = [&](qsizetype n) {
+            return refusal(BackupRefusal::Kind::Damaged, damaged(),
+                           QStringLiteral("a row of %1 with %2 fields for %3 columns").arg(table).arg(n).arg(columns.size()));
+        };
+        auto startBlock = [&] {
+            const auto m = header.match(QString::fromUtf8(cur));
+            if (!m.hasMatch())
+                return;  // settings and comments of the output: not read
+            const QString name = identifiers(m.captured(1), QLatin1Char('.')).last();
+            if (!tables.contains(name) || seen.contains(name))
+                throw refusal(BackupRefusal::Kind::NotABackup, QString(),
+                              QStringLiteral("unexpected data block ") + m.captured(1));
+            seen.insert(name);
+            columns = identifiers(m.captured(2), QLatin1Char(','));
+            caps.clear();
+            for (QString& c : columns) {
+                if (isSafeIdentifier(c))
+                    c = c.toLower();
+                const qint64 width = m_widths ? m_widths(name, c) : -1;
+                caps << (width < 0 ? limit : width * kCopyBytesPerChar + kCopyValueSlack);
             }
-            if (text == "\\.") {
+            picked.clear();
+            for (const QString& w : start(name, columns))
+                picked << int(columns.indexOf(w));
+            table = name;
+        };
+        auto endRow = [&] {
+            if (values.isEmpty() && cur == "\\.") {
                 if (!batch.isEmpty())
                     rows(table, batch);
                 batch.clear();
                 table.clear();
                 return;
             }
-            const QList<QByteArray> values = text.split('\t');
-            if (values.size() != fields)
-                throw refusal(BackupRefusal::Kind::Damaged, damaged(),
-                              QStringLiteral("a row of %1 with %2 fields for %3 columns").arg(table).arg(values.size()).arg(fields));
+            values << cur;
+            if (values.size() != columns.size())
+                throw wrongFields(values.size());
             QVariantList row;
             row.reserve(picked.size());
             for (const int i : std::as_const(picked))
                 row << (i < 0 ? QVariant() : copyField(values.at(i)));
+            values.clear();
             batch << row;
             if (batch.size() == kBatchRows) {
                 rows(table, batch);
                 batch.clear();
             }
         };
+        // The output as it streams: each field is bounded while it grows, so that one huge value
+        // is refused once its bound has arrived; every byte is looked at once.
+        auto feed = [&](const char* data, qint64 n) {
+            total += n;
+            if (total > limit)
+                throw refusal(BackupRefusal::Kind::Damaged, damaged(), QStringLiteral("archive data beyond its size"));
+            qint64 i = 0;
+            while (i < n) {
+                const bool inBlock = !table.isEmpty();
+                qint64 j = i;
+                if (inBlock) {
+                    while (j < n && data[j] != '\t' && data[j] != '\n')
+                        ++j;
+                } else {
+                    const void* nl = std::memchr(data + i, '\n', size_t(n - i));
+                    j = nl ? static_cast<const char*>(nl) - data : n;
+                }
+                const qint64 cap = !inBlock ? kArchiveLineBytes
+                    : values.size() < caps.size() ? caps.at(values.size()) : 0;
+                if (cur.size() + (j - i) > cap) {
+                    if (!inBlock)
+                        throw refusal(BackupRefusal::Kind::Damaged, damaged(), QStringLiteral("a line of the archive too long"));
+                    if (values.size() >= columns.size())
+                        throw wrongFields(values.size() + 1);
+                    throw refusal(BackupRefusal::Kind::Damaged,
+                                  QStringLiteral("备份中数据表%1的列%2有一个值长于数据库允许的%3个字符。")
+                                      .arg(table, columns.at(values.size()))
+                                      .arg((caps.at(values.size()) - kCopyValueSlack) / kCopyBytesPerChar),
+                                  QStringLiteral("a value of %1.%2 beyond %3 bytes").arg(table, columns.at(values.size())).arg(cap));
+                }
+                cur.append(data + i, j - i);
+                if (j == n)
+                    return;
+                if (data[j] == '\t') {
+                    values << cur;
+                    if (values.size() >= columns.size())
+                        throw wrongFields(values.size() + 1);
+                } else if (inBlock) {
+                    endRow();
+                } else {
+                    startBlock();
+                }
+                cur.clear();
+                i = j + 1;
+            }
+        };
+        char buffer[1 << 16];
+        auto drain = [&] {
+            qint64 n = 0;
+            while ((n = p.read(buffer, sizeof buffer)) > 0) {
+                feed(buffer, n);
+                tick();
+            }
+        };
         for (;;) {
-            while (p.canReadLine())
-                line(p.readLine());
+            drain();
             if (p.state() == QProcess::NotRunning)
                 break;
             p.waitForReadyRead(1000);
+            tick();
         }
-        while (p.canReadLine())
-            line(p.readLine());
-        if (const QByteArray rest = p.readAllStandardOutput(); !rest.isEmpty())
-            line(rest);
+        drain();
         if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !table.isEmpty())
             throw refusal(BackupRefusal::Kind::Damaged, damaged(),
                           QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
@@ -448,6 +516,56 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<BackupRows> BackupRows::stage(BackupRows& source, const QStringList& tables, const QString& file)
+{
+    const QString name = QStringLiteral("backupstage_") + QUuid::createUuid().toString(QUuid::Id128);
+    std::optional<BackupRefusal> refused;
+    {
+        QSqlDatabase c = addEmbeddedConnection(name, file);
+        if (!c.open()) {
+            refused = refusal(BackupRefusal::Kind::Failed, QString(), c.lastError().text());
+        } else {
+            QHash<QString, QStringList> kept;
+            try {
+                exec(c, QStringLiteral("PRAGMA journal_mode=OFF"));
+                exec(c, QStringLiteral("PRAGMA synchronous=OFF"));
+                Transaction t(c);
+                source.read(
+                    tables,
+                    [&](const QString& table, const QStringList& columns) {
+                        QStringList safe;
+                        for (const QString& col : columns)
+                            if (isSafeIdentifier(col) && !safe.contains(col))
+                                safe << col;
+                        if (!isSafeIdentifier(table) || safe.isEmpty())
+                            return QStringList();
+                        exec(c, QStringLiteral("CREATE TABLE %1 (%2)").arg(table, safe.join(QLatin1Char(','))));
+                        kept.insert(table, safe);
+                        return safe;
+                    },
+                    [&](const QString& table, const QList<QVariantList>& batch) {
+                        insertRows(c, table, kept.value(table), batch);
+                    });
+                t.commit();
+            } catch (const DbError& e) {
+                refused = refusal(BackupRefusal::Kind::Failed, QString(), e.message());
+            } catch (...) {
+                forgetStatements(c);
+                c.close();
+                c = QSqlDatabase();
+                QSqlDatabase::removeDatabase(name);
+                throw;
+            }
+            forgetStatements(c);
+            c.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (refused)
+        throw *refused;
+    return std::make_unique<EmbeddedRows>(file);
+}
 
 std::unique_ptr<BackupRows> BackupRows::open(const QSqlDatabase& con, const QString& file, const QStringList& room)
 {

@@ -50,6 +50,27 @@ public:
     // Reads those of `tables` (lower case) that the backup holds, each once, in the backup's
     // order. Throws BackupRefusal, and whatever the callbacks throw.
     virtual void read(const QStringList& tables, const Start& start, const Rows& rows) = 0;
+
+    // The most characters a value of a column may hold (the widest the schema allows); a value
+    // past it refuses the backup as soon as that much of it has arrived, before it is whole.
+    using Widths = std::function<qint64(const QString& table, const QString& column)>;
+    void limitValues(Widths widths) { m_widths = std::move(widths); }
+    // Called now and then while the rows are read (a batch, a piece of the archive).
+    void onProgress(std::function<void()> tick) { m_tick = std::move(tick); }
+
+    // Reads `tables` whole (every column) into a new database file `file` (columns without a
+    // type: values as the backup gives them) and answers that file's rows, in the form of the
+    // embedded engine's backup. Throws BackupRefusal, and whatever the progress tick throws.
+    static std::unique_ptr<BackupRows> stage(BackupRows& source, const QStringList& tables, const QString& file);
+
+protected:
+    Widths m_widths;
+    std::function<void()> m_tick;
+    void tick() const
+    {
+        if (m_tick)
+            m_tick();
+    }
 };
 
 } // namespace db
