@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStorageInfo>
@@ -380,6 +381,13 @@ public:
                             QStringLiteral("--file=-"), m_file});
         if (!p.waitForStarted())
             throw refusal(BackupRefusal::Kind::Failed, QString(), p.errorString());
+        // Refused half-way: the rest of the archive is not read.
+        const auto endTool = qScopeGuard([&p] {
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished();
+            }
+        });
 
         static const QRegularExpression header(QStringLiteral("^COPY (.+) \\((.*)\\) FROM stdin;$"));
         const qint64 limit = m_size * kArchiveGrowth + kArchiveGrowthSlack;
