@@ -51,8 +51,8 @@ protected:
 
 int entryWidthFor(const QLineEdit* box, const QString& text)
 {
-    // The contents as the line edit lays them out (its text margins and the cursor's room), then
-    // the frame the style draws around them.
+    // The contents as the line edit lays them out (the 2 px it keeps on either side of the text,
+    // its text margins, 1 px for the cursor), then the frame the style draws around them.
     const QFontMetrics fm(box->font());
     const QMargins tm = box->textMargins();
     const int w = fm.horizontalAdvance(text) + 2 * 2 + tm.left() + tm.right() + 1;
