@@ -218,19 +218,24 @@ QWidget* TFkhblzj::buildComplaintTab()
     zdRow->addWidget(RzBitBtnZd);
     left->addLayout(zdRow);
 
-    auto* vitals = new QHBoxLayout;
+    // The visit's kind and onset date on one row, the vital signs below it: in one row the signs'
+    // boxes had no room for a blood pressure on a 1024 px screen.
+    auto* visit = new QHBoxLayout;
     RzCheckBox2 = new QCheckBox(QStringLiteral("初诊"), page);
     RzCheckBox2->setObjectName(QStringLiteral("RzCheckBox2"));
     RzCheckBox1 = new QCheckBox(QStringLiteral("传染"), page);
     RzCheckBox1->setObjectName(QStringLiteral("RzCheckBox1"));
-    vitals->addWidget(RzCheckBox2);
-    vitals->addWidget(RzCheckBox1);
-    vitals->addWidget(new QLabel(QStringLiteral("发病日期："), page));
+    visit->addWidget(RzCheckBox2);
+    visit->addWidget(RzCheckBox1);
+    visit->addWidget(new QLabel(QStringLiteral("发病日期："), page));
     RzDateTimePicker1 = new QDateEdit(page);
     RzDateTimePicker1->setObjectName(QStringLiteral("RzDateTimePicker1"));
     RzDateTimePicker1->setCalendarPopup(true);
     RzDateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    vitals->addWidget(RzDateTimePicker1);
+    visit->addWidget(RzDateTimePicker1);
+    visit->addStretch(1);
+    left->addLayout(visit);
+    auto* vitals = new QHBoxLayout;
     auto vital = [&](QLineEdit*& edit, const char* name, const QString& caption, const QString& unit) {
         vitals->addWidget(new QLabel(caption, page));
         edit = new QLineEdit(page);

@@ -221,6 +221,12 @@ TFmain::TFmain(const QString& appDir, QWidget* parent) : QWidget(parent), m_setu
     RzBitBtn21 = button(TabSheet7, QStringLiteral("RzBitBtn21"), QStringLiteral("完成"));
     buttons->addWidget(RzBitBtn21);
 
+    // On every page the way on comes right after the last box, before the way back: Enter in
+    // the last option goes on to "下一步", never back a page.
+    for (QPushButton* on : {RzBitBtn5, RzBitBtn7, RzBitBtn17, RzBitBtn12, RzBitBtn10, RzBitBtn21})
+        if (auto* back = on->parentWidget()->findChild<QPushButton*>(QStringLiteral("prior")))
+            QWidget::setTabOrder(on, back);
+
     connect(RzBitBtn2, &QPushButton::clicked, this, &TFmain::RzBitBtn2Click);
     connect(RzBitBtn5, &QPushButton::clicked, this, &TFmain::RzBitBtn5Click);
     connect(RzBitBtn7, &QPushButton::clicked, this, &TFmain::RzBitBtn7Click);

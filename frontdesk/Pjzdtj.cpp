@@ -11,6 +11,7 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <QGridLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -110,7 +111,17 @@ TFjzdtj::TFjzdtj(QWidget* parent) : BillQueryWindow(parent, QStringLiteral("TFjz
         connect(e, &QLineEdit::textChanged, this, rerun);
     connect(RzBitBtn1, &QPushButton::clicked, this, [this] { RzBitBtn1Click(); });
     connect(RzBitBtn2, &QPushButton::clicked, this, &TFjzdtj::RzBitBtn2Click);
-    connect(DBGridEh1, &QTableView::clicked, this, [this](const QModelIndex& i) { DBGridEh1CellClick(i.row()); });
+    // The bill the grid's current row holds, moved there by the mouse or the keyboard, shows its
+    // lines and payments; a click on the bill already shown reads nothing again.
+    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    DBGridEh1CellClick(current.row());
+            });
+    connect(DBGridEh1, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        if (m_bills->text(i.row(), QStringLiteral("Zdh")) != m_shownBill)
+            DBGridEh1CellClick(i.row());
+    });
 
     ui::installFormKeys(this);
     m_ready = true;

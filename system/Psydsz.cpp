@@ -35,11 +35,17 @@
 
 namespace {
 
-QLabel* linkLabel(const QString& text, QWidget* parent)
+// A designer link: looks like a link, and is a button so that it is a Tab stop that opens by
+// Enter (the shared keys press the focused button) and by Space as well as by the mouse.
+QPushButton* linkButton(const QString& name, const QString& text, QWidget* parent)
 {
-    auto* l = new QLabel(QStringLiteral("<a href=\"design\">%1</a>").arg(text), parent);
-    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    return l;
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setFlat(true);
+    b->setAutoDefault(false);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: none; padding: 2px; }"));
+    return b;
 }
 
 // Runs one of the station's saves and tells the operator how it went.
@@ -121,9 +127,9 @@ TFsydsz::TFsydsz(QWidget* parent, const QStringList* printers) : QDialog(parent)
     chkBox = new QCheckBox(QStringLiteral("打印小票的同时打开钱箱"), printing);
     chkZJDY = new QCheckBox(QStringLiteral("预览后打印账单"), printing);
     RzBitBtn5 = new QPushButton(QStringLiteral("保存以上配置参数"), printing);
-    RzURLLabel1 = linkLabel(QStringLiteral("结账单打印格式设计"), printing);
-    RzURLLabel3 = linkLabel(QStringLiteral("未结单打印格式设计"), printing);
-    RzURLLabel2 = linkLabel(QStringLiteral("处方格式设计"), printing);
+    RzURLLabel1 = linkButton(QStringLiteral("RzURLLabel1"), QStringLiteral("结账单打印格式设计"), printing);
+    RzURLLabel3 = linkButton(QStringLiteral("RzURLLabel3"), QStringLiteral("未结单打印格式设计"), printing);
+    RzURLLabel2 = linkButton(QStringLiteral("RzURLLabel2"), QStringLiteral("处方格式设计"), printing);
     auto* form = new QFormLayout;
     form->addRow(chkDYJ);
     form->addRow(QStringLiteral("打印机选择："), cmbPrinter);
@@ -197,9 +203,9 @@ TFsydsz::TFsydsz(QWidget* parent, const QStringList* printers) : QDialog(parent)
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
     connect(RzBitBtn4, &QPushButton::clicked, this, &TFsydsz::RzBitBtn4Click);
     connect(RzBitBtn5, &QPushButton::clicked, this, &TFsydsz::RzBitBtn5Click);
-    connect(RzURLLabel1, &QLabel::linkActivated, this, &TFsydsz::RzURLLabel1Click);
-    connect(RzURLLabel3, &QLabel::linkActivated, this, &TFsydsz::RzURLLabel3Click);
-    connect(RzURLLabel2, &QLabel::linkActivated, this, &TFsydsz::RzURLLabel2Click);
+    connect(RzURLLabel1, &QPushButton::clicked, this, &TFsydsz::RzURLLabel1Click);
+    connect(RzURLLabel3, &QPushButton::clicked, this, &TFsydsz::RzURLLabel3Click);
+    connect(RzURLLabel2, &QPushButton::clicked, this, &TFsydsz::RzURLLabel2Click);
     connect(DBGridEh2, &QTableWidget::currentCellChanged, this, [this] { ShowStationSettings(); });
 
     ui::installFormKeys(this);

@@ -47,9 +47,9 @@ public:
     QCheckBox* chkBox = nullptr;    // 打印小票的同时打开钱箱
     QCheckBox* chkZJDY = nullptr;   // 预览后打印账单
     QPushButton* RzBitBtn5 = nullptr;   // 保存以上配置参数 (printing)
-    QLabel* RzURLLabel1 = nullptr;      // 结账单打印格式设计
-    QLabel* RzURLLabel3 = nullptr;      // 未结单打印格式设计
-    QLabel* RzURLLabel2 = nullptr;      // 处方格式设计
+    QPushButton* RzURLLabel1 = nullptr;     // 结账单打印格式设计
+    QPushButton* RzURLLabel3 = nullptr;     // 未结单打印格式设计
+    QPushButton* RzURLLabel2 = nullptr;     // 处方格式设计
     QPushButton* btnRefresh = nullptr;
     QPushButton* btnAdd = nullptr;
     QPushButton* btnEdit = nullptr;

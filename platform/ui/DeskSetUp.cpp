@@ -1,6 +1,7 @@
 #include "platform/ui/DeskSetUp.h"
 
 #include "platform/ui/DeskKeys.h"
+#include "platform/ui/EntryFit.h"
 #include "platform/ui/FocusProbe.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/GridFit.h"
@@ -57,6 +58,7 @@ void setUpDesk()
     qApp->installEventFilter(new DeskKeys(qApp));
     qApp->installEventFilter(new ScreenFit(qApp));
     installColumnFitting();
+    installEntryFitting();
     new FocusRing(qApp);
     const QString probe = qEnvironmentVariable("QUVELA_FOCUS_PROBE");
     if (!probe.isEmpty())

@@ -16,6 +16,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSpacerItem>
 #include <QStandardPaths>
 
@@ -181,6 +182,11 @@ QString chooseFile(QWidget* parent, const QString& caption, const QString& filte
     d.setIconProvider(&icons);
     d.setAcceptMode(mode);
     d.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // A name typed or proposed without a suffix takes the filter's first one: the restore's
+    // proposed "Quvela" confirmed with Enter opens "Quvela.bak".
+    const QRegularExpressionMatch suffix = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(filter);
+    if (suffix.hasMatch())
+        d.setDefaultSuffix(suffix.captured(1));
     if (!proposed.isEmpty())
         d.selectFile(QFileInfo(proposed).fileName());
     const CursorLifted normal;

@@ -169,6 +169,21 @@ void fillServerPage(kelvary::TFmain& w, const db::ConnParams& admin, const QStri
     w.RzEditDbname->setText(database);
 }
 
+// Enter pressed on the focused field until a button has the keyboard (a few steps at most):
+// the button an operator who types through the page with Enter reaches.
+QPushButton* enterToButton()
+{
+    for (int step = 0; step < 10; ++step) {
+        QWidget* f = QApplication::focusWidget();
+        if (!f)
+            return nullptr;
+        if (auto* b = qobject_cast<QPushButton*>(f))
+            return b;
+        QTest::keyClick(f, Qt::Key_Return);
+    }
+    return nullptr;
+}
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -316,6 +331,8 @@ private slots:
         ui::ScopedAnswerer ans;
         kelvary::TFmain w(dir.path());
         w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         w.RadioServer->setChecked(true);
         QTest::mouseClick(w.RzBitBtn2, Qt::LeftButton);
         QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet2);
@@ -336,7 +353,11 @@ private slots:
         QVERIFY(!db::scalar(adm, "SELECT 1 FROM pg_roles WHERE rolname=:n", {{":n", login}}).isValid());
         ans->messages.clear();
         w.RzEditLoginPass2->setText(loginPassword);
-        QTest::mouseClick(w.RzBitBtn7, Qt::LeftButton);
+        // Enter in the last option goes on to "下一步" (never back a page), and a second Enter
+        // sets up the database.
+        w.RzEditDbname->setFocus();
+        QCOMPARE(enterToButton(), w.RzBitBtn7);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY2(ans->messages.isEmpty(), qPrintable(ans->messages.join('\n')));
         QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet4);
         QCOMPARE(w.labCJ->text(), QStringLiteral("恭喜你，数据库%1创建成功！").arg(stored));
@@ -534,6 +555,8 @@ private slots:
         ui::ScopedAnswerer ans;
         kelvary::TFmain w(dir.path());
         w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         w.RadioServer->setChecked(true);
         QTest::mouseClick(w.RzBitBtn2, Qt::LeftButton);
         QTest::mouseClick(w.RzBitBtn5, Qt::LeftButton);
@@ -587,7 +610,7 @@ private slots:
     }
 
     // The window on the file path: pages in order, each with the keyboard where the operator
-    // goes on, the result page after creation and again on a second run, and Enter on it
+    // goes on (Enter through the options reaches the way on), the result page after creation and again on a second run, and Enter on it
     // finishing (never going back) and starting the updater.
     void wizardEmbeddedPath()
     {
@@ -610,7 +633,9 @@ private slots:
         QCOMPARE(w.focusWidget(), w.RzEditDbname2);
         QCOMPARE(w.RzEdit8->text(), QStringLiteral("本机"));
         QCOMPARE(w.RzEdit12->text(), dir.filePath("Quvela.db"));
-        QTest::mouseClick(w.RzBitBtn12, Qt::LeftButton);
+        // Enter through the options reaches "下一步", never "上一步"; Enter on it makes the file.
+        QCOMPARE(enterToButton(), w.RzBitBtn12);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet7);
         QCOMPARE(w.RzLabel15->text(), QStringLiteral("恭喜你，数据库Quvela创建成功！"));
         QCOMPARE(w.RzLabel16->text(), QStringLiteral("恭喜你，数据库测试连接成功！"));

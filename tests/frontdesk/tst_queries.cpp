@@ -13,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridFit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -435,6 +437,52 @@ private slots:
         QCOMPARE(lines.at(0), headers.join(QLatin1Char('\t')));
         QCOMPARE(lines.at(1), first.join(QLatin1Char('\t')));
         QVERIFY(lines.at(1).contains(QStringLiteral("2403050001")));
+    }
+
+    // The bill window as the menu opens it: the bill the keyboard moves the current row to shows
+    // its lines and payments, down, back up and down again, without a click.
+    void billWindowKeyboardShowsTheCurrentBill_data() { testdb::addEngineRows(); }
+    void billWindowKeyboardShowsTheCurrentBill()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        seed(t->con());
+        RegisterOpeners_queries();
+        ui::ScopedAnswerer ans;
+        QStringList shown;
+        QStringList faults;
+        ans->onModal = [&](QDialog* d) {
+            auto* w = qobject_cast<TFjzdtj*>(d);
+            if (!w)
+                return 0;
+            w->RzDateTimePicker1->setDate(QDate(2024, 3, 5));
+            w->RzDateTimePicker3->setDate(QDate(2024, 3, 5));
+            w->show();
+            w->activateWindow();
+            w->DBGridEh1->setFocus();
+            if (!QTest::qWaitForWindowActive(w) || !QTest::qWaitFor([w] { return w->DBGridEh1->hasFocus(); })) {
+                faults << QStringLiteral("no keyboard on the bills");
+                return 0;
+            }
+            for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+                const int row = w->DBGridEh1->currentIndex().row();
+                const QString bill = w->bills()->text(row, QStringLiteral("Zdh"));
+                if (w->shownBill() != bill
+                    || w->RzLabel10->text() != QStringLiteral("以下显示 [%1] 账单的消费明细").arg(bill))
+                    faults << QStringLiteral("row %1 (%2) shows %3").arg(row).arg(bill, w->shownBill());
+                shown << QStringLiteral("%1:%2").arg(bill).arg(w->payments()->rowCount());
+            }
+            w->hide();
+            return 0;
+        };
+        QVERIFY(OpenWindow(QStringLiteral("TFjzdtj")));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        QCOMPARE(shown.size(), 3);
+        // Two bills listed: each shows its own payments, the first again when the row comes back.
+        QCOMPARE(shown.at(0), shown.at(2));
+        QCOMPARE(QSet<QString>(shown.begin(), shown.end()),
+                 (QSet<QString>{QStringLiteral("2403050001:3"), QStringLiteral("2403050002:2")}));
     }
 
     // The top-up window runs nothing by itself and fills only the open tab.

@@ -1,5 +1,6 @@
 #include "common/TestDb.h"
 #include "system/PWxts.h"
+#include "core/Openers.h"
 #include "core/Pdm.h"
 #include "system/Pmain.h"
 #include "system/Psydsz.h"
@@ -10,9 +11,13 @@
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
 #include "platform/db/Sql.h"
+#include "platform/report/ReportDesigner.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -168,6 +173,57 @@ private slots:
         QCOMPARE(opened, (QStringList{QStringLiteral("结帐单76"), QStringLiteral("口腔处方")}));
         QCOMPARE(db::scalar(con, QStringLiteral("SELECT COUNT(*) FROM xtrz WHERE xtrz_lb='DK'")).toInt(), 2);
         QCOMPARE(db::scalar(con, QStringLiteral("SELECT COUNT(*) FROM xtrz WHERE xtrz_nr LIKE '%secret%'")).toInt(), 0);
+        Fdm = nullptr;
+    }
+
+    // The designer links of the window the menu opens are Tab stops that open by Enter, keypad
+    // Enter and Space: each asks the operator's password (typed and confirmed with Enter) and
+    // opens the designer on its template for the paper width chosen.
+    void designerLinksOpenByKeys_data() { testdb::addEngineRows(); }
+    void designerLinksOpenByKeys()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        login();
+        RegisterAllOpeners();
+        ui::ScopedAnswerer ans;
+        QStringList designed;
+        QStringList faults;
+        int prompts = 0;
+        auto keyboardOn = [&faults](QWidget* w, QWidget* field) {
+            w->show();
+            w->activateWindow();
+            field->setFocus();
+            if (!QTest::qWaitForWindowActive(w) || !QTest::qWaitFor([field] { return field->hasFocus(); }))
+                faults << w->objectName() + QStringLiteral(": no keyboard");
+        };
+        ans->onModal = [&](QDialog* d) {
+            if (auto* w = qobject_cast<TFsydsz*>(d)) {
+                w->RzPageControl1->setCurrentIndex(1);
+                w->cmbPaper->setCurrentText(QStringLiteral("80"));
+                const struct { QPushButton* link; Qt::Key key; } presses[] = {
+                    {w->RzURLLabel1, Qt::Key_Return}, {w->RzURLLabel3, Qt::Key_Space}, {w->RzURLLabel2, Qt::Key_Enter}};
+                for (const auto& p : presses) {
+                    if (!(p.link->focusPolicy() & Qt::TabFocus))
+                        faults << p.link->objectName() + QStringLiteral(": no Tab stop");
+                    keyboardOn(w, p.link);
+                    QTest::keyClick(QApplication::focusWidget(), p.key);
+                }
+                w->hide();
+            } else if (auto* prompt = qobject_cast<TFxtyzm*>(d)) {
+                ++prompts;
+                keyboardOn(prompt, prompt->RzEdit1);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);   // Admin's password is empty
+                prompt->hide();
+            } else if (auto* designer = qobject_cast<report::DesignerWindow*>(d)) {
+                designed << designer->name();
+            }
+            return d->result();
+        };
+        QVERIFY(OpenWindow(QStringLiteral("TFsydsz")));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        QCOMPARE(prompts, 3);
+        QCOMPARE(designed, (QStringList{QStringLiteral("结帐单80"), QStringLiteral("未结单80"), QStringLiteral("口腔处方")}));
         Fdm = nullptr;
     }
 
