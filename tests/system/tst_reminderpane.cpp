@@ -14,6 +14,7 @@
 #include "core/Session.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FocusProbe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -219,9 +220,10 @@ private slots:
         RegisterAllOpeners();
         QScreen* desk = QGuiApplication::screens().value(screen);
         QVERIFY(desk);
-        QStringList covered;
+        QStringList covered, shownRows, probedRows;
         int rowsSeen = 0;
         QRect note;
+        QString probedNote;
         {
             TFmain w;
             w.setScreen(desk);
@@ -240,9 +242,19 @@ private slots:
                 note = w.RemindPane->isVisible() ? w.RemindPane->frameGeometry() : QRect();
                 const auto rows = shownGridRows(d);
                 rowsSeen = rows.size();
-                for (const auto& [name, rect] : rows)
+                for (const auto& [name, rect] : rows) {
+                    shownRows << name;
                     if (rect.intersects(note))
                         covered << name;
+                }
+                // The focus probe reports the note and the same rows for the desktop smoke run.
+                for (const QString& field : ui::FocusProbe::state().split(QLatin1Char('\t'))) {
+                    if (field.startsWith(QLatin1String("noterects=")))
+                        probedNote = field.mid(10);
+                    if (field.startsWith(QLatin1String("gridrows=")))
+                        for (const QString& row : field.mid(9).split(QLatin1Char('|'), Qt::SkipEmptyParts))
+                            probedRows << row.section(QLatin1Char(':'), 0, 0).replace(QLatin1Char('#'), QLatin1String(" row "));
+                }
                 w.StopTimers();
                 d->done(0);
             });
@@ -253,6 +265,8 @@ private slots:
         QVERIFY2(desk->availableGeometry().contains(note), qPrintable(QStringLiteral("%1,%2").arg(note.x()).arg(note.y())));
         QVERIFY2(rowsSeen >= 10, qPrintable(QString::number(rowsSeen)));
         QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QStringLiteral(", "))));
+        QCOMPARE(probedNote, QStringLiteral("%1,%2,%3,%4").arg(note.x()).arg(note.y()).arg(note.width()).arg(note.height()));
+        QCOMPARE(probedRows, shownRows);
     }
 
     // The main window: a click on the pane opens "预约/提醒"; a poll that fails leaves the poll
