@@ -2,7 +2,9 @@
 // For the desktop smoke run: when QUVELA_FOCUS_PROBE names a file, the program keeps in it one
 // line about the window in front (its title, class, buttons and a message box's text), the
 // control that has the keyboard focus (a password box marked so) and the notes shown over the
-// windows, rewritten whenever that changes. Without the variable nothing runs.
+// windows, with their rectangles and, while a note shows, those of the rows the window's grids
+// show, rewritten whenever that changes. Fields are "name=value", separated by tabs; new fields
+// are added at the end. Without the variable nothing runs.
 
 #include <QObject>
 #include <QString>
