@@ -1,5 +1,6 @@
 // On a 1024x768 screen every entry box of every window keeps room for what it usually holds.
 
+#include "common/Screens.h"
 #include "common/TestDb.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -20,7 +20,6 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestEntryBoxes : public QObject {
@@ -114,14 +113,8 @@ private slots:
 // The offscreen screen of 1024x768, set before the application is made.
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir;
-    QFile config(dir.filePath(QStringLiteral("screen.json")));
-    if (!config.open(QIODevice::WriteOnly))
+    if (!testscreens::useOffscreenScreens({QSize(1024, 768)}))
         return 1;
-    config.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1024, "height": 768,
-                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
     QApplication app(argc, argv);
     TestEntryBoxes tc;
     QTEST_SET_MAIN_SOURCE_PATH
