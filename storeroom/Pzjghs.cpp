@@ -65,7 +65,8 @@ TFzjghs::TFzjghs(QWidget* parent, const QString& editCode) : QDialog(parent)
 
     const QString code = editCode.trimmed();
     if (code.isEmpty()) {
-        Ghscode_ed->setText(Suppliers::nextCode(*Fdm));
+        m_proposed = Suppliers::nextCode(*Fdm);
+        Ghscode_ed->setText(m_proposed);
     } else {
         if (const auto s = Suppliers::load(Fdm->ADOCon, code)) {
             Ghscode_ed->setText(s->Ghscode);
@@ -139,7 +140,11 @@ void TFzjghs::bc_butClick()
     s.xkzCode = xkzCode_ed->text();
     s.zlrz = zlrz_ed->text();
     s.Remark = Remark_me->toPlainText();
-    const Suppliers::Result r = Suppliers::save(Fdm->ADOCon, s, adding);
+    const Suppliers::Result r = Suppliers::save(Fdm->ADOCon, s, adding, m_proposed);
+    if (!r.proposal.isEmpty()) {
+        m_proposed = r.proposal;
+        Ghscode_ed->setText(m_proposed);
+    }
     if (!r.ok && r.field != Suppliers::Field::None) {
         ui::ShowInfo(r.message);
         (r.field == Suppliers::Field::Code ? Ghscode_ed : ghsname_ed)->setFocus();
@@ -154,7 +159,8 @@ void TFzjghs::bc_butClick()
     }
     ui::ShowInfo(r.message);
     if (adding) {
-        Ghscode_ed->setText(Suppliers::nextCode(*Fdm));
+        m_proposed = Suppliers::nextCode(*Fdm);
+        Ghscode_ed->setText(m_proposed);
         Ghscode_ed->setFocus();
     } else {
         ghsname_ed->setFocus();
