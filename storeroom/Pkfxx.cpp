@@ -91,8 +91,10 @@ void TFkfxx::Rzbitbtn1Click()
     }
     m_savedCode = dwbh_ed->text().trimmed();
     emit Saved(m_savedCode);
-    if (r.ok)
-        return; // saved: the window stays open
+    if (r.ok) {
+        m_proposed.clear(); // drawn: saved again, the code is checked as typed
+        return;             // saved: the window stays open
+    }
     ui::ShowInfo(r.message);
     if (adding) {
         m_proposed = Warehouses::nextCode(*Fdm);

@@ -153,6 +153,7 @@ void TFzjghs::bc_butClick()
     m_savedCode = Ghscode_ed->text().trimmed();
     emit Saved(m_savedCode);
     if (r.ok) {
+        m_proposed.clear(); // drawn: saved again, the code is checked as typed
         if (!adding)
             accept();
         return; // add mode stays open with the values just saved
