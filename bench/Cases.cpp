@@ -425,7 +425,7 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
         sv.totals.discount = total - dueBefore;
         sv.totals.rounding = dueBefore - due;
         sv.totals.due = due;
-        sv.points = int(due.cents() / 1000);
+        sv.points = checkout::pointsFor(due, true, 10);
         const std::unique_ptr<db::Sql> call = Checkout::serverSettleCall(con, sv);
         if (!call->exec().next())
             failed(QStringLiteral("bare checkout: no bill"));
@@ -481,7 +481,7 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
     }
     pay(method.value(0).toString(), p.method);
     pay(checkout::kCashName, p.cash);
-    const int points = int(due.cents() / 1000);
+    const qlonglong points = checkout::pointsFor(due, true, 10);
     if (points > 0 && s.exec(QStringLiteral("UPDATE Emp_jbzl SET Empjf=COALESCE(Empjf,0)+? WHERE Empid=? AND EmpKJF=?"),
                              {points, c.id, true})
                           == 1)

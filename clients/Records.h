@@ -109,12 +109,16 @@ public:
     // a price that is not a number of zero or more, a dose count that is not a positive number,
     // an item no longer in the catalogue, a stock-kept item this warehouse cannot cover when the
     // save begins ("编码" + code + "的库存不足！"). Inside the save a batch may go below zero (the
-    // last batch gives what the others lack). Any database failure rolls the whole save back ("保存失败！").
+    // last batch gives what the others lack). Any database failure rolls the whole save back ("保存失败！");
+    // a client deleted meanwhile gets no record (msgClientGone).
     SaveOutcome saveNew(const RecordDraft& draft);
 
     // Changes the texts, vital signs, flags, onset date, advice and tooth-position rows of a
     // saved record, in one transaction. Its prescription, stock and charge lines stay as saved.
     SaveOutcome saveExisting(const QString& recordId, const RecordDraft& draft);
+
+    // The refusal of a record for a client deleted at another desk meanwhile.
+    static QString msgClientGone();
 
     // Test hook: called inside the save's transaction after each step ("header", "tooth",
     // "line", "body"); a throw there rolls the save back like any failure.

@@ -148,7 +148,8 @@ void TFygzlxx::FormShow()
     staff::StaffMember m;
     if (m_code.isEmpty() || !staff::loadStaff(Fdm->ADOCon, m_code, &m)) {
         RzEdit1->setEnabled(true);
-        RzEdit1->setText(Fdm->ProposeCode(QStringLiteral("yggh"), QStringLiteral("ygzl"), QString(), QStringLiteral("000")));
+        m_proposed = staff::proposeStaffCode(*Fdm);
+        RzEdit1->setText(m_proposed);
         return;
     }
     RzEdit1->setEnabled(false);
@@ -186,7 +187,11 @@ void TFygzlxx::RzBitBtn1Click()
     m.state = RzComboBox4->currentText();
     m.note = RzMemo1->toPlainText();
 
-    const staff::Result r = staff::saveStaff(Fdm->ADOCon, m, adding, Sess().OperatorCode);
+    const staff::Result r = staff::saveStaff(Fdm->ADOCon, m, adding, Sess().OperatorCode, m_proposed);
+    if (!r.proposal.isEmpty()) {
+        m_proposed = r.proposal;
+        RzEdit1->setText(m_proposed);
+    }
     if (!r.ok) {
         QWidget* focus = r.field == staff::Field::Code ? static_cast<QWidget*>(RzEdit1)
                          : r.field == staff::Field::Name ? static_cast<QWidget*>(RzEdit2)
@@ -203,7 +208,8 @@ void TFygzlxx::RzBitBtn1Click()
         return;
     }
     // The next one: a new code; position, sex, birth date, education, pinyin and state stay.
-    RzEdit1->setText(Fdm->ProposeCode(QStringLiteral("yggh"), QStringLiteral("ygzl"), QString(), QStringLiteral("000")));
+    m_proposed = staff::proposeStaffCode(*Fdm);
+    RzEdit1->setText(m_proposed);
     RzEdit1->selectAll();
     RzEdit1->setFocus();
     {

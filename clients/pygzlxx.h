@@ -53,5 +53,6 @@ private:
     void setBirth(const QDate& d);
 
     QString m_code;
+    QString m_proposed;   // the code last proposed in the code box, drawn when saved with it
     QStringList m_positionCodes;
 };

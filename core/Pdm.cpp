@@ -87,6 +87,36 @@ QString nextFromMax(const QString& prefix, const QString& max, int width)
 // The width of LbOrder.code: a longer code is not remembered there.
 constexpr int kCounterCodeWidth = 20;
 
+// Whether `held`, a code of digits, stands at or above the code of digits `code`: longer, or as
+// long and not smaller as text.
+bool atOrAbove(const QString& held, const QString& code)
+{
+    return allDigits(held) && (held.size() > code.size() || (held.size() == code.size() && held >= code));
+}
+
+// The next code of `field` in `table` (see TFdm::NextCode), drawn (the table's counter row moved
+// to it) when `draw`, which needs the caller's transaction.
+QString nextCodeOn(const QSqlDatabase& con, const QString& field, const QString& table, const QString& prefix,
+                   const QString& pattern, bool draw)
+{
+    checkIdentifier(field);
+    checkIdentifier(table);
+    // Inside a save the table's counter row is held until the save ends, so that the next
+    // workstation reads the maximum only after this number is written (or given up). The row
+    // also remembers the highest code drawn: a code whose row was deleted since (a client, whose
+    // records, top-ups and packages stay behind) is never handed out again.
+    const QString counter = table.toLower();
+    lockorder::lockCounter(con, counter);
+    const QVariant max = maxCodeWithPrefix(con, field, table, prefix, counter);
+    const QString next = !max.isValid() ? prefix + pattern : nextFromMax(prefix, max.toString(), int(pattern.size()));
+    if (draw && next.size() <= kCounterCodeWidth)
+        db::Sql(con, QStringLiteral("UPDATE LbOrder SET code=:code WHERE lb=:lb"))
+            .bind(QStringLiteral(":code"), next)
+            .bind(QStringLiteral(":lb"), counter)
+            .exec();
+    return next;
+}
+
 } // namespace
 
 TFdm::TFdm(const QString& appDir, QObject* parent) : QObject(parent)
@@ -151,23 +181,42 @@ bool TFdm::DataModuleCreate()
 
 QString TFdm::NextCode(const QString& field, const QString& table, const QString& prefix, const QString& pattern)
 {
+    // Outside a save the code is only a proposal: nothing is drawn.
+    return nextCodeOn(ADOCon, field, table, prefix, pattern, db::transactionDepth(ADOCon) > 0);
+}
+
+QString DrawProposedCode(const QSqlDatabase& con, const QString& field, const QString& table, const QString& pattern,
+                         const QString& code)
+{
     checkIdentifier(field);
     checkIdentifier(table);
-    // Inside a save the table's counter row is held until the save ends, so that the next
-    // workstation reads the maximum only after this number is written (or given up). The row
-    // also remembers the highest code drawn: a code whose row was deleted since (a client, whose
-    // records, top-ups and packages stay behind) is never handed out again.
+    const QString c = code.trimmed();
+    if (!allDigits(c))
+        return QString(); // no code NextCode proposes: nothing to draw
     const QString counter = table.toLower();
-    lockorder::lockCounter(ADOCon, counter);
-    const QVariant max = maxCodeWithPrefix(ADOCon, field, table, prefix, counter);
-    const QString next = !max.isValid() ? prefix + pattern : nextFromMax(prefix, max.toString(), int(pattern.size()));
-    // Outside a save the code is only a proposal: nothing is drawn.
-    if (db::transactionDepth(ADOCon) > 0 && next.size() <= kCounterCodeWidth)
-        db::Sql(ADOCon, QStringLiteral("UPDATE LbOrder SET code=:code WHERE lb=:lb"))
-            .bind(QStringLiteral(":code"), next)
+    // The counter row first, as every draw: a second workstation saving its proposal waits here
+    // and then sees this one's row and draw.
+    lockorder::lockCounter(con, counter);
+    const QString held = db::scalar(con, QStringLiteral("SELECT code FROM LbOrder WHERE lb=:lb"),
+                                    {{QStringLiteral(":lb"), counter}})
+                             .toString()
+                             .trimmed();
+    const bool taken = db::scalar(con, QStringLiteral("SELECT 1 FROM %1 WHERE %2=:code").arg(table, field),
+                                  {{QStringLiteral(":code"), c}})
+                           .isValid();
+    if (taken || atOrAbove(held, c))
+        return nextCodeOn(con, field, table, QString(), pattern, false);
+    if (c.size() <= kCounterCodeWidth)
+        db::Sql(con, QStringLiteral("UPDATE LbOrder SET code=:code WHERE lb=:lb"))
+            .bind(QStringLiteral(":code"), c)
             .bind(QStringLiteral(":lb"), counter)
             .exec();
-    return next;
+    return QString();
+}
+
+QString MsgCodeDrawnMeanwhile()
+{
+    return QStringLiteral("该编号已被其他工作站使用，已换为新编号，请核对后再保存！");
 }
 
 QString TFdm::NextLineId(const QString& prefix, const QString& kind)
@@ -207,7 +256,7 @@ void RememberDrawnCode(const QSqlDatabase& con, const QString& table, const QStr
                                     {{QStringLiteral(":lb"), counter}})
                              .toString()
                              .trimmed();
-    if (allDigits(held) && (held.size() > c.size() || (held.size() == c.size() && held >= c)))
+    if (atOrAbove(held, c))
         return;
     db::Sql(con, QStringLiteral("UPDATE LbOrder SET code=:code WHERE lb=:lb"))
         .bind(QStringLiteral(":code"), c)

@@ -106,6 +106,15 @@ extern TFdm* Fdm;
 // so that NextCode never hands it out again once its row is deleted. Inside the caller's
 // transaction only.
 void RememberDrawnCode(const QSqlDatabase& con, const QString& table, const QString& code);
+// The save of a new row whose code the editor proposed (ProposeCode) and the operator kept
+// draws that code here, in the save's transaction, before it writes anything: the table's
+// counter row is locked and moved to the code. A code drawn meanwhile (another workstation saved
+// a row with it, deleted since or not, or drew past it) is not drawn again: the result is then a
+// new proposal (`pattern` as for NextCode), to be refused with MsgCodeDrawnMeanwhile(); empty
+// when the code is drawn. A code typed by hand is not this rule's: the save checks the table.
+QString DrawProposedCode(const QSqlDatabase& con, const QString& field, const QString& table, const QString& pattern,
+                         const QString& code);
+QString MsgCodeDrawnMeanwhile();
 // Deletes the row of `table` whose `field` is the code, the code remembered as drawn first
 // (RememberDrawnCode), so that NextCode never proposes it again while bills, records or
 // documents still name it. Inside the caller's transaction; returns the rows deleted.

@@ -15,7 +15,9 @@ namespace {
 
 // The server's routines of the frequent saves (db/server_routines.sql), made or replaced: not a
 // version of their own, so a database at the current version gets the program's routines
-// whether it was just made or updated. Each routine is one statement of the file.
+// whether it was just made or updated. Each routine is one statement of the file; the one of its
+// name from before goes first, so that a routine whose arguments or result changed replaces it
+// instead of standing beside it as a second form.
 void installServerRoutines(const QSqlDatabase& db)
 {
     if (!db::dialectFor(db).runsSavesAsRoutines())
@@ -25,6 +27,7 @@ void installServerRoutines(const QSqlDatabase& db)
         throw db::DbError(QStringLiteral("missing schema file server_routines.sql"), QSqlError(), false, false);
     static const QRegularExpression start(QStringLiteral("^(?=CREATE OR REPLACE FUNCTION)"),
                                           QRegularExpression::MultilineOption);
+    static const QRegularExpression name(QStringLiteral("^CREATE OR REPLACE FUNCTION ([A-Za-z0-9_]+)\\("));
     db::Transaction t(db);
     for (QString routine : QString::fromUtf8(f.readAll()).split(start)) {
         routine = routine.trimmed();
@@ -32,6 +35,10 @@ void installServerRoutines(const QSqlDatabase& db)
             continue;
         // The body ends at its last "$$"; the comments after it belong to the next routine.
         routine.truncate(routine.lastIndexOf(QLatin1String("$$")) + 2);
+        const QRegularExpressionMatch m = name.match(routine);
+        if (!m.hasMatch())
+            throw db::DbError(QStringLiteral("server_routines.sql: a routine without its name"), QSqlError(), false, false);
+        db::exec(db, QStringLiteral("DROP FUNCTION IF EXISTS %1").arg(m.captured(1)));
         db::exec(db, routine);
     }
     t.commit();

@@ -137,15 +137,16 @@ CREATE OR REPLACE FUNCTION checkout_settle(p_prefix VARCHAR, p_scratch VARCHAR, 
     p_client VARCHAR, p_khxm VARCHAR, p_walkin BOOLEAN, p_confirmed BOOLEAN, p_card NUMERIC, p_m1 NUMERIC,
     p_m2 NUMERIC, p_m3 NUMERIC, p_n1 VARCHAR, p_n2 VARCHAR, p_n3 VARCHAR, p_cash NUMERIC, p_tendered NUMERIC,
     p_total NUMERIC, p_discount NUMERIC, p_rounding NUMERIC, p_due NUMERIC, p_pinyin VARCHAR, p_users VARCHAR,
-    p_station VARCHAR, p_doctor VARCHAR, p_points INTEGER, p_kind VARCHAR, p_cardname VARCHAR, p_cashname VARCHAR,
+    p_station VARCHAR, p_doctor VARCHAR, p_points BIGINT, p_kind VARCHAR, p_cardname VARCHAR, p_cashname VARCHAR,
     p_reason VARCHAR, p_logkind VARCHAR, p_logformat VARCHAR)
-RETURNS TABLE(bill_no VARCHAR, bill_time TIMESTAMP, balance NUMERIC, earns_points BOOLEAN, points_booked INTEGER)
+RETURNS TABLE(bill_no VARCHAR, bill_time TIMESTAMP, balance NUMERIC, earns_points BOOLEAN, points_booked BIGINT)
 LANGUAGE plpgsql AS $$
 DECLARE
     v_len INTEGER := LENGTH(p_prefix);
     v_max VARCHAR;
     v_next VARCHAR;
     v_found BOOLEAN;
+    v_points NUMERIC;
     v_ids VARCHAR[];
     v_copied VARCHAR[];
     v_rows INTEGER;
@@ -186,7 +187,8 @@ BEGIN
     bill_time := LOCALTIMESTAMP(0);
     -- The client's row, held for the rest of the bill (level 2).
     IF NOT p_walkin THEN
-        SELECT COALESCE(Empje,0), COALESCE(EmpKJF, FALSE), TRUE INTO balance, earns_points, v_found
+        SELECT COALESCE(Empje,0), COALESCE(EmpKJF, FALSE), COALESCE(Empjf,0), TRUE
+            INTO balance, earns_points, v_points, v_found
             FROM Emp_jbzl WHERE Empid=p_client FOR UPDATE;
         IF v_found IS NULL THEN
             RAISE EXCEPTION USING ERRCODE='QV001', MESSAGE='refused:no_client:';
@@ -194,6 +196,13 @@ BEGIN
         -- A balance beyond the largest amount (Money::kMaxCents) is no amount to compare or debit.
         IF ABS(balance) > 9999999999999.99 THEN
             RAISE EXCEPTION USING ERRCODE='QV001', MESSAGE='refused:balance_range:';
+        END IF;
+        -- Nor is a balance or points total the bill would take beyond it (rangeRefusal).
+        IF ABS(balance - p_card) > 9999999999999.99 THEN
+            RAISE EXCEPTION USING ERRCODE='QV001', MESSAGE='refused:card_range:';
+        END IF;
+        IF earns_points AND p_points <> 0 AND ABS(v_points + p_points) > 9999999999999.99 THEN
+            RAISE EXCEPTION USING ERRCODE='QV001', MESSAGE='refused:points_range:';
         END IF;
         IF p_card > balance AND p_card > 0 AND NOT p_confirmed THEN
             RAISE EXCEPTION USING ERRCODE='QV001', MESSAGE='refused:overdraft:' || balance::TEXT;

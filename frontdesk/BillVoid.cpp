@@ -103,6 +103,7 @@ QString msgVoidFailed() { return QStringLiteral("撤销失败！"); }
 QString msgAlreadyVoided() { return QStringLiteral("该账单已经撤销,不能重复撤销！"); }
 QString msgHandedOver() { return QStringLiteral("该账单已经交班,不能撤销！"); }
 QString msgNoSuchBill() { return QStringLiteral("账单不存在！"); }
+QString msgBalanceOutOfRange() { return QStringLiteral("撤销后卡内余额超出允许范围,撤销失败！"); }
 
 BillVoid::BillVoid(TFdm& dm, const Session& session)
     : m_dm(dm), m_con(dm.ADOCon), m_operator(session.OperatorCode.trimmed()), m_station(session.StationCode.trimmed()),
@@ -175,6 +176,18 @@ BillVoid::Outcome BillVoid::voidBill(const QString& billNo)
             .bind(QStringLiteral(":z2"), z)
             .bind(QStringLiteral(":mc2"), checkout::kCardName)
             .exec();
+        // A balance the refund takes beyond the largest amount is never booked, as a top-up
+        // refuses one: the rows are this void's, held since the statement above.
+        {
+            db::Sql beyond(m_con, QStringLiteral("SELECT 1 FROM Emp_jbzl WHERE Empid IN (SELECT Fkkhbh FROM Fkmx"
+                                                 " WHERE fkZdh=:z AND fkmc=:mc) AND ABS(COALESCE(Empje,0))>:max"));
+            beyond.bind(QStringLiteral(":z"), z)
+                .bind(QStringLiteral(":mc"), checkout::kCardName)
+                .bind(QStringLiteral(":max"), Money::fromCents(Money::kMaxCents))
+                .exec();
+            if (beyond.next())
+                throw Refusal{msgBalanceOutOfRange()};
+        }
 
         // Count-package uses back: the operator's work rows hold the bill's "计次" quantities per
         // item and client, and each goes back onto the package row the checkout debited (the

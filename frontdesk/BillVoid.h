@@ -61,6 +61,7 @@ QString msgVoidFailed();        // "撤销失败！"
 QString msgAlreadyVoided();     // the bill carries a void already
 QString msgHandedOver();        // the bill's shift is handed over
 QString msgNoSuchBill();
+QString msgBalanceOutOfRange(); // the card refund would take the client's balance beyond the largest amount
 
 class BillVoid {
 public:

@@ -55,9 +55,6 @@ QStringList handlerCodes(const QSqlDatabase& con)
 
 namespace {
 
-// The greatest amount NUMERIC(18,2) holds.
-constexpr std::int64_t kMaxCents = 9'999'999'999'999'999LL;
-
 SaveResult refuse(const QString& message, Field field)
 {
     SaveResult r;
@@ -74,8 +71,9 @@ SaveResult check(const EntryInput& in)
         return refuse(in.expense ? QStringLiteral("费用项目不能为空！") : QStringLiteral("收入项目不能为空！"),
                       Field::Item);
     bool ok = false;
+    // Anything beyond the largest amount is no amount (Money::fromString).
     const Money amount = Money::fromString(in.amountText, &ok);
-    if (!ok || amount.cents() < 0 || amount.cents() > kMaxCents)
+    if (!ok || amount.cents() < 0)
         return refuse(QStringLiteral("非法的金额！"), Field::Amount);
     if (in.handler.trimmed().isEmpty())
         return refuse(QStringLiteral("经手人不能为空！"), Field::Handler);

@@ -77,12 +77,12 @@ Rounded roundDue(Money due, const sysparams::Rounding& r)
     return {amount, fixed(amount, step == 10 ? 1 : 0)};
 }
 
-int pointsFor(Money due, bool pointsOn, int pointsRate)
+std::int64_t pointsFor(Money due, bool pointsOn, int pointsRate)
 {
     if (!pointsOn || pointsRate <= 0)
         return 0;
     // Truncated toward zero, in whole cents.
-    return int(due.cents() / (std::int64_t(pointsRate) * 100));
+    return due.cents() / (std::int64_t(pointsRate) * 100);
 }
 
 QStringList methodSlots(const QSqlDatabase& con)
@@ -133,19 +133,36 @@ struct ClientRow {
     Money balance;
     bool balanceIsAmount = true; // false: the balance lies beyond the largest amount (read as 0)
     bool earnsPoints = false;
+    Money points;                // Empjf, the points held
+    bool pointsIsAmount = true;  // false: the points lie beyond the largest amount (read as 0)
 };
+
+// Why the bill cannot be booked on the client's row (empty: it can): the card's share would take
+// the balance, or the bill's points the client's points, beyond the largest amount, which no
+// later checkout could then read. Twin: the card_range and points_range refusals of
+// checkout_settle (db/server_routines.sql).
+QString rangeRefusal(const ClientRow& c, Money card, std::int64_t points)
+{
+    if (!(c.balance - card).isAmount())
+        return Checkout::msgCardBeyondRange();
+    // Whole points no larger than the due in cents: as cents, they fit.
+    if (c.earnsPoints && points != 0 && (!c.pointsIsAmount || !(c.points + Money::fromCents(points * 100)).isAmount()))
+        return Checkout::msgPointsBeyondRange();
+    return QString();
+}
 
 // With `hold` (inside the settlement) the client's row stays locked until the bill is written.
 ClientRow readClient(const QSqlDatabase& con, const QString& clientId, bool hold = false)
 {
     ClientRow c;
-    db::Sql q(con, QStringLiteral("SELECT Empje, EmpKJF FROM Emp_jbzl WHERE Empid=:id")
+    db::Sql q(con, QStringLiteral("SELECT Empje, EmpKJF, Empjf FROM Emp_jbzl WHERE Empid=:id")
                        + (hold ? db::forUpdate(con) : QString()));
     q.bind(QStringLiteral(":id"), clientId).exec();
     if (q.next()) {
         c.found = true;
         c.balance = Money::fromVariant(q.value(QStringLiteral("Empje")), &c.balanceIsAmount);
         c.earnsPoints = q.toBool(QStringLiteral("EmpKJF"));
+        c.points = Money::fromVariant(q.value(QStringLiteral("Empjf")), &c.pointsIsAmount);
     }
     return c;
 }
@@ -419,6 +436,11 @@ Checkout::Outcome Checkout::validate(const CheckoutPayments& p) const
             o.message = msgBalanceOutOfRange();
             return o;
         }
+        if (const QString refusal = rangeRefusal(c, p.card, billPoints()); !refusal.isEmpty()) {
+            o.status = Outcome::Refused;
+            o.message = refusal;
+            return o;
+        }
         o.balance = c.balance;
         if (p.card > c.balance && p.card > Money()) {
             o.status = Outcome::NeedsOverdraftConfirm;
@@ -441,6 +463,10 @@ Checkout::Outcome Checkout::validate(const CheckoutPayments& p) const
         throw billFailed(Checkout::msgLinesChanged());
     if (reason == QLatin1String("balance_range"))
         throw billFailed(Checkout::msgBalanceOutOfRange());
+    if (reason == QLatin1String("card_range"))
+        throw Refusal(Checkout::msgCardBeyondRange());
+    if (reason == QLatin1String("points_range"))
+        throw Refusal(Checkout::msgPointsBeyondRange());
     throw billFailed(Checkout::msgFailed());
 }
 
@@ -461,8 +487,8 @@ void Checkout::drawBill(Bill& bill, const QString& prefix)
 // taken: a record void of this client (which holds the same row) is either done, and its lines
 // are gone, or waits and then finds them settled (db/LockOrder.h, level 2). Twin: the client's
 // row held in checkout_settle (db/server_routines.sql), its refusals raised as no_client,
-// balance_range and overdraft; a change here is a change there.
-void Checkout::holdClient(Bill& bill, const CheckoutPayments& p, bool overdraftConfirmed)
+// balance_range, card_range, points_range and overdraft; a change here is a change there.
+void Checkout::holdClient(Bill& bill, const CheckoutPayments& p, bool overdraftConfirmed, std::int64_t points)
 {
     const ClientRow client = readClient(m_con, m_clientId, true);
     if (!client.found)
@@ -472,6 +498,8 @@ void Checkout::holdClient(Bill& bill, const CheckoutPayments& p, bool overdraftC
         throw billFailed(msgBalanceOutOfRange());
     bill.balance = client.balance;
     bill.earnsPoints = client.earnsPoints;
+    if (const QString refusal = rangeRefusal(client, p.card, points); !refusal.isEmpty())
+        throw Refusal(refusal);
     if (p.card > client.balance && p.card > Money() && !overdraftConfirmed)
         throw overdraftQuestion();
 }
@@ -635,19 +663,19 @@ void Checkout::takePayments(const Bill& bill, const CheckoutPayments& p)
 
 // Books the bill's points for a client who earns them; returns the points booked. Twin: the
 // points' step at the end of checkout_settle (db/server_routines.sql).
-int Checkout::bookPoints(const Bill& bill, int points)
+std::int64_t Checkout::bookPoints(const Bill& bill, std::int64_t points)
 {
     if (points == 0 || !bill.earnsPoints)
         return 0;
     db::Sql upd(m_con, QStringLiteral("UPDATE Emp_jbzl SET Empjf=ROUND(COALESCE(Empjf,0)+:aa,2) WHERE Empid=:id AND EmpKJF=:ab"));
-    upd.bind(QStringLiteral(":aa"), points).bind(QStringLiteral(":id"), m_clientId).bind(QStringLiteral(":ab"), true).exec();
+    upd.bind(QStringLiteral(":aa"), qlonglong(points)).bind(QStringLiteral(":id"), m_clientId).bind(QStringLiteral(":ab"), true).exec();
     if (upd.rowsAffected() != 1)
         return 0;
     db::Sql(m_con, QStringLiteral("INSERT INTO jfmx(jfzdh,Hyid,zdjf,Users,jfsj,jfsyd,jfbm,jfrj,jfjb,Jfjbbc)"
                                   " VALUES(:jfzdh,:Hyid,:zdjf,:Users,:jfsj,:jfsyd,:jfbm,:jfrj,:jfjb,:Jfjbbc)"))
         .bind(QStringLiteral(":jfzdh"), bill.no)
         .bind(QStringLiteral(":Hyid"), m_clientId)
-        .bind(QStringLiteral(":zdjf"), points)
+        .bind(QStringLiteral(":zdjf"), qlonglong(points))
         .bind(QStringLiteral(":Users"), m_operator)
         .bind(QStringLiteral(":jfsj"), bill.time)
         .bind(QStringLiteral(":jfsyd"), m_station)
@@ -697,7 +725,7 @@ std::unique_ptr<db::Sql> Checkout::serverSettleCall(const QSqlDatabase& con, con
         .bind(QStringLiteral(":users"), v.operatorCode)
         .bind(QStringLiteral(":station"), v.station)
         .bind(QStringLiteral(":doctor"), v.doctorLabel)
-        .bind(QStringLiteral(":points"), v.points)
+        .bind(QStringLiteral(":points"), qlonglong(v.points))
         .bind(QStringLiteral(":kind"), chargeline::kCount)
         .bind(QStringLiteral(":cardname"), checkout::kCardName)
         .bind(QStringLiteral(":cashname"), checkout::kCashName)
@@ -707,8 +735,8 @@ std::unique_ptr<db::Sql> Checkout::serverSettleCall(const QSqlDatabase& con, con
     return call;
 }
 
-int Checkout::settleOnServer(Bill& bill, const QString& prefix, const CheckoutPayments& p, bool overdraftConfirmed,
-                             int points)
+std::int64_t Checkout::settleOnServer(Bill& bill, const QString& prefix, const CheckoutPayments& p,
+                                      bool overdraftConfirmed, std::int64_t points)
 {
     SettleValues v;
     v.prefix = prefix;
@@ -741,7 +769,12 @@ int Checkout::settleOnServer(Bill& bill, const QString& prefix, const CheckoutPa
     bill.time = call.dateTime(QStringLiteral("bill_time"));
     bill.balance = call.money(QStringLiteral("balance"));
     bill.earnsPoints = call.toBool(QStringLiteral("earns_points"));
-    return call.toInt(QStringLiteral("points_booked"));
+    return call.value(QStringLiteral("points_booked")).toLongLong();
+}
+
+std::int64_t Checkout::billPoints() const
+{
+    return isWalkIn() ? 0 : checkout::pointsFor(m_totals.due, m_pointsOn, m_pointsRate);
 }
 
 Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConfirmed)
@@ -764,10 +797,10 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
     const QString prefix = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
     const Money change = p.tendered - p.cash;
     // Points, for a client who earns them.
-    const int points = isWalkIn() ? 0 : checkout::pointsFor(m_totals.due, m_pointsOn, m_pointsRate);
+    const std::int64_t points = billPoints();
     const QString pinyin = PinyinCode(m_clientName, 2, 255);
     Bill bill;
-    int booked = 0;
+    std::int64_t booked = 0;
 
     // On the server the settlement is one call of its routine, a transaction by itself.
     const auto save = onServer ? dbfailure::transactStatement : dbfailure::transact;
@@ -780,7 +813,7 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
         }
         drawBill(bill, prefix);
         if (!isWalkIn())
-            holdClient(bill, p, overdraftConfirmed);
+            holdClient(bill, p, overdraftConfirmed, points);
         moveLines(bill);
         takeUses();
         writeBill(bill, p);
@@ -832,3 +865,5 @@ QString Checkout::msgBadAmount() { return QStringLiteral("付款金额不能为�
 QString Checkout::msgNoLines() { return QStringLiteral("没有发现有结账的信息！"); }
 QString Checkout::msgAmountTooLarge() { return QStringLiteral("账单金额超出允许范围，不能结账！"); }
 QString Checkout::msgBalanceOutOfRange() { return msgFailed() + QStringLiteral("\n客户储值卡余额超出允许范围。"); }
+QString Checkout::msgCardBeyondRange() { return msgFailed() + QStringLiteral("\n刷卡后客户储值卡余额超出允许范围。"); }
+QString Checkout::msgPointsBeyondRange() { return msgFailed() + QStringLiteral("\n结账后客户积分超出允许范围。"); }

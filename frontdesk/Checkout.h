@@ -51,8 +51,8 @@ struct Rounded {
 Rounded roundDue(Money due, const sysparams::Rounding& r);
 
 // Points a bill earns: the amount due divided by the money per point, truncated; 0 when points
-// are off or the rate is not positive.
-int pointsFor(Money due, bool pointsOn, int pointsRate);
+// are off or the rate is not positive. Whole points of any amount: never more than the due.
+std::int64_t pointsFor(Money due, bool pointsOn, int pointsRate);
 
 // Names of the configurable payment slots: the first three methods in use that are not system
 // defaults, by their order; always three entries, empty for a slot no method fills.
@@ -89,7 +89,7 @@ public:
         Field field = Field::None;
         QString billNo;
         QDateTime billTime;
-        int points = 0;       // points booked (0 when none)
+        std::int64_t points = 0; // points booked (0 when none)
         Money change;         // tendered - cash
         Money balance;        // the card balance read
         // What the bill booked, for its receipt (when ok).
@@ -138,7 +138,7 @@ public:
         CheckoutPayments payments;
         QStringList methods;       // names of payment methods 1-3
         CheckoutTotals totals;
-        int points = 0;
+        std::int64_t points = 0;
     };
     // A settlement on the server engine is one call of its routine: the call settle() makes,
     // its values bound, not yet run.
@@ -163,6 +163,8 @@ public:
     static QString msgNoLines();          // "没有发现有结账的信息！"
     static QString msgAmountTooLarge();   // the bill sums past the largest amount
     static QString msgBalanceOutOfRange(); // "结账失败！" and why: the client's balance is no amount
+    static QString msgCardBeyondRange();   // "结账失败！" and why: the card payment would take the balance out of range
+    static QString msgPointsBeyondRange(); // "结账失败！" and why: the bill's points would take the client's out of range
 
 private:
     // What the settlement's steps learn and pass on: the bill's number and time, the client's
@@ -180,15 +182,17 @@ private:
     void writePrices(const QList<std::pair<QString, levels::Priced>>& priced);
     // The steps of settle(), in their order, inside its transaction.
     void drawBill(Bill& bill, const QString& prefix);
-    void holdClient(Bill& bill, const CheckoutPayments& p, bool overdraftConfirmed);
+    void holdClient(Bill& bill, const CheckoutPayments& p, bool overdraftConfirmed, std::int64_t points);
     void moveLines(const Bill& bill);
     void takeUses();
     void writeBill(const Bill& bill, const CheckoutPayments& p);
     void takePayments(const Bill& bill, const CheckoutPayments& p);
-    int bookPoints(const Bill& bill, int points);
+    std::int64_t bookPoints(const Bill& bill, std::int64_t points);
     // All of them as one call of the server's routine; returns the points booked.
-    int settleOnServer(Bill& bill, const QString& prefix, const CheckoutPayments& p, bool overdraftConfirmed,
-                       int points);
+    std::int64_t settleOnServer(Bill& bill, const QString& prefix, const CheckoutPayments& p, bool overdraftConfirmed,
+                                std::int64_t points);
+    // The points the bill earns the client (pointsFor by the session's parameters; none for a walk-in).
+    std::int64_t billPoints() const;
 
     TFdm& m_dm;
     QSqlDatabase m_con;

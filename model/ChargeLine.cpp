@@ -104,12 +104,12 @@ int settledToScratch(const QSqlDatabase& con, const QString& scratch, const QStr
                      {{QStringLiteral(":zdh"), billNo}});
 }
 
-HeldClient holdClient(const QSqlDatabase& con, const QString& clientId)
+HeldClient holdClient(const QSqlDatabase& con, const QString& clientId, const QString& clientGone)
 {
     const QString id = clientId.trimmed();
     lockorder::lockCounter(con, kLineCounter);
     if (id != kWalkInId && !lockorder::lockClient(con, id, lockorder::ClientHold::Existing))
-        throw dbfailure::Refusal(ChargeLines::msgNoClient());
+        throw dbfailure::Refusal(clientGone.isEmpty() ? ChargeLines::msgNoClient() : clientGone);
     return HeldClient(id);
 }
 

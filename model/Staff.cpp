@@ -12,6 +12,8 @@ namespace staff {
 
 namespace {
 
+const QString kCodePattern = QStringLiteral("000");
+
 Result refuse(const QString& message, Field field = Field::None)
 {
     Result r;
@@ -188,7 +190,13 @@ bool loadStaff(const QSqlDatabase& con, const QString& code, StaffMember* out)
 
 QString namePinyin(const QString& name) { return PinyinCode(name, 1, 255); }
 
-Result saveStaff(const QSqlDatabase& con, const StaffMember& m, bool adding, const QString& operatorCode)
+QString proposeStaffCode(TFdm& dm)
+{
+    return dm.ProposeCode(QStringLiteral("yggh"), QStringLiteral("ygzl"), QString(), kCodePattern);
+}
+
+Result saveStaff(const QSqlDatabase& con, const StaffMember& m, bool adding, const QString& operatorCode,
+                 const QString& proposed)
 {
     const QString code = m.code.trimmed();
     if (code.isEmpty())
@@ -200,7 +208,13 @@ Result saveStaff(const QSqlDatabase& con, const StaffMember& m, bool adding, con
     const QString taken = QStringLiteral("员工工号已存在！");
     // Another workstation saving the same code in between: the unique key refuses the row and
     // the second round finds the code taken.
+    QString proposal;
     const auto refused = dbfailure::transact("staff save", QStringLiteral("保存失败！"), con, [&] {
+        if (adding && code == proposed.trimmed()) {
+            proposal = DrawProposedCode(con, QStringLiteral("yggh"), QStringLiteral("ygzl"), kCodePattern, code);
+            if (!proposal.isEmpty())
+                throw dbfailure::Refusal{MsgCodeDrawnMeanwhile(), Field::Code};
+        }
         if (adding && exists(con, QStringLiteral("SELECT 1 FROM ygzl WHERE yggh=:g"), {{QStringLiteral(":g"), code}}))
             throw dbfailure::Refusal{taken, Field::Code};
         const QDateTime now = serverNow(con);
@@ -233,8 +247,11 @@ Result saveStaff(const QSqlDatabase& con, const StaffMember& m, bool adding, con
         if (!adding && q.rowsAffected() == 0)
             throw dbfailure::Refusal{QStringLiteral("保存失败！")};   // the row is gone meanwhile
     });
-    if (refused)
-        return refuse(refused->message, refused->fieldAs<Field>());
+    if (refused) {
+        Result r = refuse(refused->message, refused->fieldAs<Field>());
+        r.proposal = proposal;
+        return r;
+    }
     return done(code);
 }
 

@@ -12,6 +12,8 @@
 
 class QSqlQueryModel;
 
+class TFdm;
+
 namespace staff {
 
 // The tree's root: shown in the window only, never a row of Zwjb.
@@ -29,6 +31,7 @@ struct Result {
     QString message;        // empty when nothing needs saying
     Field field = Field::None;
     QString code;           // the code made or saved
+    QString proposal;       // a new code for the box when the proposed one was drawn meanwhile
 };
 
 // ---- position tree ----
@@ -87,7 +90,12 @@ QString namePinyin(const QString& name);
 // Saves a staff member: adding inserts (code not taken), otherwise the row of m.code is updated.
 // Code, name and position are required; all texts are stored trimmed. The operator and the
 // server's clock go to zjr/zjsj on insert, xgr/xgsj on change. A failure says "保存失败！".
-Result saveStaff(const QSqlDatabase& con, const StaffMember& m, bool adding, const QString& operatorCode);
+// `proposed`: the code the editor proposed (proposeStaffCode), drawn when the staff member is
+// added with it (DrawProposedCode).
+Result saveStaff(const QSqlDatabase& con, const StaffMember& m, bool adding, const QString& operatorCode,
+                 const QString& proposed = QString());
+// The code the editor proposes for a new staff member: a deleted one's code is never proposed again.
+QString proposeStaffCode(TFdm& dm);
 // Deletes a staff member in one transaction; "删除失败！" when the delete failed.
 Result deleteStaff(const QSqlDatabase& con, const QString& code);
 

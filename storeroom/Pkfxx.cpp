@@ -46,7 +46,8 @@ TFkfxx::TFkfxx(QWidget* parent, const QString& editCode) : QDialog(parent)
     connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
     if (editCode.trimmed().isEmpty()) {
-        dwbh_ed->setText(Warehouses::nextCode(*Fdm));
+        m_proposed = Warehouses::nextCode(*Fdm);
+        dwbh_ed->setText(m_proposed);
     } else {
         dwbh_ed->setText(editCode.trimmed());
         dwmc_ed->setText(Warehouses::name(Fdm->ADOCon, editCode.trimmed()));
@@ -78,7 +79,11 @@ void TFkfxx::Rzbitbtn1Click()
 {
     const bool adding = IsAdding();
     const Warehouses::Result r =
-        Warehouses::save(Fdm->ADOCon, Warehouse{dwbh_ed->text(), dwmc_ed->text()}, adding);
+        Warehouses::save(Fdm->ADOCon, Warehouse{dwbh_ed->text(), dwmc_ed->text()}, adding, m_proposed);
+    if (!r.proposal.isEmpty()) {
+        m_proposed = r.proposal;
+        dwbh_ed->setText(m_proposed);
+    }
     if (!r.ok && r.field != Warehouses::Field::None) {
         ui::ShowInfo(r.message);
         (r.field == Warehouses::Field::Code ? dwbh_ed : dwmc_ed)->setFocus();
@@ -86,11 +91,14 @@ void TFkfxx::Rzbitbtn1Click()
     }
     m_savedCode = dwbh_ed->text().trimmed();
     emit Saved(m_savedCode);
-    if (r.ok)
-        return; // saved: the window stays open
+    if (r.ok) {
+        m_proposed.clear(); // drawn: saved again, the code is checked as typed
+        return;             // saved: the window stays open
+    }
     ui::ShowInfo(r.message);
     if (adding) {
-        dwbh_ed->setText(Warehouses::nextCode(*Fdm));
+        m_proposed = Warehouses::nextCode(*Fdm);
+        dwbh_ed->setText(m_proposed);
         dwbh_ed->setFocus();
     } else {
         accept();

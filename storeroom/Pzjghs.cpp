@@ -65,7 +65,8 @@ TFzjghs::TFzjghs(QWidget* parent, const QString& editCode) : QDialog(parent)
 
     const QString code = editCode.trimmed();
     if (code.isEmpty()) {
-        Ghscode_ed->setText(Suppliers::nextCode(*Fdm));
+        m_proposed = Suppliers::nextCode(*Fdm);
+        Ghscode_ed->setText(m_proposed);
     } else {
         if (const auto s = Suppliers::load(Fdm->ADOCon, code)) {
             Ghscode_ed->setText(s->Ghscode);
@@ -139,7 +140,11 @@ void TFzjghs::bc_butClick()
     s.xkzCode = xkzCode_ed->text();
     s.zlrz = zlrz_ed->text();
     s.Remark = Remark_me->toPlainText();
-    const Suppliers::Result r = Suppliers::save(Fdm->ADOCon, s, adding);
+    const Suppliers::Result r = Suppliers::save(Fdm->ADOCon, s, adding, m_proposed);
+    if (!r.proposal.isEmpty()) {
+        m_proposed = r.proposal;
+        Ghscode_ed->setText(m_proposed);
+    }
     if (!r.ok && r.field != Suppliers::Field::None) {
         ui::ShowInfo(r.message);
         (r.field == Suppliers::Field::Code ? Ghscode_ed : ghsname_ed)->setFocus();
@@ -148,13 +153,15 @@ void TFzjghs::bc_butClick()
     m_savedCode = Ghscode_ed->text().trimmed();
     emit Saved(m_savedCode);
     if (r.ok) {
+        m_proposed.clear(); // drawn: saved again, the code is checked as typed
         if (!adding)
             accept();
         return; // add mode stays open with the values just saved
     }
     ui::ShowInfo(r.message);
     if (adding) {
-        Ghscode_ed->setText(Suppliers::nextCode(*Fdm));
+        m_proposed = Suppliers::nextCode(*Fdm);
+        Ghscode_ed->setText(m_proposed);
         Ghscode_ed->setFocus();
     } else {
         ghsname_ed->setFocus();

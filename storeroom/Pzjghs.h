@@ -48,4 +48,5 @@ protected:
 
 private:
     QString m_savedCode;
+    QString m_proposed;   // the code last proposed in the code box, drawn when saved with it
 };

@@ -7,11 +7,15 @@
 
 #include <QStringList>
 
+namespace {
+const QString kCodePattern = QStringLiteral("000");
+} // namespace
+
 QString Suppliers::nextCode(TFdm& dm)
 {
     // As client and staff codes: a deleted supplier's code is never proposed again, so that the
     // receipts naming it never pass to a new supplier.
-    return dm.ProposeCode(QStringLiteral("Ghscode"), QStringLiteral("ghs"), QString(), QStringLiteral("000"));
+    return dm.ProposeCode(QStringLiteral("Ghscode"), QStringLiteral("ghs"), QString(), kCodePattern);
 }
 
 std::optional<Supplier> Suppliers::load(const QSqlDatabase& con, const QString& code)
@@ -38,7 +42,7 @@ std::optional<Supplier> Suppliers::load(const QSqlDatabase& con, const QString& 
     return s;
 }
 
-Suppliers::Result Suppliers::save(const QSqlDatabase& con, const Supplier& s, bool adding)
+Suppliers::Result Suppliers::save(const QSqlDatabase& con, const Supplier& s, bool adding, const QString& proposed)
 {
     Result r;
     const QString code = s.Ghscode.trimmed();
@@ -61,6 +65,11 @@ Suppliers::Result Suppliers::save(const QSqlDatabase& con, const Supplier& s, bo
                          "zlrz=:zlrz,status=:status WHERE Ghscode=:Ghscode");
     // A savepoint when the caller has a transaction open.
     const auto refused = dbfailure::transact("supplier save", QStringLiteral("保存失败！"), con, [&] {
+        if (adding && code == proposed.trimmed()) {
+            r.proposal = DrawProposedCode(con, QStringLiteral("Ghscode"), QStringLiteral("ghs"), kCodePattern, code);
+            if (!r.proposal.isEmpty())
+                throw dbfailure::Refusal{MsgCodeDrawnMeanwhile(), Field::Code};
+        }
         db::Sql q(con, sql);
         q.bind(QStringLiteral(":Ghscode"), code)
             .bind(QStringLiteral(":ghsname"), s.ghsname)
@@ -83,6 +92,7 @@ Suppliers::Result Suppliers::save(const QSqlDatabase& con, const Supplier& s, bo
     });
     if (refused) {
         r.message = refused->message;
+        r.field = refused->fieldAs<Field>();
         return r;
     }
     r.ok = true;

@@ -33,6 +33,7 @@ public:
         bool ok = false;
         QString message;          // refusal or failure text; empty on success
         Field field = Field::None;
+        QString proposal;         // a new code for the box when the proposed one was drawn meanwhile
     };
 
     // Greatest code plus one as three digits ("000" for the first), a deleted supplier's code
@@ -42,8 +43,9 @@ public:
 
     // Adds (adding = true) or changes a supplier; the pinyin initials of the name are written
     // with it. The code is stored trimmed, the other texts as typed. A code already taken gives
-    // "保存失败！".
-    static Result save(const QSqlDatabase& con, const Supplier& s, bool adding);
+    // "保存失败！". `proposed`: the code the editor proposed (nextCode), drawn when the supplier
+    // is added with it (DrawProposedCode).
+    static Result save(const QSqlDatabase& con, const Supplier& s, bool adding, const QString& proposed = QString());
     // Deletes the supplier, its code kept from being proposed again; throws db::DbError on failure.
     static void remove(const QSqlDatabase& con, const QString& code);
 

@@ -13,13 +13,16 @@ bool exists(const QSqlDatabase& con, const QString& sql, const QString& value)
     return q.next();
 }
 
+
+const QString kCodePattern = QStringLiteral("000");
+
 } // namespace
 
 QString Warehouses::nextCode(TFdm& dm)
 {
     // As client and staff codes: a deleted warehouse's code is never proposed again, so that its
     // batches and documents never pass to a new warehouse.
-    return dm.ProposeCode(QStringLiteral("code"), QStringLiteral("base"), QString(), QStringLiteral("000"));
+    return dm.ProposeCode(QStringLiteral("code"), QStringLiteral("base"), QString(), kCodePattern);
 }
 
 QList<Warehouse> Warehouses::all(const QSqlDatabase& con)
@@ -39,7 +42,7 @@ QString Warehouses::name(const QSqlDatabase& con, const QString& code)
         .trimmed();
 }
 
-Warehouses::Result Warehouses::save(const QSqlDatabase& con, const Warehouse& w, bool adding)
+Warehouses::Result Warehouses::save(const QSqlDatabase& con, const Warehouse& w, bool adding, const QString& proposed)
 {
     Result r;
     const QString code = w.code.trimmed();
@@ -56,6 +59,11 @@ Warehouses::Result Warehouses::save(const QSqlDatabase& con, const Warehouse& w,
     }
     // A savepoint when the caller has a transaction open.
     const auto refused = dbfailure::transact("warehouse save", QStringLiteral("保存失败！"), con, [&] {
+        if (adding && code == proposed.trimmed()) {
+            r.proposal = DrawProposedCode(con, QStringLiteral("code"), QStringLiteral("base"), kCodePattern, code);
+            if (!r.proposal.isEmpty())
+                throw dbfailure::Refusal{MsgCodeDrawnMeanwhile(), Field::Code};
+        }
         if (adding) {
             if (exists(con, QStringLiteral("SELECT 1 FROM base WHERE code=:v"), code))
                 throw dbfailure::Refusal{QStringLiteral("编号已经存在！"), Field::Code};

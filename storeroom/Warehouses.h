@@ -22,6 +22,7 @@ public:
         bool ok = false;
         QString message;          // refusal or failure text; empty on success
         Field field = Field::None;
+        QString proposal;         // a new code for the box when the proposed one was drawn meanwhile
     };
 
     // Greatest code plus one as three digits ("000" for the first), a deleted warehouse's code
@@ -31,8 +32,10 @@ public:
     static QString name(const QSqlDatabase& con, const QString& code);
 
     // Adds (adding = true: the code and the name must both be new) or renames a warehouse.
-    // The checks' messages and "保存失败！" come back in the result.
-    static Result save(const QSqlDatabase& con, const Warehouse& w, bool adding);
+    // The checks' messages and "保存失败！" come back in the result. `proposed`: the code the
+    // editor proposed (nextCode), drawn when the warehouse is added with it (DrawProposedCode).
+    static Result save(const QSqlDatabase& con, const Warehouse& w, bool adding,
+                       const QString& proposed = QString());
 
     // Why the warehouse cannot be deleted (empty: it can): the default one, or one with a batch
     // that does not stand at zero (below zero too).

@@ -31,6 +31,8 @@ public:
     // The "0.00" format: always two decimals, a leading minus for negative amounts.
     QString toString() const;
     bool isZero() const { return m_cents == 0; }
+    // Within the largest amount either way (kMaxCents): what a column of money may be left at.
+    constexpr bool isAmount() const { return m_cents <= kMaxCents && m_cents >= -kMaxCents; }
 
     // Multiplies by a quantity or a ratio and rounds to the cent (halves away from zero).
     Money times(double factor) const;

@@ -412,7 +412,8 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("qty");
         QTest::addColumn<QString>("price");
-        QTest::addColumn<QString>("failAt");   // a step that throws, or "drop" (a real failing statement)
+        QTest::addColumn<QString>("failAt");   // a step that throws, "drop" (a real failing statement), or
+                                               // "gone" (the client deleted meanwhile; "gone, no lines": with no line)
         QTest::addColumn<QString>("message");
         const QList<std::tuple<const char*, QString, QString, QString, QString, QString>> cases{
             {"shortfall", "P1", "9", "1", "", QStringLiteral("编码P1的库存不足！")},
@@ -424,6 +425,9 @@ private slots:
             {"negative price", "P2", "1", "-5", "", QStringLiteral("第2行：项目单价有误！")},
             {"failure after stock", "P1", "7", "1", "line", QStringLiteral("保存失败！")},
             {"failing statement", "P1", "7", "1", "drop", QStringLiteral("保存失败！")},
+            {"client deleted meanwhile", "P1", "7", "1", "gone", records::RecordStore::msgClientGone()},
+            {"client deleted meanwhile, no prescription", "P1", "7", "1", "gone, no lines",
+             records::RecordStore::msgClientGone()},
         };
         for (const QString engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
             for (const auto& [name, code, qty, price, failAt, message] : cases)
@@ -442,14 +446,18 @@ private slots:
         const Fixture f = addFixture(con);
         if (failAt == "drop")
             db::exec(con, "DROP TABLE EMPBLZS");
+        if (failAt.startsWith("gone"))
+            db::exec(con, "DELETE FROM Emp_jbzl WHERE Empid='C1'");
 
         records::RecordDraft d = baseDraft();
         d.tooth[0] << records::ToothEntry{0, "x", "1", "", "", ""};
         // A valid line first, so that a later refusal has something to undo.
         d.lines << line(1, "P3", QStringLiteral("甲硝唑"), "2", "2") << line(2, code, "item", qty, price);
+        if (failAt == "gone, no lines")
+            d.lines.clear();
         records::RecordStore store(t->fdm());
         int lines = 0;   // outlives the hook, which runs inside saveNew
-        if (!failAt.isEmpty() && failAt != "drop") {
+        if (!failAt.isEmpty() && failAt != "drop" && !failAt.startsWith("gone")) {
             store.stepHook = [&](const QString& step) {
                 if (step == failAt && ++lines == 2)
                     throw db::DbError("injected", QSqlError(), false, false);

@@ -386,6 +386,36 @@ private slots:
         }
     }
 
+    // The editor keeps the code it proposed: when another desk drew it meanwhile (made a staff
+    // member with it and deleted them again), the save says so, writes nothing and shows the next
+    // code, which then saves.
+    void editorProposesAgainWhenItsCodeWasDrawn_data() { testdb::addEngineRows(); }
+    void editorProposesAgainWhenItsCodeWasDrawn()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        TFdm other(t->appDir());
+        QVERIFY(other.DataModuleCreate());
+        Answers a;
+        TFygzlxx e;
+        QCOMPARE(e.RzEdit1->text(), QStringLiteral("000"));
+        staff::StaffMember m;
+        m.code = staff::proposeStaffCode(other);
+        m.name = QStringLiteral("钱医生");
+        m.position = "JSZWJB";
+        QVERIFY(staff::saveStaff(other.ADOCon, m, true, "001", m.code).ok);
+        QVERIFY(staff::deleteStaff(other.ADOCon, m.code).ok);
+        e.RzEdit2->setText(QStringLiteral("赵医生"));
+        e.RzComboBox1->setCurrentIndex(0);
+        e.RzBitBtn1Click();
+        QCOMPARE(a.tips, QStringList{MsgCodeDrawnMeanwhile()});
+        QCOMPARE(e.RzEdit1->text(), QStringLiteral("001"));
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM ygzl"), 0);
+        e.RzBitBtn1Click();
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM ygzl WHERE yggh='001'"), 1);
+    }
+
     // The address picker: day-prefixed codes, the picked path from the top down, the confirmation.
     void addressPicker_data() { testdb::addEngineRows(); }
     void addressPicker()

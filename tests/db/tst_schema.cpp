@@ -95,9 +95,20 @@ private slots:
         // The stay fee standards gain their charge item beside the version steps.
         QCOMPARE(db::scalar(c, "SELECT COUNT(bzGlbm) + COUNT(bzGlmc) FROM Xt_zybz").toInt(), 0);
         db::exec(c, "UPDATE Emp_jbzl SET EmpAsPl=TRUE, Empczsj='2026-12-14 10:00:00'");
+        // A routine of an earlier program, its arguments and result of other types, is replaced
+        // by the program's own, not kept beside it as a second form.
+        if (t->isPostgres()) {
+            db::exec(c, "DROP FUNCTION checkout_settle");
+            db::exec(c, "CREATE FUNCTION checkout_settle(p_points INTEGER) RETURNS INTEGER LANGUAGE sql AS 'SELECT 1'");
+        }
         // Run again: nothing changes.
         const db::UpgradeResult again = schema::upgradeSchema(c);
         QVERIFY2(again.ok, qPrintable(again.message + QLatin1Char(' ') + again.detail));
+        if (t->isPostgres()) {
+            QCOMPARE(db::scalar(c, routines).toInt(), 3);
+            QCOMPARE(db::scalar(c, "SELECT COUNT(*) FROM pg_proc WHERE proname='checkout_settle'"
+                                   " AND pg_get_function_arguments(oid) LIKE '%p_points bigint%'").toInt(), 1);
+        }
         QCOMPARE(schema::storedSchemaVersion(c), QStringLiteral("1.3"));
         QCOMPARE(db::scalar(c, "SELECT Emp_Birth FROM Emp_jbzl").toString(), QStringLiteral("*"));
     }

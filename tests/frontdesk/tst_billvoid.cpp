@@ -260,7 +260,8 @@ private slots:
     }
 
     // A failure late in the void (a returned line collides with a pending one) leaves every
-    // table as it was; bills handed over or unknown are refused; the void then goes through.
+    // table as it was; bills handed over or unknown, or whose card refund would take the balance
+    // past the largest amount, are refused; the void then goes through.
     void failedVoidChangesNothing_data() { testdb::addEngineRows(); }
     void failedVoidChangesNothing()
     {
@@ -290,6 +291,17 @@ private slots:
             QCOMPARE(o.message, c.message);
         }
         db::exec(con, "UPDATE Jzzd SET jbbc='*'");
+        QCOMPARE(snapshot(con), before);
+        // A card refund (60.00) that would take the balance past the largest amount is refused,
+        // as a top-up is, and writes nothing.
+        const QString balance = money(con, "SELECT Empje FROM Emp_jbzl");
+        db::exec(con, "UPDATE Emp_jbzl SET Empje=9999999999940.00");
+        const QStringList nearLargest = snapshot(con);
+        const billvoid::BillVoid::Outcome beyond = rules.voidBill(z);
+        QCOMPARE(beyond.status, billvoid::BillVoid::Outcome::Refused);
+        QCOMPARE(beyond.message, billvoid::msgBalanceOutOfRange());
+        QCOMPARE(snapshot(con), nearLargest);
+        db::Sql(con, "UPDATE Emp_jbzl SET Empje=:je").bind(":je", Money::fromString(balance)).exec();
         QCOMPARE(snapshot(con), before);
 
         db::exec(con, "DELETE FROM Tlbxf WHERE khbh='0000000999'");

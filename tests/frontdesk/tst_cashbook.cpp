@@ -91,6 +91,7 @@ private slots:
             {false, "房租", "-5", "Admin", "非法的金额！", cashbook::Field::Amount},
             {true, "水电", "abc", "Admin", "非法的金额！", cashbook::Field::Amount},
             {true, "水电", "1e3", "Admin", "非法的金额！", cashbook::Field::Amount},
+            {true, "水电", "10000000000000", "Admin", "非法的金额！", cashbook::Field::Amount}, // past the largest amount
             {true, "水电", "10", "  ", "经手人不能为空！", cashbook::Field::Handler},
         };
         for (const Refused& c : refusals) {

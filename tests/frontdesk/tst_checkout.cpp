@@ -579,6 +579,93 @@ private slots:
         QCOMPARE(text(con, "SELECT Empje FROM Emp_jbzl WHERE Empid='0000000201'").left(14), QStringLiteral("99999999999999"));
     }
 
+    // Balances and points at the edge of the largest amount (9,999,999,999,999.99): a card
+    // payment, overdraft confirmed or not, or a bill's points that would take the client's row
+    // beyond it are refused with the reason and write nothing; up to it they are booked, and
+    // points past 2^31 are booked whole, due divided by the rate, truncated.
+    void balanceAndPointsAtTheLargestAmount_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<QString>("points");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("balanceAfter");
+        QTest::addColumn<QString>("pointsAfter");
+        const struct {
+            const char* name;
+            const char* balance;
+            const char* points;
+            int rate;
+            const char* price;
+            const char* card;
+            QString refusal;
+            const char* balanceAfter;
+            const char* pointsAfter;
+        } cases[] = {
+            {"card overdraft past the largest amount", "-9999999999000", "0", 0, "1000", "1000",
+             Checkout::msgCardBeyondRange(), "", ""},
+            {"card overdraft to the largest amount", "-9999999998999.99", "0", 0, "1000", "1000", QString(),
+             "-9999999999999.99", "0.00"},
+            {"points of 3,000,000,000.00 at 1 yuan a point", "0", "0", 1, "3000000000.99", "0", QString(), "0.00",
+             "3000000000.00"},
+            {"points past the largest amount", "0", "9999999999999", 1, "1", "0", Checkout::msgPointsBeyondRange(), "", ""},
+        };
+        for (const char* engine : {"sqlite", "postgres"})
+            for (const auto& c : cases)
+                QTest::addRow("%s: %s", engine, c.name)
+                    << QString::fromLatin1(engine) << QString::fromLatin1(c.balance) << QString::fromLatin1(c.points)
+                    << c.rate << QString::fromLatin1(c.price) << QString::fromLatin1(c.card) << c.refusal
+                    << QString::fromLatin1(c.balanceAfter) << QString::fromLatin1(c.pointsAfter);
+    }
+    void balanceAndPointsAtTheLargestAmount()
+    {
+        QUVELA_TEST_DB(t);
+        QFETCH(QString, balance);
+        QFETCH(QString, points);
+        QFETCH(int, rate);
+        QFETCH(QString, price);
+        QFETCH(QString, card);
+        QFETCH(QString, refusal);
+        QFETCH(QString, balanceAfter);
+        QFETCH(QString, pointsAfter);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        db::Sql(con, "UPDATE Emp_jbzl SET Empje=:je, Empjf=:jf WHERE Empid=:k")
+            .bind(":je", Money::fromString(balance)).bind(":jf", Money::fromString(points)).bind(":k", kClient).exec();
+        addLine(t->fdm(), kClient, "S9", "1", price);
+        Session s = session();
+        s.PointsOn = rate > 0;
+        s.PointsRate = rate;
+        Checkout co(t->fdm(), s);
+        QVERIFY(co.open(kClient, "张三", QString()));
+        const Money due = co.totals().due;
+        CheckoutPayments p;
+        p.card = Money::fromString(card);
+        p.cash = p.tendered = due - p.card;
+        const QStringList before = snapshot(con);
+        for (bool confirmed : {false, true}) {
+            const Checkout::Outcome o = co.settle(p, confirmed);
+            if (!refusal.isEmpty()) {
+                QCOMPARE(o.status, Checkout::Outcome::Refused);
+                QCOMPARE(o.message, refusal);
+                QCOMPARE(snapshot(con), before);
+                continue;
+            }
+            if (o.status == Checkout::Outcome::NeedsOverdraftConfirm && !confirmed)
+                continue;
+            QVERIFY2(o.ok(), qPrintable(o.message));
+            QCOMPARE(o.points, checkout::pointsFor(due, rate > 0, rate));
+            QCOMPARE(money(con, "SELECT Empje FROM Emp_jbzl WHERE Empid=:k", {{":k", kClient}}).toString(), balanceAfter);
+            QCOMPARE(money(con, "SELECT Empjf FROM Emp_jbzl WHERE Empid=:k", {{":k", kClient}}).toString(), pointsAfter);
+            QCOMPARE(money(con, "SELECT COALESCE(SUM(zdjf),0) FROM jfmx").toString(), pointsAfter);
+            break;
+        }
+    }
+
     // A failure at the last insert of the settlement leaves every table as it was, and the
     // same checkout settles once the failure is gone.
     void failureAtLastInsertChangesNothing_data() { testdb::addEngineRows(); }

@@ -215,7 +215,10 @@ QString raceStep(TFdm& dm, const Session& s, Race race, int desk, int round)
         const QString refusal = saveFor(dm, s, saveOfRound(round), round);
         if (refusal.isEmpty())
             return QStringLiteral("saved");
-        return refusal == ChargeLines::msgNoClient() ? QStringLiteral("refused") : QStringLiteral("error ") + refusal;
+        // A record says it in its own words; the saves of a line, in the line add's.
+        const QString gone = saveOfRound(round) == Save::Record ? records::RecordStore::msgClientGone()
+                                                                : ChargeLines::msgNoClient();
+        return refusal == gone ? QStringLiteral("refused") : QStringLiteral("error ") + refusal;
     }
     if (desk == 0) {
         const ChargeLineResult r = ChargeLines(DeskContext(dm, s)).addLine(lineFor(client, "S1", "1", "10.01", s.OperatorCode));
@@ -418,8 +421,9 @@ private slots:
     // A client delete and a save that writes for that client (a record with a prescription of
     // a stock-kept item, a vaccination, a stay, a grooming job, by turns), from two desks
     // released together, several hundred times on the server and a hundred of each on the
-    // embedded file: either the save is refused with the line add's message and nothing of it
-    // is written (no record, no line, no stock taken), or the delete is refused for the lines.
+    // embedded file: either the save is refused as the client is gone (a record says so in its
+    // own words) and nothing of it is written (no record, no line, no stock taken), or the delete
+    // is refused for the lines.
     void clientDeleteAndItsSavesExcludeEachOther_data() { testdb::addEngineRows(); }
     void clientDeleteAndItsSavesExcludeEachOther()
     {

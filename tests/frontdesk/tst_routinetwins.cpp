@@ -30,6 +30,9 @@ namespace {
 const QString kA = QStringLiteral("0000000201");  // level 0001, 100.00 on the card, earns points, two C1 packages
 const QString kB = QStringLiteral("0000000202");  // no level, no balance (NULL), earns no points
 const QString kC = QStringLiteral("0000000203");  // deleted while its checkout is open
+const QString kD = QStringLiteral("0000000204");  // 1,000.00 above the lowest balance there is
+const QString kE = QStringLiteral("0000000205");  // earns points: a bill of 3,000,000,000 of them
+const QString kF = QStringLiteral("0000000206");  // earns points, within a point of the most there are
 const QString kScratch = QStringLiteral("LS001");
 
 void seed(const QSqlDatabase& con)
@@ -61,6 +64,18 @@ void seed(const QSqlDatabase& con)
                  "VALUES(:k,'K202','202','李四','',NULL,0,FALSE)").bind(":k", kB).exec();
     db::Sql(con, "INSERT INTO Emp_jbzl(Empid,EmpCard,Empcode,Empname,Empdj,Empje,Empjf,EmpKJF) "
                  "VALUES(:k,'K203','203','王五','0001',0,0,TRUE)").bind(":k", kC).exec();
+    const struct {
+        const QString& id;
+        const char* balance;
+        const char* points;
+        bool earns;
+    } edges[] = {{kD, "-9999999999000", "0", false}, {kE, "0", "0", true}, {kF, "0", "9999999999999", true}};
+    for (const auto& e : edges)
+        db::Sql(con, "INSERT INTO Emp_jbzl(Empid,EmpCard,Empcode,Empname,Empdj,Empje,Empjf,EmpKJF) "
+                     "VALUES(:k,:c,:n,'赵六','',:je,:jf,:kjf)")
+            .bind(":k", e.id).bind(":c", QStringLiteral("K") + e.id.right(3)).bind(":n", e.id.right(3))
+            .bind(":je", Money::fromString(e.balance)).bind(":jf", Money::fromString(e.points)).bind(":kjf", e.earns)
+            .exec();
     for (int uses : {2, 3})
         db::Sql(con, "INSERT INTO Emp_JcXm(JcXmbm,JcXmmc,JcXmcm,Jckhid) VALUES('C1','洗澡',:n,:k)")
             .bind(":n", uses).bind(":k", kA).exec();
@@ -177,7 +192,8 @@ QStringList runDay(TestDatabase& t)
     };
     auto clientOf = [](const char* c) {
         const QString k = QString::fromLatin1(c);
-        return k == "A" ? kA : k == "B" ? kB : k == "C" ? kC : k == "W" ? chargeline::kWalkInId : QStringLiteral("0000009999");
+        return k == "A" ? kA : k == "B" ? kB : k == "C" ? kC : k == "D" ? kD : k == "E" ? kE : k == "F" ? kF
+             : k == "W" ? chargeline::kWalkInId : QStringLiteral("0000009999");
     };
     auto add = [&](const Line& l) {
         NewChargeLine n;
@@ -239,6 +255,14 @@ QStringList runDay(TestDatabase& t)
     add({"A", "S1", "1", "20", "正常", "-1", "001"});
     checkout(kA, pay("0", {"0", "0", "0"}, "28", "28"), false,
              [&] { db::exec(con, "DELETE FROM Tlbxf WHERE xmbm='S3' AND khbh='0000000201'"); });
+    // At the largest amount: D's overdraft, confirmed, would take the balance past it; E's bill
+    // earns 3,000,000,000 points (10 yuan a point); F's points would pass it.
+    add({"D", "S1", "50", "20", "正常", "-1", "001"});
+    add({"E", "S3", "1", "30000000000", "正常", "-1", "001"});
+    add({"F", "S2", "1", "50", "正常", "-1", "001"});
+    checkout(kD, pay("1000", {"0", "0", "0"}, "0", "0"), true);
+    checkout(kE, pay("0", {"0", "0", "0"}, "30000000000", "30000000000"), false);
+    checkout(kF, pay("0", {"0", "0", "0"}, "50", "50"), false);
     return said;
 }
 
@@ -281,9 +305,11 @@ private slots:
         // The script did what it meant to: bills written, refusals met, the overdraft logged.
         const QString said = runs[0].said.join('\n');
         for (const QString& seen : {Checkout::msgNoClient(), Checkout::msgLinesChanged(), Checkout::msgOverdraft(),
-                                    ChargeLines::msgNoStock(), ChargeLines::msgNoClient()})
+                                    ChargeLines::msgNoStock(), ChargeLines::msgNoClient(),
+                                    Checkout::msgCardBeyondRange(), Checkout::msgPointsBeyondRange(),
+                                    QStringLiteral("points 3000000000 ")})
             QVERIFY2(said.contains(seen), qPrintable(seen));
-        QCOMPARE(runs[0].rows.value("jzzd").size(), 3);
+        QCOMPARE(runs[0].rows.value("jzzd").size(), 4);
         QCOMPARE(runs[0].rows.value("xtrz").size(), 1);
 
         for (int i = 0; i < std::max(runs[0].said.size(), runs[1].said.size()); ++i)

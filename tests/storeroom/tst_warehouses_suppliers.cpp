@@ -204,6 +204,46 @@ private slots:
         QCOMPARE(search(QString()).size(), 10);
     }
 
+    // The editors keep the code they proposed: when another desk drew it meanwhile (made a row
+    // with it and deleted it again), the save says so, writes nothing and shows the next code,
+    // which then saves.
+    void editorsProposeAgainWhenTheirCodeWasDrawn_data() { testdb::addEngineRows(); }
+    void editorsProposeAgainWhenTheirCodeWasDrawn()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        TFdm other(t->appDir());
+        QVERIFY(other.DataModuleCreate());
+        ui::ScopedAnswerer ans;
+        {
+            TFkfxx w;
+            QCOMPARE(w.dwbh_ed->text(), QStringLiteral("001"));
+            QVERIFY(Warehouses::save(other.ADOCon, {"001", "别家库房"}, true, Warehouses::nextCode(other)).ok);
+            QCOMPARE(Warehouses::remove(other.ADOCon, "001"), QString());
+            w.dwmc_ed->setText(QStringLiteral("药房"));
+            w.Rzbitbtn1->click();
+            QCOMPARE(ans->last(), MsgCodeDrawnMeanwhile());
+            QCOMPARE(w.dwbh_ed->text(), QStringLiteral("002"));
+            QCOMPARE(count(con, "SELECT COUNT(*) FROM base"), 1);
+            w.Rzbitbtn1->click();
+            QCOMPARE(Warehouses::name(con, "002"), QStringLiteral("药房"));
+        }
+        {
+            TFzjghs w;
+            QCOMPARE(w.Ghscode_ed->text(), QStringLiteral("000"));
+            QVERIFY(Suppliers::save(other.ADOCon, supplier("000", "别家"), true, Suppliers::nextCode(other)).ok);
+            Suppliers::remove(other.ADOCon, "000");
+            w.ghsname_ed->setText(QStringLiteral("宠物"));
+            w.bc_but->click();
+            QCOMPARE(ans->last(), MsgCodeDrawnMeanwhile());
+            QCOMPARE(w.Ghscode_ed->text(), QStringLiteral("001"));
+            QCOMPARE(count(con, "SELECT COUNT(*) FROM ghs"), 0);
+            w.bc_but->click();
+            QCOMPARE(Suppliers::load(con, "001")->ghsname, QStringLiteral("宠物"));
+        }
+    }
+
     // The editor saves on its button and on Ctrl+S, never on a letter typed; a code another
     // workstation took meanwhile fails with "保存失败！" and the next free code is proposed.
     void supplierEditorSavesOnButtonAndShortcutOnly_data() { testdb::addEngineRows(); }
