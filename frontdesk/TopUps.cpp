@@ -256,6 +256,7 @@ void loadCountBalances(const QSqlDatabase& con, QSqlQueryModel* model, const QSt
 // ---- prepaid top-up ----
 
 QString msgBalanceOutOfRange() { return QStringLiteral("充值后卡内余额超出允许范围,充值失败！"); }
+QString msgPointsOutOfRange() { return QStringLiteral("调整后客户积分超出允许范围,操作失败！"); }
 
 Result checkPrepaid(const QSqlDatabase& con, const PrepaidInput& in)
 {
@@ -388,10 +389,20 @@ Result savePoints(TFdm& dm, const Session& s, const PointsInput& in)
     const QString id = in.clientId.trimmed();
     return saveChecked(dm, checkPoints(con, in), QStringLiteral("jfzdh"), QStringLiteral("jfmx"), QStringLiteral("CJ"),
                        QStringLiteral("操作失败！"), QStringLiteral("操作成功！"), [&](const Result& r) {
-        db::Sql upd(con, QStringLiteral("UPDATE Emp_jbzl SET Empjf=ROUND(COALESCE(Empjf,0)+:aa,2) WHERE Empid=:id"));
-        upd.bind(QStringLiteral(":aa"), r.points).bind(QStringLiteral(":id"), id).exec();
-        if (upd.rowsAffected() != 1)
+        // As the prepaid credit: the change and the check that the points stay an amount are one
+        // statement, so a total that no amount column can carry is never booked.
+        db::Sql upd(con, QStringLiteral("UPDATE Emp_jbzl SET Empjf=ROUND(COALESCE(Empjf,0)+:aa,2) WHERE Empid=:id"
+                                        " AND ABS(ROUND(COALESCE(Empjf,0)+:aa2,2))<=:max"));
+        upd.bind(QStringLiteral(":aa"), r.points)
+            .bind(QStringLiteral(":id"), id)
+            .bind(QStringLiteral(":aa2"), r.points)
+            .bind(QStringLiteral(":max"), Money::fromCents(Money::kMaxCents))
+            .exec();
+        if (upd.rowsAffected() != 1) {
+            if (clientExists(con, id))
+                throw Refusal{msgPointsOutOfRange(), Field::Points};
             throw Refusal{QStringLiteral("操作失败！"), Field::Card};
+        }
         db::Sql(con, QStringLiteral("INSERT INTO jfmx(jfzdh,Hyid,zdjf,Users,jfsj,jfsyd,jfbm,jfrj,jfjb,Jfjbbc,jfbz)"
                                     " VALUES(:jfzdh,:Hyid,:zdjf,:Users,:jfsj,:jfsyd,:jfbm,:jfrj,:jfjb,:Jfjbbc,:jfbz)"))
             .bind(QStringLiteral(":jfzdh"), r.number)

@@ -118,7 +118,10 @@ struct PointsInput {
 };
 Result checkPoints(const QSqlDatabase& con, const PointsInput& in);
 // Changes the client's points with a jfmx row ("CJ" number, reason "冲减积分") in one transaction.
+// A change that would leave the points beyond the largest amount (either way) is refused, nothing
+// written (msgPointsOutOfRange).
 Result savePoints(TFdm& dm, const Session& session, const PointsInput& in);
+QString msgPointsOutOfRange();
 
 // "0.00" of a text that may not be a number (0 then): the bonus shown while typing.
 Money amountOrZero(const QString& text);

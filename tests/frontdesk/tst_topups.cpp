@@ -213,43 +213,53 @@ private slots:
         QCOMPARE(count(con, "SELECT COUNT(*) FROM jfmx"), 1);
     }
 
-    // A prepaid credit that would take the balance past the largest amount, either way, is
-    // refused with its message and writes nothing; up to the limit it is booked.
-    void creditKeepsBalanceAnAmount_data() { testdb::addEngineRows(); }
-    void creditKeepsBalanceAnAmount()
+    // A prepaid credit or a points adjustment that would take the balance (the points) past the
+    // largest amount, either way, is refused with its message and writes nothing (a checkout
+    // would then refuse the client's every bill); up to the limit it is booked.
+    void changeKeepsBalanceAnAmount_data() { testdb::addEngineRows(); }
+    void changeKeepsBalanceAnAmount()
     {
         QUVELA_TEST_DB(t);
         Fdm = &t->fdm();
         const QSqlDatabase con = t->con();
         seed(con);
         const struct {
-            const char* balance;
-            const char* credit;
+            bool points;          // the points adjustment, else the prepaid credit
+            const char* before;   // Empjf or Empje
+            const char* change;
             bool booked;
             const char* after;
         } cases[] = {
-            {"9999999999999.00", "0.99", true, "9999999999999.99"},
-            {"9999999999999.99", "0.01", false, "9999999999999.99"},
-            {"9999999999000.00", "99999", false, "9999999999000.00"},
-            {"-9999999999999.99", "-0.01", false, "-9999999999999.99"},
-            {"-9999999999999.99", "0.01", true, "-9999999999999.98"},
+            {false, "9999999999999.00", "0.99", true, "9999999999999.99"},
+            {false, "9999999999999.99", "0.01", false, "9999999999999.99"},
+            {false, "9999999999000.00", "99999", false, "9999999999000.00"},
+            {false, "-9999999999999.99", "-0.01", false, "-9999999999999.99"},
+            {false, "-9999999999999.99", "0.01", true, "-9999999999999.98"},
+            {true, "9999999999999.00", "0.99", true, "9999999999999.99"},
+            {true, "9999999999999.99", "0.01", false, "9999999999999.99"},
+            {true, "-9999999999999.99", "-5", false, "-9999999999999.99"},
+            {true, "-9999999999999.99", "0.99", true, "-9999999999999.00"},
         };
-        int written = 0;
+        int credits = 0, adjustments = 0;
         for (const auto& c : cases) {
-            db::Sql(con, "UPDATE Emp_jbzl SET Empje=:b WHERE Empid=:k")
-                .bind(":b", Money::fromString(QString::fromLatin1(c.balance)))
+            const QString column = c.points ? QStringLiteral("Empjf") : QStringLiteral("Empje");
+            db::Sql(con, "UPDATE Emp_jbzl SET " + column + "=:b WHERE Empid=:k")
+                .bind(":b", Money::fromString(QString::fromLatin1(c.before)))
                 .bind(":k", kClient)
                 .exec();
-            const topups::Result r = topups::savePrepaid(t->fdm(), session(), {kClient, "0", c.credit, ""});
+            const topups::Result r = c.points
+                ? topups::savePoints(t->fdm(), session(), {"K301", kClient, c.change, "调整"})
+                : topups::savePrepaid(t->fdm(), session(), {kClient, "0", c.change, ""});
             QCOMPARE(r.ok, c.booked);
             if (!c.booked) {
-                QCOMPARE(r.message, topups::msgBalanceOutOfRange());
-                QCOMPARE(r.field, topups::Field::Credited);
+                QCOMPARE(r.message, c.points ? topups::msgPointsOutOfRange() : topups::msgBalanceOutOfRange());
+                QCOMPARE(r.field, c.points ? topups::Field::Points : topups::Field::Credited);
             }
-            written += c.booked ? 1 : 0;
-            QCOMPARE(money(con, "SELECT Empje FROM Emp_jbzl WHERE Empid=:k", {{":k", kClient}}).toString(),
+            (c.points ? adjustments : credits) += c.booked ? 1 : 0;
+            QCOMPARE(money(con, "SELECT " + column + " FROM Emp_jbzl WHERE Empid=:k", {{":k", kClient}}).toString(),
                      QString::fromLatin1(c.after));
-            QCOMPARE(count(con, "SELECT COUNT(*) FROM EMP_Cz"), written);
+            QCOMPARE(count(con, "SELECT COUNT(*) FROM EMP_Cz"), credits);
+            QCOMPARE(count(con, "SELECT COUNT(*) FROM jfmx"), adjustments);
         }
     }
 
