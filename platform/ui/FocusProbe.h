@@ -1,9 +1,12 @@
 #pragma once
 // For the desktop smoke run: when QUVELA_FOCUS_PROBE names a file, the program keeps in it one
 // line about the window in front (its title, class, buttons and a message box's text), the
-// control that has the keyboard focus (a password box marked so) and the notes shown over the
-// windows, rewritten whenever that changes. Without the variable nothing runs.
+// control that has the keyboard focus (a password box marked so), the notes shown over the
+// windows and how many keys the window system has handed to the program (so that the run sends
+// the next key once the last one is taken), rewritten whenever that changes. Without the
+// variable nothing runs.
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QString>
 
@@ -11,11 +14,13 @@ class QTimer;
 
 namespace ui {
 
-class FocusProbe : public QObject {
+class FocusProbe : public QObject, public QAbstractNativeEventFilter {
 public:
     FocusProbe(const QString& path, QObject* parent);
     // The line as it stands now.
     static QString state();
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void write();
