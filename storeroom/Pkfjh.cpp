@@ -161,7 +161,9 @@ protected:
                     const int column = box->property("column").toInt();
                     emit commitData(box);
                     emit closeEditor(box, QAbstractItemDelegate::NoHint);
-                    QTimer::singleShot(0, m_window, [w = m_window, row, column] { w->editNextCell(row, column); });
+                    // A refused entry opens its box again after its message: editing stays there.
+                    if (!m_window->m_lastEntryRefused)
+                        QTimer::singleShot(0, m_window, [w = m_window, row, column] { w->editNextCell(row, column); });
                     return true;
                 }
             }
@@ -447,6 +449,8 @@ void TFkfjh::startAtQuantity(int row)
     RzListView1->setCurrentCell(row, ColQuantity);
 }
 
+int TFkfjh::entryColumn(int row) const { return row == m_refusedRow ? m_refusedColumn : int(ColQuantity); }
+
 QList<GoodsReceipt::Line> TFkfjh::Lines() const
 {
     QList<GoodsReceipt::Line> out;
@@ -503,6 +507,7 @@ void TFkfjh::lineCellEdited(int row, int column, const QString& typed)
     QList<GoodsReceipt::Line> lines = Lines();
     GoodsReceipt::Line& l = lines[row];
     const QString text = typed.trimmed();
+    m_lastEntryRefused = false;
     switch (column) {
     case ColQuantity:
         l.quantity = text.isEmpty() ? QStringLiteral("0") : text;
@@ -515,14 +520,24 @@ void TFkfjh::lineCellEdited(int row, int column, const QString& typed)
     case ColExpiry:
     case ColProduced: {
         QString& cell = column == ColExpiry ? l.expiry : l.produced;
+        // A refused box counts as done with once something else is entered into it; closed as
+        // it was opened, it still is the box a key typed on its line goes to.
+        if (row == m_refusedRow && column == m_refusedColumn && text != GoodsReceipt::DateDigits(cell))
+            m_refusedRow = m_refusedColumn = -1;
         if (GoodsReceipt::EnterDate(text, &cell) == GoodsReceipt::DateEntry::Invalid) {
-            // Told once the editor has closed; the cell keeps its date and editing goes back to
-            // it (opened before the message, so that Enter's move to the next box sees it open).
+            m_lastEntryRefused = true;
+            // The cell keeps its date. The message is told once the box has closed, and the box
+            // opens again only after the message is gone: a box open under a modal message loses
+            // its focus to it and closes, and what is typed next would go elsewhere.
+            m_refusedRow = row;
+            m_refusedColumn = column;
             QTimer::singleShot(0, this, [this, row, column] {
-                const QModelIndex idx = RzListView1->model()->index(row, column);
-                RzListView1->setCurrentIndex(idx);
-                RzListView1->edit(idx);
                 ui::ShowInfo(QStringLiteral("不是合法的日期！"));
+                if (row >= RzListView1->rowCount())
+                    return;
+                m_refusedRow = row;
+                m_refusedColumn = column;
+                editCell(row, column);
             });
         }
         break;
@@ -539,9 +554,6 @@ void TFkfjh::lineCellEdited(int row, int column, const QString& typed)
 
 void TFkfjh::editNextCell(int row, int column)
 {
-    // A refused entry has opened its box again: editing stays there.
-    if (RzListView1->indexWidget(RzListView1->model()->index(row, column)))
-        return;
     int nextRow = row;
     int nextColumn = column < 0 ? ColQuantity : nextEditable(column);
     if (nextColumn < 0) {
@@ -560,6 +572,8 @@ void TFkfjh::editCell(int row, int column)
 {
     if (row < 0 || row >= RzListView1->rowCount() || !isEditable(column))
         return;
+    if (row != m_refusedRow || column != m_refusedColumn)
+        m_refusedRow = m_refusedColumn = -1;   // editing moves on from a refused box
     m_editRow = row;
     const QModelIndex idx = RzListView1->model()->index(row, column);
     RzListView1->setCurrentIndex(idx);
@@ -572,13 +586,14 @@ void TFkfjh::DeleteSelectedLine()
     if (row < 0)
         return;
     RzListView1->removeRow(row);
+    m_refusedRow = m_refusedColumn = -1;
     recomputeTotal();
 }
 
 void TFkfjh::ClearLines()
 {
     RzListView1->setRowCount(0);
-    m_editRow = -1;
+    m_editRow = m_refusedRow = m_refusedColumn = -1;
     // The next lines show from their code and name on.
     RzListView1->horizontalScrollBar()->setValue(RzListView1->horizontalScrollBar()->minimum());
     recomputeTotal();
@@ -697,19 +712,20 @@ bool TFkfjh::eventFilter(QObject* watched, QEvent* event)
         return true;
     } else if (watched == RzListView1) {
         // The line list itself has the focus: no box is open. Enter opens the current line at
-        // its quantity; a key typed opens the same box and goes into it.
+        // its quantity (at the date box just refused, if any); a key typed opens the same box and
+        // goes into it.
         if (RzListView1->rowCount() == 0)
             return QDialog::eventFilter(watched, event);
         const int row = std::max(RzListView1->currentRow(), 0);
         if (enter) {
-            editCell(row, ColQuantity);
+            editCell(row, entryColumn(row));
             return true;
         }
         if (!ke->text().isEmpty() && ke->text().at(0).isPrint()
             && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             m_editRow = row;
-            RzListView1->setCurrentCell(row, ColQuantity);
-            return false;   // the view opens the quantity box with this key (AnyKeyPressed)
+            RzListView1->setCurrentCell(row, entryColumn(row));
+            return false;   // the view opens that box with this key (AnyKeyPressed)
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -76,6 +76,9 @@ private:
     void editCell(int row, int column);
     // After lines were added: the first of them is the current line, at its quantity.
     void startAtQuantity(int row);
+    // The box a key typed into the line list opens on `row`: the date box whose entry was just
+    // refused on that line, else the quantity.
+    int entryColumn(int row) const;
 
     QSqlQueryModel* m_suppliers = nullptr;
     QSqlQueryModel* m_items = nullptr;
@@ -83,6 +86,10 @@ private:
     QSplitter* m_splitter = nullptr;
     QTreeWidgetItem* m_root = nullptr;
     int m_editRow = -1;   // the line whose boxes were opened last
+    // The cell whose entry was refused last, until it takes an entry or editing moves on.
+    int m_refusedRow = -1;
+    int m_refusedColumn = -1;
+    bool m_lastEntryRefused = false;   // the last entry into a box was refused
 
     friend class LineDelegate;
 };

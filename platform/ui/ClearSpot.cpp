@@ -8,6 +8,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QGraphicsView>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -84,17 +85,15 @@ QRect shownPartOf(const QWidget* w, QList<QRect>* bars)
     // The part of it that shows: a control scrolled or squeezed out of its parent is not seen.
     QRect seen = w->visibleRegion().boundingRect();
     // A grid shows nothing below its last row and right of its last column: only its headers,
-    // rows and scroll bars count.
+    // rows and scroll bars count. Its filled part is measured by the columns and rows it shows
+    // (a hidden one takes no room), from where it is scrolled to.
     if (auto* grid = qobject_cast<const QTableView*>(w); grid && grid->model()) {
-        const QAbstractItemModel* m = grid->model();
+        const QHeaderView* across = grid->horizontalHeader();
+        const QHeaderView* down = grid->verticalHeader();
         const QWidget* vp = grid->viewport();
-        QPoint end = vp->pos();
-        if (m->rowCount() > 0 && m->columnCount() > 0) {
-            const QRect last = grid->visualRect(m->index(m->rowCount() - 1, m->columnCount() - 1));
-            end += QPoint(qMin(last.right() + 1, vp->width()), qMin(last.bottom() + 1, vp->height()));
-        } else {
-            end += QPoint(vp->width(), 0);
-        }
+        const int width = qBound(0, across->length() - across->offset(), vp->width());
+        const int height = qBound(0, down->length() - down->offset(), vp->height());
+        const QPoint end = vp->pos() + (height > 0 && width > 0 ? QPoint(width, height) : QPoint(vp->width(), 0));
         const QRect used = QRect(QPoint(0, 0), end - QPoint(1, 1)).united(QRect(0, 0, grid->width(), vp->y()));
         if (bars)
             for (const QWidget* bar : {static_cast<const QWidget*>(grid->horizontalScrollBar()),

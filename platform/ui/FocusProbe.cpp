@@ -5,16 +5,43 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QStringList>
+#include <QTableView>
 #include <QTimer>
 #include <QWidget>
 
 namespace ui {
-
 namespace {
+
+QString rectText(const QRect& r) { return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+
+// The rows a grid shows, "grid#line:x,y,w,h" in screen coordinates: each row in view that is not
+// hidden, as wide as its shown columns reach into the view. Measured row by row, apart from
+// what the note's placement counts.
+void addShownRows(const QTableView* grid, QStringList* out)
+{
+    const QAbstractItemModel* m = grid->model();
+    if (!m)
+        return;
+    const QWidget* vp = grid->viewport();
+    const QHeaderView* across = grid->horizontalHeader();
+    const int width = qBound(0, across->length() - across->offset(), vp->width());
+    for (int r = qMax(grid->rowAt(0), 0); r < m->rowCount(); ++r) {
+        const int y = grid->rowViewportPosition(r);
+        if (y >= vp->height())
+            break;
+        if (grid->isRowHidden(r))
+            continue;
+        const QRect row = QRect(0, y, width, grid->rowHeight(r)) & vp->rect();
+        if (!row.isEmpty())
+            *out << QStringLiteral("%1#%2:%3").arg(grid->objectName()).arg(r + 1)
+                        .arg(rectText(QRect(vp->mapToGlobal(row.topLeft()), row.size())));
+    }
+}
 
 // Keys the window system has handed to the program's windows so far (each press once, a key
 // that ends up as a shortcut included).
@@ -52,11 +79,12 @@ QString FocusProbe::state()
                 buttons << b->text().remove(QLatin1Char('&'));
     // Notes shown over the windows without taking the keyboard (the reminder), and the controls
     // of the window in front that a note hides.
-    QStringList notes, under;
+    QStringList notes, under, noteRects, rows;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible() || top->windowType() != Qt::ToolTip || top->objectName().isEmpty())
             continue;
         notes << top->objectName();
+        noteRects << rectText(top->frameGeometry());
         if (!win)
             continue;
         for (QWidget* c : win->findChildren<QWidget*>()) {
@@ -66,6 +94,12 @@ QString FocusProbe::state()
                 under << (c->objectName().isEmpty() ? QString::fromLatin1(c->metaObject()->className()) : c->objectName());
         }
     }
+    // The rows of the grids of the window in front, to be checked against the notes by a measure
+    // of their own.
+    if (win && !notes.isEmpty())
+        for (const QTableView* grid : win->findChildren<QTableView*>())
+            if (grid->window() == win && grid->isVisible())
+                addShownRows(grid, &rows);
     // A control without a name goes by its caption.
     auto name = [](const QObject* o) {
         if (!o)
@@ -80,10 +114,12 @@ QString FocusProbe::state()
     QString text;
     if (auto* box = qobject_cast<QMessageBox*>(win))
         text = box->text().simplified();
-    return QStringLiteral("window=%1\twindowclass=%2\tfocus=%3\tfocusclass=%4\tbuttons=%5\tnotes=%6\tunder=%7\ttext=%8\tkeys=%9")
+    // New fields go at the end: readers take a field by its name.
+    return QStringLiteral("window=%1\twindowclass=%2\tfocus=%3\tfocusclass=%4\tbuttons=%5\tnotes=%6\tunder=%7\ttext=%8"
+                          "\tnoterects=%9\tgridrows=%10\tkeys=%11")
         .arg(win ? win->windowTitle() : QString(), win ? QString::fromLatin1(win->metaObject()->className()) : QString(),
              name(control), kind, buttons.join(QLatin1Char('|')), notes.join(QLatin1Char('|')), under.join(QLatin1Char('|')), text,
-             QString::number(keysTaken));
+             noteRects.join(QLatin1Char('|')), rows.join(QLatin1Char('|')), QString::number(keysTaken));
 }
 
 void FocusProbe::write()

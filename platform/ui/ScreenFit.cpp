@@ -1,6 +1,7 @@
 #include "platform/ui/ScreenFit.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -65,6 +66,16 @@ QMargins frameOf(const QWidget* window)
     return known;
 }
 
+// A dialog not moved by the program is placed by Qt as it shows: centred on its parent window
+// (without one, on the screen) and inside the screen. Moving it before that would take the
+// placement away, so it is left where Qt puts it.
+namespace {
+bool placedByQt(const QWidget* window)
+{
+    return qobject_cast<const QDialog*>(window) && !window->testAttribute(Qt::WA_Moved);
+}
+} // namespace
+
 void fitToScreen(QWidget* window)
 {
     if (!managed(window) || window->isMaximized() || window->isFullScreen())
@@ -76,13 +87,16 @@ void fitToScreen(QWidget* window)
     const QRect room = area.marginsRemoved(frame);
     QSize size = window->size();
     const QSize want = size.boundedTo(room.size()).expandedTo(window->minimumSize());
+    const bool qtPlaces = placedByQt(window);
     if (want != size) {
         window->resize(want);
         size = window->size();
         // Centred again where it was centred before.
-        if (const QWidget* parent = window->parentWidget())
+        if (const QWidget* parent = window->parentWidget(); parent && !qtPlaces)
             window->move(parent->window()->geometry().center() - QPoint(size.width() / 2, size.height() / 2));
     }
+    if (qtPlaces)
+        return;
     const QPoint at = window->geometry().topLeft();   // the corner of its client area
     const int x = qBound(room.left(), at.x(), qMax(room.left(), room.right() + 1 - size.width()));
     const int y = qBound(room.top(), at.y(), qMax(room.top(), room.bottom() + 1 - size.height()));

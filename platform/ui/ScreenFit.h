@@ -1,8 +1,8 @@
 #pragma once
 // Every window fits the screen it opens on: a window whose size (its frame included) would run
 // past the screen's free area is made smaller, down to what its contents need, and is moved
-// inside it. Applied once to every window as it is first shown (setUpDesk installs it), so a
-// window may keep the size it prefers on a larger screen.
+// inside it, without taking a dialog's placement from Qt. Applied to every window as it is shown
+// (setUpDesk installs it), so a window may keep the size it prefers on a larger screen.
 
 #include <QMargins>
 #include <QObject>
@@ -21,7 +21,9 @@ QRect screenAreaFor(const QWidget* window);
 QMargins frameOf(const QWidget* window);
 
 // Makes a top-level window fit screenAreaFor(window) with its frame: no wider or taller (not
-// below its minimum size), and inside it.
+// below its minimum size), and inside it. A dialog the program has not moved keeps the place Qt
+// gives it as it shows (centred on its parent, moved only as far as the screen needs), so it is
+// only made to fit here; any other window is moved only as far as it must to be inside.
 void fitToScreen(QWidget* window);
 
 class ScreenFit : public QObject {

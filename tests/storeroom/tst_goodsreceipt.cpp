@@ -1,8 +1,10 @@
 #include "common/GridColumns.h"
+#include "common/InFront.h"
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/DeskSetUp.h"
 #include "platform/ui/Dialogs.h"
 #include "storeroom/GoodsReceipt.h"
 #include "model/StockQuantity.h"
@@ -13,6 +15,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -63,6 +66,39 @@ void addSupplier(const QSqlDatabase& con)
     db::exec(con, QStringLiteral("INSERT INTO ghs(Ghscode,ghsname,jp,Address) VALUES('G001','华东医药','HDYY','杭州')"));
 }
 
+// The supplier chosen and the gauze added by the keyboard, as the operator starts a receipt.
+void startWithGauze(TFkfjh& w)
+{
+    w.RzEdit1->setText(QStringLiteral("华东"));
+    QTest::keyClick(w.RzEdit1, Qt::Key_Return);
+    w.RzEdit4->setText(QStringLiteral("纱布"));
+    QTest::keyClick(w.RzEdit4, Qt::Key_Return);
+}
+
+// The box open in the line list with the keyboard focus, if any.
+QLineEdit* openLineBox(const QTableWidget* grid)
+{
+    auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    return box && grid->viewport()->isAncestorOf(box) ? box : nullptr;
+}
+
+int openLineColumn(const QTableWidget* grid)
+{
+    const QLineEdit* box = openLineBox(grid);
+    return box ? box->property("column").toInt() : -1;
+}
+
+// The next message box the program shows is read and answered with Enter on the control that has
+// its focus, as the operator answers it; `said` collects what each box said.
+void answerNextMessageByKey(QStringList* said)
+{
+    testui::whenInFront<QMessageBox>([said](QMessageBox* box) {
+        *said << box->text();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && box->isAncestorOf(focus) ? focus : box, Qt::Key_Return);
+    });
+}
+
 int count(const QSqlDatabase& con, const QString& sql) { return db::scalar(con, sql).toInt(); }
 Money money(const QSqlDatabase& con, const QString& sql) { return Money::fromVariant(db::scalar(con, sql)); }
 double number(const QSqlDatabase& con, const QString& sql) { return db::scalar(con, sql).toDouble(); }
@@ -109,6 +145,7 @@ private slots:
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("QUVELA_SOURCE_DIR"), "QUVELA_SOURCE_DIR names the source tree");
         Sess().OperatorCode = QStringLiteral("0001");
+        ui::setUpDesk();
     }
 
     void exactArithmetic()
@@ -266,10 +303,7 @@ private slots:
         TFkfjh w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.RzEdit1->setText(QStringLiteral("华东"));
-        QTest::keyClick(w.RzEdit1, Qt::Key_Return);
-        w.RzEdit4->setText(QStringLiteral("纱布"));
-        QTest::keyClick(w.RzEdit4, Qt::Key_Return);
+        startWithGauze(w);
         QCOMPARE(w.RzListView1->rowCount(), 1);
         // The item list shows the purchase price as money, at the right.
         auto* items = w.findChild<QTableView*>(QStringLiteral("DBGridEh7"));
@@ -282,10 +316,7 @@ private slots:
                  Qt::AlignRight);
 
         QTableWidget* grid = w.RzListView1;
-        auto openColumn = [&] {
-            auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-            return box && grid->viewport()->isAncestorOf(box) ? box->property("column").toInt() : -1;
-        };
+        auto openColumn = [grid] { return openLineColumn(grid); };
         // A click on the price opens the quantity box; typing there and Enter walks on.
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 4)).center());
         QTRY_COMPARE(openColumn(), 3);
@@ -350,6 +381,81 @@ private slots:
         QCOMPARE(db::dateTimeFrom(db::scalar(con, "SELECT yxq FROM kcmx WHERE bh='002'")).date(), QDate(2028, 12, 31));
         // Scrolled back to the left for the next receipt's lines.
         QCOMPARE(grid->horizontalScrollBar()->value(), grid->horizontalScrollBar()->minimum());
+    }
+
+    // A date refused with the message really shown and answered by a key: the date box is open
+    // again with its text marked and takes what is typed next; a key typed into the line list
+    // while no box is open goes to the refused box, never to the quantity. The receipt keeps the
+    // quantity typed for 数量 and the date typed after the message.
+    void refusedDateKeepsItsBoxAndTheQuantity_data() { testdb::addEngineRows(); }
+    void refusedDateKeepsItsBoxAndTheQuantity()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        addSupplier(con);
+        addItem(con, "002", "医用纱布", "卷", "3.25", "3.25");
+        TFkfjh w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        startWithGauze(w);
+        QCOMPARE(w.RzListView1->rowCount(), 1);
+        QTableWidget* grid = w.RzListView1;
+        auto openBox = [grid] { return openLineBox(grid); };
+        auto openColumn = [grid] { return openLineColumn(grid); };
+        auto type = [&](const QString& keys) {
+            QTest::keyClicks(QApplication::focusWidget(), keys);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        };
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+        QTRY_COMPARE(openColumn(), 3);
+        type(QStringLiteral("6"));
+        QTRY_COMPARE(openColumn(), 4);
+        type(QString());
+        QTRY_COMPARE(openColumn(), 6);
+
+        // Seven digits: no date. The message shows and Enter answers it.
+        QStringList said;
+        answerNextMessageByKey(&said);
+        type(QStringLiteral("2027063"));
+        QTRY_COMPARE(said, QStringList{QStringLiteral("不是合法的日期！")});
+        QTRY_COMPARE(openColumn(), 6);
+        QVERIFY(QApplication::activeWindow() == &w);
+        QCOMPARE(openBox()->property("row").toInt(), 0);
+        QCOMPARE(openBox()->selectedText(), openBox()->text());
+        type(QStringLiteral("20270630"));
+        QTRY_COMPARE(openColumn(), 7);
+        QCOMPARE(w.Lines().first().expiry, QStringLiteral("2027-06-30"));
+
+        // Refused again in the production date; the box is left for the line list before a key
+        // is typed: the key still opens the refused box.
+        type(QStringLiteral("B9"));
+        QTRY_COMPARE(openColumn(), 8);
+        answerNextMessageByKey(&said);
+        type(QStringLiteral("20271345"));
+        QTRY_COMPARE(said.size(), 2);
+        QCOMPARE(said.last(), QStringLiteral("不是合法的日期！"));
+        QTRY_COMPARE(openColumn(), 8);
+        grid->setFocus();
+        QTRY_COMPARE(openColumn(), -1);
+        QTest::keyClick(grid, '2');
+        QTRY_COMPARE(openColumn(), 8);
+        QCOMPARE(openBox()->text(), QStringLiteral("2"));
+        QTest::keyClicks(openBox(), QStringLiteral("0270101"));
+        QTest::keyClick(openBox(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.RzEdit4));
+        const GoodsReceipt::Line typed = w.Lines().first();
+        QCOMPARE(typed.quantity, QStringLiteral("6"));
+        QCOMPARE(typed.produced, QStringLiteral("2027-01-01"));
+
+        answerNextMessageByKey(&said);
+        QTest::keyClick(&w, Qt::Key_F5);
+        QCOMPARE(said.last(), QStringLiteral("保存成功！"));
+        QCOMPARE(number(con, "SELECT hdmxsl FROM Hdmx WHERE hdmxbm='002'"), 6.0);
+        QCOMPARE(number(con, "SELECT kc FROM kcmx WHERE bh='002' AND ph='B9'"), 6.0);
+        QCOMPARE(money(con, "SELECT hdys FROM Hd").toString(), QStringLiteral("19.50"));
+        QCOMPARE(money(con, "SELECT cxj FROM product WHERE Proid='002'").toString(), QStringLiteral("3.25"));
+        QCOMPARE(db::dateTimeFrom(db::scalar(con, "SELECT yxq FROM kcmx WHERE bh='002'")).date(), QDate(2027, 6, 30));
     }
 
     void refusesBadReceipts_data() { testdb::addEngineRows(); }

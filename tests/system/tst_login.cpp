@@ -1,6 +1,7 @@
 // The login: the rules table on both engines, and the window's wiring (success writes the log
 // row, refusals keep it open, cancel and Esc reject, a code in use elsewhere is refused).
 
+#include "common/InFront.h"
 #include "common/TestDb.h"
 #include "core/OperatorInUse.h"
 #include "system/PWxts.h"
@@ -25,6 +26,8 @@
 #include <functional>
 
 namespace {
+
+using testui::whenInFront;
 
 void addOperator(const QSqlDatabase& con, const QString& code, const QString& status, const QVariant& pass)
 {
@@ -52,23 +55,6 @@ int logRows(const QSqlDatabase& con, const QString& text)
     return db::scalar(con, QStringLiteral("SELECT COUNT(*) FROM xtrz WHERE xtrz_nr=:nr AND xtrz_lb='DL'"),
                       {{":nr", text}})
         .toInt();
-}
-
-// Runs `step` once, inside the modal loop of the first window of type T to come in front.
-template <class T>
-void whenInFront(std::function<void(T*)> step)
-{
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, step] {
-        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible() || QApplication::activeWindow() != w)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        step(w);
-    });
-    poll->start();
 }
 
 // The control that has the keyboard, by its name (an editable combo box for its line edit).

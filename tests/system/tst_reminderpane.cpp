@@ -3,6 +3,8 @@
 // that comes through the window system, also over a modal window; a failed poll tries again at
 // the next tick; the tray menu takes no click while the screen is locked.
 
+#include "common/InFront.h"
+#include "common/Screens.h"
 #include "common/TestDb.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
@@ -12,11 +14,13 @@
 #include "core/Session.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FocusProbe.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QWindow>
 #include <QLineEdit>
@@ -25,6 +29,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -36,6 +41,48 @@ void addAppointment(const QSqlDatabase& con, const QDateTime& wake)
         .bind(":st", true)
         .bind(":w", wake)
         .exec();
+}
+
+// A stock-kept item with a batch of 10 in the default warehouse.
+void addStockedItem(const QSqlDatabase& con, int n)
+{
+    const QString code = QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+    db::Sql(con, "INSERT INTO product(Proid,name,brife,Skinid,kinid,degree,jhj,xmjhj,cxj,xsj,xmkc,standard,sccj)"
+                 " VALUES(:id,:name,:jp,'0000XHP','0000XHP','盒',1,1,1,2,TRUE,'10片','示例药厂')")
+        .bind(":id", code)
+        .bind(":name", QStringLiteral("测试药品%1").arg(n))
+        .bind(":jp", QStringLiteral("CSYP%1").arg(n))
+        .exec();
+    db::Sql(con, "INSERT INTO kcmx(bh,ph,dw,CkNum,kc,Kcbszt) VALUES(:bh,:ph,'盒','000',10,FALSE)")
+        .bind(":bh", code)
+        .bind(":ph", QStringLiteral("P%1").arg(n))
+        .exec();
+}
+
+// The rows each grid of `window` shows, in screen coordinates: of every row not hidden, the
+// part of the viewport from its first to its last shown column.
+QList<std::pair<QString, QRect>> shownGridRows(const QWidget* window)
+{
+    QList<std::pair<QString, QRect>> out;
+    for (const QTableView* grid : window->findChildren<QTableView*>()) {
+        if (!grid->isVisible() || !grid->model())
+            continue;
+        const QWidget* vp = grid->viewport();
+        const QAbstractItemModel* m = grid->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            if (grid->isRowHidden(r))
+                continue;
+            QRect row;
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (!grid->isColumnHidden(c))
+                    row |= grid->visualRect(m->index(r, c));
+            row &= vp->rect();
+            if (!row.isEmpty())
+                out << std::pair{QStringLiteral("%1 row %2").arg(grid->objectName()).arg(r + 1),
+                                 QRect(vp->mapToGlobal(row.topLeft()), row.size())};
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -143,6 +190,85 @@ private slots:
         Fdm = nullptr;
     }
 
+    // A reminder over windows whose grids are full (36 stock-kept items on 划价收费, the count
+    // sheet of 库房盘点 filled from 30 of their batches), opened from the main window on either
+    // screen: the note covers no row a grid shows, hidden columns or not.
+    void noteLeavesShownGridRowsFree_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("screen");
+        for (const char* engine : {"sqlite", "postgres"})
+            for (const char* window : {"TFhjsf", "TFkfpd"})
+                for (int screen : {0, 1})
+                    QTest::addRow("%s/%s/%dpx", engine, window, QGuiApplication::screens().value(screen)->size().width())
+                        << QString::fromLatin1(engine) << QString::fromLatin1(window) << screen;
+    }
+    void noteLeavesShownGridRowsFree()
+    {
+        QUVELA_TEST_DB(t);
+        QFETCH(QString, window);
+        QFETCH(int, screen);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        for (int n = 1; n <= 36; ++n)
+            addStockedItem(con, n);
+        Sess().StoreCode = QStringLiteral("000");
+        Sess().PricingClientPreset = false;
+        for (const char* right : {"QT_TJYP", "QT_SCYP", "QT_SFJZ"})
+            Sess().Rights.set(QString::fromLatin1(right), true);
+        RegisterAllOpeners();
+        QScreen* desk = QGuiApplication::screens().value(screen);
+        QVERIFY(desk);
+        QStringList covered, shownRows, probedRows;
+        int rowsSeen = 0;
+        QRect note;
+        QString probedNote;
+        {
+            TFmain w;
+            w.setScreen(desk);
+            w.move(desk->geometry().topLeft());
+            w.showMaximized();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QCOMPARE(w.screen(), desk);
+            ui::ScopedAnswerer answers;
+            answers->onModal = [](QDialog* d) { return d->exec(); };
+            testui::whenInFront<QDialog>([&](QDialog* d) {
+                if (auto* fill = d->findChild<QPushButton*>(QStringLiteral("RzBitBtn2")); fill && window == "TFkfpd")
+                    fill->click();   // 全部导出: the count sheet takes every batch listed
+                addAppointment(con, QDateTime::currentDateTime().addSecs(-5));
+                w.Timer2Timer();
+                w.Timer1Timer();
+                note = w.RemindPane->isVisible() ? w.RemindPane->frameGeometry() : QRect();
+                const auto rows = shownGridRows(d);
+                rowsSeen = rows.size();
+                for (const auto& [name, rect] : rows) {
+                    shownRows << name;
+                    if (rect.intersects(note))
+                        covered << name;
+                }
+                // The focus probe reports the note and the same rows for the desktop smoke run.
+                for (const QString& field : ui::FocusProbe::state().split(QLatin1Char('\t'))) {
+                    if (field.startsWith(QLatin1String("noterects=")))
+                        probedNote = field.mid(10);
+                    if (field.startsWith(QLatin1String("gridrows=")))
+                        for (const QString& row : field.mid(9).split(QLatin1Char('|'), Qt::SkipEmptyParts))
+                            probedRows << row.section(QLatin1Char(':'), 0, 0).replace(QLatin1Char('#'), QLatin1String(" row "));
+                }
+                w.StopTimers();
+                d->done(0);
+            });
+            OpenWindow(window, &w);
+        }
+        Fdm = nullptr;
+        QVERIFY(!note.isEmpty());
+        QVERIFY2(desk->availableGeometry().contains(note), qPrintable(QStringLiteral("%1,%2").arg(note.x()).arg(note.y())));
+        QVERIFY2(rowsSeen >= 10, qPrintable(QString::number(rowsSeen)));
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QStringLiteral(", "))));
+        QCOMPARE(probedNote, QStringLiteral("%1,%2,%3,%4").arg(note.x()).arg(note.y()).arg(note.width()).arg(note.height()));
+        QCOMPARE(probedRows, shownRows);
+    }
+
     // The main window: a click on the pane opens "预约/提醒"; a poll that fails leaves the poll
     // running; the lock screen disables the tray menu until it is unlocked.
     void mainWindowPaneRetryAndLock()
@@ -178,5 +304,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReminderPane)
+// Two screens, as clinics have them: 1366x768 and 1024x768.
+int main(int argc, char** argv)
+{
+    if (!testscreens::useOffscreenScreens({QSize(1366, 768), QSize(1024, 768)}))
+        return 1;
+    QApplication app(argc, argv);
+    TestReminderPane tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_reminderpane.moc"
