@@ -43,14 +43,28 @@ void addShownRows(const QTableView* grid, QStringList* out)
     }
 }
 
+// Keys the window system has handed to the program's windows so far (each press once, a key
+// that ends up as a shortcut included).
+int keysTaken = 0;
+// X11's core event code of a key press (the low seven bits of an event's first byte).
+constexpr unsigned char kX11KeyPress = 2;
+
 } // namespace
 
 FocusProbe::FocusProbe(const QString& path, QObject* parent) : QObject(parent), m_path(path)
 {
+    qApp->installNativeEventFilter(this);
     auto* t = new QTimer(this);
     t->setInterval(150);
     connect(t, &QTimer::timeout, this, &FocusProbe::write);
     t->start();
+}
+
+bool FocusProbe::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType == "xcb_generic_event_t" && (static_cast<const unsigned char*>(message)[0] & 0x7f) == kX11KeyPress)
+        ++keysTaken;
+    return false;
 }
 
 QString FocusProbe::state()
@@ -102,10 +116,10 @@ QString FocusProbe::state()
         text = box->text().simplified();
     // New fields go at the end: readers take a field by its name.
     return QStringLiteral("window=%1\twindowclass=%2\tfocus=%3\tfocusclass=%4\tbuttons=%5\tnotes=%6\tunder=%7\ttext=%8"
-                          "\tnoterects=%9\tgridrows=%10")
+                          "\tnoterects=%9\tgridrows=%10\tkeys=%11")
         .arg(win ? win->windowTitle() : QString(), win ? QString::fromLatin1(win->metaObject()->className()) : QString(),
              name(control), kind, buttons.join(QLatin1Char('|')), notes.join(QLatin1Char('|')), under.join(QLatin1Char('|')), text,
-             noteRects.join(QLatin1Char('|')), rows.join(QLatin1Char('|')));
+             noteRects.join(QLatin1Char('|')), rows.join(QLatin1Char('|')), QString::number(keysTaken));
 }
 
 void FocusProbe::write()

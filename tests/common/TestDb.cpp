@@ -99,11 +99,19 @@ QSqlDatabase TestDatabase::second()
     return QSqlDatabase::database(m_secondName, false);
 }
 
-void TestDatabase::holdLock(const QString& table, bool blockReading)
+QSqlDatabase TestDatabase::holdingTransaction()
 {
     QSqlDatabase other = second();
     if (!other.transaction())
         throw db::DbError(QStringLiteral("second connection: no transaction"), other.lastError(), false, false);
+    if (isPostgres())
+        db::exec(other, QStringLiteral("SET LOCAL idle_in_transaction_session_timeout = 0"));
+    return other;
+}
+
+void TestDatabase::holdLock(const QString& table, bool blockReading)
+{
+    QSqlDatabase other = holdingTransaction();
     if (isPostgres())
         db::exec(other, QStringLiteral("LOCK TABLE %1 IN %2 MODE")
                             .arg(table, blockReading ? QStringLiteral("ACCESS EXCLUSIVE") : QStringLiteral("EXCLUSIVE")));

@@ -41,6 +41,11 @@ public:
     // the program does (db::kLockWaitMs). releaseLock() ends that save.
     void holdLock(const QString& table, bool blockReading = true);
     void releaseLock();
+    // The second connection in a transaction that the test holds open as long as it likes: on
+    // PostgreSQL the server's idle-in-transaction limit, which the program sets on every
+    // connection, is lifted for this transaction of the test's own connection alone, so a slow
+    // machine cannot end the hold before the program's connection reaches it.
+    QSqlDatabase holdingTransaction();
     // The program's connection can read but not write.
     void setReadOnly(bool on);
 

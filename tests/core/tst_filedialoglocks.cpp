@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -97,20 +96,23 @@ private slots:
             startedIn = d->directory().absolutePath();
             // The operator browses to the program folder and looks at the files there.
             auto* model = d->findChild<QFileSystemModel*>();
-            QElapsedTimer clock;
-            clock.start();
             const QString programFolder = QDir(t->appDir()).absolutePath();
             d->setDirectory(programFolder);
             const QModelIndex dir = model ? model->index(programFolder) : QModelIndex();
-            while (clock.elapsed() < 1500) {
-                QTest::qWait(50);
-                if (model && model->rowCount(dir) > 0)
-                    for (int r = 0; r < model->rowCount(dir); ++r) {
-                        model->data(model->index(r, 0, dir), Qt::DecorationRole);
-                        model->data(model->index(r, 2, dir), Qt::DisplayRole);
-                    }
-            }
-            browsed = model && model->rowCount(dir) >= 3;
+            // Until the folder's files are listed (the database, its -wal and -shm) and each
+            // one's icon and kind have been asked for and found.
+            browsed = model && QTest::qWaitFor([&] { return model->rowCount(dir) >= 3; }, 120000)
+                && QTest::qWaitFor(
+                       [&] {
+                           bool known = true;
+                           for (int r = 0; r < model->rowCount(dir); ++r) {
+                               model->data(model->index(r, 0, dir), Qt::DecorationRole);
+                               known = !model->data(model->index(r, 2, dir), Qt::DisplayRole).toString().isEmpty() && known;
+                           }
+                           return known;
+                       },
+                       120000);
+            QTest::qWait(0);
             d->reject();
         });
         // Asked to open beside the live database, the open dialog starts in the documents too.

@@ -1,11 +1,12 @@
 #include "core/IMCode.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
 #include <algorithm>
 #include <limits>
+
+#include <ctime>
 
 class TestIMCode : public QObject {
     Q_OBJECT
@@ -105,13 +106,18 @@ private slots:
         const QString name = u"北京市朝阳区宠物医院张三李四王五ab12"_qs;  // 20 characters
         constexpr int calls = 20000;
         qint64 best = std::numeric_limits<qint64>::max();
+        // Measured in this thread's processor time: what other programs do meanwhile does not count.
+        const auto threadNs = [] {
+            timespec ts{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+            return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        };
         for (int round = 0; round < 5; ++round) {
-            QElapsedTimer timer;
-            timer.start();
+            const qint64 start = threadNs();
             qsizetype total = 0;
             for (int i = 0; i < calls; ++i)
                 total += PinyinCode(name, 2, 255).size();
-            best = std::min(best, timer.nsecsElapsed());
+            best = std::min(best, threadNs() - start);
             QCOMPARE(total, qsizetype(calls) * 20);
         }
         const double perChar = double(best) / calls / name.size();

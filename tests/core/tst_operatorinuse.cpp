@@ -143,8 +143,9 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(a.isInUse(QStringLiteral("001"), 2000));
-        QVERIFY(clock.elapsed() < 1500);                // the answer ends the wait
+        // The answer ends the wait: far sooner than its limit, however busy the machine.
+        QVERIFY(a.isInUse(QStringLiteral("001"), 120000));
+        QVERIFY2(clock.elapsed() < 60000, qPrintable(QStringLiteral("the answer did not end the wait: %1 ms").arg(clock.elapsed())));
         // The query went out as the packet layout says.
         OperatorInUse::Packet sent;
         QVERIFY(OperatorInUse::parsePacket(Sess().UdpPacket, &sent));

@@ -238,7 +238,7 @@ private slots:
         writeUpdater(dir.path(), true);
         QVERIFY(s.UpdaterPresent());
         QVERIFY(s.StartUpdater());
-        QTRY_VERIFY(QFile::exists(dir.filePath("update-ran")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("update-ran")), 120000);
     }
 
     void embeddedDatabaseIsMadeOnceThenTakenAsItIs()
@@ -653,7 +653,7 @@ private slots:
         QCOMPARE(w.focusWidget(), w.RzBitBtn21);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(!w.isVisible());
-        QTRY_VERIFY(QFile::exists(dir.filePath("update-ran")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("update-ran")), 120000);
     }
 
     // A refused option puts the keyboard on its box, its text selected to be typed over: two

@@ -18,7 +18,6 @@
 #include <QHash>
 #include <QSqlRecord>
 #include <QTest>
-#include <QThread>
 
 #include <array>
 #include <functional>
@@ -216,8 +215,11 @@ QStringList runDay(TestDatabase& t)
     };
     for (const Line& l : lines)
         add(l);
-    // Every bill is settled in a later second than any line it takes.
-    QThread::msleep(1100);
+    // Every bill is settled in a later second than any line it takes: until the server's clock
+    // has passed the second of the last line.
+    const qint64 linesDone = t.fdm().ServerNow().toSecsSinceEpoch();
+    if (!QTest::qWaitFor([&] { return t.fdm().ServerNow().toSecsSinceEpoch() > linesDone; }, 60000))
+        said << QStringLiteral("the server's clock stood still");
 
     auto checkout = [&](const QString& client, const CheckoutPayments& p, bool confirmed,
                         const std::function<void()>& meanwhile = {}) {

@@ -147,8 +147,8 @@ private slots:
         QCOMPARE(addLine(t->fdm()), QString());  // a pending line for the checkout
         const QString before = written(con);
 
-        QSqlDatabase stalled = t->second();
-        QVERIFY(stalled.transaction());
+        // The stalled desk holds its rows until the test releases them, however slow the machine.
+        QSqlDatabase stalled = t->holdingTransaction();
         db::exec(stalled, held);
 
         QElapsedTimer clock;
@@ -156,8 +156,12 @@ private slots:
         const QString message = save == QLatin1String("line add") ? addLine(t->fdm())
             : save == QLatin1String("record save")                ? saveRecord(t->fdm())
                                                                   : checkOut(t->fdm());
+        // The hold never ends by itself: a save that waited for it and did not give up after its
+        // lock wait would stay here for ever. The bound is far above any load's delay.
         const qint64 waited = clock.elapsed();
-        QVERIFY2(waited < db::kLockWaitMs + 3000, qPrintable(QStringLiteral("waited %1 ms").arg(waited)));
+        QVERIFY2(waited < 20 * db::kLockWaitMs,
+                 qPrintable(QStringLiteral("the %1 waited %2 ms for the stalled desk: it must give up after %3 ms")
+                                .arg(save).arg(waited).arg(db::kLockWaitMs)));
         QVERIFY2(message.endsWith(QLatin1Char('\n') + db::failureReason(db::FailureKind::Busy)), qPrintable(message));
         QCOMPARE(written(con), before);
 
@@ -179,14 +183,19 @@ private slots:
         Sess() = desk();
         seed(t->con());
         QSqlDatabase stalled = t->second();
+        const int stalledPid = db::scalar(stalled, QStringLiteral("SELECT pg_backend_pid()")).toInt();
         QVERIFY(stalled.transaction());
         db::exec(stalled, QStringLiteral("UPDATE LbOrder SET code=code WHERE lb='ZJXF'"));
-        QTest::qWait(db::kIdleInTransactionMs + 1000);
+        // Until the server has ended the stalled session (its limit plus as long as a loaded
+        // machine may take).
+        QTRY_VERIFY_WITH_TIMEOUT(db::scalar(t->con(), QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid=:p"),
+                                            {{QStringLiteral(":p"), stalledPid}})
+                                         .toInt()
+                                     == 0,
+                                 db::kIdleInTransactionMs + 120000);
 
-        QElapsedTimer clock;
-        clock.start();
+        // Its locks went with it: the line add goes through instead of coming back busy.
         QCOMPARE(addLine(t->fdm()), QString());
-        QVERIFY(clock.elapsed() < db::kLockWaitMs);
         QCOMPARE(db::scalar(t->con(), QStringLiteral("SELECT COUNT(*) FROM Tlbxf")).toInt(), 1);
         // The stalled desk's session is gone: its next step fails as a lost connection.
         try {

@@ -4,7 +4,6 @@
 
 #include "platform/process/LimitedRun.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -13,6 +12,9 @@
 
 #include <minizip/zip.h>
 #include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
 
 using excel::ExcelReader;
 using excel::SheetTable;
@@ -118,6 +120,38 @@ qint64 peakMegabytes(int who)
     struct rusage u;
     getrusage(who, &u);
     return qint64(u.ru_maxrss) / 1024;
+}
+
+// Processor time in ms of this program (all its threads), or of the children it waited for:
+// what a file costs to read, whatever else the machine is doing meanwhile.
+qint64 processorMs(int who)
+{
+    struct rusage u;
+    getrusage(who, &u);
+    return (qint64(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1000 + (qint64(u.ru_utime.tv_usec) + u.ru_stime.tv_usec) / 1000;
+}
+
+// A crafted file may cost the reader and the desk this much processor time together, far
+// below the reader's own limit (a file that reached that limit would be refused as too long
+// to read, a different message).
+#ifdef __SANITIZE_ADDRESS__
+constexpr qint64 kCraftedProcessorMs = 20000;
+#else
+constexpr qint64 kCraftedProcessorMs = 8000;
+#endif
+
+// The output of `sh -c 'echo $$; exec sleep 1000'` is the sleeper's process id; true when that
+// process is gone (ended and waited for), false while it still runs (then it is ended here).
+bool sleeperGone(const QByteArray& output)
+{
+    bool ok = false;
+    const pid_t pid = pid_t(output.trimmed().toLongLong(&ok));
+    if (!ok || pid <= 0)
+        return false;
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return true;
+    ::kill(pid, SIGKILL);
+    return false;
 }
 
 } // namespace
@@ -290,12 +324,15 @@ private slots:
         QVERIFY(QFileInfo(path).size() < 2 * 1024 * 1024);
 
         const qint64 peakBefore = peakMegabytes(RUSAGE_SELF);
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 deskBefore = processorMs(RUSAGE_SELF);
+        const qint64 readerBefore = processorMs(RUSAGE_CHILDREN);
         ExcelReader x;
         SheetTable t;
         const bool read = x.open(path) && x.readSheet(QStringLiteral("Sheet1"), &t, {"编码", "名称"});
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        const qint64 desk = processorMs(RUSAGE_SELF) - deskBefore;
+        const qint64 reader = processorMs(RUSAGE_CHILDREN) - readerBefore;
+        QVERIFY2(desk + reader < kCraftedProcessorMs,
+                 qPrintable(QStringLiteral("processor time: the reader %1 ms, the desk %2 ms").arg(reader).arg(desk)));
         if (refusal.isEmpty()) {
             QVERIFY2(read, qPrintable(x.errorString()));
             QCOMPARE(t.value(0, QStringLiteral("名称")), name);
@@ -454,13 +491,20 @@ private slots:
     {
         using process::RunResult;
         process::Limits limits;
-        limits.backstopMs = 300;
+        limits.backstopMs = 60000;   // a backstop no run here reaches but the one that waits for it
         limits.memoryBytes = 64LL * 1024 * 1024;
         QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), {"-c", "kill -SEGV $$"}, limits).status, RunResult::Status::Crashed);
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), {"-c", "sleep 5"}, limits).status, RunResult::Status::TimedOut);
-        QVERIFY(clock.elapsed() < 2000);
+        // Ended at the backstop, not waited for: the sleeper is gone when the run returns.
+        const QStringList sleeper{"-c", "echo $$; exec sleep 1000"};
+        QByteArray said;
+        const auto keep = [&said](const QByteArray& piece) {
+            said += piece;
+            return true;
+        };
+        process::Limits shortBackstop = limits;
+        shortBackstop.backstopMs = 1000;
+        QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), sleeper, shortBackstop, keep).status, RunResult::Status::TimedOut);
+        QVERIFY2(sleeperGone(said), said.constData());
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer build sets no address-space limit
         // 200 MB in one string cannot be had under a limit of 64 MB.
         const RunResult big = process::runLimited(QStringLiteral("/usr/bin/awk"),
@@ -489,13 +533,22 @@ private slots:
         QCOMPARE(piecewise.status, RunResult::Status::Finished);
         QCOMPARE(taken, QByteArray("abcdef"));
         QVERIFY(piecewise.output.isEmpty());
-        clock.restart();
         QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), {"-c", "yes"}, limits, [](const QByteArray&) { return false; }).status,
                  RunResult::Status::Refused);
-        const std::atomic<bool> cancelled{true};
-        QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), {"-c", "sleep 5"}, limits, {}, &cancelled).status,
+        // A cancel ends the child as soon as it has said who it is.
+        std::atomic<bool> cancelled{false};
+        said.clear();
+        QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), sleeper, limits,
+                                     [&](const QByteArray& piece) {
+                                         said += piece;
+                                         if (said.endsWith('\n'))
+                                             cancelled = true;
+                                         return true;
+                                     },
+                                     &cancelled)
+                     .status,
                  RunResult::Status::Cancelled);
-        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY2(sleeperGone(said), said.constData());
         limits.maxOutputBytes = 1000;
         QCOMPARE(process::runLimited(QStringLiteral("/bin/sh"), {"-c", "yes"}, limits).status, RunResult::Status::TooMuchOutput);
     }

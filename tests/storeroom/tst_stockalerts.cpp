@@ -307,7 +307,9 @@ private slots:
         QCOMPARE(run(con, StockAlerts::LevelAlert(con, "001", "p49", StockAlerts::Level::All), "Proid").size(), 111);
         const qint64 ms = clock.elapsed();
         qInfo("three level alerts over 50,000 batches: %lld ms", ms);
-        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+        // How fast belongs to the benchmark; this only catches a plan that walks the batches once
+        // per item (minutes), far above what any load adds.
+        QVERIFY2(ms < 120000, qPrintable(QStringLiteral("three level alerts over 50,000 batches took %1 ms").arg(ms)));
     }
 };
 

@@ -408,7 +408,8 @@ private slots:
         QCOMPARE(stocks(), std::pair(8.0, 4.0));
         // The same sheet imported again (a second on: times are kept to the second) reads the
         // books as they are now and states its counts again.
-        QTest::qWait(1100);
+        const qint64 savedAt = t->fdm().ServerNow().toSecsSinceEpoch();
+        QTRY_VERIFY_WITH_TIMEOUT(t->fdm().ServerNow().toSecsSinceEpoch() > savedAt, 60000);
         importSheet("8", &lines);
         QCOMPARE(lines[0].system, QStringLiteral("8"));
         QCOMPARE(lines[1].system, QStringLiteral("4"));

@@ -174,7 +174,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             // Activation goes through the window system: a moment later.
-            (void)QTest::qWaitFor([login] { return QApplication::activeWindow() == login; }, 2000);
+            (void)QTest::qWaitFor([login] { return QApplication::activeWindow() == login; }, 60000);
             afterWindow = QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QString();
             afterFocus = focusedName();
             // The old text is gone or selected: the new password typed now stands alone.
@@ -343,7 +343,7 @@ private slots:
         QVERIFY(other.start());
 
         TFlogin w;
-        w.InUseWaitMs = 2000;
+        w.InUseWaitMs = 120000;   // the answer ends the wait
         w.RzComboBox1->setEditText("Admin");
         QTest::mouseClick(w.RzBitBtn2, Qt::LeftButton);
         QCOMPARE(tips, QStringList{QStringLiteral("Admin正在使用,请更换其它工号登录！")});

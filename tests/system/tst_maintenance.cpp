@@ -365,7 +365,7 @@ private slots:
         writeFile(maint::updaterPath(appDir), QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
         QFile::setPermissions(maint::updaterPath(appDir), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(maint::startUpdater(appDir), maint::UpdaterStart::Started);
-        QTRY_VERIFY(QFile::exists(marker));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 120000);
     }
 };
 

@@ -414,11 +414,22 @@ private slots:
             }
             return d->result();
         };
-        QElapsedTimer clock;
-        clock.start();
+        // What the restore read (this program and the children it waited for: rchar of
+        // /proc/self/io counts every read): a refused file of gigabytes is judged without being
+        // read through, however long anything takes on a busy machine.
+        const auto bytesReadSoFar = [] {
+            QFile io(QStringLiteral("/proc/self/io"));
+            const QList<QByteArray> lines = io.open(QIODevice::ReadOnly) ? io.readAll().split('\n') : QList<QByteArray>();
+            for (const QByteArray& line : lines)
+                if (line.startsWith("rchar:"))
+                    return line.mid(6).trimmed().toLongLong();
+            return 0LL;
+        };
+        const qint64 readBefore = bytesReadSoFar();
         TFxtsjwh w;
         w.RzBitBtn4Click();
-        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        const qint64 read = bytesReadSoFar() - readBefore;
+        QVERIFY2(read < (qint64(512) << 20), qPrintable(QStringLiteral("the restore read %1 bytes").arg(read)));
         const QSqlDatabase after = Fdm->ADOCon;
         QVERIFY(after.isOpen());
         if (!c.message.isEmpty()) {

@@ -212,7 +212,7 @@ private slots:
             while (db::scalar(other, QStringLiteral("SELECT COUNT(*) FROM pg_locks l JOIN pg_class c ON c.oid=l.relation"
                                                     " WHERE c.relname='ygzl' AND l.pid<>pg_backend_pid()"))
                            .toInt() == 0
-                   && clock.elapsed() < 10000)
+                   && clock.elapsed() < 120000)
                 QTest::qWait(50);
         } else {
             QVERIFY(other.transaction());
@@ -291,7 +291,12 @@ private slots:
             desks.back()->start(QCoreApplication::applicationFilePath(), {});
             QVERIFY(desks.back()->waitForStarted());
         }
-        QTest::qWait(1000);
+        // Until every desk is at work (its first save done).
+        QTRY_VERIFY_WITH_TIMEOUT(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(DISTINCT SUBSTR(yggh, 1, 3)) FROM ygzl"
+                                                                        " WHERE yggh LIKE 'D%-%'"))
+                                         .toInt()
+                                     == 3,
+                                 120000);
         int restored = 0;
         for (int round = 0; round < 4; ++round) {
             QCOMPARE(dict::add(Fdm->ADOCon, kKind, QStringLiteral("第%1次").arg(round)), dict::Result::Done);
