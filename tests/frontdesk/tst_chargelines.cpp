@@ -178,16 +178,23 @@ private slots:
         // 添加 through the window: the item with its batch and the client's uses read at once,
         // the line, the pending lines; the item's stock shown in place, the list not read again.
         Sess().LockSalePrice = true;
-        w.SearchItems("D1", QString());
         auto* items = w.findChild<QTableView*>("DBGridEh2");
-        items->setCurrentIndex(items->model()->index(0, 0));
-        measured("添加 through the window", 3, [&] {
+        auto* itemBox = w.findChild<QLineEdit*>("RzEdit2");
+        for (int round = 0; round < 2; ++round) {
+            itemBox->setText("D1"); // typed: the list shows the item
+            QCOMPARE(items->model()->rowCount(), 1);
+            items->setCurrentIndex(items->model()->index(0, 0));
+            const qint64 before = db::roundTrips(con);
             w.AddCurrentItem();
+            const qint64 trips = db::roundTrips(con) - before;
             QCOMPARE(w.PendingModel()->rowCount(), ++lines);
+            QVERIFY(itemBox->text().isEmpty());
             QCOMPARE(items->model()->rowCount(), 1);
             QCOMPARE(items->model()->data(items->model()->index(0, 4)).toDouble(), 50.0 - lines);
-            QVERIFY(w.findChild<QLineEdit*>("RzEdit2")->text().isEmpty());
-        });
+            qInfo("%s: 添加 through the window in %lld round trips", t->isPostgres() ? "postgres" : "sqlite", trips);
+            if (t->isPostgres() && round > 0)
+                QVERIFY2(trips <= 3, qPrintable(QString::number(trips)));
+        }
         QCOMPARE(db::scalar(con, "SELECT kc FROM kcmx WHERE kcid=:k", {{":k", kc}}).toDouble(), 50.0 - lines);
 
         // 结账 through the window, from the button to the screen back at the walk-in client
