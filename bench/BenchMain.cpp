@@ -308,7 +308,7 @@ int run(int argc, char** argv)
             for (const Case& c : makeCases(ctx)) {
                 if (cl.isSet(only) && !c.name.contains(cl.value(only), Qt::CaseInsensitive))
                     continue;
-                const Result r = measure(c, 3, [&dm] { return db::roundTrips(dm.ADOCon); }, wire);
+                const Result r = measure(c, 3, c.trips ? c.trips : [&dm] { return db::roundTrips(dm.ADOCon); }, wire);
                 if (!answers->messages.isEmpty()) {
                     say(QStringLiteral("  %1 showed: %2").arg(c.name, answers->messages.join(QStringLiteral(" | "))));
                     answers->messages.clear();

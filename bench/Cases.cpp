@@ -4,6 +4,7 @@
 #include "clients/ClientList.h"
 #include "clients/Pkhjbxxgl.h"
 #include "core/IMCode.h"
+#include "core/Openers.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "model/ChargeLine.h"
@@ -12,13 +13,17 @@
 #include "frontdesk/Phjsf.h"
 #include "platform/db/KeysetModel.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/Dialogs.h"
 #include "storeroom/StockAlerts.h"
 
 #include <QAbstractItemModel>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QHash>
+#include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -300,17 +305,33 @@ Payments split(Money due, double balance)
     return p;
 }
 
+// A checkout's ten lines for a client, the i-th checkout's batches.
+void addCheckoutLines(TFdm& dm, const Facts& f, const Facts::Client& c, int i)
+{
+    ChargeLines cl(DeskContext(dm, Sess()));
+    for (int k = 0; k < 10; ++k) {
+        const ChargeLineResult r = cl.addLine(lineFor(f.batches[std::size_t(i * 10 + k) % f.batches.size()], c));
+        if (!r.ok)
+            failed(QStringLiteral("checkout lines: ") + r.message);
+    }
+}
+
+// The client of the i-th checkout: side 0 for the operation, 1 for its bare statements.
+const Facts::Client& checkoutClient(const Facts& f, int i, int side)
+{
+    return f.checkoutClients[std::size_t(i * 2 + side) % f.checkoutClients.size()];
+}
+
 // The statements of a checkout: Checkout's constructor, open, validate and settle.
 void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
 {
     const Values& v = s.v();
     const QString S = chargeline::scratchTableName(kOperator);
     const QString cols = chargeline::columnList();
-    // Constructor.
-    s.rows(QStringLiteral("SELECT Zmvalue, Zmvalue1 FROM xtcs WHERE TRIM(code)=?"), {QStringLiteral("JZYSJE")});
-    QVariantList method;
-    s.rows(QStringLiteral("SELECT Fkfsmc FROM Fkfs WHERE Fkfsqy=? AND xtmr=? ORDER BY fkfspl, FKbm LIMIT 3"),
-           {QStringLiteral("启用"), false}, -1, &method);
+    // Constructor: its one statement, as it reads it.
+    sysparams::Rounding rounding;
+    QStringList method;
+    checkout::readTill(con, &rounding, &method);
     // Open: copy and price.
     struct Line {
         QString pkid, item;
@@ -420,7 +441,7 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
         sv.payments.methods[0] = p.method;
         sv.payments.cash = p.cash;
         sv.payments.tendered = p.tendered;
-        sv.methods << method.value(0).toString();
+        sv.methods << method.value(0);
         sv.totals.total = total;
         sv.totals.discount = total - dueBefore;
         sv.totals.rounding = dueBefore - due;
@@ -479,7 +500,7 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
         s.exec(QStringLiteral("UPDATE Emp_jbzl SET Empxfsj=?, Empje=ROUND(COALESCE(Empje,0)-?,2) WHERE Empid=?"),
                {at, v.money(p.card), c.id});
     }
-    pay(method.value(0).toString(), p.method);
+    pay(method.value(0), p.method);
     pay(checkout::kCashName, p.cash);
     const qlonglong points = checkout::pointsFor(due, true, 10);
     if (points > 0 && s.exec(QStringLiteral("UPDATE Emp_jbzl SET Empjf=COALESCE(Empjf,0)+? WHERE Empid=? AND EmpKJF=?"),
@@ -727,17 +748,8 @@ std::vector<Case> makeCases(Context& ctx)
     // A checkout of ten lines for a client of the level with rules: priced by the level,
     // paid by card, a payment method and cash, earning points.
     if (f.checkoutClients.size() >= 2 && f.batches.size() >= 10) {
-        auto lines = [dm, F](const Facts::Client& c, int i) {
-            ChargeLines cl(DeskContext(*dm, Sess()));
-            for (int k = 0; k < 10; ++k) {
-                const ChargeLineResult r = cl.addLine(lineFor(F->batches[std::size_t(i * 10 + k) % F->batches.size()], c));
-                if (!r.ok)
-                    failed(QStringLiteral("checkout lines: ") + r.message);
-            }
-        };
-        auto who = [F](int i, int side) -> const Facts::Client& {
-            return F->checkoutClients[std::size_t(i * 2 + side) % F->checkoutClients.size()];
-        };
+        auto lines = [dm, F](const Facts::Client& c, int i) { addCheckoutLines(*dm, *F, c, i); };
+        auto who = [F](int i, int side) -> const Facts::Client& { return checkoutClient(*F, i, side); };
         Case c;
         c.name = QStringLiteral("checkout: 10 lines, level, 3 payments, points");
         c.group = QStringLiteral("checkout");
@@ -822,20 +834,22 @@ std::vector<Case> makeCases(Context& ctx)
     // the same client current again, then the screen of rows around it painted.
     if (!f.clients.empty()) {
         auto listWindow = std::make_shared<std::unique_ptr<TFkhjbxxgl>>();
-        auto windowSearch = [&](const QString& name, int letters) {
+        // The i-th search: its client (current before it) and its keyword.
+        using Pick = std::function<const Facts::Client&(int)>;
+        using Keyword = std::function<QString(int)>;
+        auto windowSearch = [&](const QString& name, int reps, const Pick& who, const Keyword& keyword) -> Case& {
             Case c;
             c.name = name;
             c.group = QStringLiteral("list");
-            c.reps = reps(30);
+            c.reps = reps;
             c.targetMs = 100;
-            auto keyword = [client, letters](int i) { return client(i).pinyin.left(letters); };
             c.setup = [=](int i) {
                 if (!*listWindow)
                     *listWindow = std::make_unique<TFkhjbxxgl>();
                 TFkhjbxxgl& w = **listWindow;
                 w.RzEdit2->clear();
                 w.RzBitBtn4Click();
-                if (!w.selectClient(client(i).id))
+                if (!w.selectClient(who(i).id))
                     failed(QStringLiteral("list window: client not found"));
                 w.RzEdit2->setText(keyword(i));
             };
@@ -852,14 +866,62 @@ std::vector<Case> makeCases(Context& ctx)
             c.bare = [=](int i) {
                 ClientList::Filter fl;
                 fl.keyword = keyword(i);
-                bareListKeeping(*bare, listStatements(con, fl), client(i).id);
+                bareListKeeping(*bare, listStatements(con, fl), who(i).id);
             };
             c.note = QStringLiteral("TFkhjbxxgl: 查找 with the previous client kept current; bare: the count with"
                                     " the client's place, the page around it");
             out.push_back(c);
+            return out.back();
         };
-        windowSearch(QStringLiteral("list window: 查找 one letter, client kept"), 1);
-        windowSearch(QStringLiteral("list window: 查找 two letters, client kept"), 2);
+        for (int letters : {1, 2})
+            windowSearch(letters == 1 ? QStringLiteral("list window: 查找 one letter, client kept")
+                                      : QStringLiteral("list window: 查找 two letters, client kept"),
+                         reps(30), client, [client, letters](int i) { return client(i).pinyin.left(letters); });
+
+        // Every initial the clients' names start with, each searched alike in turn (a client
+        // of that initial current before), with each initial's median and p95 printed.
+        auto initials = std::make_shared<QMap<QString, std::vector<const Facts::Client*>>>();
+        for (const Facts::Client& one : F->clients)
+            if (!one.pinyin.isEmpty())
+                (*initials)[one.pinyin.left(1).toLower()].push_back(&one);
+        if (!initials->isEmpty()) {
+            const QStringList letters = initials->keys();
+            const int n = int(letters.size());
+            auto letterOf = [letters, n](int i) { return letters.at(i % n); };
+            Case& c = windowSearch(
+                QStringLiteral("list window: 查找 each initial, client kept"), ctx.quick ? n : 3 * n,
+                [initials, letterOf, n](int i) -> const Facts::Client& {
+                    const auto& of = initials->value(letterOf(i));
+                    return *of.at(std::size_t(i / n) % of.size());
+                },
+                letterOf);
+            // Each search timed by its letter as well; the whole table once the last has run.
+            auto byLetter = std::make_shared<QMap<QString, Sample>>();
+            const auto run = c.run;
+            const int last = 3 + c.reps - 1;   // measure()'s warm-up rounds, then the repetitions
+            c.run = [=](int i) {
+                QElapsedTimer t;
+                t.start();
+                run(i);
+                if (i >= 3)
+                    (*byLetter)[letterOf(i)].ms.push_back(double(t.nsecsElapsed()) / 1e6);
+            };
+            c.teardown = [=](int i) {
+                if (i != last)
+                    return;
+                double lowest = 1e9, highest = 0;
+                QString lines;
+                for (auto it = byLetter->cbegin(); it != byLetter->cend(); ++it) {
+                    lowest = std::min(lowest, it->median());
+                    highest = std::max(highest, it->median());
+                    lines += QStringLiteral(" %1 %2/%3").arg(it.key()).arg(it->median(), 0, 'f', 1).arg(it->p95(), 0, 'f', 1);
+                }
+                std::printf("  by initial (median/p95 ms):%s; highest median / lowest %.2f\n", qPrintable(lines),
+                            lowest > 0 ? highest / lowest : 0.0);
+                std::fflush(stdout);
+            };
+            c.note = QStringLiteral("TFkhjbxxgl: 查找 of each initial in turn, a client of it current before");
+        }
 
         // The pricing screen's picker as the screen runs it on a keystroke.
         auto pricingWindow = std::make_shared<std::unique_ptr<TFhjsf>>();
@@ -920,6 +982,96 @@ std::vector<Case> makeCases(Context& ctx)
             c.note = QStringLiteral("TFhjsf::AddChargeLine then LoadPendingLines, as after the line dialog");
             out.push_back(c);
         }
+        // The window's modal dialogs answered as an operator does: the batch list's first batch
+        // taken, the checkout window's 结账 pressed with the amount due in cash.
+        auto answer = [](std::function<int(QDialog*)> how) {
+            if (auto* a = dynamic_cast<ui::ScriptedAnswerer*>(ui::answerer()))
+                a->onModal = std::move(how);
+        };
+        auto press = [](QDialog* d, const char* button) {
+            if (auto* b = d->findChild<QPushButton*>(QLatin1String(button)))
+                b->click();
+            return d->result();
+        };
+        // 添加 at the pricing screen: the item found and current, the button pressed; the
+        // whole cycle up to the item box empty again.
+        if (!f.batches.empty()) {
+            auto before = std::make_shared<QStringList>();
+            auto locked = std::make_shared<bool>(false);
+            Case c;
+            c.name = QStringLiteral("pricing screen: 添加 through the window");
+            c.group = QStringLiteral("line");
+            c.reps = reps(100);
+            c.targetMs = 10;
+            c.setup = [=](int i) {
+                const Facts::Batch& b = F->batches[std::size_t(i) % F->batches.size()];
+                const Facts::Client& who = client(i);
+                *locked = Sess().LockSalePrice;
+                Sess().LockSalePrice = true;
+                Sess().CurrentPatient.ClientId = who.id;
+                TFhjsf& w = screen();
+                w.LoadPendingLines(who.id, QString(), who.name);
+                w.SearchItems(b.item, QString());
+                auto* grid = w.findChild<QTableView*>(QStringLiteral("DBGridEh2"));
+                const QAbstractItemModel* m = grid->model();
+                for (int r = 0; r < m->rowCount(); ++r)
+                    if (m->data(m->index(r, 0)).toString().trimmed() == b.item)
+                        grid->setCurrentIndex(m->index(r, 0));
+                before->clear();
+                for (const PendingLine& l : ChargeLines(DeskContext(*dm, Sess())).pendingLines(who.id))
+                    *before << l.pkid;
+                answer([press](QDialog* d) { return press(d, "RzBitBtn1"); });
+            };
+            c.run = [=](int) { screen().AddCurrentItem(); };
+            c.teardown = [=](int i) {
+                answer({});
+                Sess().LockSalePrice = *locked;
+                int added = 0;
+                for (const PendingLine& l : ChargeLines(DeskContext(*dm, Sess())).pendingLines(client(i).id))
+                    if (!before->contains(l.pkid)) {
+                        ChargeLines(DeskContext(*dm, Sess())).deleteLine(l.shown());
+                        ++added;
+                    }
+                if (added != 1)
+                    failed(QStringLiteral("pricing screen: 添加 added %1 lines").arg(added));
+            };
+            c.note = QStringLiteral("TFhjsf::AddCurrentItem: the item read, the batch chosen, the line added, the pending"
+                                    " lines and the item's stock shown");
+            out.push_back(c);
+        }
+        // 结账 at the pricing screen: from the button to the screen back at the walk-in client.
+        if (f.checkoutClients.size() >= 2 && f.batches.size() >= 10) {
+            // The checkout window is opened by its name, as the program opens it.
+            RegisterAllOpeners();
+            auto lines = [dm, F](const Facts::Client& c, int i) { addCheckoutLines(*dm, *F, c, i); };
+            auto who = [F](int i, int side) -> const Facts::Client& { return checkoutClient(*F, i, side); };
+            Case c;
+            c.name = QStringLiteral("pricing screen: 结账 through the window");
+            c.group = QStringLiteral("checkout");
+            c.reps = reps(100);
+            c.targetMs = 30;
+            c.setup = [=](int i) {
+                const Facts::Client& cl = who(i, 0);
+                lines(cl, i);
+                Sess().CurrentPatient.ClientId = cl.id;
+                screen().LoadPendingLines(cl.id, QString(), cl.name);
+                answer([press](QDialog* d) { return press(d, "RzBitBtn2"); });
+            };
+            c.run = [=](int i) {
+                screen().Checkout();
+                if (Sess().CurrentPatient.ClientId != chargeline::kWalkInId) {
+                    const auto* a = dynamic_cast<ui::ScriptedAnswerer*>(ui::answerer());
+                    failed(QStringLiteral("pricing screen: 结账 did not settle %1: %2")
+                               .arg(who(i, 0).id, a ? a->last() : QString()));
+                }
+            };
+            c.teardown = [=](int) { answer({}); };
+            c.bareSetup = [=](int i) { lines(who(i, 1), i); };
+            c.bare = [=](int i) { bareCheckout(*bare, con, who(i, 1)); };
+            c.note = QStringLiteral("TFhjsf::Checkout: the checkout window made and opened, 结账 pressed (cash), the"
+                                    " screen back at the walk-in client");
+            out.push_back(c);
+        }
     }
 
     // PinyinCode over a million names.
@@ -952,18 +1104,22 @@ std::vector<Case> makeCases(Context& ctx)
     {
         auto made = std::make_shared<std::unique_ptr<TFdm>>();
         auto bareName = std::make_shared<QString>();
+        // Its round trips are those of the connection it opens, each time a new one.
+        auto sent = std::make_shared<qint64>(0);
         const db::ConnParams p = ctx.params;
         Case c;
         c.name = QStringLiteral("data module start-up");
         c.group = QStringLiteral("startup");
         c.reps = reps(50);
-        c.run = [made, p](int) {
+        c.run = [made, p, sent](int) {
             *made = std::make_unique<TFdm>(p.appDir);
             if (!(*made)->DataModuleCreate())
                 failed(QStringLiteral("data module did not connect"));
             // Ready: the first query answered.
             db::scalar((*made)->ADOCon, QStringLiteral("SELECT ver1 FROM ver"));
+            *sent += db::roundTrips((*made)->ADOCon);
         };
+        c.trips = [sent] { return *sent; };
         c.teardown = [made](int) { made->reset(); };
         c.bare = [p, bareName](int) {
             *bareName = QStringLiteral("bare_") + QUuid::createUuid().toString(QUuid::Id128);

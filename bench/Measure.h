@@ -26,6 +26,9 @@ struct Case {
     double targetMs = 0;     // at the 95th percentile; 0: none
     std::function<void(int)> setup, run, teardown;
     std::function<void(int)> bareSetup, bare, bareTeardown;
+    // Round trips sent so far on the connection the operation runs on, when that is not the
+    // benchmark's own (the data module's start-up opens one of its own).
+    std::function<qint64()> trips;
     QString note;
 };
 

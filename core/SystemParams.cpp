@@ -100,9 +100,17 @@ Rounding roundingOf(const QString& way, const QString& to)
     return r;
 }
 
+const QString& dueRoundingSql()
+{
+    static const QString sql = QStringLiteral("SELECT 1 AS found, Zmvalue, Zmvalue1 FROM xtcs WHERE TRIM(code)=:code LIMIT 1");
+    return sql;
+}
+
+QVariantMap dueRoundingParams() { return {{QStringLiteral(":code"), kJZYSJE}}; }
+
 Rounding dueRounding(const QSqlDatabase& con)
 {
-    db::Sql q(con, QStringLiteral("SELECT Zmvalue, Zmvalue1 FROM xtcs WHERE TRIM(code)=:code"));
+    db::Sql q(con, dueRoundingSql());
     q.bind(QStringLiteral(":code"), kJZYSJE).exec();
     return q.next() ? roundingOf(q.str(QStringLiteral("Zmvalue")), q.str(QStringLiteral("Zmvalue1"))) : Rounding();
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantMap>
 
 class IniFile;
 
@@ -57,6 +58,10 @@ Params load(const QSqlDatabase& con);
 // The rounding row alone, read as load() reads it, in one statement kept prepared (the checkout
 // reads it each time it opens).
 Rounding dueRounding(const QSqlDatabase& con);
+// Its statement (columns found, Zmvalue, Zmvalue1; at most one row) and bound values, for a caller that
+// reads it together with other rows in one statement.
+const QString& dueRoundingSql();
+QVariantMap dueRoundingParams();
 
 // "前台收费设置": JZYSJE, CHANGE_PRICE and YUAN_JF in one transaction. False (nothing written)
 // when a value is outside what the window offers.

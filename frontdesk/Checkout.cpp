@@ -85,16 +85,53 @@ std::int64_t pointsFor(Money due, bool pointsOn, int pointsRate)
     return due.cents() / (std::int64_t(pointsRate) * 100);
 }
 
-QStringList methodSlots(const QSqlDatabase& con)
+namespace {
+// The three payment methods in their slots' order.
+const QString kMethodSlotsSql = QStringLiteral(
+    "SELECT Fkfsmc, fkfspl, FKbm FROM Fkfs WHERE Fkfsqy=:qy AND xtmr=:mr ORDER BY fkfspl, FKbm LIMIT 3");
+QVariantMap methodSlotsParams() { return {{QStringLiteral(":qy"), QStringLiteral("启用")}, {QStringLiteral(":mr"), false}}; }
+
+QStringList filledSlots(QStringList names)
 {
-    QStringList names;
-    db::Sql q(con, QStringLiteral("SELECT Fkfsmc FROM Fkfs WHERE Fkfsqy=:qy AND xtmr=:mr ORDER BY fkfspl, FKbm LIMIT 3"));
-    q.bind(QStringLiteral(":qy"), QStringLiteral("启用")).bind(QStringLiteral(":mr"), false).exec();
-    while (q.next())
-        names << q.trimmed(QStringLiteral("Fkfsmc"));
     while (names.size() < 3)
         names << QString();
     return names;
+}
+} // namespace
+
+QStringList methodSlots(const QSqlDatabase& con)
+{
+    QStringList names;
+    db::Sql q(con, kMethodSlotsSql);
+    const QVariantMap params = methodSlotsParams();
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+    while (q.next())
+        names << q.trimmed(QStringLiteral("Fkfsmc"));
+    return filledSlots(names);
+}
+
+void readTill(const QSqlDatabase& con, sysparams::Rounding* rounding, QStringList* methods)
+{
+    // The rounding row beside each method (or alone), in one statement.
+    db::Sql q(con, QStringLiteral("SELECT r.found, r.Zmvalue, r.Zmvalue1, m.FKbm, m.Fkfsmc FROM (SELECT 1 AS one) o"
+                                  " LEFT JOIN (%1) r ON 1=1 LEFT JOIN (%2) m ON 1=1 ORDER BY m.fkfspl, m.FKbm")
+                       .arg(sysparams::dueRoundingSql(), kMethodSlotsSql));
+    QVariantMap params = methodSlotsParams();
+    params.insert(sysparams::dueRoundingParams());
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+    QStringList names;
+    *rounding = sysparams::Rounding();
+    for (bool first = true; q.next(); first = false) {
+        if (first && !q.value(QStringLiteral("found")).isNull())
+            *rounding = sysparams::roundingOf(q.str(QStringLiteral("Zmvalue")), q.str(QStringLiteral("Zmvalue1")));
+        if (!q.value(QStringLiteral("FKbm")).isNull())
+            names << q.trimmed(QStringLiteral("Fkfsmc"));
+    }
+    *methods = filledSlots(names);
 }
 
 } // namespace checkout
@@ -176,8 +213,7 @@ Checkout::Checkout(TFdm& dm, const Session& session)
     m_scratch = session.ScratchTable.trimmed();
     if (m_scratch.isEmpty())
         m_scratch = chargeline::scratchTableName(m_operator);
-    m_rounding = sysparams::dueRounding(m_con);
-    m_methods = checkout::methodSlots(m_con);
+    checkout::readTill(m_con, &m_rounding, &m_methods);
 }
 
 bool Checkout::isWalkIn() const { return m_clientId == chargeline::kWalkInId; }

@@ -57,6 +57,9 @@ std::int64_t pointsFor(Money due, bool pointsOn, int pointsRate);
 // Names of the configurable payment slots: the first three methods in use that are not system
 // defaults, by their order; always three entries, empty for a slot no method fills.
 QStringList methodSlots(const QSqlDatabase& con);
+// What a checkout starts from, read in one statement: the rounding of the amount due
+// (sysparams::dueRounding) and the payment slots (methodSlots).
+void readTill(const QSqlDatabase& con, sysparams::Rounding* rounding, QStringList* methods);
 
 } // namespace checkout
 

@@ -8,6 +8,8 @@
 #include "model/CategoryTree.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
+#include "model/StockQuantity.h"
+#include "frontdesk/Checkout.h"
 #include "frontdesk/Pkcxxxz.h"
 #include "frontdesk/Psfxmtj.h"
 #include "platform/db/Sql.h"
@@ -21,12 +23,14 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -34,6 +38,8 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -68,6 +74,36 @@ QString cell(const QSqlQueryModel* m, int row, const QString& column)
 
 using ui::WaitCursor;
 
+// The items the screen picks from, as found. A line added shows the stock it left for its item
+// in place: an add does not read the whole list again.
+class ItemRows : public QSqlQueryModel {
+public:
+    using QSqlQueryModel::QSqlQueryModel;
+    void showStock(int row, double stock)
+    {
+        const int column = stockColumn();
+        if (column < 0)
+            return;
+        m_stock.insert(row, stock);
+        const QModelIndex at = index(row, column);
+        emit dataChanged(at, at);
+    }
+    QVariant data(const QModelIndex& at, int role) const override
+    {
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && !m_stock.isEmpty() && at.column() == stockColumn())
+            if (const auto it = m_stock.constFind(at.row()); it != m_stock.cend())
+                return *it;
+        return QSqlQueryModel::data(at, role);
+    }
+
+protected:
+    void queryChange() override { m_stock.clear(); }
+
+private:
+    int stockColumn() const { return record().indexOf(QStringLiteral("zsl")); }
+    QHash<int, double> m_stock;
+};
+
 } // namespace
 
 TFhjsf::TFhjsf(QWidget* parent) : QDialog(parent)
@@ -91,7 +127,7 @@ TFhjsf::TFhjsf(QWidget* parent) : QDialog(parent)
          {QStringLiteral("fth"), QStringLiteral("处方号")},
          {QStringLiteral("xfjc"), QStringLiteral("备注")}},
         this);
-    m_items = new QSqlQueryModel(this);
+    m_items = new ItemRows(this);
     m_clients = new QSqlQueryModel(this);
     m_doctors = new QSqlQueryModel(this);
     buildForm();
@@ -329,6 +365,7 @@ void TFhjsf::LoadPendingLines(const QString& clientId, const QString&, const QSt
 {
     m_clientName = clientName;
     labxm->setText(clientName);
+    ++m_pendingLoads;
     ChargeLines(DeskContext::current()).loadPendingModel(m_pending, clientId);
     m_pendingRows->applyTo(DBGridEh1);
     if (m_pending->rowCount() > 0)
@@ -504,12 +541,16 @@ void TFhjsf::AddCurrentItem()
     const int row = currentItemRow();
     if (row < 0)
         return;
-    pricing::Item item;
-    if (!pricing::findItem(Fdm->ADOCon, cell(m_items, row, QStringLiteral("Proid")), &item)) {
+    Session& s = Sess();
+    // The item, the uses the client's packages cover and its batches here, in one read.
+    pricing::ItemToAdd known;
+    if (!pricing::readItemToAdd(Fdm->ADOCon, cell(m_items, row, QStringLiteral("Proid")), s.CurrentPatient.ClientId,
+                                s.StoreCode, &known)) {
         ui::ShowInfo(ChargeLines::msgAddFailed());
         return;
     }
-    Session& s = Sess();
+    const pricing::Item& item = known.item;
+    const QList<pricing::Batch>& batches = known.batches;
     ChargeLineDraftState& d = s.ChargeLineDraft;
     s.DialogResultFlag = true;
     d = ChargeLineDraftState();
@@ -523,12 +564,10 @@ void TFhjsf::AddCurrentItem()
     d.BaseUnit = item.baseUnit;
     QString kind = chargeline::kNormal;
 
-    ChargeLines lines(DeskContext::current());
-    if (lines.countUsesLeft(s.CurrentPatient.ClientId, item.code) >= 1) {
+    if (known.usesLeft >= 1) {
         // Paid by the client's count package: no dialog, no batch.
         kind = chargeline::kCount;
     } else if (item.stockKept) {
-        const QList<pricing::Batch> batches = pricing::batchesOf(Fdm->ADOCon, item.code, s.StoreCode);
         if (batches.isEmpty()) {
             ui::ShowInfo(ChargeLines::msgNoStock());
             RzEdit2->setFocus();
@@ -564,8 +603,24 @@ void TFhjsf::AddCurrentItem()
     if (AddChargeLine(d.ItemCode, d.Quantity, kind, QString(), d.UnitRatio, d.BaseQuantity, d.BaseUnit,
                       d.PrescriptionNo, d.CaseNo, QString(), s.CurrentPatient.DoctorCode, d.BatchId, d.UnitPrice,
                       d.SaleUnit)) {
+        // What the add changed: the pending lines, and the item's stock here (its batches as
+        // just read, less what the line took from one of them). The list stays as found.
         LoadPendingLines(s.CurrentPatient.ClientId, QString(), m_clientName);
-        RzEdit2->clear();
+        double taken = 0;
+        const int batch = d.BatchId.toInt();
+        const bool fromBatch = std::any_of(batches.cbegin(), batches.cend(),
+                                           [batch](const pricing::Batch& b) { return b.kcid == batch; });
+        if (fromBatch && ChargeLines::parseQuantity(d.BaseQuantity, &taken)
+            && cell(m_items, row, QStringLiteral("Proid")) == item.code) {
+            double stock = 0;
+            for (const pricing::Batch& b : batches)
+                stock += b.stock;
+            static_cast<ItemRows*>(m_items)->showStock(row, stock::roundQuantity(stock - taken));
+        }
+        {
+            const QSignalBlocker quiet(RzEdit2);
+            RzEdit2->clear();
+        }
         RzEdit2->setFocus();
     } else {
         ui::ShowInfo(m_lastMessage.isEmpty() ? ChargeLines::msgAddFailed() : m_lastMessage);
@@ -603,22 +658,27 @@ void TFhjsf::Checkout()
         ui::ShowInfo(msgNoRight());
         return;
     }
-    const QString client = Sess().CurrentPatient.ClientId;
-    if (ChargeLines(DeskContext::current()).pendingLines(client).isEmpty()) {
-        ui::ShowInfo(QStringLiteral("没有发现有结账的信息！"));
+    // The lines shown decide; the checkout window reads them afresh and says so when another
+    // desk has taken them meanwhile.
+    if (m_pending->rowCount() == 0) {
+        ui::ShowInfo(::Checkout::msgNoLines());
         return;
     }
+    const QString client = Sess().CurrentPatient.ClientId;
+    const quint64 shownBefore = m_pendingLoads;
     {
         WaitCursor wait;
         OpenWindow(QStringLiteral("TFsfjz"), this);
     }
-    // A settled bill leaves the client without pending lines: on to the next client.
+    // A settled bill has put the screen back to the walk-in client with its lines already.
+    if (m_pendingLoads != shownBefore)
+        return;
     const QString now = Sess().CurrentPatient.ClientId;
-    if (now != chargeline::kWalkInId && ChargeLines(DeskContext::current()).pendingLines(now).isEmpty()) {
+    LoadPendingLines(now, QString(), now == client ? m_clientName : labxm->text());
+    // A client without pending lines left: on to the next client.
+    if (now != chargeline::kWalkInId && m_pending->rowCount() == 0) {
         ResetToWalkIn();
         LoadPendingLines(chargeline::kWalkInId, QString(), chargeline::kWalkInName);
-    } else {
-        LoadPendingLines(now, QString(), now == client ? m_clientName : labxm->text());
     }
 }
 

@@ -6,8 +6,8 @@
 // The checkout ("TFsfjz", opened with this window as its parent) finds the bill in hand in
 // the properties ClientId, ClientName, DoctorCode and DoctorName (also in
 // Sess().CurrentPatient.ClientId / DoctorCode), and may call ResetToWalkIn and
-// LoadPendingLines on this window. When it returns and the client has no pending line left,
-// the screen goes back to the walk-in client by itself.
+// LoadPendingLines on this window. When it returns without having shown the lines again and
+// the client has no pending line left, the screen goes back to the walk-in client by itself.
 
 #include <QDialog>
 #include <QString>
@@ -91,6 +91,7 @@ private:
     QString m_clientName;
     QString m_doctorName;
     QString m_lastMessage;
+    quint64 m_pendingLoads = 0;         // pending lines shown so far (the checkout window shows them too)
 
     QCheckBox* RzCheckBox1 = nullptr;   // "所输所得模式"
     QLineEdit* RzEdit1 = nullptr;       // client field

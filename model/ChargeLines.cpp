@@ -54,6 +54,31 @@ PendingLine readLine(db::Sql& q)
     return l;
 }
 
+// The uses of an item (the SQL expression `item`) that a client's (:k) count packages hold,
+// and those already on the client's pending count lines (:kind).
+QString heldUsesSql(const QString& item)
+{
+    return QStringLiteral("SELECT COALESCE(SUM(JcXmcm),0) FROM Emp_JcXm WHERE Jckhid=:k AND JcXmbm=%1").arg(item);
+}
+QString pendingUsesSql(const QString& item)
+{
+    return QStringLiteral("SELECT COALESCE(SUM(xssl),0) FROM Tlbxf WHERE khbh=:k AND xmbm=%1 AND xfjc=:kind").arg(item);
+}
+
+pricing::Batch readBatch(const db::Sql& q)
+{
+    pricing::Batch b;
+    b.kcid = q.toInt(QStringLiteral("kcid"));
+    b.stock = q.toDouble(QStringLiteral("kc"));
+    b.expiry = q.dateTime(QStringLiteral("yxq"));
+    b.madeOn = q.dateTime(QStringLiteral("scrq"));
+    b.lot = q.trimmed(QStringLiteral("ph"));
+    return b;
+}
+
+// A stock-kept item's batches in a warehouse (:ck), latest expiry first.
+const QString kBatchOrder = QStringLiteral(" ORDER BY k.yxq DESC, k.kcid");
+
 const QString kLineFields = QStringLiteral(
     "Pkid,khbh,xmbm,xmmc,xfjc,xsdw,ysgh,Users,fth,Cfid,xsdj,dzbl,dqdj,xssl,Hssl,xfje,Kcid,xfsj");
 
@@ -121,22 +146,25 @@ double ChargeLines::baseQuantity(double quantity, double unitRatio)
 
 double ChargeLines::countUsesLeft(const QString& clientId, const QString& itemCode, bool lockPackages) const
 {
+    const QVariantMap params{{QStringLiteral(":k"), clientId},
+                             {QStringLiteral(":i"), itemCode},
+                             {QStringLiteral(":kind"), chargeline::kCount}};
+    if (!lockPackages)
+        return roundTo(db::scalar(m_con, QStringLiteral("SELECT (%1)-(%2)")
+                                             .arg(heldUsesSql(QStringLiteral(":i")), pendingUsesSql(QStringLiteral(":i"))),
+                                  params)
+                           .toDouble(),
+                       5);
+    // Inside a save the package rows are held until it ends: read row by row (a sum holds none).
     double left = 0;
     {
         db::Sql q(m_con, QStringLiteral("SELECT JcXmcm FROM Emp_JcXm WHERE Jckhid=:k AND JcXmbm=:i ORDER BY JcXmid")
-                             + (lockPackages ? db::forUpdate(m_con) : QString()));
+                             + db::forUpdate(m_con));
         q.bind(QStringLiteral(":k"), clientId).bind(QStringLiteral(":i"), itemCode).exec();
         while (q.next())
             left += q.toDouble(QStringLiteral("JcXmcm"));
     }
-    const double pending = db::scalar(m_con,
-                                      QStringLiteral("SELECT COALESCE(SUM(xssl),0) FROM Tlbxf"
-                                                     " WHERE khbh=:k AND xmbm=:i AND xfjc=:kind"),
-                                      {{QStringLiteral(":k"), clientId},
-                                       {QStringLiteral(":i"), itemCode},
-                                       {QStringLiteral(":kind"), chargeline::kCount}})
-                               .toDouble();
-    return roundTo(left - pending, 5);
+    return roundTo(left - db::scalar(m_con, pendingUsesSql(QStringLiteral(":i")), params).toDouble(), 5);
 }
 
 QString ChargeLines::checkLine(const NewChargeLine& in, CheckedLine* c)
@@ -465,25 +493,51 @@ bool findItem(const QSqlDatabase& con, const QString& itemCode, Item* out)
     return true;
 }
 
+bool readItemToAdd(const QSqlDatabase& con, const QString& itemCode, const QString& clientId, const QString& storeCode,
+                   ItemToAdd* out)
+{
+    // One row per batch of the item in the warehouse, or one row without a batch.
+    db::Sql q(con, QStringLiteral("SELECT p.Proid, p.name, p.degree, p.Skinid, p.xsj, p.xmkc, (%1) AS usesheld,"
+                                  " (%2) AS usespending, k.kcid, k.kc, k.yxq, k.scrq, k.ph FROM product p"
+                                  " LEFT JOIN kcmx k ON k.bh=p.Proid AND p.xmkc=:xmkc AND k.CkNum=:ck WHERE p.Proid=:p")
+                       .arg(heldUsesSql(QStringLiteral("p.Proid")), pendingUsesSql(QStringLiteral("p.Proid")))
+                   + kBatchOrder);
+    q.bind(QStringLiteral(":k"), clientId)
+        .bind(QStringLiteral(":kind"), chargeline::kCount)
+        .bind(QStringLiteral(":xmkc"), true)
+        .bind(QStringLiteral(":ck"), storeCode)
+        .bind(QStringLiteral(":p"), itemCode)
+        .exec();
+    if (!q.next())
+        return false;
+    ItemToAdd r;
+    r.item.code = q.trimmed(QStringLiteral("Proid"));
+    r.item.name = q.trimmed(QStringLiteral("name"));
+    r.item.baseUnit = q.trimmed(QStringLiteral("degree"));
+    r.item.categoryCode = q.trimmed(QStringLiteral("Skinid"));
+    r.item.listPrice = q.toDouble(QStringLiteral("xsj"));
+    r.item.stockKept = q.toBool(QStringLiteral("xmkc"));
+    r.usesLeft = roundTo(q.toDouble(QStringLiteral("usesheld")) - q.toDouble(QStringLiteral("usespending")), 5);
+    do {
+        if (!q.value(QStringLiteral("kcid")).isNull())
+            r.batches << readBatch(q);
+    } while (q.next());
+    *out = r;
+    return true;
+}
+
 QList<Batch> batchesOf(const QSqlDatabase& con, const QString& itemCode, const QString& storeCode)
 {
     QList<Batch> out;
     db::Sql q(con, QStringLiteral("SELECT k.kcid, k.kc, k.yxq, k.scrq, k.ph FROM kcmx k, product p"
-                                  " WHERE k.bh=p.Proid AND p.xmkc=:xmkc AND p.Proid=:p AND k.CkNum=:ck"
-                                  " ORDER BY k.yxq DESC, k.kcid"));
+                                  " WHERE k.bh=p.Proid AND p.xmkc=:xmkc AND p.Proid=:p AND k.CkNum=:ck")
+                       + kBatchOrder);
     q.bind(QStringLiteral(":xmkc"), true)
         .bind(QStringLiteral(":p"), itemCode)
         .bind(QStringLiteral(":ck"), storeCode)
         .exec();
-    while (q.next()) {
-        Batch b;
-        b.kcid = q.toInt(QStringLiteral("kcid"));
-        b.stock = q.toDouble(QStringLiteral("kc"));
-        b.expiry = q.dateTime(QStringLiteral("yxq"));
-        b.madeOn = q.dateTime(QStringLiteral("scrq"));
-        b.lot = q.trimmed(QStringLiteral("ph"));
-        out << b;
-    }
+    while (q.next())
+        out << readBatch(q);
     return out;
 }
 

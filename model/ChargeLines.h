@@ -220,6 +220,17 @@ struct Item {
 };
 
 bool findItem(const QSqlDatabase& con, const QString& itemCode, Item* out);
+
+// What adding an item needs to know before the line is written, read in one statement: the
+// item, the uses of it the client's count packages still cover (as ChargeLines::countUsesLeft
+// figures them) and its batches in the warehouse (as batchesOf lists them).
+struct ItemToAdd {
+    Item item;
+    double usesLeft = 0;
+    QList<Batch> batches;
+};
+bool readItemToAdd(const QSqlDatabase& con, const QString& itemCode, const QString& clientId, const QString& storeCode,
+                   ItemToAdd* out);
 // Every batch of a stock-kept item in a warehouse, latest expiry first, empty ones included.
 QList<Batch> batchesOf(const QSqlDatabase& con, const QString& itemCode, const QString& storeCode);
 // The base unit at the list price (ratio 1) followed by the item's extra units.

@@ -164,6 +164,7 @@ QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* err
         closeDatabase(name);
         return QSqlDatabase();
     }
+    countOpened(db);
     try {
         if (p.isEmbedded()) {
             if (sqlite3* h = sqliteHandle(db))

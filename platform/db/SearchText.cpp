@@ -406,14 +406,16 @@ SearchNarrowing searchNarrowing(const QSqlDatabase& db, const SearchTextDef& def
     // they are fewer than the square root of rowsWanted x texts.
     const int wanted = std::max(1, rowsWanted);
     const int cap = std::max({kCandidatesPerRow * wanted, int(std::sqrt(double(wanted) * have.rows)), countedUpTo});
-    // The statistics decide where they leave no doubt (a sample's share is good to a few per
-    // cent; the margin keeps a stale one from deciding near the cap): no candidate is read.
+    // The statistics decide whenever they know the keyword's first pair (a sample's share is
+    // good to a few per cent), so no candidate is read for the decision: near the cap a walk
+    // in the order reads about as many texts as the candidates, and far fewer above it, so the
+    // margin leans to walking. A pair the statistics do not list is rarer than the rarest they
+    // do: taken when even that bound is well under the cap, else its candidates are counted.
     if (index == KeyIndex::Pairs && have.rarest >= 0) {
         constexpr double kMargin = 1.25;
-        const double most = have.share >= 0 ? have.share * have.rows : have.rarest * have.rows;
-        if (have.share >= 0 && most > cap * kMargin)
-            return SearchNarrowing::Walk;
-        if (most * kMargin < cap)
+        if (have.share >= 0)
+            return have.share * have.rows * kMargin > cap ? SearchNarrowing::Walk : SearchNarrowing::Candidates;
+        if (have.rarest * have.rows * kMargin < cap)
             return SearchNarrowing::Candidates;
     }
     QVariantMap params;

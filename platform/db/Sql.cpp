@@ -3,7 +3,9 @@
 #include <QHash>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 
@@ -57,6 +59,40 @@ QHash<QString, qint64>& tripCounts()
 }
 
 void countTrip(const QSqlDatabase& db) { ++tripCounts()[db.connectionName()]; }
+
+// Qt's PostgreSQL driver asks the server for the name of each table that a scrollable result's
+// columns come from, one statement per table the first time the driver meets it (it keeps the
+// names for the life of the driver), when the result's record is first read. The tables it has
+// named so far, per connection of this thread.
+struct NamedTables {
+    QPointer<QSqlDriver> driver;
+    QSet<QString> names;
+};
+
+QHash<QString, NamedTables>& namedTables()
+{
+    thread_local QHash<QString, NamedTables> named;
+    return named;
+}
+
+// Counts the driver's questions that reading `rec`, a scrollable result's record, has just sent.
+void countTableLookups(const QSqlDatabase& db, const QSqlRecord& rec)
+{
+    if (engineOf(db) != Engine::Postgres)
+        return;
+    NamedTables& n = namedTables()[db.connectionName()];
+    if (n.driver != db.driver()) {
+        n.driver = db.driver();
+        n.names.clear();
+    }
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString table = rec.field(i).tableName();
+        if (!table.isEmpty() && !n.names.contains(table)) {
+            n.names.insert(table);
+            countTrip(db);
+        }
+    }
+}
 
 // Statements at rest, prepared on one connection of this thread: the driver and the native
 // connection they belong to (a connection closed and opened again has lost them), and per text
@@ -191,6 +227,15 @@ void keepStatement(const QSqlDatabase& db, const QString& sql, QSqlQuery& q)
 void forgetStatements(const QSqlDatabase& db) { keptStatements().remove(db.connectionName()); }
 
 qint64 roundTrips(const QSqlDatabase& db) { return tripCounts().value(db.connectionName(), 0); }
+
+void countOpened(const QSqlDatabase& db)
+{
+    if (engineOf(db) != Engine::Postgres)
+        return;
+    namedTables().remove(db.connectionName());
+    for (int i = 0; i < kDriverOpenTrips; ++i)
+        countTrip(db);
+}
 
 namespace {
 
@@ -475,6 +520,7 @@ void fillModel(const QSqlDatabase& db, QSqlQueryModel* model, const QString& sql
         q.bind(it.key(), it.value());
     q.exec();
     model->setQuery(q.release());
+    countTableLookups(db, model->record());
     giveBack(db, std::move(shown));
     // A statement without columns would claim more rows for ever.
     while (fetchAll && model->columnCount() > 0 && model->canFetchMore()) {
@@ -491,6 +537,8 @@ void runInto(const QSqlDatabase& db, QSqlQuery& query, const QString& sql, const
     for (auto it = params.begin(); it != params.end(); ++it)
         q.bind(it.key(), it.value());
     q.exec();
+    // The record read now, so that the driver's questions about it are counted here.
+    countTableLookups(db, q.query().record());
     QSqlQuery before(std::move(query));
     query = q.release();
     giveBack(db, std::move(before));

@@ -100,6 +100,13 @@ private:
 // and on the server the end of a prepared statement that is not kept (Qt's DEALLOCATE). A
 // reader takes the difference around an operation.
 qint64 roundTrips(const QSqlDatabase& db);
+// What opening a connection costs before the program's first statement, on the server: the
+// start-up and authentication (1), then the statements Qt 6's PostgreSQL driver sends on its own
+// to learn the server and set the session up (5), as counted at the wire. The driver's questions
+// about table names are counted where a result's record is read.
+inline constexpr int kDriverOpenTrips = 6;
+// Counts them on a connection just opened.
+void countOpened(const QSqlDatabase& db);
 
 // Drops the statements kept prepared for a connection; call before closing it.
 void forgetStatements(const QSqlDatabase& db);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -173,6 +174,54 @@ private slots:
             w.LoadPendingLines(kClient, QString(), QStringLiteral("张三"));
             QCOMPARE(w.PendingModel()->rowCount(), ++lines);
         });
+
+        // 添加 through the window: the item with its batch and the client's uses read at once,
+        // the line, the pending lines; the item's stock shown in place, the list not read again.
+        Sess().LockSalePrice = true;
+        auto* items = w.findChild<QTableView*>("DBGridEh2");
+        auto* itemBox = w.findChild<QLineEdit*>("RzEdit2");
+        for (int round = 0; round < 2; ++round) {
+            itemBox->setText("D1"); // typed: the list shows the item
+            QCOMPARE(items->model()->rowCount(), 1);
+            items->setCurrentIndex(items->model()->index(0, 0));
+            const qint64 before = db::roundTrips(con);
+            w.AddCurrentItem();
+            const qint64 trips = db::roundTrips(con) - before;
+            QCOMPARE(w.PendingModel()->rowCount(), ++lines);
+            QVERIFY(itemBox->text().isEmpty());
+            QCOMPARE(items->model()->rowCount(), 1);
+            QCOMPARE(items->model()->data(items->model()->index(0, 4)).toDouble(), 50.0 - lines);
+            qInfo("%s: 添加 through the window in %lld round trips", t->isPostgres() ? "postgres" : "sqlite", trips);
+            if (t->isPostgres() && round > 0)
+                QVERIFY2(trips <= 3, qPrintable(QString::number(trips)));
+        }
+        QCOMPARE(db::scalar(con, "SELECT kc FROM kcmx WHERE kcid=:k", {{":k", kc}}).toDouble(), 50.0 - lines);
+
+        // 结账 through the window, from the button to the screen back at the walk-in client
+        // (the second bill counted: the first prepares the statements of the connection).
+        RegisterAllOpeners();
+        ui::ScopedAnswerer ans;
+        ans->onModal = [](QDialog* d) {
+            d->findChild<QPushButton*>("RzBitBtn2")->click();
+            return d->result();
+        };
+        for (int bill = 0; bill < 2; ++bill) {
+            Sess().CurrentPatient.ClientId = kClient;
+            if (bill > 0)
+                QVERIFY(w.AddChargeLine("D1", "1", chargeline::kNormal, QString(), "1", "1", QStringLiteral("盒"),
+                                        QString(), QString(), QString(), "001", QString::number(kc), "20",
+                                        QStringLiteral("盒")));
+            w.LoadPendingLines(kClient, QString(), QStringLiteral("张三"));
+            const qint64 before = db::roundTrips(con);
+            w.Checkout();
+            const qint64 trips = db::roundTrips(con) - before;
+            QVERIFY2(ans->messages.isEmpty(), qPrintable(ans->last()));
+            QCOMPARE(Sess().CurrentPatient.ClientId, chargeline::kWalkInId);
+            QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Tlbxf WHERE khbh=:k", {{":k", kClient}}).toInt(), 0);
+            qInfo("%s: 结账 through the window in %lld round trips", t->isPostgres() ? "postgres" : "sqlite", trips);
+            if (t->isPostgres() && bill > 0)
+                QVERIFY2(trips <= 7, qPrintable(QString::number(trips)));
+        }
     }
 
     void init()
