@@ -83,8 +83,6 @@ public:
     // Runs bound SQL on ADOQpub; true when it returned rows. Every row is read at once (no read
     // stays open), and ADOQpub stays on the first row, the others after it.
     bool RecordExists(const QString& sql, const QVariantMap& params = {});
-    // Runs a statement; false on any error, without a message.
-    bool ExecSql(const QString& sql, const QVariantMap& params = {});
     // Bar-code timing test; see the stock windows.
     bool IsScannerInput(const QString& text);
     quint32 ScanFirstTick = 0;
