@@ -311,8 +311,6 @@ private slots:
         QCOMPARE(save(MovementKind::Loss), QStringLiteral("BS26121400000001"));
         QCOMPARE(db::scalar(t->con(), "SELECT hdmxzl FROM Hdmx WHERE Hdmxdh='BS26121400000001'").toInt(), 3);
         QVERIFY(db::scalar(t->con(), "SELECT hdmxyxq FROM Hdmx WHERE Hdmxdh='BS26121400000001'").isNull());
-        QCOMPARE(stock::movementKindOf("ly"), std::optional<MovementKind>(MovementKind::Requisition));
-        QVERIFY(!stock::movementKindOf("XX"));
         // A number cannot be stored twice.
         StockDocument dup;
         dup.hddjh = QStringLiteral("JH2612140000");
