@@ -33,7 +33,6 @@ public:
     db::ConnParams SettingsConnection() const;
     // Opens ADOCon on these values; false with the reason in *error.
     bool Connect(const db::ConnParams& p, QString* error = nullptr);
-    bool IsConnected() const { return ADOCon.isOpen(); }
 
     // Called by DataModuleCreate when the connection fails; the main program installs the
     // connection dialog here.
