@@ -182,7 +182,7 @@ private:
         // Three payment methods for the checkout's slots.
         {
             BulkInsert ins(m_con, QStringLiteral("Fkfs"), QStringLiteral("FKbm,Fkfsmc,fkfspl,Status,Fkfsqy,xtmr,yhfs,yhq,yhk,yz"));
-            const QStringList names = chars(u"微信 支付宝 银行卡");
+            const QStringList names = chars(u"扫码付 手机钱包 银行卡");
             for (int i = 0; i < names.size(); ++i)
                 ins.add({pad(i + 2, 2), names[i], i + 3, b(true), QStringLiteral("启用"), b(false), b(false), b(false),
                          b(false), b(false)});
@@ -266,7 +266,7 @@ private:
         const QStringList drugs = chars(
             u"阿莫西林 头孢氨苄 恩诺沙星 甲硝唑 地塞米松 布洛芬 伊维菌素 吡喹酮 复合维生素B 葡萄糖酸钙 氨苄西林 多西环素 "
             u"氧氟沙星 利多卡因 庆大霉素 红霉素 阿奇霉素 卡洛芬 美洛昔康 奥美拉唑 蒙脱石 乳酸菌素 益生菌 鱼肝油 牛磺酸 "
-            u"赖氨酸 硫酸镁 聚维酮碘 生理盐水 克林霉素 泼尼松 呋塞米 氯化钾 维生素C 肝泰 爱茂尔 止血敏 安乃近");
+            u"赖氨酸 硫酸镁 聚维酮碘 生理盐水 克林霉素 泼尼松 呋塞米 氯化钾 维生素C 葡醛内酯 溴米那普鲁卡因 止血敏 安乃近");
         const QStringList forms = chars(u"片 胶囊 注射液 颗粒 口服液 软膏 滴剂 喷剂 粉剂 混悬液");
         const QStringList consumables = chars(
             u"一次性注射器 输液器 医用纱布 医用棉签 伊丽莎白圈 弹力绷带 检查手套 医用口罩 导尿管 留置针 采血管 手术缝线 "
@@ -277,9 +277,9 @@ private:
             u"肌肉注射 静脉注射 清创包扎 拆线 绝育手术 住院护理 心电图 麻醉监护 导尿 灌肠 雾化");
         const QStringList grooming = chars(u"洗澡 美容 修甲 药浴 剃毛 造型 去浮毛 SPA护理");
         const QStringList sizes = chars(u"小型犬 中型犬 大型犬 猫 异宠");
-        const QStringList brands = chars(u"瑞普 中牧 海正 金河 齐鲁 普莱柯 辉瑞 硕腾 勃林格 默沙东 维克 拜耳");
+        const QStringList brands = chars(u"禾川 岚溪 栖木 朔原 澄岭 桐汐 霁山 苇川 柯屿 棠溪 鹭汀 杉湾");
         const QStringList makers = chars(
-            u"瑞普生物 中牧股份 海正动保 金河生物 齐鲁动保 普莱柯 辉瑞动保 硕腾 勃林格殷格翰 默沙东 维克 拜耳动保");
+            u"禾川动保 岚溪生物 栖木药业 朔原动保 澄岭生物 桐汐药业 霁山动保 苇川生物 柯屿药业 棠溪动保 鹭汀生物 杉湾药业");
         const QStringList units = chars(u"盒 瓶 支 袋 片 粒");
 
         Loading loading(m_con);
@@ -402,7 +402,7 @@ private:
     void clients()
     {
         Rng rng(41);
-        const QStringList sources = chars(u"朋友介绍 网络 路过 老客户 美团 小红书 抖音 社区活动");
+        const QStringList sources = chars(u"朋友介绍 网络 路过 老客户 团购 传单 短视频 社区活动");
         const QStringList streets = chars(u"人民路 解放路 中山路 建设路 和平街 文化路 新华路 长江路 黄河路 青年路");
         const QStringList cities = chars(u"杭州市 宁波市 温州市 嘉兴市 绍兴市");
         const int days = 6 * 365;
@@ -465,7 +465,7 @@ private:
                        QStringLiteral("fkZdh,fkcode,fkmc,fkje,Fkkhbh,Fkkhxm,Fkxmjp,Created,Users,syd,symxbm,jbsj,jbbc,gzCode,gzxm"), &loading);
         BulkInsert points(m_con, QStringLiteral("jfmx"),
                           QStringLiteral("jfzdh,Hyid,zdjf,Users,jfsj,jfsyd,jfbm,jfrj,jfjb,Jfjbbc"), &loading);
-        const QStringList methods = chars(u"微信 支付宝 银行卡");
+        const QStringList methods = chars(u"扫码付 手机钱包 银行卡");
         qint64 linesLeft = m_sizes.lines;
         QDate day;
         int billSeq = 0, lineSeq = 0;

@@ -117,9 +117,4 @@ const QStringList& columns()
     return cols;
 }
 
-bool isMemoColumn(const QString& column)
-{
-    return column == QLatin1String("MQTQK") || column == QLatin1String("MPGJY");
-}
-
 } // namespace oralchart

@@ -46,7 +46,5 @@ struct Tab {
 const QList<Tab>& tabs();
 // Every chart column of EmpMouth in the table's order (without MEid).
 const QStringList& columns();
-// Whether a column holds a memo rather than a tooth cell.
-bool isMemoColumn(const QString& column);
 
 } // namespace oralchart

@@ -376,7 +376,6 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
             writeToothRows(id, d);
             step(QStringLiteral("tooth"));
 
-            QString content;
             for (const CheckedLine& c : lines) {
                 const PrescriptionLine& l = c.line;
                 const QString code = l.code.trimmed();
@@ -452,11 +451,8 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
                 db::Sql(m_con, QStringLiteral("UPDATE product SET Usesl=COALESCE(Usesl,0)+1 WHERE Proid=:p"))
                     .bind(QStringLiteral(":p"), code)
                     .exec();
-                content += contentLine(l);
                 step(QStringLiteral("line"));
             }
-            if (content.isEmpty())
-                content = QStringLiteral("无");
 
             db::Sql(m_con, QStringLiteral("INSERT INTO EMPBLZS(ZS_blid,Zs_ZS,Zs_xbs,Zs_tw,Zs_hx,Zs_tz,Zs_xl,Zs_xy,Zs_Rz,"
                                           "Zs_Content,Cf_je,CF_day,CF_nl,Cf_xb,CF_sj,CF_yz,Zs_Undo) VALUES(:id,:zs,:xbs,"
@@ -470,7 +466,7 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
                 .bind(QStringLiteral(":xl"), d.heartRate)
                 .bind(QStringLiteral(":xy"), d.bloodPressure)
                 .bind(QStringLiteral(":rz"), d.operatorCode + QStringLiteral("录入病历"))
-                .bind(QStringLiteral(":content"), content)
+                .bind(QStringLiteral(":content"), renderContent(d.lines))
                 .bind(QStringLiteral(":je"), total)
                 .bind(QStringLiteral(":day"), doses)
                 .bind(QStringLiteral(":nl"), d.petAge)

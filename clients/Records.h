@@ -148,7 +148,8 @@ int gbkWidth(const QString& text);
 // followed by spaces up to its width and never cut, then CR LF. The quantity is the clinical
 // quantity when given, else the charge quantity immediately followed by the unit.
 QString contentLine(const PrescriptionLine& line);
-// The lines in grid order, "无" when there is none.
+// The text a record keeps of its prescription: the contentLine of each line with an item code,
+// in grid order; "无" when there is none.
 QString renderContent(const QList<PrescriptionLine>& lines);
 // The quantity shown for a line on the print and in the text.
 QString shownQuantity(const PrescriptionLine& line);

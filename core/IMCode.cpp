@@ -1,13 +1,12 @@
 #include "core/IMCode.h"
 
 #include "core/PinyinTable.h"
+#include "platform/text/Gbk.h"
 
 #include <QVarLengthArray>
 #include <QtGlobal>
 
 #include <algorithm>
-#include <cerrno>
-#include <iconv.h>
 
 namespace {
 
@@ -107,71 +106,14 @@ qsizetype codeOfGbk(const unsigned char* s, qsizetype n, int flags, Out* out, qs
     return len;
 }
 
-// One converter per thread, opened on first use: iconv_open is far dearer than a conversion.
-class GbkEncoder {
-public:
-    GbkEncoder()
-        : m_cd(iconv_open("CP936", Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-16LE" : "UTF-16BE"))
-    {
-    }
-    ~GbkEncoder()
-    {
-        if (ok())
-            iconv_close(m_cd);
-    }
-    GbkEncoder(const GbkEncoder&) = delete;
-    GbkEncoder& operator=(const GbkEncoder&) = delete;
-
-    // Writes the GBK bytes of text to out, which holds two bytes per UTF-16 unit; returns
-    // the number written.
-    qsizetype encode(const QString& text, char* out)
-    {
-        char* const start = out;
-        const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
-        const char16_t* const end = u + text.size();
-        if (!ok()) {  // no converter: only ASCII is known
-            for (; u < end; ++u) {
-                if (*u < 0x80) {
-                    *out++ = char(*u);
-                } else {
-                    *out++ = kNoReading[0];
-                    *out++ = kNoReading[1];
-                }
-            }
-            return out - start;
-        }
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        while (u < end) {
-            char* in = reinterpret_cast<char*>(const_cast<char16_t*>(u));
-            size_t inLeft = size_t(end - u) * 2;
-            size_t outLeft = inLeft;  // GBK never takes more bytes than UTF-16 here
-            const size_t r = iconv(m_cd, &in, &inLeft, &out, &outLeft);
-            u = reinterpret_cast<const char16_t*>(in);
-            if (r != size_t(-1) || (errno != EILSEQ && errno != EINVAL))
-                break;
-            // A character GBK cannot encode (a surrogate pair is one character).
-            u += (QChar::isHighSurrogate(u[0]) && u + 1 < end && QChar::isLowSurrogate(u[1])) ? 2 : 1;
-            *out++ = kNoReading[0];
-            *out++ = kNoReading[1];
-            iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        }
-        return out - start;
-    }
-
-private:
-    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    iconv_t m_cd;
-};
-
 } // namespace
 
 QString PinyinCode(const QString& text, int flags, int maxLength)
 {
     if (flags < 0 || maxLength <= 0 || text.isEmpty())
         return QString();
-    thread_local GbkEncoder encoder;
     QVarLengthArray<char, 256> gbk(text.size() * 2);
-    const qsizetype n = encoder.encode(text, gbk.data());
+    const qsizetype n = gbk::encode(text, QByteArrayView(kNoReading, 2), gbk.data(), gbk.size());
 
     // A byte of the text gives at most three of the code (a six-letter syllable for two bytes).
     QString code(std::min<qsizetype>(maxLength, n * 3), Qt::Uninitialized);

@@ -31,15 +31,6 @@ QStringList InstalledInputMethods()
     return out;
 }
 
-QString ChineseInputMethodName(const IniFile& settings)
-{
-    const QString name = settings.readString(cfg::GXsrf, QString()).trimmed();
-    if (!name.isEmpty())
-        return name;
-    const QStringList installed = InstalledInputMethods();
-    return installed.isEmpty() ? QString() : installed.first();
-}
-
 void SetChineseInput(QWidget* box)
 {
     box->setAttribute(Qt::WA_InputMethodEnabled, true);

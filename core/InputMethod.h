@@ -12,8 +12,6 @@ class QWidget;
 
 // The input-method frameworks found on this computer (the desktop's active one first).
 QStringList InstalledInputMethods();
-// [GXsrf] GXsrf1, or the first installed input method when the key is empty.
-QString ChineseInputMethodName(const IniFile& settings);
 
 // A box for Chinese text: the desktop's input method works in it.
 void SetChineseInput(QWidget* box);

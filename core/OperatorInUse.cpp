@@ -3,6 +3,7 @@
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
+#include "platform/text/Gbk.h"
 
 #include <QEventLoop>
 #include <QNetworkAddressEntry>
@@ -11,9 +12,6 @@
 #include <QTimer>
 #include <QUdpSocket>
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -29,64 +27,10 @@ constexpr int kTextOffset = 72;
 constexpr int kTextMax = 50;
 const QByteArray kType("\x04" "1006", 5);
 
-// One character in GBK (CP936); "?" when it has no GBK form.
-QByteArray charToGbk(const QString& ch)
-{
-    QByteArray out;
-    iconv_t cd = iconv_open("CP936", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return QByteArray("?");
-    QByteArray in = ch.toUtf8();
-    char buf[8];
-    char* inp = in.data();
-    size_t inLeft = size_t(in.size());
-    char* outp = buf;
-    size_t outLeft = sizeof buf;
-    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != size_t(-1) && inLeft == 0)
-        out = QByteArray(buf, int(sizeof buf - outLeft));
-    iconv_close(cd);
-    return out.isEmpty() ? QByteArray("?") : out;
-}
-
-// GBK bytes of a text, whole characters only, at most maxBytes.
-QByteArray toGbk(const QString& text, int maxBytes)
-{
-    QByteArray out;
-    for (int i = 0; i < text.size();) {
-        const int n = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        const QByteArray b = charToGbk(text.mid(i, n));
-        if (out.size() + b.size() > maxBytes)
-            break;
-        out += b;
-        i += n;
-    }
-    return out;
-}
-
-QString fromGbk(const QByteArray& bytes)
-{
-    if (bytes.isEmpty())
-        return QString();
-    iconv_t cd = iconv_open("UTF-8", "CP936");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return QString::fromLatin1(bytes);
-    QByteArray in = bytes;
-    QByteArray out(bytes.size() * 3 + 4, '\0');
-    char* inp = in.data();
-    size_t inLeft = size_t(in.size());
-    char* outp = out.data();
-    size_t outLeft = size_t(out.size());
-    const size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
-    iconv_close(cd);
-    if (r == size_t(-1))
-        return QString::fromLatin1(bytes);
-    out.truncate(out.size() - int(outLeft));
-    return QString::fromUtf8(out);
-}
-
 void putText(QByteArray& packet, int offset, const QString& text, int maxBytes)
 {
-    const QByteArray b = toGbk(text, maxBytes);
+    // Whole characters only; "?" for one that has no GBK form.
+    const QByteArray b = gbk::encode(text, "?", maxBytes);
     packet[offset] = char(b.size());
     for (int i = 0; i < b.size(); ++i)
         packet[offset + 1 + i] = b.at(i);
@@ -95,7 +39,7 @@ void putText(QByteArray& packet, int offset, const QString& text, int maxBytes)
 QString getText(const QByteArray& packet, int offset, int maxBytes)
 {
     const int len = qMin(int(quint8(packet.at(offset))), maxBytes);
-    return fromGbk(packet.mid(offset + 1, len));
+    return gbk::decode(packet.mid(offset + 1, len));
 }
 
 bool isUsable(const QNetworkInterface& nif)

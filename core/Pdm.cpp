@@ -357,20 +357,6 @@ bool TFdm::RecordExists(const QString& sql, const QVariantMap& params)
     return ADOQpub.first();
 }
 
-bool TFdm::ExecSql(const QString& sql, const QVariantMap& params)
-{
-    try {
-        db::Sql q(ADOCon, sql);
-        for (auto it = params.begin(); it != params.end(); ++it)
-            q.bind(it.key(), it.value());
-        q.exec();
-        return true;
-    } catch (const db::DbError& e) {
-        dbfailure::log("statement failed", e);
-        return false;
-    }
-}
-
 bool TFdm::IsScannerInput(const QString& text)
 {
     static QElapsedTimer clock;

@@ -33,7 +33,6 @@ public:
     db::ConnParams SettingsConnection() const;
     // Opens ADOCon on these values; false with the reason in *error.
     bool Connect(const db::ConnParams& p, QString* error = nullptr);
-    bool IsConnected() const { return ADOCon.isOpen(); }
 
     // Called by DataModuleCreate when the connection fails; the main program installs the
     // connection dialog here.
@@ -83,8 +82,6 @@ public:
     // Runs bound SQL on ADOQpub; true when it returned rows. Every row is read at once (no read
     // stays open), and ADOQpub stays on the first row, the others after it.
     bool RecordExists(const QString& sql, const QVariantMap& params = {});
-    // Runs a statement; false on any error, without a message.
-    bool ExecSql(const QString& sql, const QVariantMap& params = {});
     // Bar-code timing test; see the stock windows.
     bool IsScannerInput(const QString& text);
     quint32 ScanFirstTick = 0;

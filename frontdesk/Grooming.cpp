@@ -80,8 +80,6 @@ void loadJobs(const QSqlDatabase& con, QSqlQueryModel* model, const QString& cli
               {{QStringLiteral(":id"), clientId.trimmed()}, {QStringLiteral(":pet"), petName}});
 }
 
-QString firstJobId(const QDate& day) { return day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("0000"); }
-
 JobResult saveJob(TFdm& dm, const JobInput& in)
 {
     JobResult r;

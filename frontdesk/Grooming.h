@@ -39,9 +39,6 @@ QList<Pet> petsOf(const QSqlDatabase& con, const QString& clientId);
 // A pet's jobs, newest first (every Xzmr column).
 void loadJobs(const QSqlDatabase& con, QSqlQueryModel* model, const QString& clientId, const QString& petName);
 
-// The first job id of a day: "yyyyMMdd0000".
-QString firstJobId(const QDate& day);
-
 struct JobInput {
     QString jobId;            // empty: a new job
     QString itemCode;

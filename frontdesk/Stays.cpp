@@ -156,17 +156,6 @@ bool loadStay(const QSqlDatabase& con, Kind kind, int id, StayRow* out)
     return true;
 }
 
-bool findStay(const QSqlDatabase& con, Kind kind, const QString& number, StayRow* out)
-{
-    db::Sql q(con, rowSelect(kind) + QStringLiteral(" WHERE s.%1=:n").arg(names(kind).number));
-    q.bind(QStringLiteral(":n"), number.trimmed()).exec();
-    if (!q.next())
-        return false;
-    if (out)
-        *out = readRow(q);
-    return true;
-}
-
 // ---- save ----
 
 int daysBetween(const QDateTime& start, const QDateTime& end)

@@ -68,7 +68,6 @@ struct StayRow {
     int days = 0;
 };
 bool loadStay(const QSqlDatabase& con, Kind kind, int id, StayRow* out);
-bool findStay(const QSqlDatabase& con, Kind kind, const QString& number, StayRow* out);
 
 // ---- admission / boarding save ----
 

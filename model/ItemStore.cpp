@@ -236,25 +236,6 @@ QString ItemStore::remove(const QSqlDatabase& con, const QString& code)
     return QString();
 }
 
-QList<SaleUnit> ItemStore::saleUnits(const QSqlDatabase& con, const QString& code)
-{
-    QList<SaleUnit> out;
-    {
-        db::Sql q(con, QStringLiteral("SELECT degree, xsj FROM product WHERE Proid=:code"));
-        q.bind(QStringLiteral(":code"), code).exec();
-        if (!q.next())
-            return out;
-        out << SaleUnit{q.trimmed(QStringLiteral("degree")), 1.0, q.toDouble(QStringLiteral("xsj"))};
-    }
-    // Row order of the table; the database gives no other order to keep.
-    db::Sql q(con, QStringLiteral("SELECT xsdw, hsbl, Price FROM ypdw WHERE Ypid=:code"));
-    q.bind(QStringLiteral(":code"), code).exec();
-    while (q.next())
-        out << SaleUnit{q.trimmed(QStringLiteral("xsdw")), q.toDouble(QStringLiteral("hsbl")),
-                        q.toDouble(QStringLiteral("Price"))};
-    return out;
-}
-
 QStringList ItemStore::dictionary(const QSqlDatabase& con, const QString& kind)
 {
     QStringList out;

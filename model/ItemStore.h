@@ -28,13 +28,6 @@ struct Item {
     bool xmJC = false;        // counted service
 };
 
-// A unit an item is sold in: the base unit (ratio 1) or an extra unit of ypdw.
-struct SaleUnit {
-    QString unit;
-    double ratio = 1;         // units of this kind per base unit: base quantity = quantity / ratio
-    double price = 0;
-};
-
 // The editor's boxes as typed, checked and turned into an Item by ItemStore::check.
 struct ItemForm {
     QString code, name, brife, kindCode, kindText, standard, unit;
@@ -81,10 +74,6 @@ public:
     // Deletes the item in one transaction, checking the refusals again inside it. Returns the
     // refusal text when one applies; throws db::DbError on failure.
     static QString remove(const QSqlDatabase& con, const QString& code);
-
-    // The base unit with the sale price, then the extra units of ypdw in row order.
-    static QList<SaleUnit> saleUnits(const QSqlDatabase& con, const QString& code);
-    static double baseQuantity(double quantity, double ratio) { return ratio == 0 ? quantity : quantity / ratio; }
 
     // The trimmed names of a dictionary kind ("JLDW" units, "GG" specifications) in row order.
     static QStringList dictionary(const QSqlDatabase& con, const QString& kind);

@@ -298,12 +298,6 @@ QHash<QString, Rule> rulesFor(const QSqlDatabase& con, const QString& levelCode,
     return rules;
 }
 
-Rule ruleForClient(const QSqlDatabase& con, const QString& clientId, const QString& itemCode,
-                   const QString& categoryCode)
-{
-    return ruleFor(con, clientLevel(con, clientId), itemCode, categoryCode);
-}
-
 Priced applyRule(const Rule& rule, double listPrice, double quantity, double unitRatio)
 {
     // The member price is per base unit; a sale unit holds 1 / unitRatio of them.

@@ -81,9 +81,6 @@ Rule ruleFor(const QSqlDatabase& con, const QString& levelCode, const QString& i
              const QString& categoryCode = QString());
 // The level's rules for several items in one query, by item code; items without one are left out.
 QHash<QString, Rule> rulesFor(const QSqlDatabase& con, const QString& levelCode, const QStringList& itemCodes);
-// The same through the client's level.
-Rule ruleForClient(const QSqlDatabase& con, const QString& clientId, const QString& itemCode,
-                   const QString& categoryCode = QString());
 // The rule on a row read with the columns zkmxcode, xmbl, xmhyj and xmdzzt (all NULL: none).
 Rule ruleFromRow(const db::Sql& q);
 

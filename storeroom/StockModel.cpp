@@ -17,15 +17,6 @@ QString documentKind(MovementKind kind)
     return QString();
 }
 
-std::optional<MovementKind> movementKindOf(const QString& code)
-{
-    for (MovementKind k : {MovementKind::Purchase, MovementKind::Transfer, MovementKind::Loss, MovementKind::Stocktake,
-                           MovementKind::Requisition})
-        if (documentKind(k) == code.trimmed().toUpper())
-            return k;
-    return std::nullopt;
-}
-
 QString documentPrefix(MovementKind kind, const QDate& day)
 {
     return documentKind(kind) + day.toString(QStringLiteral("yyMMdd"));

@@ -11,8 +11,6 @@
 #include <QSqlDatabase>
 #include <QString>
 
-#include <optional>
-
 class TFdm;
 
 // Values of Hdmx.hdmxzl.
@@ -22,8 +20,6 @@ namespace stock {
 
 // "JH", "DB", "BS", "PD", "LY" for the kinds above.
 QString documentKind(MovementKind kind);
-// The kind of a document code; nothing for an unknown code.
-std::optional<MovementKind> movementKindOf(const QString& documentKind);
 
 // Number prefix: the kind followed by the workstation's date as "yymmdd".
 QString documentPrefix(MovementKind kind, const QDate& day);

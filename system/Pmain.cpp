@@ -325,7 +325,6 @@ public:
         m_picture = p;
         update();
     }
-    bool hasPicture() const { return !m_picture.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent*) override

@@ -177,6 +177,4 @@ QString containsPattern(const QString& text)
     return QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
 }
 
-QString prefixPattern(const QString& text) { return escapeLike(text) + QLatin1Char('%'); }
-
 } // namespace db

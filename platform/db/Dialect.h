@@ -82,7 +82,5 @@ bool isSafeIdentifier(const QString& name);
 QString escapeLike(const QString& text);
 // "%" + escaped text + "%".
 QString containsPattern(const QString& text);
-// escaped text + "%".
-QString prefixPattern(const QString& text);
 
 } // namespace db

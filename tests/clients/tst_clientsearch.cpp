@@ -44,7 +44,7 @@ void addClient(const QSqlDatabase& con, const QString& id, const QString& name, 
 
 void addClients(const QSqlDatabase& con)
 {
-    addClient(con, "A01", QStringLiteral("张三丰"), "ZSF", "13800001111", QStringLiteral("杭州市西湖路1号"), QString(), 5);
+    addClient(con, "A01", QStringLiteral("张三帆"), "ZSF", "13800001111", QStringLiteral("杭州市西湖路1号"), QString(), 5);
     addClient(con, "A02", QStringLiteral("张三"), "ZS", "13900002222", QString(), QStringLiteral("老客户，注意回访"), 4);
     addClient(con, "A03", "McDonald", "MCDONALD", "0571-8888", "Main St", "VIP", 3);
     addClient(con, "A04", "mcdonald junior", "mcdj", QString(), QString(), QString(), 3);
@@ -57,7 +57,7 @@ void addClients(const QSqlDatabase& con)
 }
 
 const QStringList kKeywords{
-    QStringLiteral("张"), QStringLiteral("张三"), QStringLiteral("三丰"), QStringLiteral("张三丰"), QStringLiteral("西湖路"),
+    QStringLiteral("张"), QStringLiteral("张三"), QStringLiteral("三帆"), QStringLiteral("张三帆"), QStringLiteral("西湖路"),
     "m", "Mc", "MC", "mcd", "McDonald", "DONALD J", "%", "50%", "_", "a_b", "x_y", "\"", "\"hi\"", "\\", "\\back",
     QStringLiteral("é"), QStringLiteral("É"), QStringLiteral("élo"), QStringLiteral("ÉLO"), "138", "0000", "8888",
     "A0", "a01", "k a", "zz", "zzz", "  138  ", QStringLiteral("回访"), QStringLiteral("注意回访"),

@@ -162,7 +162,8 @@ private slots:
         QCOMPARE(levels::ruleFor(con, "0001", "P1").kind, levels::Rule::None); // another level
         // A member price on one item replaces its row; the others keep the ratio.
         QVERIFY(levels::setRule(con, "0000", "P2", false, levels::kPrice, "35.5").ok);
-        r = levels::ruleForClient(con, "K1", "P2");
+        // Through the client's level, as the checkout prices a bill.
+        r = levels::rulesFor(con, levels::clientLevel(con, "K1"), {"P2"}).value("P2");
         QCOMPARE(r.kind, levels::Rule::MemberPrice);
         QCOMPARE(r.memberPrice, 35.5);
         QCOMPARE(count(con, "SELECT COUNT(*) FROM zkmx WHERE zklbbm='0000'"), 2);

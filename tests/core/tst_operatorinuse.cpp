@@ -66,6 +66,7 @@ private slots:
             {chinese26, 50, QString(25, QChar(0x5F20))},
             {a25, 49, QStringLiteral("A") + QString(24, QChar(0x5F20))},   // no half character
             {QStringLiteral("001CW|"), 6, QStringLiteral("001CW|")},
+            {QStringLiteral("张¥😀CW"), 6, QStringLiteral("张??CW")},   // no GBK form: one "?" each
         };
         for (const Case& c : cases) {
             const QByteArray pk = OperatorInUse::buildPacket(c.text, QStringLiteral("10.0.0.1"), QStringLiteral("x"));

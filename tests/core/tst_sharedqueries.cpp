@@ -85,7 +85,6 @@ private slots:
             {"ServerNow", [](TFdm& f) { QVERIFY(f.ServerNow().isValid()); }},
             {"NextCode", [](TFdm& f) { QCOMPARE(f.NextCode("ZD_name", "Info_ZD", "w", "0000"), QStringLiteral("w0600")); }},
             {"ProposeCode", [](TFdm& f) { f.ProposeCode("ZD_name", "Info_ZD", QString(), "000"); }},
-            {"ExecSql", [](TFdm& f) { QVERIFY(f.ExecSql(QStringLiteral("UPDATE ver SET ver1=ver1"))); }},
         };
         const QSqlDatabase con = t->con();
         const QSqlDatabase other = t->second();

@@ -559,6 +559,7 @@ private slots:
         QCOMPARE(pricing::defaultUnitIndex(1), 0);
         QCOMPARE(pricing::defaultUnitIndex(2), 1);
         QCOMPARE(pricing::unitsOf(con, "S1").size(), 1);
+        QVERIFY(pricing::unitsOf(con, "nothing").isEmpty());
         QCOMPARE(ChargeLines::baseQuantity(5, 10), 0.5);
         QCOMPARE(ChargeLines::baseQuantity(1, 3), 0.33333);
 

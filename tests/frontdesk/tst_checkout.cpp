@@ -442,9 +442,9 @@ private slots:
         Fdm = &t->fdm();
         const QSqlDatabase con = t->con();
         seed(con);
-        addMethod(con, "02", "微信", 3, "启用");
-        addMethod(con, "03", "支付宝", 4, "禁用");
-        QCOMPARE(checkout::methodSlots(con), QStringList({"微信", "", ""}));
+        addMethod(con, "02", "扫码付", 3, "启用");
+        addMethod(con, "03", "手机钱包", 4, "禁用");
+        QCOMPARE(checkout::methodSlots(con), QStringList({"扫码付", "", ""}));
         addLine(t->fdm(), kClient, "S9", "1", "250");
 
         Checkout co(t->fdm(), session());
@@ -470,7 +470,7 @@ private slots:
         QCOMPARE(count(con, "SELECT COUNT(*) FROM Jzzd"), 0);
         QCOMPARE(count(con, "SELECT COUNT(*) FROM Tlbxf"), 1);
 
-        // 50 by card, 100 by WeChat, 100 cash from 150 tendered.
+        // 50 by card, 100 by QR code, 100 cash from 150 tendered.
         const Checkout::Outcome ok = co.settle(pay("50", "100", "150", "100"), false);
         QVERIFY2(ok.ok(), qPrintable(ok.message));
         db::Sql q(con, "SELECT fkmc, fkje FROM Fkmx WHERE fkZdh=:z ORDER BY Id");
@@ -478,7 +478,7 @@ private slots:
         QStringList rows;
         while (q.next())
             rows << q.trimmed("fkmc") + "=" + q.money("fkje").toString();
-        QCOMPARE(rows, QStringList({"储值卡=50.00", "微信=100.00", "现金=100.00"}));
+        QCOMPARE(rows, QStringList({"储值卡=50.00", "扫码付=100.00", "现金=100.00"}));
         QCOMPARE(money(con, "SELECT zlje FROM Jzzd").toString(), QStringLiteral("50.00"));
         QCOMPARE(money(con, "SELECT Empje FROM Emp_jbzl WHERE Empid=:k", {{":k", kClient}}).toString(), QStringLiteral("50.00"));
         QVERIFY(!text(con, "SELECT Empxfsj FROM Emp_jbzl WHERE Empid=:k", {{":k", kClient}}).isEmpty());
@@ -753,7 +753,7 @@ private slots:
         Fdm = &t->fdm();
         const QSqlDatabase con = t->con();
         seed(con);
-        addMethod(con, "02", "微信", 3, "启用");
+        addMethod(con, "02", "扫码付", 3, "启用");
         ui::ScopedAnswerer ans;
         RegisterOpeners_checkout();
         for (const char* name : {"TFsfjz", "TFhycz", "TFjccz", "TFcjjf"})
@@ -765,7 +765,7 @@ private slots:
             TFsfjz w;
             QVERIFY(!w.RzEdit6->isEnabled());
             QCOMPARE(w.edDqys->text(), QStringLiteral("10.35"));
-            QCOMPARE(w.labFkfs[0]->text(), QStringLiteral("微信"));
+            QCOMPARE(w.labFkfs[0]->text(), QStringLiteral("扫码付"));
             QVERIFY(w.RzEdit7->isEnabled());
             QVERIFY(!w.RzEdit8->isEnabled());
             QCOMPARE(w.labFkfs[1]->text(), QStringLiteral("自定义付款"));
@@ -816,7 +816,7 @@ private slots:
         Fdm = &t->fdm();
         const QSqlDatabase con = t->con();
         seed(con);
-        addMethod(con, "02", "微信", 3, "启用");
+        addMethod(con, "02", "扫码付", 3, "启用");
         Sess().PointsOn = true;
         Sess().PointsRate = 10;
         db::Sql(con, "INSERT INTO kcmx(bh,CkNum,kc) VALUES('S1','01',50)").exec();

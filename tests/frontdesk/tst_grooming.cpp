@@ -92,7 +92,6 @@ private slots:
         const QSqlDatabase con = t->con();
         seed(con);
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-        QCOMPARE(firstJobId(QDate(2024, 3, 9)), QStringLiteral("202403090000"));
 
         const JobResult first = saveJob(t->fdm(), job(QStringLiteral("2")));
         QVERIFY2(first.ok, qPrintable(first.message));

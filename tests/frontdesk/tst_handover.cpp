@@ -40,7 +40,7 @@ void seed(const QSqlDatabase& con)
     const QList<Bill> bills{
         {"A-at-start", "001", kStart, "*", {{"现金", "5"}}},
         {"B-inside", "001", kNoon, "*", {{"储值卡", "30"}, {"现金", "20"}}},
-        {"C-at-end", "001", kEnd, "*", {{"现金", "15"}, {"微信", "10"}}},
+        {"C-at-end", "001", kEnd, "*", {{"现金", "15"}, {"扫码付", "10"}}},
         {"D-done", "001", kNoon, "202412-old", {{"现金", "7"}}},
         {"E-after", "001", kEnd.addSecs(3600), "*", {{"现金", "8"}}},
         {"F-other", "002", kNoon, "*", {{"现金", "99"}}},
@@ -152,7 +152,7 @@ private slots:
                      0);
         }
         QCOMPARE(db::dateTimeFrom(db::scalar(con, "SELECT jbsj FROM Jzzd WHERE Zdh='B-inside'")), kEnd);
-        QCOMPARE(db::dateTimeFrom(db::scalar(con, "SELECT jbsj FROM Fkmx WHERE fkZdh='C-at-end' AND fkmc='微信'")), kEnd);
+        QCOMPARE(db::dateTimeFrom(db::scalar(con, "SELECT jbsj FROM Fkmx WHERE fkZdh='C-at-end' AND fkmc='扫码付'")), kEnd);
         QCOMPARE(flag(con, "EMP_Cz", "Czjbbc", "Czdh", "CZ1"), id);
         QCOMPARE(flag(con, "EMP_Cz", "Czjbbc", "Czdh", "CZ2"), QStringLiteral("*"));
         QCOMPARE(flag(con, "jfmx", "Jfjbbc", "jfzdh", "B-inside"), QStringLiteral("*"));
@@ -169,7 +169,7 @@ private slots:
         // Totals by payment method, top-ups and items of the handover, as the preview showed them.
         const handover::ShiftTotals done = handover::totalsOf(con, id);
         const QStringList pays = rows(done.payments, "fkmc", {"ss"});
-        QCOMPARE(pays, QStringList({"储值卡=30.00", "微信=10.00", "现金=35.00"}));
+        QCOMPARE(pays, QStringList({"储值卡=30.00", "扫码付=10.00", "现金=35.00"}));
         QCOMPARE(rows(preview.payments, "fkmc", {"ss"}), pays);
         QCOMPARE(rows(done.items, "xmbm", {"sl", "yh", "sf"}), QStringList({"B=1/1.00/9.00", "C=1/1.00/9.00"}));
         QCOMPARE(rows(preview.items, "xmbm", {"sl", "yh", "sf"}), rows(done.items, "xmbm", {"sl", "yh", "sf"}));
@@ -242,7 +242,7 @@ private slots:
         const report::PrintJob& slip = jobs[1];
         QCOMPARE(slip.report, QStringLiteral("换班管理"));
         for (const QString& s : {QStringLiteral("交班[001]"), QStringLiteral("储值卡"), QStringLiteral("30.00"),
-                                 QStringLiteral("现金"), QStringLiteral("48.00"), QStringLiteral("微信"),
+                                 QStringLiteral("现金"), QStringLiteral("48.00"), QStringLiteral("扫码付"),
                                  QStringLiteral("100.00"), QStringLiteral("1899-12-30 00:00:00")})
             QVERIFY2(slip.html.contains(s), qPrintable(s));
         QVERIFY(!slip.html.contains(QStringLiteral("99.00")));

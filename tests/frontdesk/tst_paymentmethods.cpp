@@ -65,12 +65,12 @@ private slots:
         Fdm = &t->fdm();
         const QSqlDatabase con = t->con();
         QCOMPARE(nextCode(con), QStringLiteral("02"));
-        Method m = method(" 02 ", " 微信 ");
+        Method m = method(" 02 ", " 扫码付 ");
         m.State = QStringLiteral("禁用");
         m.BankCard = true;
         QCOMPARE(add(con, m, QStringLiteral("Admin")), SaveResult::Saved);
         const Method s = *find(con, QStringLiteral("02"));
-        QCOMPARE(s.Name, QStringLiteral("微信"));
+        QCOMPARE(s.Name, QStringLiteral("扫码付"));
         QCOMPARE(s.Order, 3);
         QCOMPARE(s.State, QStringLiteral("禁用"));
         QVERIFY(!s.BuiltIn && !s.SystemDefault && s.BankCard && !s.Voucher);
@@ -78,8 +78,8 @@ private slots:
         QCOMPARE(nextCode(con), QStringLiteral("03"));
         // Refusals of a new method leave the table as it was.
         const struct { const char *code, *name; SaveResult r; } refused[] = {
-            {"02", "支付宝", SaveResult::CodeExists}, {"03", "微信", SaveResult::NameExists},
-            {"03", "现金", SaveResult::NameExists}, {" ", "支付宝", SaveResult::EmptyCode},
+            {"02", "手机钱包", SaveResult::CodeExists}, {"03", "扫码付", SaveResult::NameExists},
+            {"03", "现金", SaveResult::NameExists}, {" ", "手机钱包", SaveResult::EmptyCode},
             {"03", "  ", SaveResult::EmptyName}};
         for (const auto& c : refused)
             QCOMPARE(add(con, method(c.code, c.name), QStringLiteral("Admin")), c.r);
@@ -87,7 +87,7 @@ private slots:
         // The first method of an empty table: code "00", order 1.
         db::exec(con, QStringLiteral("DELETE FROM Fkfs"));
         QCOMPARE(nextCode(con), QStringLiteral("00"));
-        QCOMPARE(add(con, method("00", "银联"), QStringLiteral("Admin")), SaveResult::Saved);
+        QCOMPARE(add(con, method("00", "转账"), QStringLiteral("Admin")), SaveResult::Saved);
         QCOMPARE(find(con, QStringLiteral("00"))->Order, 1);
         Fdm = nullptr;
     }
@@ -98,21 +98,21 @@ private slots:
         QUVELA_TEST_DB(t);
         Fdm = &t->fdm();
         const QSqlDatabase con = t->con();
-        QCOMPARE(add(con, method("02", "微信"), QStringLiteral("Admin")), SaveResult::Saved);
-        QCOMPARE(add(con, method("03", "支付宝"), QStringLiteral("Admin")), SaveResult::Saved);
+        QCOMPARE(add(con, method("02", "扫码付"), QStringLiteral("Admin")), SaveResult::Saved);
+        QCOMPARE(add(con, method("03", "手机钱包"), QStringLiteral("Admin")), SaveResult::Saved);
         QCOMPARE(add(con, method("04", "代金券"), QStringLiteral("Admin")), SaveResult::Saved);
         // The built-in rows: neither changed nor deleted.
         QCOMPARE(change(con, method("00", "现金二"), QStringLiteral("Admin")), SaveResult::SystemDefault);
         QCOMPARE(remove(con, QStringLiteral("01")), DeleteResult::SystemDefault);
         QCOMPARE(find(con, QStringLiteral("00"))->Name, QStringLiteral("现金"));
         // A change may not take the name of another method (their payments would merge).
-        QCOMPARE(change(con, method("02", "支付宝"), QStringLiteral("Admin")), SaveResult::NameExists);
+        QCOMPARE(change(con, method("02", "手机钱包"), QStringLiteral("Admin")), SaveResult::NameExists);
         QCOMPARE(change(con, method("02", "储值卡"), QStringLiteral("Admin")), SaveResult::NameExists);
         QCOMPARE(change(con, method("99", "无此方式"), QStringLiteral("Admin")), SaveResult::NotFound);
-        QCOMPARE(find(con, QStringLiteral("02"))->Name, QStringLiteral("微信"));
+        QCOMPARE(find(con, QStringLiteral("02"))->Name, QStringLiteral("扫码付"));
         // Used by a payment or by a top-up: kept.
-        pay(con, "B1", "微信");
-        db::exec(con, QStringLiteral("INSERT INTO EMP_Cz(Czdh,CZfs) VALUES('CZ1', '支付宝')"));
+        pay(con, "B1", "扫码付");
+        db::exec(con, QStringLiteral("INSERT INTO EMP_Cz(Czdh,CZfs) VALUES('CZ1', '手机钱包')"));
         QCOMPARE(remove(con, QStringLiteral("02")), DeleteResult::InUse);
         QCOMPARE(remove(con, QStringLiteral("03")), DeleteResult::InUse);
         QCOMPARE(remove(con, QStringLiteral("04")), DeleteResult::Deleted);
@@ -129,24 +129,24 @@ private slots:
         QUVELA_TEST_DB(t);
         Fdm = &t->fdm();
         const QSqlDatabase con = t->con();
-        QCOMPARE(add(con, method("02", "微信"), QStringLiteral("Admin")), SaveResult::Saved);
-        pay(con, "B1", "微信");
-        pay(con, "B2", "微信");
+        QCOMPARE(add(con, method("02", "扫码付"), QStringLiteral("Admin")), SaveResult::Saved);
+        pay(con, "B1", "扫码付");
+        pay(con, "B2", "扫码付");
         pay(con, "B2", "现金");
-        db::exec(con, QStringLiteral("INSERT INTO EMP_Cz(Czdh,CZfs) VALUES('CZ1', '微信')"));
-        Method m = method("02", "微信支付");
+        db::exec(con, QStringLiteral("INSERT INTO EMP_Cz(Czdh,CZfs) VALUES('CZ1', '扫码付')"));
+        Method m = method("02", "扫码支付");
         m.State = QStringLiteral("禁用");
         QCOMPARE(change(con, m, QStringLiteral("Admin")), SaveResult::Saved);
-        QCOMPARE(count(con, QStringLiteral("SELECT COUNT(*) FROM Fkmx WHERE fkmc=:m"), {{":m", QStringLiteral("微信支付")}}), 2);
+        QCOMPARE(count(con, QStringLiteral("SELECT COUNT(*) FROM Fkmx WHERE fkmc=:m"), {{":m", QStringLiteral("扫码支付")}}), 2);
         QCOMPARE(count(con, QStringLiteral("SELECT COUNT(*) FROM Fkmx WHERE fkmc=:m"), {{":m", QStringLiteral("现金")}}), 1);
-        QCOMPARE(count(con, QStringLiteral("SELECT COUNT(*) FROM EMP_Cz WHERE CZfs=:m"), {{":m", QStringLiteral("微信")}}), 1);
+        QCOMPARE(count(con, QStringLiteral("SELECT COUNT(*) FROM EMP_Cz WHERE CZfs=:m"), {{":m", QStringLiteral("扫码付")}}), 1);
         QCOMPARE(find(con, QStringLiteral("02"))->State, QStringLiteral("禁用"));
         QCOMPARE(count(con, QStringLiteral("SELECT COUNT(*) FROM Fkfs WHERE FKbm='02' AND xgr='Admin' AND xgsj IS NOT NULL")), 1);
         QCOMPARE(count(con, QStringLiteral("SELECT COUNT(*) FROM xtrz WHERE xtrz_nr=:t AND xtrz_lb='xgsc' AND xtrz_Czy='Admin'"),
-                       {{":t", QStringLiteral("把付款方式微信更换为微信支付")}}),
+                       {{":t", QStringLiteral("把付款方式扫码付更换为扫码支付")}}),
                  1);
         // Keeping its own name is no clash.
-        QCOMPARE(change(con, method("02", "微信支付"), QStringLiteral("Admin")), SaveResult::Saved);
+        QCOMPARE(change(con, method("02", "扫码支付"), QStringLiteral("Admin")), SaveResult::Saved);
         Fdm = nullptr;
     }
 
@@ -171,7 +171,7 @@ private slots:
             w.RzEdit2->setText(QStringLiteral("现金"));
             QVERIFY(!w.SavePaymentMethod());
             QCOMPARE(ui.tips.takeLast(), QStringLiteral("该付款方式已经存在！"));
-            w.RzEdit2->setText(QStringLiteral("银联卡"));
+            w.RzEdit2->setText(QStringLiteral("储蓄卡"));
             QVERIFY(w.SavePaymentMethod());
             QCOMPARE(w.RzEdit1->text(), QStringLiteral("03"));  // stays open for the next one
             QVERIFY(w.RzEdit2->text().isEmpty());
@@ -188,7 +188,7 @@ private slots:
         {
             TFfkfsxx w(nullptr, QStringLiteral("02"));
             QVERIFY(!w.RzEdit1->isEnabled());
-            QCOMPARE(w.OldName(), QStringLiteral("银联卡"));
+            QCOMPARE(w.OldName(), QStringLiteral("储蓄卡"));
             w.RzEdit2->setText(QStringLiteral("银行卡"));
             QVERIFY(w.SavePaymentMethod());
             QCOMPARE(w.result(), int(QDialog::Accepted));
@@ -206,7 +206,7 @@ private slots:
             if (auto* tip = qobject_cast<TFWxts*>(d))
                 ui.tips << tip->labtip->text();
             if (auto* add = qobject_cast<TFfkfsxx*>(d)) {
-                for (const char* name : {"支付宝", "微信"}) {
+                for (const char* name : {"手机钱包", "扫码付"}) {
                     add->RzEdit2->setText(QString::fromUtf8(name));
                     add->SavePaymentMethod();
                     seen << QStringLiteral("%1 %2").arg(list.DBGridEh2->rowCount()).arg(list.CurrentCode() == add->SavedCode);

@@ -78,7 +78,7 @@ void seed(const QSqlDatabase& con)
     for (int uses : {2, 3})
         db::Sql(con, "INSERT INTO Emp_JcXm(JcXmbm,JcXmmc,JcXmcm,Jckhid) VALUES('C1','洗澡',:n,:k)")
             .bind(":n", uses).bind(":k", kA).exec();
-    const char* methods[] = {"微信", "支付宝", "银联"};
+    const char* methods[] = {"扫码付", "手机钱包", "转账"};
     for (int i = 0; i < 3; ++i)
         db::Sql(con, "INSERT INTO Fkfs(FKbm,Fkfsmc,fkfspl,Status,Fkfsqy,xtmr) VALUES(:c,:n,:o,FALSE,'启用',FALSE)")
             .bind(":c", QStringLiteral("0%1").arg(i + 2)).bind(":n", QString::fromUtf8(methods[i])).bind(":o", i + 1)

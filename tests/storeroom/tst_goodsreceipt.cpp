@@ -63,13 +63,13 @@ void addBatch(const QSqlDatabase& con, const QString& code, const QString& batch
 
 void addSupplier(const QSqlDatabase& con)
 {
-    db::exec(con, QStringLiteral("INSERT INTO ghs(Ghscode,ghsname,jp,Address) VALUES('G001','华东医药','HDYY','杭州')"));
+    db::exec(con, QStringLiteral("INSERT INTO ghs(Ghscode,ghsname,jp,Address) VALUES('G001','东禾医药','DHYY','杭州')"));
 }
 
 // The supplier chosen and the gauze added by the keyboard, as the operator starts a receipt.
 void startWithGauze(TFkfjh& w)
 {
-    w.RzEdit1->setText(QStringLiteral("华东"));
+    w.RzEdit1->setText(QStringLiteral("东禾"));
     QTest::keyClick(w.RzEdit1, Qt::Key_Return);
     w.RzEdit4->setText(QStringLiteral("纱布"));
     QTest::keyClick(w.RzEdit4, Qt::Key_Return);
@@ -122,7 +122,7 @@ GoodsReceipt::Receipt receipt(const QList<Line>& lines)
 {
     GoodsReceipt::Receipt r;
     r.supplierCode = QStringLiteral("G001");
-    r.supplierName = QStringLiteral("华东医药");
+    r.supplierName = QStringLiteral("东禾医药");
     r.operatorCode = QStringLiteral("0001");
     r.lines = lines;
     return r;
@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(hd.trimmed("hddjh"), kFirstNumber);
         QCOMPARE(hd.trimmed("hdlx"), QStringLiteral("JH"));
         QCOMPARE(hd.trimmed("hdghsgm"), QStringLiteral("G001"));
-        QCOMPARE(hd.trimmed("hdghsmc"), QStringLiteral("华东医药"));
+        QCOMPARE(hd.trimmed("hdghsmc"), QStringLiteral("东禾医药"));
         QCOMPARE(hd.money("hdys").toString(), QStringLiteral("71.38"));
         QCOMPARE(hd.money("hdss").toString(), QStringLiteral("71.38"));
         QCOMPARE(hd.trimmed("hdczy"), QStringLiteral("0001"));
@@ -610,11 +610,11 @@ private slots:
         QCOMPARE(ans->last(), QStringLiteral("请输入要保存的供货商信息！"));
 
         // Typing in the supplier box lists the matches; Enter with one match takes it.
-        w.RzEdit1->setText(QStringLiteral("华东"));
+        w.RzEdit1->setText(QStringLiteral("东禾"));
         QVERIFY(w.llpanel->isVisible());
         QTest::keyClick(w.RzEdit1, Qt::Key_Return);
         QCOMPARE(w.labbm->text(), QStringLiteral("G001"));
-        QCOMPARE(w.labxm->text(), QStringLiteral("华东医药"));
+        QCOMPARE(w.labxm->text(), QStringLiteral("东禾医药"));
         QVERIFY(!w.llpanel->isVisible());
 
         // Enter in the item search with one match adds it at its purchase price.

@@ -64,7 +64,7 @@ QString price4(const QSqlDatabase& con, const QString& sql)
 void addItem(const QSqlDatabase& con, const QString& code, const QString& name, const QString& unit, const char* cxj)
 {
     db::Sql(con, QStringLiteral("INSERT INTO product(Proid,name,brife,Skinid,kinid,degree,jhj,cxj,xsj,sccj,pzwh,xmkc)"
-                                " VALUES(:id,:name,:brife,:kind,:kind2,:unit,1,:cxj,10,'华北制药','H1',TRUE)"))
+                                " VALUES(:id,:name,:brife,:kind,:kind2,:unit,1,:cxj,10,'北禾制药','H1',TRUE)"))
         .bind(":id", code)
         .bind(":name", name)
         .bind(":brife", QStringLiteral("JP") + code)
@@ -207,7 +207,7 @@ private slots:
             QCOMPARE(q.toDouble("Upweight"), 100.0);
             QCOMPARE(q.trimmed("BarCode"), QStringLiteral("6901234567890"));
             QCOMPARE(q.trimmed("pzwh"), QStringLiteral("国药准字H0001"));
-            QCOMPARE(q.trimmed("sccj"), QStringLiteral("华北制药"));
+            QCOMPARE(q.trimmed("sccj"), QStringLiteral("北禾制药"));
             QCOMPARE(q.trimmed("element"), QStringLiteral("主要成份"));
 
             q.bind(":id", p + QStringLiteral("002")).exec();
@@ -336,7 +336,7 @@ private slots:
             QCOMPARE(b.trimmed("mc"), QStringLiteral("医用纱布"));
             QCOMPARE(b.trimmed("gg"), QStringLiteral("*"));
             QCOMPARE(b.trimmed("CkNum"), QStringLiteral("000"));
-            QCOMPARE(b.trimmed("sccj"), QStringLiteral("华北制药"));
+            QCOMPARE(b.trimmed("sccj"), QStringLiteral("北禾制药"));
             QCOMPARE(b.dateTime("created"), kNow);
             QCOMPARE(b.toBool("Kcbszt"), false);
             b.bind(":bh", "003").exec();

@@ -276,25 +276,6 @@ private slots:
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM kcmx").toInt(), 1); // the empty batch stays
     }
 
-    // The base unit with the sale price first, then the extra units.
-    void saleUnits_data() { testdb::addEngineRows(); }
-    void saleUnits()
-    {
-        QUVELA_TEST_DB(t);
-        Fdm = &t->fdm();
-        insertItem(t->con(), "00001");
-        db::exec(t->con(), "INSERT INTO ypdw(Ypid,xsdw,hsbl,Price) VALUES('00001','片',10,1.2)");
-        const QList<SaleUnit> units = ItemStore::saleUnits(t->con(), "00001");
-        QCOMPARE(units.size(), 2);
-        QCOMPARE(units[0].unit, QStringLiteral("支"));
-        QCOMPARE(units[0].ratio, 1.0);
-        QCOMPARE(units[0].price, 12.0);
-        QCOMPARE(units[1].unit, QStringLiteral("片"));
-        QCOMPARE(units[1].ratio, 10.0);
-        QCOMPARE(ItemStore::baseQuantity(5, units[1].ratio), 0.5);
-        QVERIFY(ItemStore::saleUnits(t->con(), "nothing").isEmpty());
-    }
-
     // Each kind numbers its own documents per day: four places for receipts, eight otherwise.
     void documentNumbers_data() { testdb::addEngineRows(); }
     void documentNumbers()
@@ -330,8 +311,6 @@ private slots:
         QCOMPARE(save(MovementKind::Loss), QStringLiteral("BS26121400000001"));
         QCOMPARE(db::scalar(t->con(), "SELECT hdmxzl FROM Hdmx WHERE Hdmxdh='BS26121400000001'").toInt(), 3);
         QVERIFY(db::scalar(t->con(), "SELECT hdmxyxq FROM Hdmx WHERE Hdmxdh='BS26121400000001'").isNull());
-        QCOMPARE(stock::movementKindOf("ly"), std::optional<MovementKind>(MovementKind::Requisition));
-        QVERIFY(!stock::movementKindOf("XX"));
         // A number cannot be stored twice.
         StockDocument dup;
         dup.hddjh = QStringLiteral("JH2612140000");

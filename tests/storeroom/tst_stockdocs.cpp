@@ -186,7 +186,7 @@ private slots:
         addItem(con, "003", "一次性针筒");
         const QString s1 = addBatch(con, "001", "B1", kExpiry, "000", 30);
         const QString s2 = addBatch(con, "002", "", QDate(), "000", 10);
-        const QString s3 = addBatch(con, "003", "X9", QDate(2027, 1, 1), "000", 8, "华东制药");
+        const QString s3 = addBatch(con, "003", "X9", QDate(2027, 1, 1), "000", 8, "东禾制药");
         const QString d1 = addBatch(con, "001", "B1", kExpiry, "001", 5);
         const QString otherExpiry = addBatch(con, "001", "B1", QDate(2028, 1, 1), "001", 1);
         const QString d2 = addBatch(con, "002", QString(), QDate(), "001", 2);
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(made.dateTime("yxq").date(), QDate(2027, 1, 1));
         QCOMPARE(made.dateTime("scrq").date(), QDate(2025, 1, 1));
         QCOMPARE(made.trimmed("dw"), QStringLiteral("盒"));
-        QCOMPARE(made.trimmed("sccj"), QStringLiteral("华东制药"));
+        QCOMPARE(made.trimmed("sccj"), QStringLiteral("东禾制药"));
         QVERIFY(!made.toBool("Kcbszt"));
         QVERIFY(made.dateTime("created").isValid());
 

@@ -56,7 +56,7 @@ GoodsReceipt::Result receive(TFdm& dm, const QString& quantity, const QString& u
 {
     GoodsReceipt::Receipt r;
     r.supplierCode = "G01";
-    r.supplierName = "华北制药";
+    r.supplierName = "北禾制药";
     r.operatorCode = "0001";
     GoodsReceipt::Line l;
     l.code = kItem;

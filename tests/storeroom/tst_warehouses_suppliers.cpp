@@ -134,8 +134,8 @@ private slots:
         }
 
         // The supplier of a receipt, deleted from its list window (the list may delete it).
-        QVERIFY(Suppliers::save(con, supplier(Suppliers::nextCode(t->fdm()), "华东医药"), true).ok);
-        db::exec(con, "INSERT INTO Hd(hddjh,hdghsgm,hdghsmc) VALUES('JH0001','000','华东医药')");
+        QVERIFY(Suppliers::save(con, supplier(Suppliers::nextCode(t->fdm()), "东禾医药"), true).ok);
+        db::exec(con, "INSERT INTO Hd(hddjh,hdghsgm,hdghsmc) VALUES('JH0001','000','东禾医药')");
         ui::ScopedAnswerer ans;
         ans->confirmAnswers << true;
         {
@@ -147,8 +147,8 @@ private slots:
         TFzjghs editor;
         QCOMPARE(editor.Ghscode_ed->text(), QStringLiteral("001"));
         // A lower code deleted leaves the highest drawn where it was.
-        QVERIFY(Suppliers::save(con, supplier("001", "华西医药"), true).ok);
-        QVERIFY(Suppliers::save(con, supplier("002", "华南医药"), true).ok);
+        QVERIFY(Suppliers::save(con, supplier("001", "西禾医药"), true).ok);
+        QVERIFY(Suppliers::save(con, supplier("002", "南禾医药"), true).ok);
         Suppliers::remove(con, "001");
         QCOMPARE(Suppliers::nextCode(t->fdm()), QStringLiteral("003"));
     }
@@ -343,7 +343,7 @@ private slots:
         seen.clear();
         ans->onModal = [&](QDialog* d) {
             auto* e = qobject_cast<TFzjghs*>(d);
-            for (const char* name : {"华东医药", "华西医药"}) {
+            for (const char* name : {"东禾医药", "西禾医药"}) {
                 e->ghsname_ed->setText(QString::fromUtf8(name));
                 e->bc_but->click();
                 seen << QString::number(suppliers.Model()->rowCount()) + "/" + suppliers.CurrentName();
@@ -352,7 +352,7 @@ private slots:
             return int(QDialog::Rejected);
         };
         suppliers.RzBitBtn2->click();
-        QCOMPARE(seen, QStringList({"1/华东医药", "2/华西医药"}));
+        QCOMPARE(seen, QStringList({"1/东禾医药", "2/西禾医药"}));
     }
 };
 

@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(m_endRequests, 0);
         QVERIFY(d.Connected());
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        QVERIFY(fdm.IsConnected());
+        QVERIFY(fdm.ADOCon.isOpen());
         IniFile ini(t->appDir() + "System.ini");
         QCOMPARE(ini.readString(cfg::ServerIP, "?"), QStringLiteral("."));
         QCOMPARE(ini.readString(cfg::ServerPass, "?"), QStringLiteral("secret"));

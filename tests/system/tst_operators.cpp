@@ -235,10 +235,10 @@ private slots:
 
         // A change writes "可用" again and rewrites the rights row whole.
         db::exec(con, QStringLiteral("UPDATE Users SET user_ztmc='停用' WHERE user_bh='001'"));
-        QCOMPARE(change(con, by, QStringLiteral("001"), QStringLiteral("张三丰"), rightsOf({"CX_CZD"})),
+        QCOMPARE(change(con, by, QStringLiteral("001"), QStringLiteral("张三帆"), rightsOf({"CX_CZD"})),
                  SaveResult::Saved);
         op = find(con, QStringLiteral("001"));
-        QCOMPARE(op->Name, QStringLiteral("张三丰"));
+        QCOMPARE(op->Name, QStringLiteral("张三帆"));
         QCOMPARE(op->State, kEnabled);
         QCOMPARE(setRights(op->Rights), QStringList{"CX_CZD"});
         QCOMPARE(rightsRows(con, "001"), 1);

@@ -294,16 +294,16 @@ private slots:
         w.RzBitBtn3Click();
         QCOMPARE(w.RzEdit1->text(), QStringLiteral("/pictures/new.png"));
         // A name that is not installed is kept as typed.
-        w.RzComboBox1->setEditText(QStringLiteral(" 搜狗拼音 "));
+        w.RzComboBox1->setEditText(QStringLiteral(" 云笺拼音 "));
         w.RzCheckBox1->setChecked(true);
         w.RzBitBtn1Click();
         QCOMPARE(ans->last(), QStringLiteral("保存成功！"));
-        QCOMPARE(ini.readString(cfg::GXsrf, QString()), QStringLiteral("搜狗拼音"));
+        QCOMPARE(ini.readString(cfg::GXsrf, QString()), QStringLiteral("云笺拼音"));
         QVERIFY(ini.readBool(cfg::GXclose, false));
         QCOMPARE(ini.readString(cfg::GXPic, QString()), QStringLiteral("/pictures/new.png"));
         // Clearing the picture stores an empty name.
         TFxtsrf again(nullptr, &methods);
-        QCOMPARE(again.RzComboBox1->currentText(), QStringLiteral("搜狗拼音"));
+        QCOMPARE(again.RzComboBox1->currentText(), QStringLiteral("云笺拼音"));
         again.RzEdit1->clear();
         again.RzBitBtn1Click();
         QVERIFY(ini.hasKey(QStringLiteral("GXPic"), QStringLiteral("GXPic1")));

@@ -60,7 +60,7 @@ ITEM_HEADERS = ["名称", "编号", "进货单位", "规格", "进货价", "销�
 
 def item(code, name, unit, size, buy, sell, low, high, barcode=None):
     return [name, code, unit, size, buy, sell, low, high, "主要成份", "口服", "抗菌消炎", "遵医嘱",
-            "国药准字H0001", "华北制药", barcode, None]
+            "国药准字H0001", "北禾制药", barcode, None]
 
 
 items = [
