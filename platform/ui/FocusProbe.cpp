@@ -98,16 +98,18 @@ void addControls(const QWidget* parent, QStringList* out)
         }
         if (r.isEmpty())
             continue;
-        QString name = w->objectName();
+        // (Qt's own parts, "qt_...", go by the control that holds them)
+        auto ownName = [](const QWidget* x) {
+            return x->objectName().startsWith(QLatin1String("qt_")) ? QString() : x->objectName();
+        };
+        QString name = ownName(w);
         if (auto* b = qobject_cast<const QAbstractButton*>(w); b && name.isEmpty() && !b->text().isEmpty())
             name = QStringLiteral("[%1]").arg(b->text().remove(QLatin1Char('&')));
         if (name.isEmpty()) {
             const QWidget* named = w->parentWidget();
-            // (Qt's own parts, "qt_...", go by the control that holds them)
-            while (named && (named->objectName().isEmpty() || named->objectName().startsWith(QLatin1String("qt_")))
-                   && !named->isWindow())
+            while (named && ownName(named).isEmpty() && !named->isWindow())
                 named = named->parentWidget();
-            name = (named ? named->objectName() : QString()) + QLatin1Char('/') + QString::fromLatin1(w->metaObject()->className());
+            name = (named ? ownName(named) : QString()) + QLatin1Char('/') + QString::fromLatin1(w->metaObject()->className());
         }
         name.replace(QRegularExpression(QStringLiteral("[|:\\t\\n]")), QStringLiteral(" "));
         *out << name + QLatin1Char(':') + rectText(r);
