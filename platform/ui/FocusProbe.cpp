@@ -4,13 +4,22 @@
 #include "platform/ui/FocusRing.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
+#include <QTabBar>
 #include <QTableView>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -40,6 +49,70 @@ void addShownRows(const QTableView* grid, QStringList* out)
         if (!row.isEmpty())
             *out << QStringLiteral("%1#%2:%3").arg(grid->objectName()).arg(r + 1)
                         .arg(rectText(QRect(vp->mapToGlobal(row.topLeft()), row.size())));
+    }
+}
+
+// The part of `w` inside its window, on the screen: its own rectangle cut by each parent's
+// rectangle up to the window (a control scrolled out of its box shows nothing).
+QRect onScreen(const QWidget* w)
+{
+    QRect r = w->rect();
+    for (const QWidget* p = w; !p->isWindow(); p = p->parentWidget()) {
+        r.translate(p->pos());
+        r &= p->parentWidget()->rect();
+    }
+    return r.isEmpty() ? QRect() : QRect(w->window()->mapToGlobal(r.topLeft()), r.size());
+}
+
+// The controls the operator works with that `parent` holds, "name:x,y,w,h" on the screen: entry
+// boxes, buttons, check and radio boxes, text boxes, tab and menu bars, scroll bars, lists and
+// trees whole; of a grid its header as far as its columns reach (its rows go with the grid's
+// rows). Labels, frames and a grid's empty body are none. Measured from the widgets themselves,
+// apart from how the note finds its place.
+void addControls(const QWidget* parent, QStringList* out)
+{
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || !w->isVisible())
+            continue;
+        QRect r;
+        if (auto* head = qobject_cast<const QHeaderView*>(w)) {
+            const int filled = qMax(0, head->length() - head->offset());
+            r = onScreen(w);
+            if (head->orientation() == Qt::Horizontal)
+                r.setWidth(qMin(r.width(), filled));
+            else
+                r.setHeight(qMin(r.height(), filled));
+        } else if (qobject_cast<const QTableView*>(w)) {
+            addControls(w, out);   // its headers, scroll bars and any box open on a row
+            continue;
+        } else if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w)
+                   || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w)
+                   || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)
+                   || qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTabBar*>(w)
+                   || qobject_cast<const QMenuBar*>(w) || qobject_cast<const QAbstractSlider*>(w)) {
+            r = onScreen(w);
+        } else {
+            addControls(w, out);
+            continue;
+        }
+        if (r.isEmpty())
+            continue;
+        // (Qt's own parts, "qt_...", go by the control that holds them)
+        auto ownName = [](const QWidget* x) {
+            return x->objectName().startsWith(QLatin1String("qt_")) ? QString() : x->objectName();
+        };
+        QString name = ownName(w);
+        if (auto* b = qobject_cast<const QAbstractButton*>(w); b && name.isEmpty() && !b->text().isEmpty())
+            name = QStringLiteral("[%1]").arg(b->text().remove(QLatin1Char('&')));
+        if (name.isEmpty()) {
+            const QWidget* named = w->parentWidget();
+            while (named && ownName(named).isEmpty() && !named->isWindow())
+                named = named->parentWidget();
+            name = (named ? ownName(named) : QString()) + QLatin1Char('/') + QString::fromLatin1(w->metaObject()->className());
+        }
+        name.replace(QRegularExpression(QStringLiteral("[|:\\t\\n]")), QStringLiteral(" "));
+        *out << name + QLatin1Char(':') + rectText(r);
     }
 }
 
@@ -100,6 +173,10 @@ QString FocusProbe::state()
         for (const QTableView* grid : win->findChildren<QTableView*>())
             if (grid->window() == win && grid->isVisible())
                 addShownRows(grid, &rows);
+    // The window's controls, to be checked against the notes apart from the note's placement.
+    QStringList controls;
+    if (win && !notes.isEmpty())
+        addControls(win, &controls);
     // A control without a name goes by its caption.
     auto name = [](const QObject* o) {
         if (!o)
@@ -116,10 +193,11 @@ QString FocusProbe::state()
         text = box->text().simplified();
     // New fields go at the end: readers take a field by its name.
     return QStringLiteral("window=%1\twindowclass=%2\tfocus=%3\tfocusclass=%4\tbuttons=%5\tnotes=%6\tunder=%7\ttext=%8"
-                          "\tnoterects=%9\tgridrows=%10\tkeys=%11")
+                          "\tnoterects=%9\tgridrows=%10\tkeys=%11\tcontrols=%12")
         .arg(win ? win->windowTitle() : QString(), win ? QString::fromLatin1(win->metaObject()->className()) : QString(),
              name(control), kind, buttons.join(QLatin1Char('|')), notes.join(QLatin1Char('|')), under.join(QLatin1Char('|')), text,
-             noteRects.join(QLatin1Char('|')), rows.join(QLatin1Char('|')), QString::number(keysTaken));
+             noteRects.join(QLatin1Char('|')), rows.join(QLatin1Char('|')), QString::number(keysTaken),
+             controls.join(QLatin1Char('|')));
 }
 
 void FocusProbe::write()
