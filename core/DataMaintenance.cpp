@@ -14,6 +14,7 @@
 #include "platform/db/Sql.h"
 #include "platform/files/WorkFolder.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QHash>
 #include <QFile>
@@ -405,13 +406,29 @@ RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail,
     return RestoreResult::Failed;
 }
 
-// Server engine: one transaction of the program's connection that first takes every table at
-// once, so that no desk can hold one table that the restore needs while it waits for another (a
-// deadlock half-way through). Desks in the middle of a save are waited for; a desk stalled
-// inside its save loses its session to the server meanwhile. Past the wait the restore gives up
-// as busy and nothing has changed; desks that come later wait until it is over. Inside it the
-// schema is dropped and built again by the program at the backup's version, filled with the
-// archive's rows and brought to the current version; any failure rolls all of it back.
+// The schema a failed server restore built in, if its build was committed: the next restore
+// drops it when this cannot.
+void dropSide(const QSqlDatabase& con, const QString& side)
+{
+    if (side.isEmpty())
+        return;
+    try {
+        db::dropSideSchemas(con, side);
+    } catch (const db::DbError& e) {
+        qWarning() << "the restore's schema" << side << "stays until the next restore:" << e.message();
+    }
+}
+
+// Server engine: the restored database is built beside the live one, in a schema of the
+// restore's own: made by the program at the backup's version, filled with the archive's rows and
+// brought to the current version, in one transaction that holds nothing of the live tables, so
+// the desks go on working meanwhile; any failure there rolls all of it back. Then the swap, one
+// short transaction of the program's connection that first takes every table at once, so that no
+// desk can hold one table that the restore needs while it waits for another (a deadlock
+// half-way through): the live schema is dropped and the built one moved in its place. Desks in
+// the middle of a save are waited for; a desk stalled inside its save loses its session to the
+// server meanwhile. Past the wait the restore gives up as busy and nothing has changed; desks
+// that come later wait until the swap is over.
 RestoreResult restoreServer(TFdm& fdm, const QString& backup, const std::function<void()>& progress)
 {
     const QSqlDatabase& con = fdm.ADOCon;
@@ -433,20 +450,46 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, const std::functio
     for (const TableLayout& l : layout)
         tables << l.name.toLower();
     const auto rows = db::BackupRows::stage(*archive, tables, work->filePath(QStringLiteral("rows.db")));
-    try {
-        db::Transaction t(con);
-        db::lockAllTables(con, kRestoreLockWaitMs, kRestoreLockTryMs);
-        db::clearSchema(con);
+    rows->onProgress(progress);
+    const auto build = [&] {
         schema::buildSchemaAt(con, version);
         copyRows(*rows, layout, con);
         finish(con);
-        t.commit();
+    };
+    const auto holdDesks = [&con] {
+        db::lockAllTables(con, kRestoreLockWaitMs, kRestoreLockTryMs);
+        db::clearSchema(con);
+    };
+    QString side;
+    try {
+        // What a restore killed between its build and its swap left.
+        db::dropSideSchemas(con);
+        {
+            db::Transaction t(con);
+            side = db::beginSideSchema(con);
+            // A login that may not create a schema rebuilds the live one in place, holding the
+            // desks throughout.
+            if (side.isEmpty())
+                holdDesks();
+            build();
+            t.commit();
+        }
+        if (!side.isEmpty()) {
+            db::Transaction t(con);
+            holdDesks();
+            db::swapInSideSchema(con, side);
+            t.commit();
+        }
     } catch (const db::DbError& e) {
         if (e.isConnectionLost())
             throw;
+        dropSide(con, side);
         if (db::failureKind(con, e.sqlError()) == db::FailureKind::Busy)
             return RestoreResult::Busy;
         throw Stop{RestoreResult::Failed, QString(), e.message()};
+    } catch (...) {
+        dropSide(con, side);
+        throw;
     }
     return RestoreResult::Restored;
 }

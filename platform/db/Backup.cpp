@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QStringList>
@@ -57,6 +58,19 @@ bool backupArchive(const QSqlDatabase& con, const QString& file)
     if (!p.waitForStarted() || !p.waitForFinished(-1))
         return false;
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && QFileInfo(file).size() > 0;
+}
+
+// The schemas a server restore builds in: its own name, never anything else's.
+const QRegularExpression& sideSchemaName()
+{
+    static const QRegularExpression re(QStringLiteral("^quvela_restore_[0-9a-f]{24}$"));
+    return re;
+}
+
+void checkSideSchemaName(const QString& side)
+{
+    if (!sideSchemaName().match(side).hasMatch())
+        throw DbError(QStringLiteral("not a restore's schema: %1").arg(side.left(80)), QSqlError(), false, false);
 }
 
 int pastDeadline(void* deadline) { return static_cast<QDeadlineTimer*>(deadline)->hasExpired() ? 1 : 0; }
@@ -172,6 +186,67 @@ void clearSchema(const QSqlDatabase& con)
                   "  EXECUTE format('DROP %s IF EXISTS %s CASCADE', CASE r.prokind WHEN 'p' THEN 'PROCEDURE'"
                   "   WHEN 'a' THEN 'AGGREGATE' ELSE 'FUNCTION' END, r.sig);"
                   " END LOOP; END $$"));
+}
+
+QString beginSideSchema(const QSqlDatabase& con)
+{
+    if (engineOf(con) != Engine::Postgres
+        || !scalar(con, QStringLiteral("SELECT has_database_privilege(current_database(), 'CREATE')")).toBool())
+        return QString();
+    const QString side = QStringLiteral("quvela_restore_") + QUuid::createUuid().toString(QUuid::Id128).left(24);
+    checkSideSchemaName(side);
+    exec(con, QStringLiteral("CREATE SCHEMA ") + side);
+    exec(con, QStringLiteral("SET LOCAL search_path = ") + side);
+    return side;
+}
+
+void swapInSideSchema(const QSqlDatabase& con, const QString& side)
+{
+    checkSideSchemaName(side);
+    // Objects that belong to an extension or to a table (indexes, identity sequences) move with
+    // their owner.
+    exec(con, QStringLiteral(
+                  "DO $$ DECLARE r record; side name := '%1'; BEGIN"
+                  " FOR r IN SELECT c.relname, c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid=c.relnamespace"
+                  "  WHERE n.nspname=side AND c.relkind IN ('r','p','v','m','f','S')"
+                  "  AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid='pg_class'::regclass"
+                  "   AND d.objid=c.oid AND d.deptype IN ('e','i','a')) LOOP"
+                  "  EXECUTE format('ALTER %s %I.%I SET SCHEMA %I', CASE r.relkind WHEN 'v' THEN 'VIEW'"
+                  "   WHEN 'm' THEN 'MATERIALIZED VIEW' WHEN 'f' THEN 'FOREIGN TABLE' WHEN 'S' THEN 'SEQUENCE'"
+                  "   ELSE 'TABLE' END, side, r.relname, current_schema());"
+                  " END LOOP;"
+                  " FOR r IN SELECT p.oid::regprocedure AS sig, p.prokind FROM pg_proc p"
+                  "  JOIN pg_namespace n ON n.oid=p.pronamespace WHERE n.nspname=side"
+                  "  AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid='pg_proc'::regclass"
+                  "   AND d.objid=p.oid AND d.deptype='e') LOOP"
+                  "  EXECUTE format('ALTER %s %s SET SCHEMA %I', CASE r.prokind WHEN 'p' THEN 'PROCEDURE'"
+                  "   WHEN 'a' THEN 'AGGREGATE' ELSE 'FUNCTION' END, r.sig, current_schema());"
+                  " END LOOP;"
+                  " FOR r IN SELECT e.extname FROM pg_extension e JOIN pg_namespace n ON n.oid=e.extnamespace"
+                  "  WHERE n.nspname=side LOOP"
+                  "  EXECUTE format('ALTER EXTENSION %I SET SCHEMA %I', r.extname, current_schema());"
+                  " END LOOP; END $$")
+                  .arg(side));
+    exec(con, QStringLiteral("DROP SCHEMA ") + side);
+}
+
+void dropSideSchemas(const QSqlDatabase& con, const QString& side)
+{
+    if (engineOf(con) != Engine::Postgres)
+        return;
+    if (!side.isEmpty()) {
+        checkSideSchemaName(side);
+        exec(con, QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(side));
+        return;
+    }
+    // One that another login made, or that a restore is swapping in right now, stays.
+    exec(con, QStringLiteral(
+                  "DO $$ DECLARE r record; BEGIN"
+                  " FOR r IN SELECT nspname FROM pg_namespace WHERE nspname ~ '%1' LOOP"
+                  "  BEGIN EXECUTE format('DROP SCHEMA %I CASCADE', r.nspname);"
+                  "  EXCEPTION WHEN insufficient_privilege OR lock_not_available THEN NULL; END;"
+                  " END LOOP; END $$")
+                  .arg(sideSchemaName().pattern()));
 }
 
 void continueIdentities(const QSqlDatabase& con)

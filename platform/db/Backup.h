@@ -54,4 +54,20 @@ void clearSchema(const QSqlDatabase& con);
 // engine's AUTOINCREMENT keeps after inserted values by itself).
 void continueIdentities(const QSqlDatabase& con);
 
+// The server restore builds the restored database beside the live one, in a schema of its own
+// ("quvela_restore_" and 24 hex digits), and holds the desks only while it swaps it in.
+// Inside the caller's transaction: makes that schema and the only one that unqualified names
+// reach (the server's catalog aside) until the transaction ends, so that nothing the program
+// builds finds or touches a live object; answers its name, or an empty name when the login may
+// not create schemas in the database.
+QString beginSideSchema(const QSqlDatabase& con);
+// Inside the transaction that holds every table (lockAllTables) and has cleared the live schema
+// (clearSchema): moves every table (its indexes, triggers and identity sequences with it),
+// sequence, view, routine and extension of `side` into the connection's schema, then drops the
+// empty `side`; anything left in it fails the swap.
+void swapInSideSchema(const QSqlDatabase& con, const QString& side);
+// Drops the schema `side` with all it holds; with no name, every schema a restore left (one
+// killed between its build and its swap) that this login may drop. Outside a transaction.
+void dropSideSchemas(const QSqlDatabase& con, const QString& side = QString());
+
 } // namespace db

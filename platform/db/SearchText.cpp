@@ -166,7 +166,12 @@ void createPostgres(const QSqlDatabase& db, const SearchTextDef& d, const Names&
 void createPostgresPieces(const QSqlDatabase& db, const Names& n)
 {
     exec(db, QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
-    exec(db, QStringLiteral("CREATE INDEX ix_%1_search_trgm ON %2 USING gin (sstext gin_trgm_ops)").arg(n.low, n.text));
+    // The operator class named where the extension lives: the index is built whatever the
+    // search path (a restore builds in a schema of its own).
+    const QString trgm = scalar(db, QStringLiteral("SELECT quote_ident(n.nspname) FROM pg_extension e"
+                                                   " JOIN pg_namespace n ON n.oid=e.extnamespace WHERE e.extname='pg_trgm'"))
+                             .toString();
+    exec(db, QStringLiteral("CREATE INDEX ix_%1_search_trgm ON %2 USING gin (sstext %3.gin_trgm_ops)").arg(n.low, n.text, trgm));
 }
 
 // The embedded engine: a trigger cannot loop, so a text's characters are read off a table of

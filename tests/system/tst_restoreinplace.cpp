@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -56,6 +57,29 @@ void loginAdmin()
     Sess().OperatorCode = QStringLiteral("Admin");
     Sess().StationCode = QStringLiteral("000");
     Sess().Rights.set(QStringLiteral("WH_SJ"), true);
+}
+
+// Every row of the server's database, as pg_dump gives them (numbering positions included),
+// in one order.
+QStringList rowsOf(const db::ConnParams& p)
+{
+    QProcess dump;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), p.password);
+    dump.setProcessEnvironment(env);
+    dump.start(QStringLiteral("pg_dump"), {QStringLiteral("-w"), QStringLiteral("--data-only"), QStringLiteral("-h"), p.host(),
+                                           QStringLiteral("-p"), QString::number(p.port()), QStringLiteral("-U"), p.user,
+                                           p.database});
+    if (!dump.waitForFinished(-1) || dump.exitCode() != 0)
+        return {QStringLiteral("pg_dump failed: ") + QString::fromLocal8Bit(dump.readAllStandardError())};
+    QStringList lines = QString::fromUtf8(dump.readAllStandardOutput()).split(QLatin1Char('\n'));
+    // Comments, and the dump's random key of \restrict.
+    lines.removeIf([](const QString& l) {
+        return l.startsWith(QLatin1String("--")) || l.isEmpty() || l.startsWith(QLatin1String("\\restrict"))
+            || l.startsWith(QLatin1String("\\unrestrict"));
+    });
+    lines.sort();
+    return lines;
 }
 
 const char* kDeskEnv = "QUVELA_TEST_RESTORE_DESK";
@@ -267,6 +291,64 @@ private slots:
         } catch (const db::DbError& e) {
             QVERIFY(e.isConnectionLost());
         }
+    }
+
+    // On the server the restored database is built beside the live one: another desk saves
+    // while the restore builds and fills it, and is held only for the swap. Afterwards every row
+    // is the backup's, numbering goes on, and no schema of a restore is left, neither this one's
+    // nor the one a restore killed before its swap left.
+    void otherDesksSaveWhileTheRestoreBuildsBesideTheLiveData()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("postgres"));
+        if (!t)
+            QSKIP("PostgreSQL not configured (QUVELA_TEST_PG)");
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        // Rows for several batches of the copy.
+        db::exec(con, QStringLiteral("INSERT INTO ygzl(yggh) SELECT 'Y' || g FROM generate_series(1, 1600) g"));
+        QCOMPARE(dict::add(con, kKind, QStringLiteral("备份前")), dict::Result::Done);
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = findBackup(Fdm->AppDir);
+        QVERIFY(!backup.isEmpty());
+        const QStringList backedUp = rowsOf(t->params());
+        QVERIFY(backedUp.size() > 1600);
+        const QString killed = QStringLiteral("quvela_restore_0123456789abcdef01234567");
+        db::exec(con, QStringLiteral("CREATE SCHEMA %1").arg(killed));
+        db::exec(con, QStringLiteral("CREATE TABLE %1.ygzl(yggh VARCHAR(10))").arg(killed));
+
+        // Another desk on the program's settings saves whenever the window's events run while
+        // the restoring connection works in a schema of its own.
+        const QSqlDatabase other = t->second();
+        int saves = 0;
+        int refused = 0;
+        QTimer desk;
+        connect(&desk, &QTimer::timeout, this, [&] {
+            const QString schema = db::scalar(Fdm->ADOCon, QStringLiteral("SELECT current_schema()")).toString();
+            if (!schema.startsWith(QLatin1String("quvela_restore_")) || schema == killed)
+                return;
+            if (dict::add(other, kKind, QStringLiteral("恢复中%1").arg(saves + refused)) == dict::Result::Done)
+                ++saves;
+            else
+                ++refused;
+        });
+        ui::ScopedAnswerer ans;
+        int prompts = 0;
+        answerPassword(ans.get(), QString(), &prompts);
+        ans->nextOpenFile = backup;
+        desk.start(0);
+        TFxtsjwh w;
+        w.RzBitBtn4Click();
+        desk.stop();
+        QCOMPARE(ans->messages.value(0), QStringLiteral("数据恢复成功！"));
+        QVERIFY(saves > 0);
+        QCOMPARE(refused, 0);
+
+        QCOMPARE(rowsOf(t->params()), backedUp);
+        QCOMPARE(db::scalar(other, QStringLiteral("SELECT COUNT(*) FROM pg_namespace WHERE nspname LIKE 'quvela!_restore!_%' ESCAPE '!'"))
+                     .toInt(),
+                 0);
+        QCOMPARE(dict::add(other, kKind, QStringLiteral("恢复后")), dict::Result::Done);
+        QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList({QStringLiteral("备份前"), QStringLiteral("恢复后")}));
     }
 
     // Desks keep saving while the restore runs on the server, again and again: each restore
