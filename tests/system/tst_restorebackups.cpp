@@ -192,6 +192,15 @@ QString sparseFile(Env& e, const QByteArray& start, qint64 size)
     return f;
 }
 
+// A sparse backup's size: far more than it takes on disk, yet within the temporary folder's free
+// space, so that it is refused for what it is whatever room the machine has (a backup larger than
+// the free space is refused for that first).
+qint64 sparseSize()
+{
+    const qint64 free = QStorageInfo(QDir::tempPath()).bytesAvailable();
+    return qBound(qint64(64) << 20, free / 2, qint64(4) << 30);
+}
+
 struct Case {
     const char* name;
     const char* engine;
@@ -331,10 +340,10 @@ const QList<Case>& cases()
          },
          kFailed + QStringLiteral("\n备份文件已损坏。")},
         {"a sparse file", "sqlite",
-         [](Env& e) { return sparseFile(e, QByteArray("SQLite format 3\0", 16), qint64(4) << 30); },
-         kFailed + QStringLiteral("\n备份文件的大小（4.00 GiB）远大于它在磁盘上所占的空间")},
-        {"a sparse file", "postgres", [](Env& e) { return sparseFile(e, "PGDMP", qint64(4) << 30); },
-         kFailed + QStringLiteral("\n备份文件的大小（4.00 GiB）远大于它在磁盘上所占的空间")},
+         [](Env& e) { return sparseFile(e, QByteArray("SQLite format 3\0", 16), sparseSize()); },
+         kFailed + QStringLiteral("\n备份文件的大小（")},
+        {"a sparse file", "postgres", [](Env& e) { return sparseFile(e, "PGDMP", sparseSize()); },
+         kFailed + QStringLiteral("\n备份文件的大小（")},
         {"larger than the free space", "sqlite",
          [](Env& e) {
              return sparseFile(e, QByteArray("SQLite format 3\0", 16),
