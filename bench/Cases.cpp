@@ -518,10 +518,12 @@ void bareCheckout(Bare& s, const QSqlDatabase& con, const Facts::Client& c)
 struct ListStatements {
     db::KeysetModel::Source source;
     QVariantMap params;
+    db::Engine engine;
 };
 ListStatements listStatements(const QSqlDatabase& con, const ClientList::Filter& f)
 {
     ListStatements s;
+    s.engine = db::engineOf(con);
     s.source = ClientList::source(con, f, &s.params);
     return s;
 }
@@ -537,7 +539,7 @@ void bareListKeeping(Bare& bare, const ListStatements& st, const QString& keep)
     QVariantMap at = st.params;
     at.insert(QStringLiteral(":keyset_at"), keep);
     QVariantList counted;
-    bare.rowsNamed(db::KeysetModel::countingSql(st.source, ClientList::kCountCap), at, -1, &counted);
+    bare.rowsNamed(db::KeysetModel::countingSql(st.source, ClientList::kCountCap, st.engine), at, -1, &counted);
     if (counted.value(2).toInt() == 1 && counted.value(1).toInt() >= db::KeysetModel::kRowsBefore)
         bare.rowsNamed(db::KeysetModel::aroundSql(st.source), at, db::KeysetModel::kPageRows);
     else
@@ -889,7 +891,7 @@ std::vector<Case> makeCases(Context& ctx)
             const int n = int(letters.size());
             auto letterOf = [letters, n](int i) { return letters.at(i % n); };
             Case& c = windowSearch(
-                QStringLiteral("list window: 查找 each initial, client kept"), ctx.quick ? n : 3 * n,
+                QStringLiteral("list window: 查找 each initial, client kept"), ctx.quick ? n : 10 * n,
                 [initials, letterOf, n](int i) -> const Facts::Client& {
                     const auto& of = initials->value(letterOf(i));
                     return *of.at(std::size_t(i / n) % of.size());

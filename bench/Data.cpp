@@ -153,7 +153,7 @@ public:
             QStringList tables(bulk.begin(), bulk.end());
             tables << QStringLiteral("EMPBLZS") << QStringLiteral("Tlbxf") << QStringLiteral("Emp_JcXm")
                    << QStringLiteral("ProdKind") << QStringLiteral("zkfs") << QStringLiteral("Fkfs") << QStringLiteral("ygzl")
-                   << QStringLiteral("base") << QStringLiteral("Emp_search");
+                   << QStringLiteral("base") << QStringLiteral("Emp_search") << QStringLiteral("Emp_sschar");
             db::refreshStatistics(m_con, tables);
         });
     }

@@ -57,11 +57,14 @@ struct Select {
     QString order;   // the column that orders the rows
 };
 
+// The field group searched: the first for one out of range.
+int groupOf(const Filter& f) { return f.fieldGroup < 0 || f.fieldGroup >= captions().size() ? 0 : f.fieldGroup; }
+
 // A page of the list at a time, and the footer's count up to one past its cap: the candidates
-// read, or the texts read until the cap.
+// read, or the texts read until the cap, or for one character its kept rows alone.
 db::SearchNarrowing narrowingOf(const QSqlDatabase& db, const Filter& f)
 {
-    return clientsearch::narrowing(db, f.keyword.trimmed(), db::KeysetModel::kPageRows, kCountCap + 1);
+    return clientsearch::narrowing(db, f.keyword.trimmed(), db::KeysetModel::kPageRows, kCountCap + 1, groupOf(f));
 }
 
 // The client's key as the statement reads it: from the search text when it reads that first,
@@ -78,7 +81,7 @@ Select selectOf(const QSqlDatabase& db, const Filter& f, db::SearchNarrowing n, 
                 const QString& columns)
 {
     const QString keyword = f.keyword.trimmed();
-    const int group = f.fieldGroup < 0 || f.fieldGroup >= captions().size() ? 0 : f.fieldGroup;
+    const int group = groupOf(f);
     Select out;
     out.key = keyOf(n);
     out.order = orderOf(n);
@@ -123,7 +126,8 @@ const QString kEveryColumn = QStringLiteral("e.*");
 db::KeysetModel::Source sourceOf(const QSqlDatabase& db, const Filter& f, db::SearchNarrowing n, QVariantMap* params)
 {
     const Select keys = selectOf(db, f, n, params, orderOf(n));
-    return {keys.sql, keys.key, kEveryColumn, QStringLiteral("Emp_jbzl e"), QStringLiteral("e.Empid")};
+    return {keys.sql, keys.key, kEveryColumn, QStringLiteral("Emp_jbzl e"), QStringLiteral("e.Empid"),
+            n == db::SearchNarrowing::Character};
 }
 
 } // namespace

@@ -48,6 +48,9 @@ const db::SearchTextDef& definition()
             QStringLiteral("Emp")};
         for (int i = 0; i <= kPicker; ++i)
             def.searches << columnsOf(i);
+        // The list counts what it finds: its field groups keep their characters.
+        for (int i = 0; i < kFieldGroups; ++i)
+            def.characterSearches << i;
         return def;
     }();
     return d;
@@ -63,9 +66,9 @@ void ensure(const QSqlDatabase& db)
 
 void dropIndexes(const QSqlDatabase& db) { db::dropSearchTextIndexes(db, definition()); }
 
-db::SearchNarrowing narrowing(const QSqlDatabase& db, const QString& keyword, int rowsWanted, int countedUpTo)
+db::SearchNarrowing narrowing(const QSqlDatabase& db, const QString& keyword, int rowsWanted, int countedUpTo, int search)
 {
-    return db::searchNarrowing(db, definition(), keyword, rowsWanted, countedUpTo);
+    return db::searchNarrowing(db, definition(), keyword, rowsWanted, countedUpTo, search);
 }
 
 QString from(const QSqlDatabase& db, const QString& keyword, int search, db::SearchNarrowing n, QVariantMap* params,

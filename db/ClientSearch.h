@@ -32,8 +32,10 @@ void ensure(const QSqlDatabase& db);
 // once afterwards.
 void dropIndexes(const QSqlDatabase& db);
 
-// How a keyword narrows the clients (db::searchNarrowing).
-db::SearchNarrowing narrowing(const QSqlDatabase& db, const QString& keyword, int rowsWanted, int countedUpTo = 0);
+// How a keyword narrows the clients (db::searchNarrowing): `search` one of the searches above
+// (-1: not said); a field group's keyword of one character reads its kept characters.
+db::SearchNarrowing narrowing(const QSqlDatabase& db, const QString& keyword, int rowsWanted, int countedUpTo = 0,
+                              int search = -1);
 // "Emp_search s CROSS JOIN Emp_jbzl e WHERE e.Empid=s.Empid AND ..." (without `withRow`:
 // "Emp_search s WHERE ..."; db::searchTextFrom): the clients whose columns of the search hold
 // the keyword. s has Empid and Empcjsj; a statement ordered by the client should order by s.Empid.

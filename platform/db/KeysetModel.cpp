@@ -77,8 +77,27 @@ QString KeysetModel::positionSql(const Source& s)
         .arg(nameOf(s.key), s.keys, bound(s.key, QStringLiteral("<="), QStringLiteral(":keyset_at")));
 }
 
-QString KeysetModel::countingSql(const Source& s, int cap)
+QString KeysetModel::countingSql(const Source& s, int cap, Engine engine)
 {
+    if (s.ranged) {
+        // The rows before it are counted (up to the same cap) only where it can be among the
+        // rows counted: the server finds the last key counted while it counts (one reading);
+        // the embedded engine counts the keys before it and takes it while they are within the
+        // cap (a reading that extracts no key, the keys before it read a second time).
+        const QString first = keysOf(s, QString(), false, cap + 1, 0);
+        const QString before = keysOf(s, bound(s.key, QStringLiteral("<"), QStringLiteral(":keyset_at")), false, cap + 1, 0);
+        const QString itself = QStringLiteral("%1 AND %2").arg(s.keys, bound(s.key, QStringLiteral("="), QStringLiteral(":keyset_at")));
+        if (engine == Engine::Postgres)
+            return QStringLiteral("SELECT counted.n, CASE WHEN :keyset_at<=counted.last THEN (SELECT COUNT(*) FROM (%1) b) END,"
+                                  " CASE WHEN :keyset_at<=counted.last THEN (SELECT COUNT(*) FROM (%2) f) ELSE 0 END"
+                                  " FROM (SELECT COUNT(*) AS n, MAX(c.%3) AS last FROM (%4) c) counted")
+                .arg(before, itself, nameOf(s.key), first);
+        return QStringLiteral("SELECT counted.n, counted.b, CASE WHEN counted.b<=%1 THEN counted.f ELSE 0 END FROM (SELECT"
+                              " (SELECT COUNT(*) FROM (%2) c) AS n, (SELECT COUNT(*) FROM (%3) b) AS b,"
+                              " (SELECT COUNT(*) FROM (%4) f) AS f) counted")
+            .arg(cap)
+            .arg(first, before, itself);
+    }
     return QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN counted.%1<:keyset_at THEN 1 ELSE 0 END),"
                           " SUM(CASE WHEN counted.%1=:keyset_at THEN 1 ELSE 0 END)"
                           " FROM (%2 ORDER BY %3 LIMIT %4) counted")
@@ -104,7 +123,7 @@ int KeysetModel::setKeysetQueryKeeping(const QSqlDatabase& db, const Source& sou
 {
     setSource(db, source, params);
     *count = 0;
-    const Rows counted = run(countingSql(source, cap), {{QStringLiteral(":keyset_at"), key}}, false);
+    const Rows counted = run(countingSql(source, cap, engineOf(db)), {{QStringLiteral(":keyset_at"), key}}, false);
     *count = counted.value(0).value(0).toInt();
     // Not among the rows counted: not found, or past the cap, where finding it would read on
     // through every row before it.

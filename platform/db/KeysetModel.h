@@ -8,6 +8,8 @@
 // shows them. The rows read are copied out of the statements, which stay prepared on their
 // connection for the next search.
 
+#include "platform/db/Dialect.h"
+
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
@@ -34,6 +36,9 @@ public:
         QString columns;   // the columns shown ("e.*")
         QString table;     // the table they come from, with its alias ("Emp_jbzl e")
         QString rowKey;    // that table's key column, equal to the key ("e.Empid")
+        // The keys are read off an index in the key's order: a range of them costs only the
+        // keys in it, so a row's place is counted over the keys before it alone.
+        bool ranged = false;
     };
 
     using QSqlQueryModel::QSqlQueryModel;
@@ -48,9 +53,10 @@ public:
     static QString aroundSql(const Source& s);
     // A row's position (bound :keyset_at): the count of rows up to it and whether it is one of them.
     static QString positionSql(const Source& s);
-    // The rows counted up to cap + 1 in key order, and in the same reading the place of
-    // :keyset_at among them: the count, the rows before it, whether it is one of them.
-    static QString countingSql(const Source& s, int cap);
+    // The rows counted up to cap + 1 in key order, and the place of :keyset_at among them: the
+    // count, the rows before it, whether it is one of them (in one reading of the rows, or for
+    // a `ranged` source off the index, as suits the engine).
+    static QString countingSql(const Source& s, int cap, Engine engine);
     // How many rows of the page around a row come before it.
     static constexpr int kRowsBefore = kPageRows / 2;
 

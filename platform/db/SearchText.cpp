@@ -18,7 +18,7 @@ namespace {
 
 // The names of a search text's parts.
 struct Names {
-    QString text, pieces, pairs, numbers; // tables
+    QString text, pieces, pairs, numbers, characters; // tables
     QString low;                          // the stem in lower case, for triggers, indexes, routines
 };
 
@@ -34,11 +34,14 @@ Names namesOf(const SearchTextDef& d)
         for (const QString& c : search)
             if (!d.columns.contains(c, Qt::CaseInsensitive))
                 throw DbError(QStringLiteral("search column not in the search text: %1").arg(c), QSqlError(), false, false);
+    for (int search : d.characterSearches)
+        if (search < 0 || search >= d.searches.size())
+            throw DbError(QStringLiteral("no such search in the search text: %1").arg(search), QSqlError(), false, false);
     static const QRegularExpression type(QStringLiteral("^[A-Z]+(\\([0-9]+\\))?$"));
     if (!type.match(d.keyType).hasMatch())
         throw DbError(QStringLiteral("bad key type in search text: %1").arg(d.keyType), QSqlError(), false, false);
     return {d.stem + QStringLiteral("_search"), d.stem + QStringLiteral("_sstri"), d.stem + QStringLiteral("_sspair"),
-            d.stem + QStringLiteral("_ssnum"), d.stem.toLower()};
+            d.stem + QStringLiteral("_ssnum"), d.stem + QStringLiteral("_sschar"), d.stem.toLower()};
 }
 
 // Between the columns of a search's text: no keyword holds it (searchNarrowing), so none
@@ -56,10 +59,16 @@ QString textOf(const QStringList& columns, const QString& row, const QString& be
 
 // The column of a search's text, named after the columns it holds: a search text made for
 // other columns lacks it, and is made again.
+// A search's number, from the columns it holds: its text is ssg_<the number in hex>, and its
+// kept characters carry the number (the same search whatever its place among the searches).
+int searchNumber(const SearchTextDef& d, int search)
+{
+    return qChecksum(d.searches.at(search).join(QLatin1Char(',')).toLower().toUtf8());
+}
+
 QString textName(const SearchTextDef& d, int search)
 {
-    const QByteArray columns = d.searches.at(search).join(QLatin1Char(',')).toLower().toUtf8();
-    return QStringLiteral("ssg_%1").arg(qChecksum(columns), 4, 16, QLatin1Char('0'));
+    return QStringLiteral("ssg_%1").arg(searchNumber(d, search), 4, 16, QLatin1Char('0'));
 }
 
 // The search text's columns, and the texts of a row in their order.
@@ -101,6 +110,7 @@ void createSqlite(const QSqlDatabase& db, const SearchTextDef& d, const Names& n
     // Indexes and triggers left from an earlier search text would describe other rows.
     exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.pieces));
     exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.pairs));
+    exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.characters));
     for (const char* tr : {"ai", "au", "ad"})
         exec(db, QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_search_%2").arg(n.low, QLatin1String(tr)));
     exec(db, QStringLiteral("CREATE TABLE %1(ssid INTEGER PRIMARY KEY, %2 %3 UNIQUE, %4 TEXT, %5)")
@@ -148,6 +158,8 @@ void createSqlitePieces(const QSqlDatabase& db, const Names& n)
 void createPostgres(const QSqlDatabase& db, const SearchTextDef& d, const Names& n)
 {
     exec(db, QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_search ON %2").arg(n.low, d.table));
+    // Characters kept from an earlier search text would describe other rows.
+    exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.characters));
     exec(db, QStringLiteral("CREATE TABLE %1(%2 %3 PRIMARY KEY, %4 %5, %6)")
                  .arg(n.text, d.key, d.keyType, d.order, dialectFor(db).dateTimeType(), textDeclarations(d)));
     exec(db, QStringLiteral("CREATE INDEX ix_%1_search_order ON %2(%3,%4)").arg(n.low, n.text, d.order, d.key));
@@ -189,12 +201,17 @@ QString sqlitePairs(const Names& n, const QString& t)
         .arg(t, QString::number(kPairReach), n.numbers);
 }
 
-void createSqlitePairs(const QSqlDatabase& db, const Names& n)
+void ensureNumbers(const QSqlDatabase& db, const Names& n)
 {
     exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1(n INTEGER PRIMARY KEY)").arg(n.numbers));
     exec(db, QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n<%1)"
                             " INSERT OR IGNORE INTO %2(n) SELECT n FROM c")
                  .arg(QString::number(kPairReach), n.numbers));
+}
+
+void createSqlitePairs(const QSqlDatabase& db, const Names& n)
+{
+    ensureNumbers(db, n);
     // Contentless, without positions: the index of the words alone.
     exec(db, QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(pairs, content='', detail=none)").arg(n.pairs));
     const QString add = QStringLiteral("INSERT INTO %1(rowid,pairs) VALUES(NEW.ssid,%2);")
@@ -219,11 +236,102 @@ void createPostgresPairs(const QSqlDatabase& db, const Names& n)
     exec(db, QStringLiteral("CREATE INDEX ix_%1_search_pairs ON %2 USING gin (%1_search_pairs(sstext))").arg(n.low, n.text));
 }
 
+// The kept characters: a row (search's number, character, key) for every character of each of
+// `characterSearches`' texts but the one between columns, the primary key in that order, so
+// that a character's rows are read in the key's order off the key alone.
+QString charactersTable(const SearchTextDef& d, const Names& n, bool withKey)
+{
+    return QStringLiteral("CREATE TABLE %1(ssg INTEGER NOT NULL, ch TEXT NOT NULL, %2 %3 NOT NULL%4)")
+        .arg(n.characters, d.key, d.keyType,
+             withKey ? QStringLiteral(", PRIMARY KEY(ssg,ch,%1)").arg(d.key) : QString());
+}
+
+// The embedded engine: "SELECT <number>, <character>, <key> ..." for the characters of the
+// search's text of `row` ("NEW." in a trigger; empty: of every text, the search text read
+// whole), read off the numbers 1..kPairReach as the pairs are. A text longer than that keeps the
+// empty character as well: its search then does without the kept characters.
+QString sqliteCharacters(const SearchTextDef& d, const Names& n, int search, const QString& row)
+{
+    const bool every = row.isEmpty();
+    const QString r = every ? QStringLiteral("s.") : row;
+    const QString t = r + textName(d, search);
+    const QString texts = every ? QStringLiteral(" FROM %1 s").arg(n.text) : QString();
+    return QStringLiteral("SELECT %1,substr(%2,n,1),%3%4%5%6 WHERE n<=length(%2) AND unicode(substr(%2,n,1))<>31"
+                          " UNION ALL SELECT %1,'',%3%4%7 WHERE length(%2)>%8")
+        .arg(searchNumber(d, search))
+        .arg(t, r, d.key, every ? QStringLiteral(" FROM %1 s,").arg(n.text) : QStringLiteral(" FROM"),
+             QLatin1Char(' ') + n.numbers, texts)
+        .arg(kPairReach);
+}
+
+void createSqliteCharacters(const QSqlDatabase& db, const SearchTextDef& d, const Names& n)
+{
+    ensureNumbers(db, n);
+    exec(db, charactersTable(d, n, true) + QStringLiteral(" WITHOUT ROWID"));
+    QString add, drop;
+    for (int search : d.characterSearches) {
+        add += QStringLiteral(" INSERT OR IGNORE INTO %1(ssg,ch,%2) %3;")
+                   .arg(n.characters, d.key, sqliteCharacters(d, n, search, QStringLiteral("NEW.")));
+        // By the primary key: the old text's characters (and the empty one) of the old key.
+        const QString t = QStringLiteral("OLD.") + textName(d, search);
+        drop += QStringLiteral(" DELETE FROM %1 WHERE ssg=%2 AND %3=OLD.%3 AND ch IN (SELECT substr(%4,n,1) FROM %5"
+                               " WHERE n<=length(%4) UNION ALL SELECT '');")
+                    .arg(n.characters)
+                    .arg(searchNumber(d, search))
+                    .arg(d.key, t, n.numbers);
+    }
+    exec(db, QStringLiteral("CREATE TRIGGER tr_%1_sschar_ai AFTER INSERT ON %2 BEGIN%3 END").arg(n.low, n.text, add));
+    exec(db, QStringLiteral("CREATE TRIGGER tr_%1_sschar_ad AFTER DELETE ON %2 BEGIN%3 END").arg(n.low, n.text, drop));
+    exec(db, QStringLiteral("CREATE TRIGGER tr_%1_sschar_au AFTER UPDATE ON %2 BEGIN%3%4 END").arg(n.low, n.text, drop, add));
+    for (int search : d.characterSearches)
+        exec(db, QStringLiteral("INSERT OR IGNORE INTO %1(ssg,ch,%2) %3").arg(n.characters, d.key, sqliteCharacters(d, n, search, QString())));
+}
+
+// The server: "SELECT DISTINCT <number>, <character>, <key> ..." for the characters of the
+// search's text of `row` ("NEW." in a trigger; empty: of every text).
+QString postgresCharacters(const SearchTextDef& d, const Names& n, int search, const QString& row)
+{
+    const bool every = row.isEmpty();
+    const QString r = every ? QStringLiteral("s.") : row;
+    return QStringLiteral("SELECT DISTINCT %1,c,%2%3 FROM %4unnest(regexp_split_to_array(%2%5,'')) c WHERE c NOT IN ('',chr(31))")
+        .arg(searchNumber(d, search))
+        .arg(r, d.key, every ? n.text + QStringLiteral(" s, ") : QString(), textName(d, search));
+}
+
+void createPostgresCharacters(const QSqlDatabase& db, const SearchTextDef& d, const Names& n)
+{
+    exec(db, charactersTable(d, n, false));
+    QStringList fill;
+    for (int search : d.characterSearches)
+        fill << postgresCharacters(d, n, search, QString());
+    exec(db, QStringLiteral("INSERT INTO %1(ssg,ch,%2) %3").arg(n.characters, d.key, fill.join(QStringLiteral(" UNION ALL "))));
+    // Made after the rows: one sort instead of a lookup per row.
+    exec(db, QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY(ssg,ch,%2)").arg(n.characters, d.key));
+    QString add, drop;
+    for (int search : d.characterSearches) {
+        add += QStringLiteral(" INSERT INTO %1(ssg,ch,%2) %3;")
+                   .arg(n.characters, d.key, postgresCharacters(d, n, search, QStringLiteral("NEW.")));
+        // One scan of the primary key: the search, the old text's characters, the old key.
+        drop += QStringLiteral(" DELETE FROM %1 WHERE ssg=%2 AND ch=ANY(regexp_split_to_array(OLD.%3,'')) AND %4=OLD.%4;")
+                    .arg(n.characters)
+                    .arg(searchNumber(d, search))
+                    .arg(textName(d, search), d.key);
+    }
+    exec(db, QStringLiteral("CREATE OR REPLACE FUNCTION %1_search_chars() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                            " IF TG_OP <> 'INSERT' THEN%2 END IF;"
+                            " IF TG_OP <> 'DELETE' THEN%3 END IF;"
+                            " RETURN NULL; END $$")
+                 .arg(n.low, drop, add));
+    exec(db, QStringLiteral("CREATE TRIGGER tr_%1_sschar AFTER INSERT OR DELETE OR UPDATE ON %2"
+                            " FOR EACH ROW EXECUTE FUNCTION %1_search_chars()")
+                 .arg(n.low, n.text));
+}
+
 // Which parts of the search text this database has, read in one statement: asked on every
 // keystroke, so the catalog directly, not the information schema views. A search text without
 // the texts of today's searches (made by an earlier version) is `stale`, not there.
 struct Present {
-    bool text = false, pieces = false, pairs = false, stale = false;
+    bool text = false, pieces = false, pairs = false, characters = false, stale = false;
     double rows = 0;   // about how many texts there are (0: not known)
     // On the server, from the statistics of the pairs' index: the share of texts that hold the
     // keyword's first pair (or its only character), or at most `rarest` when that is not among
@@ -234,14 +342,15 @@ struct Present {
 Present present(const QSqlDatabase& db, const SearchTextDef& d, const Names& n, const QString& keyword = QString())
 {
     Present p;
-    const QString text = n.text.toLower(), pieces = n.pieces.toLower(), pairs = n.pairs.toLower();
+    const QString text = n.text.toLower(), pieces = n.pieces.toLower(), pairs = n.pairs.toLower(),
+                  characters = n.characters.toLower();
     QStringList texts;
     for (int i = 0; i < d.searches.size(); ++i)
         texts << textName(d, i);
     bool hasTexts = false;
     if (engineOf(db) == Engine::Sqlite) {
-        Sql q(db, QStringLiteral("SELECT lower(name), sql FROM sqlite_master WHERE lower(name) IN ('%1','%2','%3')")
-                      .arg(text, pieces, pairs));
+        Sql q(db, QStringLiteral("SELECT lower(name), sql FROM sqlite_master WHERE lower(name) IN ('%1','%2','%3','%4')")
+                      .arg(text, pieces, pairs, characters));
         q.exec();
         while (q.next()) {
             const QString name = q.value(0).toString();
@@ -254,6 +363,7 @@ Present present(const QSqlDatabase& db, const SearchTextDef& d, const Names& n, 
             }
             p.pieces = p.pieces || name == pieces;
             p.pairs = p.pairs || name == pairs;
+            p.characters = p.characters || name == characters;
         }
     } else {
         // The pairs' index keeps statistics of its elements (the most common ones with their
@@ -269,8 +379,9 @@ Present present(const QSqlDatabase& db, const SearchTextDef& d, const Names& n, 
                                  " st.most_common_elem_freqs) u(e,f) WHERE u.e=substr(lower(:ssk),1,2)),-1),"
                                  " st.most_common_elem_freqs[array_length(st.most_common_elems,1)+1]]"
                                  " FROM pg_stats st WHERE st.schemaname=current_schema()"
-                                 " AND st.tablename='ix_%2_search_pairs' AND st.most_common_elems IS NOT NULL LIMIT 1)")
-                      .arg(text, n.low, texts.join(QStringLiteral("','"))));
+                                 " AND st.tablename='ix_%2_search_pairs' AND st.most_common_elems IS NOT NULL LIMIT 1),"
+                                 " to_regclass('%4') IS NOT NULL")
+                      .arg(text, n.low, texts.join(QStringLiteral("','")), characters));
         q.bind(QStringLiteral(":ssk"), keyword).exec();
         if (q.next()) {
             p.text = q.value(0).toBool();
@@ -284,6 +395,7 @@ Present present(const QSqlDatabase& db, const SearchTextDef& d, const Names& n, 
                 p.share = parts.at(0).toDouble();
                 p.rarest = parts.at(1).toDouble();
             }
+            p.characters = q.value(6).toBool();
         }
     }
     // The embedded engine's texts are numbered as they were added: the greatest number, read
@@ -373,10 +485,15 @@ void ensureSearchText(const QSqlDatabase& db, const SearchTextDef& def)
         add("trigram", [&] { sqlite ? createSqlitePieces(db, n) : createPostgresPieces(db, n); });
     if (!have.pairs)
         add("character pair", [&] { sqlite ? createSqlitePairs(db, n) : createPostgresPairs(db, n); });
+    const bool keepCharacters = !have.characters && !def.characterSearches.isEmpty();
+    if (keepCharacters)
+        add("kept characters", [&] { sqlite ? createSqliteCharacters(db, def, n) : createPostgresCharacters(db, def, n); });
     t.commit();
     // The server plans the searches by the texts' statistics: without them it reads every text.
     if (made || !have.pieces || !have.pairs)
         refreshStatistics(db, {n.text});
+    if (keepCharacters)
+        refreshStatistics(db, {n.characters});
 }
 
 void dropSearchTextIndexes(const QSqlDatabase& db, const SearchTextDef& def)
@@ -386,17 +503,21 @@ void dropSearchTextIndexes(const QSqlDatabase& db, const SearchTextDef& def)
     if (engineOf(db) == Engine::Postgres) {
         exec(db, QStringLiteral("DROP INDEX IF EXISTS ix_%1_search_trgm").arg(n.low));
         exec(db, QStringLiteral("DROP INDEX IF EXISTS ix_%1_search_pairs").arg(n.low));
+        if (tableExists(db, n.text))
+            exec(db, QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_sschar ON %2").arg(n.low, n.text));
     } else {
-        for (const char* tr : {"sstri_ai", "sstri_ad", "sstri_au", "sspair_ai", "sspair_ad", "sspair_au"})
+        for (const char* tr : {"sstri_ai", "sstri_ad", "sstri_au", "sspair_ai", "sspair_ad", "sspair_au", "sschar_ai",
+                               "sschar_ad", "sschar_au"})
             exec(db, QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_%2").arg(n.low, QLatin1String(tr)));
         exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.pieces));
         exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.pairs));
     }
+    exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.characters));
     t.commit();
 }
 
 SearchNarrowing searchNarrowing(const QSqlDatabase& db, const SearchTextDef& def, const QString& keyword, int rowsWanted,
-                                int countedUpTo)
+                                int countedUpTo, int search)
 {
     if (keyword.isEmpty() || keyword.contains(kBetweenColumns))
         return SearchNarrowing::None;
@@ -404,6 +525,16 @@ SearchNarrowing searchNarrowing(const QSqlDatabase& db, const SearchTextDef& def
     const Present have = present(db, def, n, keyword);
     if (!have.text)
         return SearchNarrowing::None;
+    // One character of a search whose characters are kept: its rows are read off them, unless
+    // (on the embedded engine) a text of that search was too long to keep them all.
+    if (have.characters && characters(keyword) == 1 && def.characterSearches.contains(search)
+        && (engineOf(db) != Engine::Sqlite
+            || scalar(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE ssg=%2 AND ch='' LIMIT 1) c")
+                              .arg(n.characters)
+                              .arg(searchNumber(def, search)))
+                       .toInt()
+                   == 0))
+        return SearchNarrowing::Character;
     const KeyIndex index = indexFor(have, keyword);
     if (index == KeyIndex::None)
         return SearchNarrowing::Walk;
@@ -438,6 +569,13 @@ QString searchTextFrom(const QSqlDatabase& db, const SearchTextDef& def, const Q
     const QString text = textName(def, search);
     const QString where = withRow ? QStringLiteral(" CROSS JOIN %1 e WHERE e.%2=s.%2 AND ").arg(def.table, def.key)
                                   : QStringLiteral(" WHERE ");
+    if (narrowing == SearchNarrowing::Character) {
+        if (!def.characterSearches.contains(search))
+            throw DbError(QStringLiteral("the search keeps no characters: %1").arg(search), QSqlError(), false, false);
+        // The character after the engine's own lower(), as the texts were lowered.
+        params->insert(QStringLiteral(":ssk"), keyword);
+        return QStringLiteral("%1 s%2s.ssg=%3 AND s.ch=lower(:ssk)").arg(n.characters, where).arg(searchNumber(def, search));
+    }
     // The search's own text holds the keyword, both lower-cased as the columns' LIKE compares
     // them. No index answers this test, so the statement reads the texts in its own order or the
     // candidates'; and the server estimates a LIKE to keep few rows, so it joins the rows of the

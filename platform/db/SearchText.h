@@ -6,7 +6,10 @@
 // pairs on the embedded engine, a GIN index of the pairs' array on the server); and one per
 // search of exactly the columns that search reads. The index narrows the rows; the search's own
 // text then decides, with the rows that the columns' own case-insensitive LIKE finds, without
-// reading the rows themselves.
+// reading the rows themselves. For the searches that count what they find, every character of
+// the search's text is kept too, a row per character and key, in the key's order: a keyword of
+// one character then reads its rows, its count and a row's place off that alone, however many
+// rows hold it.
 
 #include <QSqlDatabase>
 #include <QString>
@@ -31,6 +34,9 @@ struct SearchTextDef {
     // <stem>_sspair (the pairs), <stem>_ssnum (numbers); the triggers, indexes and routines
     // tr_/ix_<stem in lower case>_search... and <stem in lower case>_search_keep/_pairs.
     QString stem;
+    // The searches (indexes into `searches`) whose characters are kept in <stem>_sschar. A
+    // change of them needs that table made again (dropSearchTextIndexes, then ensureSearchText).
+    QList<int> characterSearches;
 };
 
 // Adds the search text, its triggers and its indexes where they are missing, and fills it. A
@@ -47,6 +53,8 @@ enum class SearchNarrowing {
     Candidates,  // the index gives few rows: the statement reads those and puts them in order
     Walk,        // many rows may match, or no index answers: the statement reads the search
                  // text in its own order until it has its rows
+    Character,   // a keyword of one character in a search whose characters are kept: the
+                 // statement reads that character's rows, in the key's order
 };
 // A statement in some order that stops after `rowsWanted` rows reads about rowsWanted x texts
 // / matches texts when it walks; the candidates cost their number. So the index's candidates
@@ -54,14 +62,17 @@ enum class SearchNarrowing {
 // or while they are fewer than the walk would read (the square root of rowsWanted x texts).
 // A search that also counts its rows up to `countedUpTo` walks on until it has counted that
 // many, through every text when fewer match: it takes up to that many candidates too.
+// `search` (one of def.searches, -1: not said) lets a keyword of one character take the
+// search's kept characters (Character).
 inline constexpr int kCandidatesPerRow = 15;
 SearchNarrowing searchNarrowing(const QSqlDatabase& db, const SearchTextDef& def, const QString& keyword, int rowsWanted,
-                                int countedUpTo = 0);
+                                int countedUpTo = 0, int search = -1);
 
 // For Candidates (as searchNarrowing answered, which found the keyword's index there) and Walk:
 // "<the search text as s> CROSS JOIN <table> e WHERE e.<key>=s.<key> AND <the search's text
 // holds the keyword>" (without `withRow`: "<the search text as s> WHERE <...>"), its values added
-// to params; s has the key and the order column. It finds exactly the rows whose columns of the
+// to params; s has the key and the order column (for Character, the kept characters as s: the
+// key alone). It finds exactly the rows whose columns of the
 // search `search` hold the keyword as the engine's case-insensitive LIKE finds them. The search
 // text comes first: on the embedded engine CROSS JOIN keeps that order. A statement ordered by
 // the row should order by s.<key>: both engines then walk the search text's own key.

@@ -16,6 +16,14 @@ ListGridProxy::ListGridProxy(QSqlQueryModel* source, QList<ListColumn> columns, 
     : QSortFilterProxyModel(parent), m_source(source), m_columns(std::move(columns))
 {
     setSourceModel(source);
+    // The source's columns change only with its query.
+    const auto forget = [this] { m_mapped = false; };
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, forget);
+    connect(source, &QAbstractItemModel::modelReset, this, forget);
+    connect(source, &QAbstractItemModel::layoutChanged, this, forget);
+    connect(source, &QAbstractItemModel::columnsInserted, this, forget);
+    connect(source, &QAbstractItemModel::columnsRemoved, this, forget);
+    connect(source, &QAbstractItemModel::columnsMoved, this, forget);
 }
 
 QSqlRecord ListGridProxy::fields() const
@@ -28,11 +36,18 @@ QSqlRecord ListGridProxy::fields() const
 
 const ListColumn* ListGridProxy::columnOf(int sourceColumn) const
 {
-    const QString name = fields().fieldName(sourceColumn);
-    for (const ListColumn& c : m_columns)
-        if (c.field.compare(name, Qt::CaseInsensitive) == 0)
-            return &c;
-    return nullptr;
+    if (!m_mapped) {
+        const QSqlRecord rec = fields();
+        m_byColumn.fill(nullptr, rec.count());
+        for (int col = 0; col < rec.count(); ++col)
+            for (const ListColumn& c : m_columns)
+                if (c.field.compare(rec.fieldName(col), Qt::CaseInsensitive) == 0) {
+                    m_byColumn[col] = &c;
+                    break;
+                }
+        m_mapped = true;
+    }
+    return m_byColumn.value(sourceColumn, nullptr);
 }
 
 namespace {

@@ -60,6 +60,10 @@ private:
     const ListColumn* columnOf(int sourceColumn) const;
     QSqlQueryModel* m_source;
     QList<ListColumn> m_columns;
+    // Each source column's listed column (null: not listed), worked out once for the source's
+    // columns: every cell the grid paints asks for it, for every role.
+    mutable QVector<const ListColumn*> m_byColumn;
+    mutable bool m_mapped = false;
 };
 
 // Read-only, single whole-row selection, sortable; shows `proxy`.

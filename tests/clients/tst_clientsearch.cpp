@@ -128,23 +128,29 @@ QStringList listByColumns(const QSqlDatabase& con, int group, const QString& key
     return rows(con, "SELECT Empid FROM Emp_jbzl WHERE " + where + " ORDER BY Empid", params);
 }
 
+// A keyword through every field group of the list, against the columns' LIKE: the rows and the count.
+void compareList(const QSqlDatabase& con, const QString& keyword)
+{
+    db::KeysetModel list;
+    for (int g = 0; g < ClientList::fieldGroupCaptions().size(); ++g) {
+        ClientList::Filter f;
+        f.fieldGroup = g;
+        f.keyword = keyword;
+        ClientList::search(&list, con, f);
+        const QStringList expected = listByColumns(con, g, keyword);
+        QCOMPARE(column0(&list), expected);
+        QCOMPARE(ClientList::count(con, f), int(expected.size()));
+    }
+}
+
 // Every keyword through the picker and every field group of the list, against the columns' LIKE.
 void compareAll(const QSqlDatabase& con)
 {
     QSqlQueryModel picker;
-    db::KeysetModel list;
     for (const QString& k : kKeywords) {
         pricing::searchClients(con, &picker, k);
         QCOMPARE(column0(&picker), pickerByColumns(con, k));
-        for (int g = 0; g < ClientList::fieldGroupCaptions().size(); ++g) {
-            ClientList::Filter f;
-            f.fieldGroup = g;
-            f.keyword = k;
-            ClientList::search(&list, con, f);
-            const QStringList expected = listByColumns(con, g, k);
-            QCOMPARE(column0(&list), expected);
-            QCOMPARE(ClientList::count(con, f), int(expected.size()));
-        }
+        compareList(con, k);
     }
 }
 
@@ -161,6 +167,13 @@ private slots:
         addClients(con);
         QVERIFY(clientsearch::narrowing(con, "abc", 100) == db::SearchNarrowing::Candidates);
         QVERIFY(clientsearch::narrowing(con, QStringLiteral("张三"), 100) == db::SearchNarrowing::Candidates);
+        // One character of a list field group reads the kept characters; the picker, and two
+        // characters, do not.
+        QVERIFY(clientsearch::narrowing(con, "m", 100, 0, 0) == db::SearchNarrowing::Character);
+        QVERIFY(clientsearch::narrowing(con, QStringLiteral("张"), 100, 0, clientsearch::kFieldGroups - 1)
+                == db::SearchNarrowing::Character);
+        QVERIFY(clientsearch::narrowing(con, "m", 100, 0, clientsearch::kPicker) != db::SearchNarrowing::Character);
+        QVERIFY(clientsearch::narrowing(con, "mc", 100, 0, 0) != db::SearchNarrowing::Character);
         compareAll(con);
 
         // Saves change the clients: the search text follows.
@@ -201,13 +214,17 @@ private slots:
         QVERIFY(schema::upgradeSchema(con).ok);
         QCOMPARE(schema::storedSchemaVersion(con), QString(schema::kCurrentSchemaVersion));
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_search").toInt(), 10);
+        // The embedded engine's triggers of a part: tr_emp_<part>_ai, _au, _ad.
+        auto dropTriggers = [&con](const char* part) {
+            for (const char* op : {"ai", "au", "ad"})
+                db::exec(con, QStringLiteral("DROP TRIGGER tr_emp_%1_%2").arg(QLatin1String(part), QLatin1String(op)));
+        };
         // A database from before the search text gets it, filled, on its next update.
         if (t->isPostgres()) {
             db::exec(con, "DROP TRIGGER tr_emp_search ON Emp_jbzl");
             db::exec(con, "DROP TABLE Emp_search");
         } else {
-            for (const char* tr : {"tr_emp_search_ai", "tr_emp_search_au", "tr_emp_search_ad"})
-                db::exec(con, QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(tr)));
+            dropTriggers("search");
             db::exec(con, "DROP TABLE Emp_sstri");
             db::exec(con, "DROP TABLE Emp_sspair");
             db::exec(con, "DROP TABLE Emp_ssnum");
@@ -217,12 +234,21 @@ private slots:
         QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_search").toInt(), 10);
         QVERIFY(clientsearch::narrowing(con, "abc", 100) == db::SearchNarrowing::Candidates);
         compareAll(con);
+        // One from before the kept characters gets them alone.
+        if (t->isPostgres())
+            db::exec(con, "DROP TRIGGER tr_emp_sschar ON Emp_search");
+        else
+            dropTriggers("sschar");
+        db::exec(con, "DROP TABLE Emp_sschar");
+        QVERIFY(clientsearch::narrowing(con, "z", 100, 0, 0) != db::SearchNarrowing::Character);
+        QVERIFY(schema::upgradeSchema(con).ok);
+        QVERIFY(clientsearch::narrowing(con, "z", 100, 0, 0) == db::SearchNarrowing::Character);
+        compareAll(con);
         // One from before the index of pairs gets that alone.
         if (t->isPostgres()) {
             db::exec(con, "DROP INDEX ix_emp_search_pairs");
         } else {
-            for (const char* tr : {"tr_emp_sspair_ai", "tr_emp_sspair_au", "tr_emp_sspair_ad"})
-                db::exec(con, QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(tr)));
+            dropTriggers("sspair");
             db::exec(con, "DROP TABLE Emp_sspair");
         }
         QVERIFY(clientsearch::narrowing(con, "zs", 100) == db::SearchNarrowing::Walk);
@@ -369,6 +395,13 @@ private slots:
             {"m1234", "N11234", 0, 1},
             {"m123", "N11235", 6, 11},
             {"zz", "N11235", -1, 0},
+            // One character: read off the kept characters.
+            {"k", "N17000", 7000, ClientList::kCountCap + 1},
+            {"K", "N10000", 0, ClientList::kCountCap + 1},
+            {"k", "N20000", 10000, ClientList::kCountCap + 1},
+            {"k", "N20002", -1, ClientList::kCountCap + 1},
+            {"k", "A1", -1, ClientList::kCountCap + 1},
+            {"z", "N11235", -1, 0},
         };
         for (const auto& c : cases) {
             ClientList::Filter f;
@@ -389,6 +422,71 @@ private slots:
             if (row > 0)
                 QCOMPARE(key(row - 1), QStringLiteral("N%1").arg(c.keep.mid(1).toInt() - 1));
         }
+    }
+
+    // Every character of every client, in either case, through every field group of the list
+    // finds the rows and the count of the columns' LIKE, after saves change the clients; the
+    // characters kept by the saves' triggers are those a rebuild keeps; and on the embedded
+    // engine a text too long to keep all its characters leaves its field group to the search
+    // text until it is shortened.
+    void everyCharacterFindsWhatTheColumnsFind_data() { testdb::addEngineRows(); }
+    void everyCharacterFindsWhatTheColumnsFind()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        addClients(con);
+        addClient(con, "A12", QStringLiteral("Ava\U0001F600 İz"), "AVA", "13800001234", QString(), QStringLiteral("ß"), 8);
+        auto everyCharacter = [&con] {
+            QSet<uint> seen;
+            db::Sql q(con, "SELECT * FROM Emp_jbzl");
+            q.exec();
+            while (q.next())
+                for (int c = 0; c < q.query().record().count(); ++c)
+                    for (const QString& v : {q.value(c).toString(), q.value(c).toString().toUpper()})
+                        for (const uint u : v.toUcs4())
+                            seen.insert(u);
+            return seen;
+        };
+        auto compareCharacters = [&] {
+            for (const uint u : everyCharacter()) {
+                const QString k = QString::fromUcs4(reinterpret_cast<const char32_t*>(&u), 1);
+                if (!k.trimmed().isEmpty())
+                    compareList(con, k);
+            }
+        };
+        auto kept = [&con] {
+            return rows(con, "SELECT CAST(ssg AS VARCHAR(10))||':'||ch||':'||Empid FROM Emp_sschar ORDER BY ssg, ch, Empid", {});
+        };
+        compareCharacters();
+        db::exec(con, "UPDATE Emp_jbzl SET Empname='Zed Donaldson', EmpPhone='13800009999', Empbz=NULL WHERE Empid='A01'");
+        db::exec(con, "UPDATE Emp_jbzl SET Empid='A20', Empgms='QQ' WHERE Empid='A05'");
+        db::exec(con, "DELETE FROM Emp_jbzl WHERE Empid='A03'");
+        addClient(con, "A11", QStringLiteral("新张三"), "XZS", "13811113333", QString(), QString(), 5);
+        compareCharacters();
+        const QStringList byTriggers = kept();
+        QVERIFY(byTriggers.size() > 100);
+        clientsearch::dropIndexes(con);
+        clientsearch::ensure(con);
+        QCOMPARE(kept(), byTriggers);
+
+        // A remark longer than the embedded engine keeps characters of (the server holds a
+        // column to its width).
+        if (t->isPostgres())
+            return;
+        const int remarks = 2;   // the field group of Empbz
+        QVERIFY(ClientList::fieldGroupColumns(remarks).contains("Empbz"));
+        db::Sql(con, "UPDATE Emp_jbzl SET Empbz=:bz WHERE Empid='A02'").bind(":bz", QString(9000, 'x') + "Q").exec();
+        QVERIFY(clientsearch::narrowing(con, "q", 100, 0, remarks) != db::SearchNarrowing::Character);
+        QVERIFY(clientsearch::narrowing(con, "q", 100, 0, 0) == db::SearchNarrowing::Character);
+        ClientList::Filter f;
+        f.fieldGroup = remarks;
+        f.keyword = "q";
+        QCOMPARE(ClientList::count(con, f), 1);
+        compareCharacters();
+        db::exec(con, "UPDATE Emp_jbzl SET Empbz='short' WHERE Empid='A02'");
+        QVERIFY(clientsearch::narrowing(con, "q", 100, 0, remarks) == db::SearchNarrowing::Character);
+        QCOMPARE(ClientList::count(con, f), 0);
+        compareCharacters();
     }
 
     // The client list's model reads the server in pages: every client once, in key order.
