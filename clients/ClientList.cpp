@@ -120,13 +120,15 @@ Select selectOf(const QSqlDatabase& db, const Filter& f, QVariantMap* params, co
     return selectOf(db, f, narrowingOf(db, f), params, columns);
 }
 
-const QString kEveryColumn = QStringLiteral("e.*");
+// The columns the list shows and keeps hidden (the window reads no other): the key first.
+const QString kListColumns = QStringLiteral("e.Empid,e.EmpCard,e.Empcode,e.Empname,e.EmpSex,e.EmpPhone,e.Emptel,e.Empdz,"
+                                            "e.Emply,e.Empbz,e.EmpUser,e.Empcjsj,e.Empje,e.Empjf,e.Empdj,e.Empxgsj");
 
 // The list as the paged model takes it: the clients' keys, then the rows of a page.
 db::KeysetModel::Source sourceOf(const QSqlDatabase& db, const Filter& f, db::SearchNarrowing n, QVariantMap* params)
 {
     const Select keys = selectOf(db, f, n, params, orderOf(n));
-    return {keys.sql, keys.key, kEveryColumn, QStringLiteral("Emp_jbzl e"), QStringLiteral("e.Empid"),
+    return {keys.sql, keys.key, kListColumns, QStringLiteral("Emp_jbzl e"), QStringLiteral("e.Empid"),
             n == db::SearchNarrowing::Character};
 }
 
@@ -134,7 +136,7 @@ db::KeysetModel::Source sourceOf(const QSqlDatabase& db, const Filter& f, db::Se
 
 QString searchSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params)
 {
-    const Select s = selectOf(db, f, params, kEveryColumn);
+    const Select s = selectOf(db, f, params, kListColumns);
     return s.sql + QStringLiteral(" ORDER BY ") + s.order;
 }
 
@@ -145,7 +147,7 @@ void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f)
         paged->setKeysetQuery(db, sourceOf(db, f, narrowingOf(db, f), &params), params);
         return;
     }
-    const Select s = selectOf(db, f, &params, kEveryColumn);
+    const Select s = selectOf(db, f, &params, kListColumns);
     db::fillModel(db, model, s.sql + QStringLiteral(" ORDER BY ") + s.order, params, false);
 }
 

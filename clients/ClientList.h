@@ -35,8 +35,8 @@ QString searchSql(const QSqlDatabase& db, const Filter& f, QVariantMap* params);
 // The same as the list's paged model takes it (the clients' keys, then the rows of a page),
 // its bound values in params.
 db::KeysetModel::Source source(const QSqlDatabase& db, const Filter& f, QVariantMap* params);
-// Fills the model with the clients found (every Emp_jbzl column); the grid fetches further rows
-// as it scrolls. Throws db::DbError.
+// Fills the model with the clients found (the columns the list shows, and its hidden Empid,
+// EmpCard, Empdj and Empxgsj); the grid fetches further rows as it scrolls. Throws db::DbError.
 void search(QSqlQueryModel* model, const QSqlDatabase& db, const Filter& f);
 // How many clients the search finds, without reading them: counted up to kCountCap + 1, which
 // says "more than kCountCap".

@@ -166,8 +166,10 @@ private slots:
                 QCOMPARE(w.labCount->text(), QStringLiteral("共600人"));
             }
             qInfo("%s: 查找 %s in %lld round trips", t->isPostgres() ? "postgres" : "sqlite", keyword, trips);
+            // One letter: which parts of the search text there are, then the count with the
+            // client's place and the page around it, read off the kept characters.
             if (t->isPostgres())
-                QVERIFY2(trips <= 4, qPrintable(QString::number(trips)));
+                QVERIFY2(trips <= (qstrlen(keyword) == 1 ? 3 : 4), qPrintable(QString::number(trips)));
         }
     }
 
