@@ -81,7 +81,9 @@ void addClients(const QSqlDatabase& con)
                        kDay.addDays(-5).startOfDay(), QVariant()});
 }
 
-QStringList ids(QSqlQueryModel* m)
+// The first column of every row (the paged model keeps its own record), sorted.
+template <typename Model>
+QStringList ids(Model* m)
 {
     QStringList out;
     const int col = m->record().indexOf(m->record().fieldName(0));
@@ -210,8 +212,12 @@ private slots:
             {"address group", false, {}, {}, 1, QStringLiteral("北京"), "", {"A"}},
             {"history group", false, {}, {}, 4, QStringLiteral("心脏"), "", {"A"}},
             {"date, keyword and level together", true, kDay, kDay.addDays(1), 0, "K00", "VIP1", {"A", "C"}},
+            {"one character with date and level", true, kDay, kDay.addDays(1), 0, "k", "VIP1", {"A", "C"}},
+            {"one character of a name", false, {}, {}, 0, QStringLiteral("张"), "", {"A"}},
+            {"one character with a level", false, {}, {}, 1, "4", "VIP2", {"D"}},
         };
         QSqlQueryModel model;
+        db::KeysetModel paged;
         for (const Case& c : cases) {
             ClientList::Filter f;
             f.byEntryDate = c.byDate;
@@ -223,6 +229,13 @@ private slots:
             ClientList::search(&model, con, f);
             QVERIFY2(ids(&model) == c.expected,
                      qPrintable(QStringLiteral("%1: %2").arg(c.name, ids(&model).join(','))));
+            // The list window's paged reading with its count and a client kept.
+            int found = -1;
+            const QString keep = c.expected.value(c.expected.size() - 1);
+            const int row = ClientList::searchKeeping(&paged, con, f, keep, &found);
+            QVERIFY2(ids(&paged) == c.expected, c.name);
+            QCOMPARE(found, int(c.expected.size()));
+            QCOMPARE(row, c.expected.isEmpty() ? -1 : int(c.expected.size()) - 1);
         }
     }
 
