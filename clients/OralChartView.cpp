@@ -69,7 +69,10 @@ QWidget* OralChartView::buildTab(int tabIndex)
 
             // Caption and name field, in the places the item puts them.
             auto* head = new QVBoxLayout;
-            QLineEdit* nameEdit = it.name == oralchart::NameField::None ? nullptr : newCell(it.nameColumn(), 90);
+            // A name beside its caption takes a little less room, so that a line of four items
+            // fits a 1024 px screen without scrolling sideways.
+            const int nameWidth = it.name == oralchart::NameField::Before || it.name == oralchart::NameField::After ? 78 : 90;
+            QLineEdit* nameEdit = it.name == oralchart::NameField::None ? nullptr : newCell(it.nameColumn(), nameWidth);
             QLabel* caption = it.caption.isEmpty() ? nullptr : new QLabel(it.caption);
             if (it.name == oralchart::NameField::Before) {
                 auto* hh = new QHBoxLayout;

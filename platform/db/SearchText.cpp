@@ -57,8 +57,6 @@ QString textOf(const QStringList& columns, const QString& row, const QString& be
     return QStringLiteral("lower(") + parts.join(QStringLiteral("||'%1'||").arg(between)) + QLatin1Char(')');
 }
 
-// The column of a search's text, named after the columns it holds: a search text made for
-// other columns lacks it, and is made again.
 // A search's number, from the columns it holds: its text is ssg_<the number in hex>, and its
 // kept characters carry the number (the same search whatever its place among the searches).
 int searchNumber(const SearchTextDef& d, int search)
@@ -66,6 +64,8 @@ int searchNumber(const SearchTextDef& d, int search)
     return qChecksum(d.searches.at(search).join(QLatin1Char(',')).toLower().toUtf8());
 }
 
+// The column of a search's text, named after the columns it holds: a search text made for
+// other columns lacks it, and is made again.
 QString textName(const SearchTextDef& d, int search)
 {
     return QStringLiteral("ssg_%1").arg(searchNumber(d, search), 4, 16, QLatin1Char('0'));

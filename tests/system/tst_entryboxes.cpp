@@ -1,4 +1,5 @@
-// On a 1024x768 screen every entry box of every window keeps room for what it usually holds.
+// On a 1024x768 screen every entry box of every window keeps room for what it usually holds, and
+// no page of a window scrolls sideways.
 
 #include "common/Screens.h"
 #include "common/TestDb.h"
@@ -56,11 +57,13 @@ private slots:
             QString opening;
             int depth = 0;
             auto look = [&](QDialog* d, const QString& page) {
-                // The record editor's pages make the room without scrolling sideways.
-                if (opening == QLatin1String("TFkhblzj"))
-                    for (QScrollArea* a : d->findChildren<QScrollArea*>())
-                        if (a->isVisible() && a->horizontalScrollBar()->maximum() > 0)
-                            narrow << QStringLiteral("%1 %2 scrolls sideways").arg(opening, page);
+                // No page needs to scroll sideways (the record editor's vital signs and the
+                // pet-owner editor's second oral page did).
+                for (QScrollArea* a : d->findChildren<QScrollArea*>())
+                    if (a->isVisible() && a->horizontalScrollBar()->maximum() > 0)
+                        narrow << QStringLiteral("%1 %2 scrolls sideways by %3")
+                                      .arg(opening, page)
+                                      .arg(a->horizontalScrollBar()->maximum());
                 for (QLineEdit* e : d->findChildren<QLineEdit*>()) {
                     if (!e->isVisible() || qobject_cast<QAbstractSpinBox*>(e->parentWidget())
                         || qobject_cast<QComboBox*>(e->parentWidget()))
