@@ -72,8 +72,9 @@ private slots:
     void dialogsStartInDocumentsAndKeepTheDatabaseLocks()
     {
         QFETCH(bool, save);
-        // The operator's home, with the documents folder of a desktop.
-        QTemporaryDir home;
+        // The operator's home, with the documents folder of a desktop. It outlives the
+        // application: Qt writes the file dialog's settings there as the application ends.
+        static QTemporaryDir home;
         QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Documents")));
         const QByteArray oldHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(home.path()));
