@@ -484,9 +484,9 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, const std::functio
         if (e.isConnectionLost())
             throw;
         dropSide(con, side);
-        if (db::failureKind(con, e.sqlError()) == db::FailureKind::Busy)
-            return RestoreResult::Busy;
-        throw Stop{RestoreResult::Failed, QString(), e.message()};
+        // Busy (the desks' locks not had in time) says what held it up as its detail.
+        throw Stop{db::failureKind(con, e.sqlError()) == db::FailureKind::Busy ? RestoreResult::Busy : RestoreResult::Failed,
+                   QString(), e.message()};
     } catch (...) {
         dropSide(con, side);
         throw;

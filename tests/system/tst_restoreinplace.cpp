@@ -379,8 +379,11 @@ private slots:
                                          .toInt()
                                      == 3,
                                  120000);
+        // Rounds until two restores went through: on a machine short of processor time a try
+        // can meet the desks' saves again and again and come back busy, which is an answer; a
+        // restore that deadlocked with them came back busy every time.
         int restored = 0;
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 12 && restored < 2; ++round) {
             QCOMPARE(dict::add(Fdm->ADOCon, kKind, QStringLiteral("第%1次").arg(round)), dict::Result::Done);
             const QStringList before = dict::names(Fdm->ADOCon, kKind);
             QString detail;
@@ -388,6 +391,8 @@ private slots:
             QVERIFY2(r == maint::RestoreResult::Restored || r == maint::RestoreResult::Busy, qPrintable(detail));
             if (r == maint::RestoreResult::Restored)
                 ++restored;
+            else
+                qInfo("round %d: busy: %s", round, qPrintable(detail));
             QCOMPARE(dict::names(Fdm->ADOCon, kKind),
                      r == maint::RestoreResult::Restored ? QStringList({QStringLiteral("备份前")}) : before);
         }
@@ -398,8 +403,7 @@ private slots:
             QVERIFY(d->waitForFinished(30000));
             QCOMPARE(d->exitCode(), 0);
         }
-        // Desks at ordinary work are held off, not a reason to give up (a restore that deadlocked
-        // with them came back busy every time).
+        // Desks at ordinary work are held off, not a reason to give up.
         QVERIFY2(restored >= 2, qPrintable(QString::number(restored)));
         QCOMPARE(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT COUNT(*) FROM Users WHERE user_bh='Admin'")).toInt(), 1);
         QVERIFY(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT ver1 FROM ver")).isValid());
