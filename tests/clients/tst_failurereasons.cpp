@@ -9,6 +9,7 @@
 #include "clients/Pkhjbxxgl.h"
 #include "clients/pYydj.h"
 #include "clients/pygzlxx.h"
+#include "common/ShownLines.h"
 #include "common/TestDb.h"
 #include "system/PWxts.h"
 #include "core/Session.h"
@@ -126,9 +127,9 @@ const QList<Case>& cases()
              if (!added.ok)
                  return [] { ui::ShowInfo(QStringLiteral("fixture: line not added")); };
              TFdm* dm = &t.fdm();
-             PendingLine shown;
-             ChargeLines(DeskContext(*dm, Sess())).pendingLine(added.pkid, &shown);
-             return [dm, shown] { ui::ShowInfo(ChargeLines(DeskContext(*dm, Sess())).deleteLine(shown.shown()).message); };
+             ShownLine shown;
+             testlines::shown(ChargeLines(DeskContext(*dm, Sess())), l.clientId, added.pkid, &shown);
+             return [dm, shown] { ui::ShowInfo(ChargeLines(DeskContext(*dm, Sess())).deleteLine(shown).message); };
          }},
         {"client search", "Emp_jbzl", "SELECT COUNT(*) FROM Emp_jbzl", QStringLiteral("查询失败！"),
          [](testdb::TestDatabase& t) -> std::function<void()> {

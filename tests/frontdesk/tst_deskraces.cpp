@@ -11,6 +11,7 @@
 #include "clients/ClientList.h"
 #include "clients/Records.h"
 #include "clients/Vaccinations.h"
+#include "common/ShownLines.h"
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -320,8 +321,8 @@ private slots:
         QVERIFY(ChargeLines(DeskContext(dm1, s1)).addLine(lineFor(walkIn, "S1", "1", "10.01", "001")).ok);
         QVERIFY(ChargeLines(DeskContext(dm2, s2)).addLine(lineFor(walkIn, "S1", "1", "100", "002")).ok);
         QVERIFY(ChargeLines(DeskContext(dm1, s1)).addLine(lineFor(walkIn, "S1", "2", "10.01", "001")).ok);
-        QCOMPARE(ChargeLines(DeskContext(dm1, s1)).pendingLines(walkIn).size(), 2);
-        QCOMPARE(ChargeLines(DeskContext(dm2, s2)).pendingLines(walkIn).size(), 1);
+        QCOMPARE(testlines::listed(ChargeLines(DeskContext(dm1, s1)), walkIn).size(), 2);
+        QCOMPARE(testlines::listed(ChargeLines(DeskContext(dm2, s2)), walkIn).size(), 1);
 
         struct Desk {
             TFdm& dm;
@@ -350,7 +351,7 @@ private slots:
         addClient(con, clientId(1));
         QVERIFY(ChargeLines(DeskContext(dm1, s1)).addLine(lineFor(clientId(1), "S1", "1", "10.01", "001")).ok);
         QVERIFY(ChargeLines(DeskContext(dm2, s2)).addLine(lineFor(clientId(1), "S1", "1", "10.01", "002")).ok);
-        QCOMPARE(ChargeLines(DeskContext(dm1, s1)).pendingLines(clientId(1)).size(), 2);
+        QCOMPARE(testlines::listed(ChargeLines(DeskContext(dm1, s1)), clientId(1)).size(), 2);
     }
 
     // A record void and a checkout of the record's lines, from two desks released together, a
@@ -528,8 +529,8 @@ private slots:
         shownOnScreen.batchId = QString::number(batch);
         const ChargeLineResult a = desk.addLine(shownOnScreen);
         QVERIFY(a.ok);
-        PendingLine shown;
-        QVERIFY(desk.pendingLine(a.pkid, &shown));
+        ShownLine shown;
+        QVERIFY(testlines::shown(desk, shownClient, a.pkid, &shown));
 
         // The restore: the line added after the backup is gone, so is the stock it took, and the
         // counter is the backup's; another desk then adds a line.
@@ -542,7 +543,7 @@ private slots:
         QVERIFY(b.ok);
         QCOMPARE(b.pkid, a.pkid);
 
-        const ChargeLineResult stale = desk.deleteLine(shown.shown());
+        const ChargeLineResult stale = desk.deleteLine(shown);
         QVERIFY(!stale.ok);
         QCOMPARE(stale.message, ChargeLines::msgLineChanged());
         QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf WHERE Pkid=:p AND khbh=:k AND Users='002'",
@@ -550,9 +551,9 @@ private slots:
                  1.0);
         QCOMPARE(num(con, "SELECT kc FROM kcmx"), kBatchStock - otherQty.toDouble());
         // The line as it is now shown goes.
-        PendingLine now;
-        QVERIFY(otherDesk.pendingLine(b.pkid, &now));
-        QVERIFY(otherDesk.deleteLine(now.shown()).ok);
+        ShownLine now;
+        QVERIFY(testlines::shown(otherDesk, otherClient, b.pkid, &now));
+        QVERIFY(otherDesk.deleteLine(now).ok);
         QCOMPARE(num(con, "SELECT kc FROM kcmx"), kBatchStock);
     }
 

@@ -3,6 +3,7 @@
 
 #include "clients/Records.h"
 #include "clients/Vaccinations.h"
+#include "common/ShownLines.h"
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "core/RightNames.h"
@@ -104,9 +105,9 @@ private slots:
         QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), 0.0);
         added = ChargeLines(DeskContext(dm, Sess()), all.Rights).addLine(line("1", "10.01"));
         QVERIFY2(added.ok, qPrintable(added.message));
-        PendingLine shown;
-        QVERIFY(ChargeLines(DeskContext(dm, Sess()), all.Rights).pendingLine(added.pkid, &shown));
-        QCOMPARE(ChargeLines(DeskContext(dm, Sess()), none.Rights).deleteLine(shown.shown()).message, rights::kMsgNoRight);
+        ShownLine shown;
+        QVERIFY(testlines::shown(ChargeLines(DeskContext(dm, Sess()), all.Rights), kClient, added.pkid, &shown));
+        QCOMPARE(ChargeLines(DeskContext(dm, Sess()), none.Rights).deleteLine(shown).message, rights::kMsgNoRight);
         QCOMPARE(num(con, "SELECT COUNT(*) FROM Tlbxf"), 1.0);
 
         QVERIFY(settle(dm, none).isEmpty());

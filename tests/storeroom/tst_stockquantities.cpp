@@ -1,3 +1,4 @@
+#include "common/ShownLines.h"
 #include "common/TestDb.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
@@ -238,9 +239,9 @@ private slots:
                 break;
             }
             case Move::Unprice: {
-                PendingLine shown;
-                desk.pendingLine(pricedLine, &shown);
-                const auto r = desk.deleteLine(shown.shown());
+                ShownLine shown;
+                testlines::shown(desk, QStringLiteral("0000000101"), pricedLine, &shown);
+                const auto r = desk.deleteLine(shown);
                 failure = r.ok ? QString() : r.message;
                 break;
             }
