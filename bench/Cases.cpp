@@ -551,6 +551,17 @@ struct ItemStatement {
     QString sql;
     QVariantMap params;
 };
+// A client's pending lines as the pricing screen lists them and hands one to a delete.
+QList<ShownLine> shownLines(TFdm& dm, const QString& clientId)
+{
+    QSqlQueryModel m;
+    ChargeLines(DeskContext(dm, Sess())).loadPendingModel(&m, clientId);
+    QList<ShownLine> out;
+    for (int r = 0; r < m.rowCount(); ++r)
+        out << ChargeLines::shownRow(&m, r, clientId);
+    return out;
+}
+
 ItemStatement itemStatement(const QSqlDatabase& con, const QString& store, const QString& text, const QString& kind)
 {
     ItemStatement s;
@@ -668,7 +679,8 @@ std::vector<Case> makeCases(Context& ctx)
         if (!kinds.isEmpty())
             out.push_back(c);
     }
-    // The line dialog: the item, its sale units and its batches in the store.
+    // What 添加 reads before the line dialog opens: the item with the client's uses and its
+    // batches in the store (one statement), then the dialog's sale units (the item handed over).
     {
         Case c;
         c.name = QStringLiteral("line dialog: item, units, batches");
@@ -677,22 +689,18 @@ std::vector<Case> makeCases(Context& ctx)
         const QString store = f.store;
         c.run = [=](int i) {
             const Facts::Batch& b = F->batches[std::size_t(i) % F->batches.size()];
-            pricing::Item it;
-            pricing::findItem(con, b.item, &it);
-            pricing::unitsOf(con, b.item);
-            pricing::batchesOf(con, b.item, store);
+            pricing::ItemToAdd known;
+            if (!pricing::readItemToAdd(con, b.item, client(i).id, store, &known))
+                failed(QStringLiteral("line dialog: item not found"));
+            pricing::unitsOf(con, known.item);
         };
         c.bare = [=](int i) {
             const Facts::Batch& b = F->batches[std::size_t(i) % F->batches.size()];
-            bare->rows(QStringLiteral("SELECT Proid,name,degree,Skinid,xsj,xmkc FROM product WHERE Proid=?"), {b.item});
-            bare->rows(QStringLiteral("SELECT degree, xsj FROM product WHERE Proid=?"), {b.item});
+            QVariantMap params;
+            bare->rowsNamed(pricing::itemToAddSql(b.item, client(i).id, store, &params), params);
             bare->rows(QStringLiteral("SELECT xsdw, Price, hsbl FROM ypdw WHERE Ypid=?"), {b.item});
-            bare->rows(QStringLiteral("SELECT k.kcid, k.kc, k.yxq, k.scrq, k.ph FROM kcmx k, product p"
-                                      " WHERE k.bh=p.Proid AND p.xmkc=? AND p.Proid=? AND k.CkNum=?"
-                                      " ORDER BY k.yxq DESC, k.kcid"),
-                       {true, b.item, store});
         };
-        if (!f.batches.empty())
+        if (!f.batches.empty() && !f.clients.empty())
             out.push_back(c);
     }
 
@@ -708,11 +716,13 @@ std::vector<Case> makeCases(Context& ctx)
             *pkid = r.pkid;
         };
         // The line as the pricing screen's list shows it, read before the delete is timed.
-        auto show = [dm, pkid, shown] {
-            PendingLine p;
-            if (!ChargeLines(DeskContext(*dm, Sess())).pendingLine(*pkid, &p))
-                failed(QStringLiteral("line not pending"));
-            *shown = p.shown();
+        auto show = [dm, pkid, shown, line](int i) {
+            for (const ShownLine& l : shownLines(*dm, line(i).clientId))
+                if (l.pkid == *pkid) {
+                    *shown = l;
+                    return;
+                }
+            failed(QStringLiteral("line not pending"));
         };
         auto remove = [dm, shown] {
             const ChargeLineResult r = ChargeLines(DeskContext(*dm, Sess())).deleteLine(*shown);
@@ -725,8 +735,8 @@ std::vector<Case> makeCases(Context& ctx)
         a.reps = reps(200);
         a.targetMs = 10;
         a.run = [=](int i) { add(line(i)); };
-        a.teardown = [=](int) {
-            show();
+        a.teardown = [=](int i) {
+            show(i);
             remove();
         };
         a.bare = [=](int i) { *pkid = bareAddLine(*bare, con, line(i)); };
@@ -739,7 +749,7 @@ std::vector<Case> makeCases(Context& ctx)
         d.reps = reps(200);
         d.setup = [=](int i) {
             add(line(i));
-            show();
+            show(i);
         };
         d.run = [=](int) { remove(); };
         d.bareSetup = [=](int i) { *pkid = bareAddLine(*bare, con, line(i)); };
@@ -961,7 +971,7 @@ std::vector<Case> makeCases(Context& ctx)
                 Sess().CurrentPatient.ClientId = who.id;
                 screen().LoadPendingLines(who.id, QString(), who.name);
                 before->clear();
-                for (const PendingLine& l : ChargeLines(DeskContext(*dm, Sess())).pendingLines(who.id))
+                for (const ShownLine& l : shownLines(*dm, who.id))
                     *before << l.pkid;
             };
             c.run = [=](int i) {
@@ -977,9 +987,9 @@ std::vector<Case> makeCases(Context& ctx)
             };
             c.teardown = [=](int i) {
                 // The line added, not the client's open bill from before.
-                for (const PendingLine& l : ChargeLines(DeskContext(*dm, Sess())).pendingLines(client(i).id))
+                for (const ShownLine& l : shownLines(*dm, client(i).id))
                     if (!before->contains(l.pkid))
-                        ChargeLines(DeskContext(*dm, Sess())).deleteLine(l.shown());
+                        ChargeLines(DeskContext(*dm, Sess())).deleteLine(l);
             };
             c.note = QStringLiteral("TFhjsf::AddChargeLine then LoadPendingLines, as after the line dialog");
             out.push_back(c);
@@ -996,12 +1006,17 @@ std::vector<Case> makeCases(Context& ctx)
             return d->result();
         };
         // 添加 at the pricing screen: the item found and current, the button pressed; the
-        // whole cycle up to the item box empty again.
-        if (!f.batches.empty()) {
+        // whole cycle up to the item box empty again. With prices locked no dialog opens; by
+        // default the line dialog does (after the batch list when the item has several batches),
+        // each answered by 确定.
+        for (const bool lockPrices : {true, false}) {
+            if (f.batches.empty())
+                break;
             auto before = std::make_shared<QStringList>();
             auto locked = std::make_shared<bool>(false);
             Case c;
-            c.name = QStringLiteral("pricing screen: 添加 through the window");
+            c.name = lockPrices ? QStringLiteral("pricing screen: 添加, prices locked")
+                                : QStringLiteral("pricing screen: 添加 with the line dialog");
             c.group = QStringLiteral("line");
             c.reps = reps(100);
             c.targetMs = 10;
@@ -1009,7 +1024,7 @@ std::vector<Case> makeCases(Context& ctx)
                 const Facts::Batch& b = F->batches[std::size_t(i) % F->batches.size()];
                 const Facts::Client& who = client(i);
                 *locked = Sess().LockSalePrice;
-                Sess().LockSalePrice = true;
+                Sess().LockSalePrice = lockPrices;
                 Sess().CurrentPatient.ClientId = who.id;
                 TFhjsf& w = screen();
                 w.LoadPendingLines(who.id, QString(), who.name);
@@ -1020,7 +1035,7 @@ std::vector<Case> makeCases(Context& ctx)
                     if (m->data(m->index(r, 0)).toString().trimmed() == b.item)
                         grid->setCurrentIndex(m->index(r, 0));
                 before->clear();
-                for (const PendingLine& l : ChargeLines(DeskContext(*dm, Sess())).pendingLines(who.id))
+                for (const ShownLine& l : shownLines(*dm, who.id))
                     *before << l.pkid;
                 answer([press](QDialog* d) { return press(d, "RzBitBtn1"); });
             };
@@ -1029,16 +1044,18 @@ std::vector<Case> makeCases(Context& ctx)
                 answer({});
                 Sess().LockSalePrice = *locked;
                 int added = 0;
-                for (const PendingLine& l : ChargeLines(DeskContext(*dm, Sess())).pendingLines(client(i).id))
+                for (const ShownLine& l : shownLines(*dm, client(i).id))
                     if (!before->contains(l.pkid)) {
-                        ChargeLines(DeskContext(*dm, Sess())).deleteLine(l.shown());
+                        ChargeLines(DeskContext(*dm, Sess())).deleteLine(l);
                         ++added;
                     }
                 if (added != 1)
                     failed(QStringLiteral("pricing screen: 添加 added %1 lines").arg(added));
             };
-            c.note = QStringLiteral("TFhjsf::AddCurrentItem: the item read, the batch chosen, the line added, the pending"
-                                    " lines and the item's stock shown");
+            c.note = lockPrices ? QStringLiteral("TFhjsf::AddCurrentItem, CHANGE_PRICE on: the item read, the batch chosen,"
+                                                 " the line added, the pending lines and the empty box's list shown")
+                                : QStringLiteral("TFhjsf::AddCurrentItem by default: as with prices locked, and the line"
+                                                 " dialog's units read for the item handed over, 确定 pressed");
             out.push_back(c);
         }
         // 结账 at the pricing screen: from the button to the screen back at the walk-in client.

@@ -20,12 +20,14 @@
 #include "platform/ui/TreeNodes.h"
 #include "platform/ui/WaitCursor.h"
 
+#include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,37 +76,116 @@ QString cell(const QSqlQueryModel* m, int row, const QString& column)
 
 using ui::WaitCursor;
 
-// The items the screen picks from, as found. A line added shows the stock it left for its item
-// in place: an add does not read the whole list again.
-class ItemRows : public QSqlQueryModel {
+} // namespace
+
+// The items the screen picks from: the rows of an item search, in its order. The list of the
+// empty item box is kept while the box holds a text, and a line added changes it in place (the
+// item's stock here, its use count and so its place in the order; an item without stock left
+// leaves it), so that emptying the box after an add needs no read of the whole list.
+class PricingItemList : public QAbstractTableModel {
 public:
-    using QSqlQueryModel::QSqlQueryModel;
-    void showStock(int row, double stock)
+    PricingItemList(QSqlQueryModel* source, QObject* parent) : QAbstractTableModel(parent), m_src(source)
     {
-        const int column = stockColumn();
-        if (column < 0)
-            return;
-        m_stock.insert(row, stock);
-        const QModelIndex at = index(row, column);
-        emit dataChanged(at, at);
+        // The search reads its rows afresh: the list follows them, as read.
+        connect(m_src, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        connect(m_src, &QAbstractItemModel::modelReset, this, [this] {
+            m_rows.clear();
+            for (int r = 0; r < m_src->rowCount(); ++r)
+                m_rows << r;
+            m_stock.clear();
+            m_uses.clear();
+            m_rowOf.clear();
+            const QSqlRecord columns = m_src->record();
+            m_codeColumn = columns.indexOf(QStringLiteral("Proid"));
+            m_stockColumn = columns.indexOf(QStringLiteral("zsl"));
+            m_usesColumn = columns.indexOf(QStringLiteral("Usesl"));
+            endResetModel();
+        });
+        connect(m_src, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex&, int first, int last) {
+            beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size()) + last - first);
+        });
+        connect(m_src, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+            for (int r = first; r <= last; ++r)
+                m_rows << r;
+            m_rowOf.clear();
+            endInsertRows();
+        });
+        connect(m_src, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
+    }
+
+    QSqlRecord record(int row) const { return m_src->record(m_rows.value(row, -1)); }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_src->columnCount();
     }
     QVariant data(const QModelIndex& at, int role) const override
     {
-        if ((role == Qt::DisplayRole || role == Qt::EditRole) && !m_stock.isEmpty() && at.column() == stockColumn())
-            if (const auto it = m_stock.constFind(at.row()); it != m_stock.cend())
+        if (!at.isValid() || at.row() >= m_rows.size())
+            return QVariant();
+        const int row = m_rows[at.row()];
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && at.column() == m_stockColumn)
+            if (const auto it = m_stock.constFind(row); it != m_stock.cend())
                 return *it;
-        return QSqlQueryModel::data(at, role);
+        return m_src->data(m_src->index(row, at.column()), role);
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        return o == Qt::Horizontal ? m_src->headerData(section, o, role) : QAbstractTableModel::headerData(section, o, role);
     }
 
-protected:
-    void queryChange() override { m_stock.clear(); }
+    // A line of `item` was added: `stockLeft` of it here now (a stock-kept item without stock
+    // leaves the list) and one use more. False when the item is not among the rows.
+    bool lineAdded(const pricing::Item& item, double stockLeft)
+    {
+        if (m_rowOf.isEmpty())
+            for (int r = 0; r < m_src->rowCount(); ++r)
+                m_rowOf.insert(codeOf(r), r);
+        const auto found = m_rowOf.constFind(item.code);
+        if (found == m_rowOf.cend())
+            return false;
+        const int row = *found;
+        int at = int(m_rows.indexOf(row));
+        if (at < 0)
+            return false; // left the list before: without stock when it was last seen
+        ++m_uses[row];
+        if (item.stockKept) {
+            if (stockLeft <= 0) {
+                beginRemoveRows(QModelIndex(), at, at);
+                m_rows.removeAt(at);
+                endRemoveRows();
+                return true;
+            }
+            m_stock.insert(row, stockLeft);
+            const QModelIndex cellAt = index(at, m_stockColumn);
+            emit dataChanged(cellAt, cellAt);
+        }
+        // Most used first, then by code: the search's own order, which the rows above keep.
+        const int uses = usesOf(row);
+        const auto above = std::partition_point(m_rows.cbegin(), m_rows.cbegin() + at, [&](int r) {
+            const int u = usesOf(r);
+            return u > uses || (u == uses && codeOf(r) < item.code);
+        });
+        const int to = int(above - m_rows.cbegin());
+        if (to != at) {
+            beginMoveRows(QModelIndex(), at, at, QModelIndex(), to);
+            m_rows.move(at, to);
+            endMoveRows();
+        }
+        return true;
+    }
 
 private:
-    int stockColumn() const { return record().indexOf(QStringLiteral("zsl")); }
-    QHash<int, double> m_stock;
-};
+    QString codeOf(int row) const { return m_src->data(m_src->index(row, m_codeColumn)).toString().trimmed(); }
+    int usesOf(int row) const { return m_src->data(m_src->index(row, m_usesColumn)).toInt() + m_uses.value(row); }
 
-} // namespace
+    QSqlQueryModel* m_src;
+    QList<int> m_rows;            // rows of the search, in the order shown
+    QHash<int, double> m_stock;   // stock here after the lines added since the search
+    QHash<int, int> m_uses;       // uses added since the search
+    QHash<QString, int> m_rowOf;  // row of each item code, made when first needed
+    int m_codeColumn = -1, m_stockColumn = -1, m_usesColumn = -1;
+};
 
 TFhjsf::TFhjsf(QWidget* parent) : QDialog(parent)
 {
@@ -127,7 +208,11 @@ TFhjsf::TFhjsf(QWidget* parent) : QDialog(parent)
          {QStringLiteral("fth"), QStringLiteral("处方号")},
          {QStringLiteral("xfjc"), QStringLiteral("备注")}},
         this);
-    m_items = new ItemRows(this);
+    m_found = new QSqlQueryModel(this);
+    m_all = new QSqlQueryModel(this);
+    m_foundList = new PricingItemList(m_found, this);
+    m_allList = new PricingItemList(m_all, this);
+    m_items = m_allList;
     m_clients = new QSqlQueryModel(this);
     m_doctors = new QSqlQueryModel(this);
     buildForm();
@@ -476,14 +561,55 @@ QString TFhjsf::currentKind() const
 
 void TFhjsf::SearchItems(const QString& text, const QString& kind)
 {
-    pricing::searchItems(Fdm->ADOCon, m_items, text, kind, Sess().StoreCode);
-    setHeaders(m_items, {QStringLiteral("编码"), QStringLiteral("项目名称"), QStringLiteral("销售价"),
-                         QStringLiteral("单位"), QStringLiteral("库存"), QStringLiteral("规格"), QStringLiteral("厂家")});
-    for (int c = 7; c < m_items->columnCount(); ++c)
-        DBGridEh2->setColumnHidden(c, true);
-    if (m_items->rowCount() > 0)
-        DBGridEh2->setCurrentIndex(m_items->index(0, 0));
-    labdw->setText(m_items->rowCount() > 0 ? cell(m_items, 0, QStringLiteral("degree")) : QString());
+    // The empty box's list is read into its own rows and kept there for its branch.
+    const bool all = text.trimmed().isEmpty();
+    QSqlQueryModel* rows = all ? m_all : m_found;
+    pricing::searchItems(Fdm->ADOCon, rows, text, kind, Sess().StoreCode);
+    setHeaders(rows, {QStringLiteral("编码"), QStringLiteral("项目名称"), QStringLiteral("销售价"), QStringLiteral("单位"),
+                      QStringLiteral("库存"), QStringLiteral("规格"), QStringLiteral("厂家")});
+    if (all) {
+        m_allRead = true;
+        m_allKind = kind;
+        m_allKept = false;
+    }
+    showItems(all ? m_allList : m_foundList);
+}
+
+void TFhjsf::showItems(PricingItemList* list)
+{
+    if (DBGridEh2->model() != list) {
+        QItemSelectionModel* before = DBGridEh2->selectionModel();
+        DBGridEh2->setModel(list);
+        delete before;
+    }
+    m_items = list;
+    for (int c = 0; c < list->columnCount(); ++c)
+        DBGridEh2->setColumnHidden(c, c >= 7);
+    if (list->rowCount() > 0)
+        DBGridEh2->setCurrentIndex(list->index(0, 0));
+    labdw->setText(list->rowCount() > 0 ? list->record(0).value(QStringLiteral("degree")).toString().trimmed() : QString());
+}
+
+void TFhjsf::showEmptyBoxAfterAdd(const pricing::Item& item, double stockLeft)
+{
+    {
+        const QSignalBlocker quiet(RzEdit2);
+        RzEdit2->clear();
+    }
+    const QString kind = currentKind();
+    if (m_allRead && m_allKind == kind && m_allList->lineAdded(item, stockLeft)) {
+        showItems(m_allList);
+        m_allKept = true;
+        return;
+    }
+    // The list kept is of another branch, or the item has come into it since it was read.
+    SearchItems(QString(), kind);
+}
+
+void TFhjsf::readKeptList()
+{
+    if (m_items == m_allList && m_allKept)
+        SearchItems(QString(), currentKind());
 }
 
 void TFhjsf::itemTextChanged() { SearchItems(RzEdit2->text().trimmed(), currentKind()); }
@@ -544,8 +670,8 @@ void TFhjsf::AddCurrentItem()
     Session& s = Sess();
     // The item, the uses the client's packages cover and its batches here, in one read.
     pricing::ItemToAdd known;
-    if (!pricing::readItemToAdd(Fdm->ADOCon, cell(m_items, row, QStringLiteral("Proid")), s.CurrentPatient.ClientId,
-                                s.StoreCode, &known)) {
+    const QString code = m_items->record(row).value(QStringLiteral("Proid")).toString().trimmed();
+    if (!pricing::readItemToAdd(Fdm->ADOCon, code, s.CurrentPatient.ClientId, s.StoreCode, &known)) {
         ui::ShowInfo(ChargeLines::msgAddFailed());
         return;
     }
@@ -577,17 +703,17 @@ void TFhjsf::AddCurrentItem()
             d.BatchId = QString::number(batches.first().kcid);
             if (!s.LockSalePrice) {
                 s.DialogResultFlag = false;
-                TFsfxmtj dlg(item.code, item.name, true, this);
+                TFsfxmtj dlg(item, true, this);
                 ui::ShowModal(&dlg);
             }
         } else {
             s.DialogResultFlag = false;
-            TFkcxxxz dlg(item.code, item.name, batches, this);
+            TFkcxxxz dlg(item, batches, this);
             ui::ShowModal(&dlg);
         }
     } else if (!s.LockSalePrice) {
         s.DialogResultFlag = false;
-        TFsfxmtj dlg(item.code, item.name, false, this);
+        TFsfxmtj dlg(item, false, this);
         ui::ShowModal(&dlg);
     }
 
@@ -603,24 +729,19 @@ void TFhjsf::AddCurrentItem()
     if (AddChargeLine(d.ItemCode, d.Quantity, kind, QString(), d.UnitRatio, d.BaseQuantity, d.BaseUnit,
                       d.PrescriptionNo, d.CaseNo, QString(), s.CurrentPatient.DoctorCode, d.BatchId, d.UnitPrice,
                       d.SaleUnit)) {
-        // What the add changed: the pending lines, and the item's stock here (its batches as
-        // just read, less what the line took from one of them). The list stays as found.
+        // What the add changed: the pending lines, and the empty box's list with the item's
+        // stock here (its batches as just read, less what the line took from one of them).
         LoadPendingLines(s.CurrentPatient.ClientId, QString(), m_clientName);
+        double stock = 0;
+        for (const pricing::Batch& b : batches)
+            stock += b.stock;
         double taken = 0;
         const int batch = d.BatchId.toInt();
         const bool fromBatch = std::any_of(batches.cbegin(), batches.cend(),
                                            [batch](const pricing::Batch& b) { return b.kcid == batch; });
-        if (fromBatch && ChargeLines::parseQuantity(d.BaseQuantity, &taken)
-            && cell(m_items, row, QStringLiteral("Proid")) == item.code) {
-            double stock = 0;
-            for (const pricing::Batch& b : batches)
-                stock += b.stock;
-            static_cast<ItemRows*>(m_items)->showStock(row, stock::roundQuantity(stock - taken));
-        }
-        {
-            const QSignalBlocker quiet(RzEdit2);
-            RzEdit2->clear();
-        }
+        if (fromBatch && ChargeLines::parseQuantity(d.BaseQuantity, &taken))
+            stock -= taken;
+        showEmptyBoxAfterAdd(item, stock::roundQuantity(stock));
         RzEdit2->setFocus();
     } else {
         ui::ShowInfo(m_lastMessage.isEmpty() ? ChargeLines::msgAddFailed() : m_lastMessage);
@@ -719,6 +840,9 @@ bool TFhjsf::eventFilter(QObject* obj, QEvent* ev)
         pickDoctor();
         return true;
     }
+    // Keys that act on the item list act on the empty box's list as it is now.
+    if ((obj == RzEdit2 || obj == RzEdit3) && (enter || upDown))
+        readKeptList();
     if (obj == RzEdit2) {
         if (enter) {
             if (m_items->rowCount() >= 1) {

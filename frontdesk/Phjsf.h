@@ -13,6 +13,7 @@
 #include <QString>
 
 class ListGridProxy;
+class PricingItemList;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -22,6 +23,9 @@ class QStackedWidget;
 class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
+namespace pricing {
+struct Item;
+}
 
 class TFhjsf : public QDialog {
     Q_OBJECT
@@ -45,13 +49,12 @@ public:
     void FindClientOrDoctor(const QString& text);
     // The item list by a text and a category branch.
     void SearchItems(const QString& text, const QString& kind);
-    // Adds one pending line; false (the reason in LastMessage) when refused or failed.
+    // Adds one pending line; false when refused or failed (the reason shown by the caller).
     bool AddChargeLine(const QString& itemCode, const QString& quantity, const QString& lineKind,
                        const QString& petName, const QString& unitRatio, const QString& baseQuantity,
                        const QString& baseUnit, const QString& prescriptionNo, const QString& caseNo,
                        const QString& nurseCode, const QString& doctorCode, const QString& batchId,
                        const QString& unitPrice, const QString& saleUnit);
-    QString LastMessage() const { return m_lastMessage; }
 
     // "添加[F7]", Enter in the quantity field, Enter or a double-click in the item grid.
     void AddCurrentItem();
@@ -82,15 +85,28 @@ private:
     void treeChanged();
     QString currentKind() const;
     int currentItemRow() const;
+    // The grid shows `list` from its first row.
+    void showItems(PricingItemList* list);
+    // After a line of `item` was added, with `stockLeft` of it here: the empty box's list.
+    void showEmptyBoxAfterAdd(const pricing::Item& item, double stockLeft);
+    // The keys act on the list: the empty box's list as kept since an add is read afresh first.
+    void readKeptList();
 
     QSqlQueryModel* m_pending = nullptr;
     ListGridProxy* m_pendingRows = nullptr;
-    QSqlQueryModel* m_items = nullptr;
+    QSqlQueryModel* m_found = nullptr;   // the items of the box's text
+    QSqlQueryModel* m_all = nullptr;     // the items of the empty box, kept for the branch m_allKind
+    PricingItemList* m_foundList = nullptr;
+    PricingItemList* m_allList = nullptr;
+    PricingItemList* m_items = nullptr;  // the list shown
+    bool m_allRead = false;
+    QString m_allKind;
+    bool m_allKept = false;              // shown as kept since an add, not read again
     QSqlQueryModel* m_clients = nullptr;
     QSqlQueryModel* m_doctors = nullptr;
     QString m_clientName;
     QString m_doctorName;
-    QString m_lastMessage;
+    QString m_lastMessage;              // why the last AddChargeLine was refused or failed
     quint64 m_pendingLoads = 0;         // pending lines shown so far (the checkout window shows them too)
 
     QCheckBox* RzCheckBox1 = nullptr;   // "所输所得模式"

@@ -15,17 +15,16 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TFkcxxxz::TFkcxxxz(const QString& itemCode, const QString& itemName, const QList<pricing::Batch>& batches,
-                   QWidget* parent)
-    : QDialog(parent), m_itemCode(itemCode.trimmed()), m_itemName(itemName), m_batches(batches)
+TFkcxxxz::TFkcxxxz(const pricing::Item& item, const QList<pricing::Batch>& batches, QWidget* parent)
+    : QDialog(parent), m_item(item), m_batches(batches)
 {
     setObjectName(QStringLiteral("TFkcxxxz"));
     setWindowTitle(QStringLiteral("库存信息选择"));
     resize(560, 320);
-    labbm = new QLabel(m_itemCode, this);
+    labbm = new QLabel(m_item.code.trimmed(), this);
     labbm->setObjectName(QStringLiteral("labbm"));
     labbm->setVisible(false);
-    labmc = new QLabel(itemName, this);
+    labmc = new QLabel(m_item.name, this);
     labmc->setObjectName(QStringLiteral("labmc"));
     m_model = new QStandardItemModel(0, 4, this);
     m_model->setHorizontalHeaderLabels(
@@ -81,7 +80,7 @@ bool TFkcxxxz::Confirm()
     Sess().DialogResultFlag = true;
     if (!Sess().LockSalePrice) {
         Sess().DialogResultFlag = false;
-        TFsfxmtj line(m_itemCode, m_itemName, true, this);
+        TFsfxmtj line(m_item, true, this);
         ui::ShowModal(&line);
     }
     accept();

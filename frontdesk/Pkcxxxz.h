@@ -16,8 +16,8 @@ class QTableView;
 class TFkcxxxz : public QDialog {
     Q_OBJECT
 public:
-    TFkcxxxz(const QString& itemCode, const QString& itemName, const QList<pricing::Batch>& batches,
-             QWidget* parent = nullptr);
+    // `item` and its batches as the add has just read them.
+    TFkcxxxz(const pricing::Item& item, const QList<pricing::Batch>& batches, QWidget* parent = nullptr);
 
     // "确定": the current batch into ChargeLineDraft.BatchId; false when there is none.
     bool Confirm();
@@ -29,8 +29,7 @@ protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
 private:
-    QString m_itemCode;
-    QString m_itemName;
+    pricing::Item m_item;
     QList<pricing::Batch> m_batches;
     QStandardItemModel* m_model = nullptr;
     QLabel* labbm = nullptr;

@@ -16,16 +16,16 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-TFsfxmtj::TFsfxmtj(const QString& itemCode, const QString& itemName, bool unitsEnabled, QWidget* parent)
+TFsfxmtj::TFsfxmtj(const pricing::Item& item, bool unitsEnabled, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFsfxmtj"));
     setWindowTitle(QStringLiteral("项目添加"));
     auto* grid = new QGridLayout;
-    labbm = new QLabel(itemCode.trimmed(), this);
+    labbm = new QLabel(item.code.trimmed(), this);
     labbm->setObjectName(QStringLiteral("labbm"));
     labbm->setVisible(false);
-    labmc = new QLabel(itemName, this);
+    labmc = new QLabel(item.name, this);
     labmc->setObjectName(QStringLiteral("labmc"));
     RzEdit1 = new QLineEdit(QStringLiteral("1"), this);
     RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
@@ -55,7 +55,7 @@ TFsfxmtj::TFsfxmtj(const QString& itemCode, const QString& itemName, bool unitsE
     outer->addLayout(grid);
     outer->addLayout(buttons);
 
-    m_units = pricing::unitsOf(Fdm->ADOCon, itemCode.trimmed());
+    m_units = pricing::unitsOf(Fdm->ADOCon, item);
     for (const pricing::SaleUnit& u : m_units)
         RzComboBox1->addItem(u.unit);
     RzComboBox1->setEnabled(unitsEnabled);

@@ -15,7 +15,8 @@ class QPushButton;
 class TFsfxmtj : public QDialog {
     Q_OBJECT
 public:
-    TFsfxmtj(const QString& itemCode, const QString& itemName, bool unitsEnabled, QWidget* parent = nullptr);
+    // `item` as the add has just read it: its base unit and list price head the unit list.
+    TFsfxmtj(const pricing::Item& item, bool unitsEnabled, QWidget* parent = nullptr);
 
     // "确定": checks quantity and price, fills ChargeLineDraft, closes. False when refused.
     bool Confirm();

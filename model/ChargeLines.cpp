@@ -76,7 +76,7 @@ pricing::Batch readBatch(const db::Sql& q)
     return b;
 }
 
-// A stock-kept item's batches in a warehouse (:ck), latest expiry first.
+// A stock-kept item's batches in a warehouse, latest expiry first.
 const QString kBatchOrder = QStringLiteral(" ORDER BY k.yxq DESC, k.kcid");
 
 const QString kLineFields = QStringLiteral(
@@ -438,31 +438,6 @@ ChargeLineResult ChargeLines::deleteLine(const ShownLine& shown)
     return r;
 }
 
-QList<PendingLine> ChargeLines::pendingLines(const QString& clientId) const
-{
-    QList<PendingLine> out;
-    QVariantMap params;
-    const QString where = chargeline::pendingOf(clientId, m_operator, &params);
-    db::Sql q(m_con, QStringLiteral("SELECT %1 FROM Tlbxf WHERE %2 ORDER BY xfsj DESC, Pkid DESC").arg(kLineFields, where));
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.bind(it.key(), it.value());
-    q.exec();
-    while (q.next())
-        out << readLine(q);
-    return out;
-}
-
-bool ChargeLines::pendingLine(const QString& pkid, PendingLine* out) const
-{
-    db::Sql q(m_con, QStringLiteral("SELECT %1 FROM Tlbxf WHERE Pkid=:p").arg(kLineFields));
-    q.bind(QStringLiteral(":p"), pkid).exec();
-    if (!q.next())
-        return false;
-    if (out)
-        *out = readLine(q);
-    return true;
-}
-
 void ChargeLines::loadPendingModel(QSqlQueryModel* model, const QString& clientId) const
 {
     QVariantMap params;
@@ -476,38 +451,29 @@ void ChargeLines::loadPendingModel(QSqlQueryModel* model, const QString& clientI
 
 namespace pricing {
 
-bool findItem(const QSqlDatabase& con, const QString& itemCode, Item* out)
+QString itemToAddSql(const QString& itemCode, const QString& clientId, const QString& storeCode, QVariantMap* params)
 {
-    db::Sql q(con, QStringLiteral("SELECT Proid,name,degree,Skinid,xsj,xmkc FROM product WHERE Proid=:p"));
-    q.bind(QStringLiteral(":p"), itemCode).exec();
-    if (!q.next())
-        return false;
-    if (out) {
-        out->code = q.trimmed(QStringLiteral("Proid"));
-        out->name = q.trimmed(QStringLiteral("name"));
-        out->baseUnit = q.trimmed(QStringLiteral("degree"));
-        out->categoryCode = q.trimmed(QStringLiteral("Skinid"));
-        out->listPrice = q.toDouble(QStringLiteral("xsj"));
-        out->stockKept = q.toBool(QStringLiteral("xmkc"));
-    }
-    return true;
+    params->insert(QVariantMap{{QStringLiteral(":k"), clientId},
+                               {QStringLiteral(":kind"), chargeline::kCount},
+                               {QStringLiteral(":xmkc"), true},
+                               {QStringLiteral(":ck"), storeCode},
+                               {QStringLiteral(":p"), itemCode}});
+    // One row per batch of the item in the warehouse, or one row without a batch.
+    return QStringLiteral("SELECT p.Proid, p.name, p.degree, p.Skinid, p.xsj, p.xmkc, (%1) AS usesheld,"
+                          " (%2) AS usespending, k.kcid, k.kc, k.yxq, k.scrq, k.ph FROM product p"
+                          " LEFT JOIN kcmx k ON k.bh=p.Proid AND p.xmkc=:xmkc AND k.CkNum=:ck WHERE p.Proid=:p")
+               .arg(heldUsesSql(QStringLiteral("p.Proid")), pendingUsesSql(QStringLiteral("p.Proid")))
+        + kBatchOrder;
 }
 
 bool readItemToAdd(const QSqlDatabase& con, const QString& itemCode, const QString& clientId, const QString& storeCode,
                    ItemToAdd* out)
 {
-    // One row per batch of the item in the warehouse, or one row without a batch.
-    db::Sql q(con, QStringLiteral("SELECT p.Proid, p.name, p.degree, p.Skinid, p.xsj, p.xmkc, (%1) AS usesheld,"
-                                  " (%2) AS usespending, k.kcid, k.kc, k.yxq, k.scrq, k.ph FROM product p"
-                                  " LEFT JOIN kcmx k ON k.bh=p.Proid AND p.xmkc=:xmkc AND k.CkNum=:ck WHERE p.Proid=:p")
-                       .arg(heldUsesSql(QStringLiteral("p.Proid")), pendingUsesSql(QStringLiteral("p.Proid")))
-                   + kBatchOrder);
-    q.bind(QStringLiteral(":k"), clientId)
-        .bind(QStringLiteral(":kind"), chargeline::kCount)
-        .bind(QStringLiteral(":xmkc"), true)
-        .bind(QStringLiteral(":ck"), storeCode)
-        .bind(QStringLiteral(":p"), itemCode)
-        .exec();
+    QVariantMap params;
+    db::Sql q(con, itemToAddSql(itemCode, clientId, storeCode, &params));
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
     if (!q.next())
         return false;
     ItemToAdd r;
@@ -526,33 +492,14 @@ bool readItemToAdd(const QSqlDatabase& con, const QString& itemCode, const QStri
     return true;
 }
 
-QList<Batch> batchesOf(const QSqlDatabase& con, const QString& itemCode, const QString& storeCode)
-{
-    QList<Batch> out;
-    db::Sql q(con, QStringLiteral("SELECT k.kcid, k.kc, k.yxq, k.scrq, k.ph FROM kcmx k, product p"
-                                  " WHERE k.bh=p.Proid AND p.xmkc=:xmkc AND p.Proid=:p AND k.CkNum=:ck")
-                       + kBatchOrder);
-    q.bind(QStringLiteral(":xmkc"), true)
-        .bind(QStringLiteral(":p"), itemCode)
-        .bind(QStringLiteral(":ck"), storeCode)
-        .exec();
-    while (q.next())
-        out << readBatch(q);
-    return out;
-}
-
 static double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
 
-QList<SaleUnit> unitsOf(const QSqlDatabase& con, const QString& itemCode)
+QList<SaleUnit> unitsOf(const QSqlDatabase& con, const Item& item)
 {
     QList<SaleUnit> out;
-    db::Sql base(con, QStringLiteral("SELECT degree, xsj FROM product WHERE Proid=:p"));
-    base.bind(QStringLiteral(":p"), itemCode).exec();
-    if (!base.next())
-        return out;
-    out << SaleUnit{base.trimmed(QStringLiteral("degree")), round3(base.toDouble(QStringLiteral("xsj"))), 1.0};
+    out << SaleUnit{item.baseUnit.trimmed(), round3(item.listPrice), 1.0};
     db::Sql extra(con, QStringLiteral("SELECT xsdw, Price, hsbl FROM ypdw WHERE Ypid=:p"));
-    extra.bind(QStringLiteral(":p"), itemCode).exec();
+    extra.bind(QStringLiteral(":p"), item.code.trimmed()).exec();
     while (extra.next()) {
         const double ratio = std::round(extra.toDouble(QStringLiteral("hsbl")) * 10000.0) / 10000.0;
         if (ratio <= 0)
@@ -567,7 +514,7 @@ int defaultUnitIndex(int unitCount) { return unitCount < 2 ? 0 : unitCount - 1; 
 const QString& itemSearchColumns()
 {
     static const QString c = QStringLiteral("aa.Proid, aa.name, aa.xsj, aa.degree, bb.zsl, aa.standard, aa.sccj, aa.xmkc,"
-                                            " aa.Skinid");
+                                            " aa.Skinid, aa.Usesl");
     return c;
 }
 

@@ -136,10 +136,7 @@ public:
     // log row records the quantity that could not go back.
     ChargeLineResult deleteLine(const ShownLine& shown);
 
-    // A client's pending lines, newest first.
-    QList<PendingLine> pendingLines(const QString& clientId) const;
-    bool pendingLine(const QString& pkid, PendingLine* out) const;
-    // The same rows for a grid: xmmc, xsdj, dzbl, xssl, xsdw, xfje, Users, xfsj, ysgh, fth, xfjc,
+    // A client's pending lines for a grid, newest first: xmmc, xsdj, dzbl, xssl, xsdw, xfje, Users, xfsj, ysgh, fth, xfjc,
     // then Pkid, Cfid, Kcid, Hssl, xmbm.
     void loadPendingModel(QSqlQueryModel* model, const QString& clientId) const;
     // A row of that model as the screen shows it, for the client the model was loaded for.
@@ -219,11 +216,10 @@ struct Item {
     bool stockKept = false;
 };
 
-bool findItem(const QSqlDatabase& con, const QString& itemCode, Item* out);
-
 // What adding an item needs to know before the line is written, read in one statement: the
 // item, the uses of it the client's count packages still cover (as ChargeLines::countUsesLeft
-// figures them) and its batches in the warehouse (as batchesOf lists them).
+// figures them) and every batch of a stock-kept item in the warehouse, latest expiry first, empty
+// ones included.
 struct ItemToAdd {
     Item item;
     double usesLeft = 0;
@@ -231,10 +227,10 @@ struct ItemToAdd {
 };
 bool readItemToAdd(const QSqlDatabase& con, const QString& itemCode, const QString& clientId, const QString& storeCode,
                    ItemToAdd* out);
-// Every batch of a stock-kept item in a warehouse, latest expiry first, empty ones included.
-QList<Batch> batchesOf(const QSqlDatabase& con, const QString& itemCode, const QString& storeCode);
-// The base unit at the list price (ratio 1) followed by the item's extra units.
-QList<SaleUnit> unitsOf(const QSqlDatabase& con, const QString& itemCode);
+// The statement readItemToAdd runs, with its bound values.
+QString itemToAddSql(const QString& itemCode, const QString& clientId, const QString& storeCode, QVariantMap* params);
+// The base unit at the list price (ratio 1) of `item` as read, followed by the item's extra units.
+QList<SaleUnit> unitsOf(const QSqlDatabase& con, const Item& item);
 // The unit the line dialog starts on: the first when there are fewer than two, else the last.
 int defaultUnitIndex(int unitCount);
 

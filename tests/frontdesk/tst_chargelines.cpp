@@ -1,4 +1,5 @@
 #include "common/GridColumns.h"
+#include "common/ShownLines.h"
 #include "common/TestDb.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
@@ -17,6 +18,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -65,12 +67,57 @@ double stockOf(const QSqlDatabase& con, int kcid)
     return db::scalar(con, "SELECT kc FROM kcmx WHERE kcid=:k", {{":k", kcid}}).toDouble();
 }
 
-// The line as the pricing screen shows it.
+// The client's line as the pricing screen shows it.
 ShownLine shownOf(const ChargeLines& cl, const QString& pkid)
 {
-    PendingLine p;
-    cl.pendingLine(pkid, &p);
-    return p.shown();
+    ShownLine s;
+    testlines::shown(cl, kClient, pkid, &s);
+    return s;
+}
+
+// A line as stored; false when there is no such line.
+bool stored(const QSqlDatabase& con, const QString& pkid, PendingLine* out)
+{
+    db::Sql q(con, "SELECT xmmc,xsdj,dzbl,dqdj,xssl,Hssl,xfje,Kcid,xfjc FROM Tlbxf WHERE Pkid=:p");
+    q.bind(":p", pkid).exec();
+    if (!q.next())
+        return false;
+    out->itemName = q.trimmed("xmmc");
+    out->listPrice = q.toDouble("xsdj");
+    out->ratio = q.toDouble("dzbl");
+    out->unitPrice = q.toDouble("dqdj");
+    out->quantity = q.toDouble("xssl");
+    out->baseQuantity = q.toDouble("Hssl");
+    out->amount = q.money("xfje");
+    out->batchId = q.toInt("Kcid");
+    out->kind = q.trimmed("xfjc");
+    return true;
+}
+
+// An item as 添加 reads it.
+pricing::ItemToAdd itemToAdd(const QSqlDatabase& con, const QString& code)
+{
+    pricing::ItemToAdd known;
+    pricing::readItemToAdd(con, code, kClient, kStore, &known);
+    return known;
+}
+
+// The rows of an item list: each item's code and its stock here.
+QStringList listed(const QAbstractItemModel* m)
+{
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, 0).data().toString().trimmed() + QLatin1Char('=')
+                + QString::number(m->index(r, 4).data().toDouble());
+    return out;
+}
+
+// The empty item box's list as a search reads it now.
+QStringList emptyBoxList(const QSqlDatabase& con, const QString& kind = QString())
+{
+    QSqlQueryModel m;
+    pricing::searchItems(con, &m, QString(), kind, kStore);
+    return listed(&m);
 }
 
 int usesOf(const QSqlDatabase& con, const QString& item)
@@ -133,6 +180,50 @@ QStringList lower(QStringList l)
 
 } // namespace
 
+// The pricing screen by keys, after it has come in front: D2, its last unit, added by Enter,
+// Enter; then Enter, Enter in the empty box adds nothing, though another desk has sold D3 out
+// meanwhile; then S2 added, which its use moves up the list.
+void drivePricingScreen(TFhjsf* w, const QSqlDatabase& con, int d3,
+                        const std::function<bool(QWidget*)>& toFront)
+{
+    auto* item = w->findChild<QLineEdit*>("RzEdit2");
+    auto* items = w->findChild<QTableView*>("DBGridEh2");
+    auto press = [](int key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key)); };
+    auto addByKeys = [&](const char* code) {
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(item));
+        QTest::keyClicks(item, code);
+        QCOMPARE(items->model()->rowCount(), 1);
+        press(Qt::Key_Return); // to 数量
+        press(Qt::Key_Return); // one item listed: added
+        QVERIFY(toFront(w));   // back from the line dialog when there was one
+    };
+    const int linesBefore = count(con, "SELECT COUNT(*) FROM Tlbxf");
+
+    addByKeys("D2");
+    QCOMPARE(count(con, "SELECT COUNT(*) FROM Tlbxf"), linesBefore + 1);
+    QVERIFY(item->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(item));
+    QCOMPARE(listed(items->model()), QStringList({"S1=0", "D3=5", "D1=10", "S2=0"}));
+    QCOMPARE(listed(items->model()), emptyBoxList(con));
+
+    // Another desk sells D3 out; Enter, Enter in the empty box: to 数量, then to the list.
+    db::Sql(con, "UPDATE kcmx SET kc=0 WHERE kcid=:k").bind(":k", d3).exec();
+    press(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->findChild<QLineEdit*>("RzEdit3")));
+    press(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(items));
+    QCOMPARE(count(con, "SELECT COUNT(*) FROM Tlbxf"), linesBefore + 1);
+    QCOMPARE(listed(items->model()), QStringList({"S1=0", "D1=10", "S2=0"}));
+
+    // Back to the box; S2 added moves up past D1, which has no use yet.
+    QTest::mouseClick(item, Qt::LeftButton);
+    addByKeys("S2");
+    QCOMPARE(count(con, "SELECT COUNT(*) FROM Tlbxf"), linesBefore + 2);
+    QCOMPARE(count(con, "SELECT COUNT(*) FROM Tlbxf WHERE xmbm='S2' AND xfje=20"), 1);
+    QCOMPARE(listed(items->model()), QStringList({"S1=0", "S2=0", "D1=10"}));
+    QCOMPARE(listed(items->model()), emptyBoxList(con));
+}
+
 class TestChargeLines : public QObject {
     Q_OBJECT
 private slots:
@@ -175,27 +266,46 @@ private slots:
             QCOMPARE(w.PendingModel()->rowCount(), ++lines);
         });
 
-        // 添加 through the window: the item with its batch and the client's uses read at once,
-        // the line, the pending lines; the item's stock shown in place, the list not read again.
-        Sess().LockSalePrice = true;
-        auto* items = w.findChild<QTableView*>("DBGridEh2");
-        auto* itemBox = w.findChild<QLineEdit*>("RzEdit2");
-        for (int round = 0; round < 2; ++round) {
-            itemBox->setText("D1"); // typed: the list shows the item
-            QCOMPARE(items->model()->rowCount(), 1);
-            items->setCurrentIndex(items->model()->index(0, 0));
-            const qint64 before = db::roundTrips(con);
-            w.AddCurrentItem();
-            const qint64 trips = db::roundTrips(con) - before;
-            QCOMPARE(w.PendingModel()->rowCount(), ++lines);
-            QVERIFY(itemBox->text().isEmpty());
-            QCOMPARE(items->model()->rowCount(), 1);
-            QCOMPARE(items->model()->data(items->model()->index(0, 4)).toDouble(), 50.0 - lines);
-            qInfo("%s: 添加 through the window in %lld round trips", t->isPostgres() ? "postgres" : "sqlite", trips);
-            if (t->isPostgres() && round > 0)
-                QVERIFY2(trips <= 3, qPrintable(QString::number(trips)));
+        // 添加 through the window, with prices locked and by default (the line dialog answered by
+        // 确定): the item with its batch and the client's uses read at once, the line, the pending
+        // lines; the line dialog, handed the item, reads only its further units. The list shown
+        // after is the empty box's, not read again.
+        {
+            ui::ScopedAnswerer ans;
+            ans->onModal = [](QDialog* d) {
+                d->findChild<QPushButton*>("RzBitBtn1")->click();
+                return d->result();
+            };
+            auto* items = w.findChild<QTableView*>("DBGridEh2");
+            auto* itemBox = w.findChild<QLineEdit*>("RzEdit2");
+            QHash<bool, qint64> trips;
+            double taken = lines; // a box each so far
+            for (const bool locked : {true, false}) {
+                Sess().LockSalePrice = locked;
+                for (int round = 0; round < 2; ++round) {
+                    itemBox->setText("D1"); // typed: the list shows the item
+                    QCOMPARE(items->model()->rowCount(), 1);
+                    items->setCurrentIndex(items->model()->index(0, 0));
+                    const qint64 before = db::roundTrips(con);
+                    w.AddCurrentItem();
+                    trips[locked] = db::roundTrips(con) - before;
+                    QVERIFY2(ans->messages.isEmpty(), qPrintable(ans->last()));
+                    QCOMPARE(w.PendingModel()->rowCount(), ++lines);
+                    taken += locked ? 1 : 0.1; // the dialog starts on the tablet, ten to the box
+                    QVERIFY(itemBox->text().isEmpty());
+                    QCOMPARE(listed(items->model()), emptyBoxList(con));
+                }
+                qInfo("%s: 添加 through the window, %s, in %lld round trips", t->isPostgres() ? "postgres" : "sqlite",
+                      locked ? "prices locked" : "line dialog", trips[locked]);
+            }
+            if (t->isPostgres()) {
+                QVERIFY2(trips[true] <= 3, qPrintable(QString::number(trips[true])));
+                QVERIFY2(trips[false] <= 4, qPrintable(QString::number(trips[false])));
+            }
+            // The line dialog costs the item's further units alone, on either engine.
+            QCOMPARE(trips[false] - trips[true], 1);
+            QCOMPARE(stockOf(con, kc), 50.0 - taken);
         }
-        QCOMPARE(db::scalar(con, "SELECT kc FROM kcmx WHERE kcid=:k", {{":k", kc}}).toDouble(), 50.0 - lines);
 
         // 结账 through the window, from the button to the screen back at the walk-in client
         // (the second bill counted: the first prepares the statements of the connection).
@@ -222,6 +332,73 @@ private slots:
             if (t->isPostgres() && bill > 0)
                 QVERIFY2(trips <= 7, qPrintable(QString::number(trips)));
         }
+    }
+
+    // After 添加 the item box is empty, and the list and the keys are those of the empty box:
+    // the item whose last unit the add took is gone, the item added moves up by its use, and
+    // Enter, Enter in the empty box reaches the list without adding anything, also when another
+    // desk has meanwhile sold an item out. Through the window as the program opens it, by keys,
+    // with prices locked (no dialog) and by default (the line dialog answered by Enter).
+    void afterAddListAndKeysAreTheEmptyBoxs_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("locked");
+        for (const char* engine : {"sqlite", "postgres"})
+            for (const bool locked : {true, false})
+                QTest::addRow("%s, %s", engine, locked ? "prices locked" : "line dialog") << QString::fromLatin1(engine)
+                                                                                          << locked;
+    }
+    void afterAddListAndKeysAreTheEmptyBoxs()
+    {
+        QUVELA_TEST_DB(t);
+        QFETCH(bool, locked);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seed(con);
+        addItem(con, "D2", "头孢", "000100010000SFXM", 30.0, true, "tb");
+        addItem(con, "D3", "布洛芬", "000100010000SFXM", 12.0, true, "blf");
+        addItem(con, "S2", "复诊", "0000SFXM", 20.0, false, "fz");
+        addBatch(con, "D1", 10);
+        const int lastOne = addBatch(con, "D2", 1);
+        const int d3 = addBatch(con, "D3", 5);
+        db::Sql(con, "UPDATE product SET Usesl=5 WHERE Proid='S1'").exec();
+        db::Sql(con, "UPDATE product SET Usesl=1 WHERE Proid='D3'").exec();
+        QCOMPARE(emptyBoxList(con), QStringList({"S1=0", "D3=5", "D1=10", "D2=1", "S2=0"}));
+
+        ui::setUpDesk();
+        Sess().LockSalePrice = locked;
+        Sess().PricingClientPreset = false;
+        RegisterAllOpeners();
+        ui::ScopedAnswerer ans;
+        TFhjsf* screen = nullptr;
+        int dialogs = 0;
+        auto toFront = [](QWidget* w) {
+            w->show();
+            w->activateWindow();
+            return QTest::qWaitForWindowActive(w);
+        };
+        ans->onModal = [&](QDialog* d) {
+            if (auto* w = qobject_cast<TFhjsf*>(d)) {
+                screen = w;
+                if (toFront(w))
+                    drivePricingScreen(w, con, d3, toFront);
+                return 0;
+            }
+            // The line dialog, shown over the screen: Enter from field to field until it closes.
+            ++dialogs;
+            d->show();
+            for (int step = 0; step < 4 && d->isVisible() && d->focusWidget(); ++step)
+                QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+            return d->result();
+        };
+        QVERIFY(OpenWindow(QStringLiteral("TFhjsf")));
+        QVERIFY(screen);
+        QVERIFY2(!QTest::currentTestFailed(), "the screen's steps failed");
+        QCOMPARE(dialogs, locked ? 0 : 2);
+        QVERIFY2(ans->messages.isEmpty(), qPrintable(ans->last()));
+        // Two lines, the last of D2 sold: its batch at 0, not below.
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM Tlbxf"), 2);
+        QCOMPARE(stockOf(con, lastOne), 0.0);
     }
 
     void init()
@@ -302,7 +479,7 @@ private slots:
         QCOMPARE(usesOf(con, "D1"), 1);
 
         PendingLine p;
-        QVERIFY(cl.pendingLine(r.pkid, &p));
+        QVERIFY(stored(con, r.pkid, &p));
         QCOMPARE(p.itemName, QStringLiteral("阿莫西林"));
         QCOMPARE(p.listPrice, 2.5);
         QCOMPARE(p.ratio, 1.0);
@@ -335,11 +512,11 @@ private slots:
         // A line without a batch takes no stock.
         const ChargeLineResult s = cl.addLine(line("S1", "1.5", "50"));
         QVERIFY(s.ok);
-        QVERIFY(cl.pendingLine(s.pkid, &p));
+        QVERIFY(stored(con, s.pkid, &p));
         QCOMPARE(p.batchId, -1);
         QCOMPARE(p.amount.toString(), QStringLiteral("75.00"));
         QCOMPARE(stockOf(con, kc), 2.5);
-        QCOMPARE(cl.pendingLines(kClient).size(), 2);
+        QCOMPARE(testlines::listed(cl, kClient), QStringList({s.pkid, r.pkid}));
     }
 
     // Refused lines leave nothing: no line, no use count, no stock taken, the counter unmoved.
@@ -440,8 +617,7 @@ private slots:
         const ShownLine shownA = shownOf(cl, a.pkid);
         QVERIFY(cl.deleteLine(shownA).ok);
         QCOMPARE(stockOf(con, kc), 3.0);
-        QVERIFY(!cl.pendingLine(a.pkid, nullptr));
-        QVERIFY(cl.pendingLine(b.pkid, nullptr));
+        QCOMPARE(testlines::listed(cl, kClient), QStringList{b.pkid});
         // Deleting it again changes nothing, and says why.
         QCOMPARE(cl.deleteLine(shownA).message, ChargeLines::msgLineGone());
         QCOMPARE(stockOf(con, kc), 3.0);
@@ -450,7 +626,7 @@ private slots:
         // A line from a clinical record stays.
         db::Sql(con, "UPDATE Tlbxf SET Cfid='BL01' WHERE Pkid=:p").bind(":p", b.pkid).exec();
         QCOMPARE(cl.deleteLine(shownOf(cl, b.pkid)).message, ChargeLines::msgFromRecord());
-        QVERIFY(cl.pendingLine(b.pkid, nullptr));
+        QCOMPARE(testlines::listed(cl, kClient), QStringList{b.pkid});
         QCOMPARE(stockOf(con, kc), 3.0);
 
         // The batch has gone meanwhile: the line goes, the log row says what could not go back.
@@ -483,7 +659,7 @@ private slots:
         const ChargeLineResult r = cl.addLine(countLine("2"));
         QVERIFY(r.ok);
         PendingLine p;
-        QVERIFY(cl.pendingLine(r.pkid, &p));
+        QVERIFY(stored(con, r.pkid, &p));
         QCOMPARE(p.listPrice, 50.0);
         QCOMPARE(p.ratio, 0.0);
         QCOMPARE(p.unitPrice, 0.0);
@@ -548,7 +724,7 @@ private slots:
         Fdm = &t->fdm();
         const QSqlDatabase con = t->con();
         seed(con);
-        const QList<pricing::SaleUnit> units = pricing::unitsOf(con, "D1");
+        const QList<pricing::SaleUnit> units = pricing::unitsOf(con, itemToAdd(con, "D1").item);
         QCOMPARE(units.size(), 2);
         QCOMPARE(units[0].unit, QStringLiteral("盒"));
         QCOMPARE(units[0].price, 20.0);
@@ -558,8 +734,9 @@ private slots:
         QCOMPARE(units[1].ratio, 10.0);
         QCOMPARE(pricing::defaultUnitIndex(1), 0);
         QCOMPARE(pricing::defaultUnitIndex(2), 1);
-        QCOMPARE(pricing::unitsOf(con, "S1").size(), 1);
-        QVERIFY(pricing::unitsOf(con, "nothing").isEmpty());
+        QCOMPARE(pricing::unitsOf(con, itemToAdd(con, "S1").item).size(), 1);
+        pricing::ItemToAdd none;
+        QVERIFY(!pricing::readItemToAdd(con, "nothing", kClient, kStore, &none));
         QCOMPARE(ChargeLines::baseQuantity(5, 10), 0.5);
         QCOMPARE(ChargeLines::baseQuantity(1, 3), 0.33333);
 
@@ -600,11 +777,11 @@ private slots:
         pricing::searchItems(con, &m, "%", QString(), kStore); // typed wildcards match literally
         QCOMPARE(codes(), QStringList());
 
-        const QList<pricing::Batch> batches = pricing::batchesOf(con, "D1", kStore);
+        const QList<pricing::Batch> batches = itemToAdd(con, "D1").batches;
         QCOMPARE(batches.size(), 1);
         QCOMPARE(batches[0].kcid, kc);
-        QCOMPARE(pricing::batchesOf(con, "D2", kStore).size(), 1); // empty batches included
-        QCOMPARE(pricing::batchesOf(con, "S1", kStore).size(), 0);  // not stock-kept
+        QCOMPARE(itemToAdd(con, "D2").batches.size(), 1); // empty batches included
+        QCOMPARE(itemToAdd(con, "S1").batches.size(), 0);  // not stock-kept
     }
 
     // The line dialog starts on the last extra unit; another unit brings its price; the base
@@ -616,7 +793,7 @@ private slots:
         Fdm = &t->fdm();
         seed(t->con());
         ui::ScopedAnswerer ans;
-        TFsfxmtj d("D1", "阿莫西林", true);
+        TFsfxmtj d(itemToAdd(t->con(), "D1").item, true);
         auto* units = d.findChild<QComboBox*>("RzComboBox1");
         auto* qty = d.findChild<QLineEdit*>("RzEdit1");
         auto* price = d.findChild<QLineEdit*>("RzEdit2");
@@ -639,7 +816,7 @@ private slots:
         QVERIFY(!d.Confirm());
         QCOMPARE(ans->last(), ChargeLines::msgBadQuantity());
         // A locked unit list stays on the base unit.
-        TFsfxmtj locked("D1", "阿莫西林", false);
+        TFsfxmtj locked(itemToAdd(t->con(), "D1").item, false);
         QCOMPARE(locked.findChild<QComboBox*>("RzComboBox1")->currentText(), QStringLiteral("盒"));
     }
 
@@ -684,7 +861,7 @@ private slots:
         db::Sql(con, "INSERT INTO ypdw(Ypid,xsdw,hsbl,Price) VALUES('D1','大盒',0.3333,60)").exec();
         const int kc = addBatch(con, "D1", 10);
         ui::ScopedAnswerer ans;
-        TFsfxmtj d("D1", "阿莫西林", true);
+        TFsfxmtj d(itemToAdd(t->con(), "D1").item, true);
         auto* units = d.findChild<QComboBox*>("RzComboBox1");
         units->setCurrentIndex(units->findText(QStringLiteral("大盒")));
         d.findChild<QLineEdit*>("RzEdit1")->setText("2");
