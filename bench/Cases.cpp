@@ -968,8 +968,9 @@ std::vector<Case> makeCases(Context& ctx)
             c.targetMs = 10;
             c.setup = [=](int i) {
                 const Facts::Client& who = client(i);
+                TFhjsf& w = screen(); // made first: a new screen starts at the walk-in client
                 Sess().CurrentPatient.ClientId = who.id;
-                screen().LoadPendingLines(who.id, QString(), who.name);
+                w.LoadPendingLines(who.id, QString(), who.name);
                 before->clear();
                 for (const ShownLine& l : shownLines(*dm, who.id))
                     *before << l.pkid;
@@ -1025,8 +1026,8 @@ std::vector<Case> makeCases(Context& ctx)
                 const Facts::Client& who = client(i);
                 *locked = Sess().LockSalePrice;
                 Sess().LockSalePrice = lockPrices;
+                TFhjsf& w = screen(); // made first: a new screen starts at the walk-in client
                 Sess().CurrentPatient.ClientId = who.id;
-                TFhjsf& w = screen();
                 w.LoadPendingLines(who.id, QString(), who.name);
                 w.SearchItems(b.item, QString());
                 auto* grid = w.findChild<QTableView*>(QStringLiteral("DBGridEh2"));
@@ -1049,8 +1050,13 @@ std::vector<Case> makeCases(Context& ctx)
                         ChargeLines(DeskContext(*dm, Sess())).deleteLine(l);
                         ++added;
                     }
-                if (added != 1)
-                    failed(QStringLiteral("pricing screen: 添加 added %1 lines").arg(added));
+                if (added != 1) {
+                    const auto* a = dynamic_cast<ui::ScriptedAnswerer*>(ui::answerer());
+                    failed(QStringLiteral("pricing screen: 添加 added %1 lines of %2 for %3 (%4)")
+                               .arg(added)
+                               .arg(F->batches[std::size_t(i) % F->batches.size()].item, client(i).id,
+                                    a ? a->messages.join(QLatin1Char('/')) : QString()));
+                }
             };
             c.note = lockPrices ? QStringLiteral("TFhjsf::AddCurrentItem, CHANGE_PRICE on: the item read, the batch chosen,"
                                                  " the line added, the pending lines and the empty box's list shown")
@@ -1072,8 +1078,9 @@ std::vector<Case> makeCases(Context& ctx)
             c.setup = [=](int i) {
                 const Facts::Client& cl = who(i, 0);
                 lines(cl, i);
+                TFhjsf& w = screen(); // made first: a new screen starts at the walk-in client
                 Sess().CurrentPatient.ClientId = cl.id;
-                screen().LoadPendingLines(cl.id, QString(), cl.name);
+                w.LoadPendingLines(cl.id, QString(), cl.name);
                 answer([press](QDialog* d) { return press(d, "RzBitBtn2"); });
             };
             c.run = [=](int i) {
