@@ -76,6 +76,7 @@ struct ShownLine {
     bool matches(const PendingLine& now) const;
 };
 
+// A pending line as it stands in the table, as the delete reads it.
 struct PendingLine {
     QString pkid;
     QString clientId;
@@ -95,12 +96,6 @@ struct PendingLine {
     Money amount;              // xfje
     int batchId = -1;          // Kcid
     QDateTime addedAt;         // xfsj
-
-    ShownLine shown() const
-    {
-        return {pkid,      clientId, itemCode, quantity,   operatorCode,   addedAt, amount,
-                listPrice, ratio,    saleUnit, doctorCode, prescriptionNo, kind};
-    }
 };
 
 class ChargeLines {
@@ -136,8 +131,8 @@ public:
     // log row records the quantity that could not go back.
     ChargeLineResult deleteLine(const ShownLine& shown);
 
-    // A client's pending lines for a grid, newest first: xmmc, xsdj, dzbl, xssl, xsdw, xfje, Users, xfsj, ysgh, fth, xfjc,
-    // then Pkid, Cfid, Kcid, Hssl, xmbm.
+    // A client's pending lines for a grid, newest first: xmmc, xsdj, dzbl, xssl, xsdw, xfje,
+    // Users, xfsj, ysgh, fth, xfjc, then Pkid, Cfid, Kcid, Hssl, xmbm.
     void loadPendingModel(QSqlQueryModel* model, const QString& clientId) const;
     // A row of that model as the screen shows it, for the client the model was loaded for.
     static ShownLine shownRow(const QSqlQueryModel* model, int row, const QString& clientId);
