@@ -25,12 +25,12 @@ Result refuse(const QString& message, Field field)
     return r;
 }
 
-// An amount typed at a top-up: a plain decimal with at most two decimals, within what any
-// amount column holds. "60.005" is refused, not rounded to 60.01.
+// An amount typed at a top-up: a plain decimal with at most two decimals, up to the largest
+// amount either way (the parser's own limit). "60.005" is refused, not rounded to 60.01.
 Money typedAmount(const QString& text, bool* ok)
 {
     qint64 cents = 0;
-    *ok = stock::parseDecimal(text, 2, &cents, false) && cents <= Money::kMaxCents && -cents <= Money::kMaxCents;
+    *ok = stock::parseDecimal(text, 2, &cents, false);
     return *ok ? Money::fromCents(cents) : Money();
 }
 

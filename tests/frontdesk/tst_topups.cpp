@@ -164,10 +164,11 @@ private slots:
         QCOMPARE(money(con, "SELECT Empje FROM Emp_jbzl WHERE Empid=:k", {{":k", kClient}}).toString(), QStringLiteral("10.00"));
     }
 
-    // An amount typed with more than two decimals is refused like any other wrong amount, never
-    // rounded into the books; two decimals or fewer are taken as typed.
-    void amountsTakeAtMostTwoDecimals_data() { testdb::addEngineRows(); }
-    void amountsTakeAtMostTwoDecimals()
+    // An amount typed with more than two decimals, or past the largest amount, is refused like
+    // any other wrong amount with its box's message, never rounded into the books; two decimals
+    // or fewer up to the largest amount are taken as typed.
+    void typedAmountsTakeTwoDecimalsUpToTheLargest_data() { testdb::addEngineRows(); }
+    void typedAmountsTakeTwoDecimalsUpToTheLargest()
     {
         QUVELA_TEST_DB(t);
         Fdm = &t->fdm();
@@ -188,6 +189,13 @@ private slots:
             {"prepaid", "60.5", "60.50", "", "60.50"},
             {"points", "1.005", "", "请输入本次冲减积分！", ""},
             {"points", "-1.5", "", "", "-1.50"},
+            {"count", "9999999999999.99", "", "", "9999999999999.99"},
+            {"count", "10000000000000", "", "实收金额有误！", ""},
+            {"prepaid", "9500000000000", "1", "", "9500000000000.00"},
+            {"prepaid", "-9999999999999.99", "1", "", "-9999999999999.99"},
+            {"prepaid", "1", "10000000000000.00", "卡内充值有误！", ""},
+            {"points", "-9999999999999.99", "", "", "-9999999999999.99"},
+            {"points", "-10000000000000", "", "请输入本次冲减积分！", ""},
         };
         for (const Case& c : cases) {
             const QString kind = QString::fromLatin1(c.kind);
@@ -209,8 +217,8 @@ private slots:
             QCOMPARE(saved.toString(), QString::fromLatin1(c.stored));
         }
         // Only the accepted ones were written.
-        QCOMPARE(count(con, "SELECT COUNT(*) FROM EMP_Cz"), 2);
-        QCOMPARE(count(con, "SELECT COUNT(*) FROM jfmx"), 1);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM EMP_Cz"), 5);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM jfmx"), 2);
     }
 
     // A prepaid credit or a points adjustment that would take the balance (the points) past the
