@@ -7,6 +7,7 @@
 #include "model/StockQuantity.h"
 #include "core/DbFailure.h"
 #include "db/LockOrder.h"
+#include "platform/db/Locks.h"
 #include "platform/db/Sql.h"
 
 #include <QSqlQueryModel>
@@ -304,6 +305,7 @@ Result savePrepaid(TFdm& dm, const Session& s, const PrepaidInput& in)
 bool paidByCard(const CountInput& in) { return in.method.trimmed() == checkout::kCardName; }
 
 QString msgCardShort() { return QStringLiteral("储值卡余额不足，充值失败！"); }
+QString msgItemGone() { return QStringLiteral("充值项目不存在,充值失败！"); }
 
 Result checkCount(const QSqlDatabase& con, const CountInput& in)
 {
@@ -358,6 +360,13 @@ Result saveCount(TFdm& dm, const Session& s, const CountInput& in)
                 .bind(QStringLiteral(":id"), row.toLongLong())
                 .exec();
         }
+        // The item is held from here to the end (items come after packages in the lock order): an
+        // item delete waits for this top-up and then finds the package, or has gone first.
+        db::Sql held(con, QStringLiteral("SELECT Proid FROM product WHERE Proid=:bm")
+                              + db::rowLockClause(con, db::RowLock::KeyShare));
+        held.bind(QStringLiteral(":bm"), item).exec();
+        if (!held.next())
+            throw Refusal{msgItemGone(), Field::Item};
         insertTopUp(con, r.number, id, r.received, Money::fromCents(std::int64_t(r.uses) * 100), r.time, s, item, in.staff, in.method, true);
     });
 }

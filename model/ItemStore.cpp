@@ -2,6 +2,7 @@
 
 #include "core/IMCode.h"
 #include "platform/db/Decimal.h"
+#include "platform/db/Locks.h"
 #include "platform/db/Money.h"
 #include "platform/db/Sql.h"
 
@@ -296,6 +297,13 @@ QString ItemStore::deleteRefusal(const QSqlDatabase& con, const QString& code)
 QString ItemStore::remove(const QSqlDatabase& con, const QString& code)
 {
     db::Transaction t(con);
+    // The item's row first: a save that holds the item (a count top-up) ends before the checks
+    // below read, so they see what it wrote.
+    {
+        db::Sql q(con, QStringLiteral("SELECT Proid FROM product WHERE Proid=:code") + db::forUpdate(con));
+        q.bind(QStringLiteral(":code"), code);
+        db::holdRows(q);
+    }
     const QString refusal = deleteRefusal(con, code);
     if (!refusal.isEmpty())
         return refusal;

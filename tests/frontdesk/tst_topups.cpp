@@ -5,6 +5,7 @@
 #include "frontdesk/Phycz.h"
 #include "frontdesk/Pjccz.h"
 #include "frontdesk/TopUps.h"
+#include "model/ItemStore.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
@@ -161,6 +162,18 @@ private slots:
         QCOMPARE(q.money("Czssje").toString(), QStringLiteral("300.00"));
         QCOMPARE(count(con, "SELECT COUNT(*) FROM EMP_Cz"), 2);
         // The card balance is not touched by a count top-up.
+        QCOMPARE(money(con, "SELECT Empje FROM Emp_jbzl WHERE Empid=:k", {{":k", kClient}}).toString(), QStringLiteral("10.00"));
+
+        // An item deleted since the window listed it gets no package: its code would be proposed
+        // again and the next item saved under it would own the uses.
+        db::Sql(con, "INSERT INTO product(Proid,name,xsj,xmkc,xmJC) VALUES('C2','美容',30,:f,:t)")
+            .bind(":f", false).bind(":t", true).exec();
+        QCOMPARE(ItemStore::remove(con, "C2"), QString());
+        const topups::Result gone = topups::saveCount(t->fdm(), session(), {kClient, "C2", "美容", "5", "5", "储值卡", ""});
+        QCOMPARE(gone.message, topups::msgItemGone());
+        QCOMPARE(gone.field, topups::Field::Item);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM Emp_JcXm"), 1);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM EMP_Cz"), 2);
         QCOMPARE(money(con, "SELECT Empje FROM Emp_jbzl WHERE Empid=:k", {{":k", kClient}}).toString(), QStringLiteral("10.00"));
     }
 
