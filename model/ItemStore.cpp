@@ -130,10 +130,11 @@ std::optional<qint64> ItemStore::priceFrom(const QVariant& value)
         return 0;
     QString text = value.toString().trimmed();
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
-        // The fifteen digits the double was made from (see kKeptDigits).
+        // The fifteen digits the double was made from (see kKeptDigits); a figure too small or
+        // too large for them in plain digits is rounded to the places (or refused) as it stands.
         text = QString::number(value.toDouble(), 'g', kKeptDigits);
         if (text.contains(QLatin1Char('e')))
-            return std::nullopt;
+            text = QString::number(value.toDouble(), 'f', kPricePlaces + 3);
     }
     qint64 units = 0;
     if (!db::parseDecimal(text, kPricePlaces, &units, true))

@@ -328,6 +328,17 @@ private slots:
         }
         QCOMPARE(w.SavedCode(), QString());
         QCOMPARE(db::scalar(t->con(), "SELECT COUNT(*) FROM product").toInt(), 0);
+
+        // A sale price stored before these bounds (1e14) opens empty and must be given again.
+        insertItem(t->con(), "00077");
+        db::exec(t->con(), "UPDATE product SET xsj=1e14, jhj=0.00001, cxj=2.5 WHERE Proid='00077'");
+        TFspxx edit(nullptr, QStringLiteral("00077"));
+        QCOMPARE(edit.dqkc->text(), QString());
+        QCOMPARE(edit.spjj_ed->text(), QStringLiteral("0"));
+        QCOMPARE(edit.RzEdit2->text(), QStringLiteral("2.50"));
+        edit.RzBitBtn1->click();
+        QCOMPARE(ans->last(), QStringLiteral("请正确输入药品销售价！"));
+        QCOMPARE(db::scalar(t->con(), "SELECT xsj FROM product").toDouble(), 1e14);
     }
 
     // An item whose category is no leaf any more opens with none chosen and cannot be saved
