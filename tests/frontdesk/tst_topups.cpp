@@ -9,6 +9,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -422,6 +423,39 @@ private slots:
         QVERIFY(w.ClientId().isEmpty());
         QVERIFY(w.RzEdit2->text().isEmpty());
         QCOMPARE(ans->last(), QStringLiteral("找到多个符合条件的客户,请输入更准确的卡号或编号！"));
+    }
+
+    // Typed in the points window: one past the largest amount is no amount (its message, the
+    // focus back in the box); 9,500,000,000,000 points, below it, are deducted.
+    void pointsWindowTakesAmountsUpToTheLargest_data() { testdb::addEngineRows(); }
+    void pointsWindowTakesAmountsUpToTheLargest()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        seed(t->con());
+        ui::ScopedAnswerer ans;
+        TFcjjf w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.RzEdit1->setFocus();
+        QTest::keyClicks(w.RzEdit1, "K301");
+        QTest::keyClick(w.RzEdit1, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.RzEdit4));
+        w.Memo1->setPlainText(QStringLiteral("年终清零"));
+        for (const char* typed : {"-10000000000000", "-9500000000000"}) {
+            w.RzEdit4->setFocus();
+            w.RzEdit4->selectAll();
+            QTest::keyClicks(w.RzEdit4, typed);
+            w.RzBitBtn1->click();
+            if (QByteArray(typed) == "-10000000000000") {
+                QCOMPARE(ans->last(), QStringLiteral("请输入本次冲减积分！"));
+                QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.RzEdit4));
+            }
+        }
+        QCOMPARE(ans->last(), QStringLiteral("操作成功！"));
+        QCOMPARE(money(t->con(), "SELECT Empjf FROM Emp_jbzl WHERE Empid=:k", {{":k", kClient}}).toString(),
+                 QStringLiteral("-9499999999900.00"));
+        QCOMPARE(count(t->con(), "SELECT COUNT(*) FROM jfmx"), 1);
     }
 };
 
