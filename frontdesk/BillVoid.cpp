@@ -21,6 +21,22 @@ const QString kTimeText = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 using dbfailure::Refusal;
 
+// Refuses the void when a client the bill names (`clients`, a sub-select on :z) holds, in
+// `column`, more than the largest amount either way after the void changed it: such a total is
+// never booked, as a top-up or a checkout refuses one. The rows are this void's, held since it
+// changed them.
+void refuseBeyondLargest(const QSqlDatabase& con, const QString& column, const QString& clients, const QVariantMap& params,
+                         const QString& message)
+{
+    db::Sql beyond(con, QStringLiteral("SELECT 1 FROM Emp_jbzl WHERE Empid IN (%1) AND ABS(COALESCE(%2,0))>:max")
+                            .arg(clients, column));
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        beyond.bind(it.key(), it.value());
+    beyond.bind(QStringLiteral(":max"), Money::fromCents(Money::kMaxCents)).exec();
+    if (beyond.next())
+        throw Refusal{message};
+}
+
 } // namespace
 
 QStringList operatorEntries(const QSqlDatabase& con)
@@ -104,6 +120,7 @@ QString msgAlreadyVoided() { return QStringLiteral("该账单已经撤销,不能
 QString msgHandedOver() { return QStringLiteral("该账单已经交班,不能撤销！"); }
 QString msgNoSuchBill() { return QStringLiteral("账单不存在！"); }
 QString msgBalanceOutOfRange() { return QStringLiteral("撤销后卡内余额超出允许范围,撤销失败！"); }
+QString msgPointsOutOfRange() { return QStringLiteral("撤销后客户积分超出允许范围,撤销失败！"); }
 
 BillVoid::BillVoid(TFdm& dm, const Session& session)
     : m_dm(dm), m_con(dm.ADOCon), m_operator(session.OperatorCode.trimmed()), m_station(session.StationCode.trimmed()),
@@ -158,13 +175,15 @@ BillVoid::Outcome BillVoid::voidBill(const QString& billNo)
             }
         }
 
-        // Points back, then the bill's points entry goes.
+        // Points back (refused past the largest amount), then the bill's points entry goes.
         db::Sql(m_con, QStringLiteral("UPDATE Emp_jbzl SET Empjf=ROUND(COALESCE(Empjf,0)-(SELECT SUM(j.zdjf) FROM jfmx j"
                                       " WHERE j.jfzdh=:z AND j.Hyid=Emp_jbzl.Empid),2)"
                                       " WHERE Empid IN (SELECT Hyid FROM jfmx WHERE jfzdh=:z2)"))
             .bind(QStringLiteral(":z"), z)
             .bind(QStringLiteral(":z2"), z)
             .exec();
+        refuseBeyondLargest(m_con, QStringLiteral("Empjf"), QStringLiteral("SELECT Hyid FROM jfmx WHERE jfzdh=:z"),
+                            {{QStringLiteral(":z"), z}}, msgPointsOutOfRange());
         db::Sql(m_con, QStringLiteral("DELETE FROM jfmx WHERE jfzdh=:z")).bind(QStringLiteral(":z"), z).exec();
 
         // The card debit back on the balance.
@@ -176,18 +195,10 @@ BillVoid::Outcome BillVoid::voidBill(const QString& billNo)
             .bind(QStringLiteral(":z2"), z)
             .bind(QStringLiteral(":mc2"), checkout::kCardName)
             .exec();
-        // A balance the refund takes beyond the largest amount is never booked, as a top-up
-        // refuses one: the rows are this void's, held since the statement above.
-        {
-            db::Sql beyond(m_con, QStringLiteral("SELECT 1 FROM Emp_jbzl WHERE Empid IN (SELECT Fkkhbh FROM Fkmx"
-                                                 " WHERE fkZdh=:z AND fkmc=:mc) AND ABS(COALESCE(Empje,0))>:max"));
-            beyond.bind(QStringLiteral(":z"), z)
-                .bind(QStringLiteral(":mc"), checkout::kCardName)
-                .bind(QStringLiteral(":max"), Money::fromCents(Money::kMaxCents))
-                .exec();
-            if (beyond.next())
-                throw Refusal{msgBalanceOutOfRange()};
-        }
+        refuseBeyondLargest(m_con, QStringLiteral("Empje"),
+                            QStringLiteral("SELECT Fkkhbh FROM Fkmx WHERE fkZdh=:z AND fkmc=:mc"),
+                            {{QStringLiteral(":z"), z}, {QStringLiteral(":mc"), checkout::kCardName}},
+                            msgBalanceOutOfRange());
 
         // Count-package uses back: the operator's work rows hold the bill's "计次" quantities per
         // item and client, and each goes back onto the package row the checkout debited (the

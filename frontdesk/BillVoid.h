@@ -62,6 +62,7 @@ QString msgAlreadyVoided();     // the bill carries a void already
 QString msgHandedOver();        // the bill's shift is handed over
 QString msgNoSuchBill();
 QString msgBalanceOutOfRange(); // the card refund would take the client's balance beyond the largest amount
+QString msgPointsOutOfRange();  // taking the bill's points back would take the client's points beyond it
 
 class BillVoid {
 public:

@@ -7,6 +7,7 @@
 #include "model/StockQuantity.h"
 #include "core/DbFailure.h"
 #include "db/LockOrder.h"
+#include "platform/db/Locks.h"
 #include "platform/db/Sql.h"
 
 #include <QSqlQueryModel>
@@ -25,12 +26,12 @@ Result refuse(const QString& message, Field field)
     return r;
 }
 
-// An amount typed at a top-up: a plain decimal with at most two decimals, within what any
-// amount column holds. "60.005" is refused, not rounded to 60.01.
+// An amount typed at a top-up: a plain decimal with at most two decimals, up to the largest
+// amount either way (the parser's own limit). "60.005" is refused, not rounded to 60.01.
 Money typedAmount(const QString& text, bool* ok)
 {
     qint64 cents = 0;
-    *ok = stock::parseDecimal(text, 2, &cents, false) && cents <= Money::kMaxCents && -cents <= Money::kMaxCents;
+    *ok = stock::parseDecimal(text, 2, &cents, false);
     return *ok ? Money::fromCents(cents) : Money();
 }
 
@@ -304,6 +305,7 @@ Result savePrepaid(TFdm& dm, const Session& s, const PrepaidInput& in)
 bool paidByCard(const CountInput& in) { return in.method.trimmed() == checkout::kCardName; }
 
 QString msgCardShort() { return QStringLiteral("储值卡余额不足，充值失败！"); }
+QString msgItemGone() { return QStringLiteral("充值项目不存在,充值失败！"); }
 
 Result checkCount(const QSqlDatabase& con, const CountInput& in)
 {
@@ -358,6 +360,13 @@ Result saveCount(TFdm& dm, const Session& s, const CountInput& in)
                 .bind(QStringLiteral(":id"), row.toLongLong())
                 .exec();
         }
+        // The item is held from here to the end (items come after packages in the lock order): an
+        // item delete waits for this top-up and then finds the package, or has gone first.
+        db::Sql held(con, QStringLiteral("SELECT Proid FROM product WHERE Proid=:bm")
+                              + db::rowLockClause(con, db::RowLock::KeyShare));
+        held.bind(QStringLiteral(":bm"), item).exec();
+        if (!held.next())
+            throw Refusal{msgItemGone(), Field::Item};
         insertTopUp(con, r.number, id, r.received, Money::fromCents(std::int64_t(r.uses) * 100), r.time, s, item, in.staff, in.method, true);
     });
 }

@@ -105,10 +105,13 @@ struct CountInput {
 Result checkCount(const QSqlDatabase& con, const CountInput& in);
 // Adds the uses to the client's package for the item (creating it) with its EMP_Cz row. Paid
 // with "储值卡", the amount received comes off the client's balance in the same transaction;
-// a balance short of it refuses the whole top-up (msgCardShort).
+// a balance short of it refuses the whole top-up (msgCardShort). An item deleted since the
+// window listed it is refused (msgItemGone): a package of a deleted code would pass its uses to
+// the next item saved under that code.
 Result saveCount(TFdm& dm, const Session& session, const CountInput& in);
 bool paidByCard(const CountInput& in);
 QString msgCardShort();   // "储值卡余额不足，充值失败！"
+QString msgItemGone();    // "充值项目不存在,充值失败！"
 
 struct PointsInput {
     QString cardText;      // "会员卡号："

@@ -1,6 +1,9 @@
 #include "model/ItemStore.h"
 
 #include "core/IMCode.h"
+#include "platform/db/Decimal.h"
+#include "platform/db/Locks.h"
+#include "platform/db/Money.h"
 #include "platform/db/Sql.h"
 
 #include <cmath>
@@ -29,7 +32,29 @@ std::optional<double> optionalFrom(const QVariant& v)
     return v.toDouble();
 }
 
-void bindItem(db::Sql& q, const Item& it)
+// What both engines keep of a decimal: the embedded engine holds it as a double, which gives
+// back fifteen significant digits exactly.
+constexpr int kKeptDigits = 15;
+
+int significantDigits(qint64 units, int places)
+{
+    qint64 a = units < 0 ? -units : units;
+    for (int k = 0; k < places && a != 0 && a % 10 == 0; ++k)
+        a /= 10;
+    int digits = 1;
+    while (a >= 10) {
+        a /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+void bindPrice(const QSqlDatabase& con, db::Sql& q, const QString& name, const std::optional<qint64>& units)
+{
+    db::bindDecimal(con, q, name, units.value_or(0), ItemStore::kPricePlaces);
+}
+
+void bindItem(const QSqlDatabase& con, db::Sql& q, const Item& it)
 {
     q.bind(QStringLiteral(":Proid"), it.Proid)
         .bind(QStringLiteral(":name"), it.name)
@@ -38,9 +63,6 @@ void bindItem(db::Sql& q, const Item& it)
         .bind(QStringLiteral(":degree"), it.degree)
         .bind(QStringLiteral(":Upweight"), optionalValue(it.Upweight))
         .bind(QStringLiteral(":downweight"), optionalValue(it.downweight))
-        .bind(QStringLiteral(":jhj"), it.jhj)
-        .bind(QStringLiteral(":cxj"), it.cxj)
-        .bind(QStringLiteral(":xsj"), it.xsj)
         .bind(QStringLiteral(":brife"), it.brife)
         .bind(QStringLiteral(":element"), it.element)
         .bind(QStringLiteral(":manual"), it.manual)
@@ -51,9 +73,12 @@ void bindItem(db::Sql& q, const Item& it)
         .bind(QStringLiteral(":Fylx"), it.Skinid)
         .bind(QStringLiteral(":Skinid"), it.Skinid)
         .bind(QStringLiteral(":BarCode"), it.BarCode)
-        .bind(QStringLiteral(":xmjhj"), it.jhj)
         .bind(QStringLiteral(":xmkc"), it.xmkc)
         .bind(QStringLiteral(":xmJC"), it.xmJC);
+    bindPrice(con, q, QStringLiteral(":jhj"), it.jhj);
+    bindPrice(con, q, QStringLiteral(":xmjhj"), it.jhj);
+    bindPrice(con, q, QStringLiteral(":cxj"), it.cxj);
+    bindPrice(con, q, QStringLiteral(":xsj"), it.xsj);
 }
 
 } // namespace
@@ -90,6 +115,43 @@ std::optional<double> ItemStore::number(const QString& text)
     return v;
 }
 
+std::optional<qint64> ItemStore::price(const QString& text)
+{
+    qint64 units = 0;
+    if (!db::parseDecimal(text, kPricePlaces, &units, true) || units < 0 || units > Money::kMaxCents * 100
+        || significantDigits(units, kPricePlaces) > kKeptDigits)
+        return std::nullopt;
+    return units;
+}
+
+std::optional<qint64> ItemStore::priceFrom(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return 0;
+    QString text = value.toString().trimmed();
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        // The fifteen digits the double was made from (see kKeptDigits); a figure too small or
+        // too large for them in plain digits is rounded to the places (or refused) as it stands.
+        text = QString::number(value.toDouble(), 'g', kKeptDigits);
+        if (text.contains(QLatin1Char('e')))
+            text = QString::number(value.toDouble(), 'f', kPricePlaces + 3);
+    }
+    qint64 units = 0;
+    if (!db::parseDecimal(text, kPricePlaces, &units, true))
+        return std::nullopt;
+    return units;
+}
+
+QString ItemStore::priceText(qint64 units)
+{
+    QString t = db::decimalText(units, kPricePlaces);
+    while (t.endsWith(QLatin1Char('0')))
+        t.chop(1);
+    if (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    return t;
+}
+
 ItemStore::Check ItemStore::check(const QSqlDatabase& con, const ItemForm& f, bool adding)
 {
     Check c;
@@ -106,13 +168,13 @@ ItemStore::Check ItemStore::check(const QSqlDatabase& con, const ItemForm& f, bo
         return refuse(QStringLiteral("商品名称不能为空"), Field::Name);
     if (f.unit.isEmpty())
         return refuse(QStringLiteral("计量单位不能为空"), Field::Unit);
-    const auto purchase = number(f.purchase);
+    const auto purchase = price(f.purchase);
     if (!purchase)
         return refuse(QStringLiteral("请正确输入药品进价！"), Field::Purchase);
-    const auto cost = number(f.cost);
+    const auto cost = price(f.cost);
     if (!cost)
         return refuse(QStringLiteral("请正确输入药品成本价！"), Field::Cost);
-    const auto sale = number(f.sale);
+    const auto sale = price(f.sale);
     if (!sale)
         return refuse(QStringLiteral("请正确输入药品销售价！"), Field::Sale);
     // A limit is empty (no limit) or a number; anything else would fail the save.
@@ -131,9 +193,9 @@ ItemStore::Check ItemStore::check(const QSqlDatabase& con, const ItemForm& f, bo
     it.Skinid = f.kindCode.trimmed();
     it.standard = f.standard.trimmed();
     it.degree = f.unit.trimmed();
-    it.jhj = *purchase;
-    it.cxj = *cost;
-    it.xsj = *sale;
+    it.jhj = purchase;
+    it.cxj = cost;
+    it.xsj = sale;
     it.Upweight = upper;
     it.downweight = lower;
     it.element = f.element.trimmed();
@@ -168,9 +230,9 @@ std::optional<Item> ItemStore::load(const QSqlDatabase& con, const QString& code
     it.Skinid = q.trimmed(QStringLiteral("Skinid"));
     it.standard = q.trimmed(QStringLiteral("standard"));
     it.degree = q.trimmed(QStringLiteral("degree"));
-    it.jhj = q.toDouble(QStringLiteral("jhj"));
-    it.cxj = q.toDouble(QStringLiteral("cxj"));
-    it.xsj = q.toDouble(QStringLiteral("xsj"));
+    it.jhj = priceFrom(q.value(QStringLiteral("jhj")));
+    it.cxj = priceFrom(q.value(QStringLiteral("cxj")));
+    it.xsj = priceFrom(q.value(QStringLiteral("xsj")));
     it.Upweight = optionalFrom(q.value(QStringLiteral("Upweight")));
     it.downweight = optionalFrom(q.value(QStringLiteral("downweight")));
     it.element = q.str(QStringLiteral("element"));
@@ -192,7 +254,7 @@ void ItemStore::add(const QSqlDatabase& con, const Item& item)
                        "element,manual,efficacy,tip,pzwh,sccj,Fylx,Skinid,BarCode,xmjhj,xmkc,xmJC)"
                        " VALUES(:Proid,:name,:kinid,:standard,:degree,:Upweight,:downweight,:jhj,:cxj,:xsj,:brife,"
                        ":element,:manual,:efficacy,:tip,:pzwh,:sccj,:Fylx,:Skinid,:BarCode,:xmjhj,:xmkc,:xmJC)"));
-    bindItem(q, item);
+    bindItem(con, q, item);
     q.exec();
 }
 
@@ -203,7 +265,7 @@ bool ItemStore::update(const QSqlDatabase& con, const Item& item)
                        "Upweight=:Upweight,tip=:tip,downweight=:downweight,jhj=:jhj,cxj=:cxj,xsj=:xsj,brife=:brife,"
                        "element=:element,manual=:manual,efficacy=:efficacy,pzwh=:pzwh,sccj=:sccj,Fylx=:Fylx,"
                        "Skinid=:Skinid,BarCode=:BarCode,xmjhj=:xmjhj,xmkc=:xmkc,xmJC=:xmJC WHERE Proid=:Proid"));
-    bindItem(q, item);
+    bindItem(con, q, item);
     q.exec();
     return q.rowsAffected() > 0;
 }
@@ -222,12 +284,27 @@ QString ItemStore::deleteRefusal(const QSqlDatabase& con, const QString& code)
         if (q.next())
             return QStringLiteral("当前项目还有未结账的收费项目,不能删除！");
     }
+    {
+        // Count packages name the item by its code only: a package left behind would pass its
+        // uses to the next item saved under the same code.
+        db::Sql q(con, QStringLiteral("SELECT 1 FROM Emp_JcXm WHERE JcXmbm=:code AND ROUND(COALESCE(JcXmcm,0),5)<>0 LIMIT 1"));
+        q.bind(QStringLiteral(":code"), code).exec();
+        if (q.next())
+            return QStringLiteral("当前项目还有客户的计次次数,不能删除！");
+    }
     return QString();
 }
 
 QString ItemStore::remove(const QSqlDatabase& con, const QString& code)
 {
     db::Transaction t(con);
+    // The item's row first: a save that holds the item (a count top-up) ends before the checks
+    // below read, so they see what it wrote.
+    {
+        db::Sql q(con, QStringLiteral("SELECT Proid FROM product WHERE Proid=:code") + db::forUpdate(con));
+        q.bind(QStringLiteral(":code"), code);
+        db::holdRows(q);
+    }
     const QString refusal = deleteRefusal(con, code);
     if (!refusal.isEmpty())
         return refusal;

@@ -18,9 +18,10 @@ struct Item {
     QString Skinid;           // leaf category; kinid and Fylx are written with the same value
     QString standard;         // package size 规格 (dictionary kind "GG")
     QString degree;           // base unit (dictionary kind "JLDW")
-    double jhj = 0;           // purchase price; xmjhj is written with the same value
-    double cxj = 0;           // cost price
-    double xsj = 0;           // sale price of one base unit
+    // Prices in ten-thousandths (ItemStore::kPricePlaces); none: a stored value that is no price.
+    std::optional<qint64> jhj = 0;     // purchase price; xmjhj is written with the same value
+    std::optional<qint64> cxj = 0;     // cost price
+    std::optional<qint64> xsj = 0;     // sale price of one base unit
     std::optional<double> Upweight;    // stock limits: none is NULL, not 0
     std::optional<double> downweight;
     QString element, efficacy, manual, tip, pzwh, sccj, BarCode;
@@ -58,6 +59,19 @@ public:
     // A price or quantity box: the trimmed text as a number, or nothing when it is not one.
     static std::optional<double> number(const QString& text);
 
+    // The price columns keep four places.
+    static constexpr int kPricePlaces = 4;
+    // A price box: a plain decimal from 0 up to the largest amount the pricing screen takes
+    // (9,999,999,999,999.99), rounded to four places (halves away from zero), and of at most the
+    // fifteen significant digits that the embedded engine keeps of a decimal column, so that both
+    // engines store the same price. Nothing for anything else.
+    static std::optional<qint64> price(const QString& text);
+    // A price column as read back (a double on the embedded engine, decimal text or a double on
+    // the server); NULL reads as 0, a value that is no price as nothing.
+    static std::optional<qint64> priceFrom(const QVariant& value);
+    // "12.5", "0.125", "3": the price without trailing zeros.
+    static QString priceText(qint64 units);
+
     // The editor's checks in its order; in add mode also that the code is still free.
     static Check check(const QSqlDatabase& con, const ItemForm& form, bool adding);
 
@@ -68,8 +82,8 @@ public:
     // Update by code; false when no row has the code any more. Throws db::DbError.
     static bool update(const QSqlDatabase& con, const Item& item);
 
-    // Why the item cannot be deleted now (empty: it can): stock on hand in any warehouse, or
-    // charge lines not yet settled.
+    // Why the item cannot be deleted now (empty: it can): stock on hand in any warehouse, charge
+    // lines not yet settled, or uses of it in a client's count package.
     static QString deleteRefusal(const QSqlDatabase& con, const QString& code);
     // Deletes the item in one transaction, checking the refusals again inside it. Returns the
     // refusal text when one applies; throws db::DbError on failure.

@@ -5,6 +5,7 @@
 #include "core/Pdm.h"
 #include "core/Session.h"
 #include "model/Categories.h"
+#include "platform/db/Decimal.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormKeys.h"
@@ -164,15 +165,15 @@ TFspxx::TFspxx(QWidget* parent, const QString& editCode) : QDialog(parent)
             [this](const QString& name) { RzEdit1->setText(ItemStore::shortCode(name)); });
     connect(spjj_ed, &QLineEdit::textChanged, RzEdit2, &QLineEdit::setText);
     connect(spjj_ed, &QLineEdit::editingFinished, this,
-            [this] { checkNumberBox(spjj_ed, QStringLiteral("请正确填写商品进价！"), false, false); });
+            [this] { checkNumberBox(spjj_ed, QStringLiteral("请正确填写商品进价！"), false, true); });
     connect(dqkc, &QLineEdit::editingFinished, this,
-            [this] { checkNumberBox(dqkc, QStringLiteral("请正确填写商品售价！"), true, false); });
+            [this] { checkNumberBox(dqkc, QStringLiteral("请正确填写商品售价！"), true, true); });
     connect(sxsl_ed, &QLineEdit::editingFinished, this,
-            [this] { checkNumberBox(sxsl_ed, QStringLiteral("请正确填写上限数量！"), false, true); });
+            [this] { checkNumberBox(sxsl_ed, QStringLiteral("请正确填写上限数量！"), false, false); });
     connect(RzEdit2, &QLineEdit::editingFinished, this,
-            [this] { checkNumberBox(RzEdit2, QStringLiteral("请正确填写成本价格！"), true, false); });
+            [this] { checkNumberBox(RzEdit2, QStringLiteral("请正确填写成本价格！"), true, true); });
     connect(xxsl_ed, &QLineEdit::editingFinished, this,
-            [this] { checkNumberBox(xxsl_ed, QStringLiteral("请正确填写下限数量！"), false, true); });
+            [this] { checkNumberBox(xxsl_ed, QStringLiteral("请正确填写下限数量！"), false, false); });
     connect(RzBitBtn1, &QPushButton::clicked, this, &TFspxx::RzBitBtn1Click);
     connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(RzBitBtn7, &QPushButton::clicked, this, &TFspxx::RzBitBtn7Click);
@@ -243,8 +244,12 @@ void TFspxx::loadItem(const QString& code)
         jldw_com->addItem(it->degree);          // a unit no longer in the dictionary stays as stored
         jldw_com->setCurrentIndex(jldw_com->count() - 1);
     }
-    spjj_ed->setText(numberText(it->jhj));      // copies into the cost, replaced below
-    dqkc->setText(numberText(it->xsj));
+    // A stored value that is no price shows empty, and the save asks for one.
+    auto priceShown = [](const std::optional<qint64>& units) {
+        return units ? ItemStore::priceText(*units) : QString();
+    };
+    spjj_ed->setText(priceShown(it->jhj));      // copies into the cost, replaced below
+    dqkc->setText(priceShown(it->xsj));
     sxsl_ed->setText(it->Upweight ? numberText(*it->Upweight) : QString());
     xxsl_ed->setText(it->downweight ? numberText(*it->downweight) : QString());
     RzComboBox1->setEditText(it->standard);
@@ -255,17 +260,18 @@ void TFspxx::loadItem(const QString& code)
     pzwh->setText(it->pzwh);
     sccj->setText(it->sccj);
     RzEdit1->setText(it->brife);
-    RzEdit2->setText(QString::number(it->cxj, 'f', 2));
+    // The cost shows "0.00": to the cent, halves away from zero.
+    RzEdit2->setText(it->cxj ? db::decimalText((*it->cxj + (*it->cxj < 0 ? -50 : 50)) / 100, 2) : QString());
     RzEdit3->setText(it->BarCode);
     RzCheckBox1->setChecked(it->xmkc);
     RzCheckBox2->setChecked(it->xmJC);
 }
 
-void TFspxx::checkNumberBox(QLineEdit* box, const QString& message, bool refocus, bool emptyAllowed)
+void TFspxx::checkNumberBox(QLineEdit* box, const QString& message, bool refocus, bool isPrice)
 {
-    if (emptyAllowed && box->text().trimmed().isEmpty())
-        return;
-    if (ItemStore::number(box->text()))
+    // A price box takes what the save takes; a limit box may be left empty.
+    if (isPrice ? bool(ItemStore::price(box->text()))
+                : box->text().trimmed().isEmpty() || bool(ItemStore::number(box->text())))
         return;
     ui::ShowInfo(message);
     if (refocus)

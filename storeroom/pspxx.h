@@ -58,7 +58,7 @@ private:
     void fillDictionary(QComboBox* box, const QString& kind);
     void fillKinds(const QString& selectCode);
     void loadItem(const QString& code);
-    void checkNumberBox(QLineEdit* box, const QString& message, bool refocus, bool emptyAllowed);
+    void checkNumberBox(QLineEdit* box, const QString& message, bool refocus, bool isPrice);
 
     QStringList m_kindCodes;
     QString m_savedCode;

@@ -1,6 +1,7 @@
 #include "platform/db/Decimal.h"
 
 #include "platform/db/Dialect.h"
+#include "platform/db/Money.h"
 #include "platform/db/Sql.h"
 
 #include <algorithm>
@@ -16,6 +17,10 @@ qint64 scaleOf(int places)
         scale *= 10;
     return scale;
 }
+
+// The largest whole part of any decimal: the one of the largest amount (Money::kMaxCents), which
+// a NUMERIC(18,5) holds as well, so that a figure typed anywhere has one limit.
+constexpr qint64 kMaxWhole = Money::kMaxCents / 100;
 
 } // namespace
 
@@ -33,7 +38,7 @@ bool parseDecimal(const QString& text, int places, qint64* units, bool round)
     int wholeDigits = 0;
     for (; i < t.size() && t[i].isDigit(); ++i, ++wholeDigits) {
         whole = whole * 10 + t[i].digitValue();
-        if (whole > 9'000'000'000'000LL) // far beyond NUMERIC(18,5)
+        if (whole > kMaxWhole)
             return false;
     }
     qint64 frac = 0;
@@ -54,6 +59,8 @@ bool parseDecimal(const QString& text, int places, qint64* units, bool round)
     for (int k = std::min(fracDigits, places); k < places; ++k)
         frac *= 10;
     const qint64 v = whole * scale + frac + (up ? 1 : 0);
+    if (v / scale > kMaxWhole) // rounded up past the limit
+        return false;
     *units = negative ? -v : v;
     return true;
 }

@@ -12,8 +12,9 @@ namespace db {
 
 class Sql;
 
-// A plain decimal ("12", "-2.5", "+0.125") in units of 10^-places. More decimals than that:
-// refused, or rounded half away from zero when `round` (values read back from the database).
+// A plain decimal ("12", "-2.5", "+0.125") in units of 10^-places (at most five places). More
+// decimals than that: refused, or rounded half away from zero when `round` (values read back
+// from the database). A whole part beyond the largest amount's (9,999,999,999,999) is refused.
 bool parseDecimal(const QString& text, int places, qint64* units, bool round);
 
 // A decimal column as read back (a double on the embedded engine, decimal text or a double on

@@ -260,8 +260,8 @@ private slots:
     }
 
     // A failure late in the void (a returned line collides with a pending one) leaves every
-    // table as it was; bills handed over or unknown, or whose card refund would take the balance
-    // past the largest amount, are refused; the void then goes through.
+    // table as it was; bills handed over or unknown, or whose card refund or points would take
+    // the client past the largest amount, are refused; the void then goes through.
     void failedVoidChangesNothing_data() { testdb::addEngineRows(); }
     void failedVoidChangesNothing()
     {
@@ -292,21 +292,35 @@ private slots:
         }
         db::exec(con, "UPDATE Jzzd SET jbbc='*'");
         QCOMPARE(snapshot(con), before);
-        // A card refund (60.00) that would take the balance past the largest amount is refused,
-        // as a top-up is, and writes nothing.
-        const QString balance = money(con, "SELECT Empje FROM Emp_jbzl");
-        db::exec(con, "UPDATE Emp_jbzl SET Empje=9999999999940.00");
-        const QStringList nearLargest = snapshot(con);
-        const billvoid::BillVoid::Outcome beyond = rules.voidBill(z);
-        QCOMPARE(beyond.status, billvoid::BillVoid::Outcome::Refused);
-        QCOMPARE(beyond.message, billvoid::msgBalanceOutOfRange());
-        QCOMPARE(snapshot(con), nearLargest);
-        db::Sql(con, "UPDATE Emp_jbzl SET Empje=:je").bind(":je", Money::fromString(balance)).exec();
+        // A card refund (60.00) that would take the balance past the largest amount, or the
+        // bill's 10 points taken back past the least points there are, is refused, as a top-up
+        // or a checkout is, and writes nothing.
+        const struct {
+            const char* column;
+            const char* nearLargest;
+            QString message;
+        } beyondCases[] = {{"Empje", "9999999999940.00", billvoid::msgBalanceOutOfRange()},
+                           {"Empjf", "-9999999999990.00", billvoid::msgPointsOutOfRange()},
+                           {"Empjf", "-9999999999999.99", billvoid::msgPointsOutOfRange()}};
+        for (const auto& c : beyondCases) {
+            const QString column = QString::fromLatin1(c.column);
+            const QString held = money(con, "SELECT " + column + " FROM Emp_jbzl");
+            db::Sql(con, "UPDATE Emp_jbzl SET " + column + "=:v").bind(":v", Money::fromString(c.nearLargest)).exec();
+            const QStringList nearLargest = snapshot(con);
+            const billvoid::BillVoid::Outcome beyond = rules.voidBill(z);
+            QCOMPARE(beyond.status, billvoid::BillVoid::Outcome::Refused);
+            QCOMPARE(beyond.message, c.message);
+            QCOMPARE(snapshot(con), nearLargest);
+            db::Sql(con, "UPDATE Emp_jbzl SET " + column + "=:v").bind(":v", Money::fromString(held)).exec();
+        }
         QCOMPARE(snapshot(con), before);
 
         db::exec(con, "DELETE FROM Tlbxf WHERE khbh='0000000999'");
+        // Taking the points back to exactly the least there are is a void like any other.
+        db::exec(con, "UPDATE Emp_jbzl SET Empjf=-9999999999989.99");
         QVERIFY(rules.voidBill(z).ok());
         QCOMPARE(money(con, "SELECT Empje FROM Emp_jbzl"), QStringLiteral("200.00"));
+        QCOMPARE(money(con, "SELECT Empjf FROM Emp_jbzl"), QStringLiteral("-9999999999999.99"));
     }
 
     // The receipt the checkout window prints and the reprint of that bill are the same page

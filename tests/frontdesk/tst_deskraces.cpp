@@ -6,7 +6,8 @@
 // screen older than a restore deletes nothing of another client's or another desk's walk-in
 // line; the checkout's scratch table
 // is emptied, not dropped, so a list window's open statement does not stop it; two desks saving
-// the same stocktake sheet move each batch once.
+// the same stocktake sheet move each batch once; a count top-up and a delete of its item, from
+// two desks, never leave a package of a deleted item.
 
 #include "clients/ClientList.h"
 #include "clients/Records.h"
@@ -18,8 +19,10 @@
 #include "frontdesk/Checkout.h"
 #include "frontdesk/Grooming.h"
 #include "frontdesk/Stays.h"
+#include "frontdesk/TopUps.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
+#include "model/ItemStore.h"
 #include "platform/db/KeysetModel.h"
 #include "platform/db/ScratchName.h"
 #include "platform/db/Sql.h"
@@ -95,7 +98,7 @@ double num(const QSqlDatabase& con, const QString& sql, const QVariantMap& p = {
 
 // ---- the desks of a race: each reads a round number, does its step, answers with the outcome ----
 
-enum class Race { VoidCheckout, DeleteAdd, SameCount, DeleteSave };
+enum class Race { VoidCheckout, DeleteAdd, SameCount, DeleteSave, ItemDeleteTopUp };
 
 // The saves that write a client's pending line besides the pricing screen, one after another
 // by round: a record with a prescription line of a stock-kept item, a vaccination, a stay and
@@ -189,6 +192,25 @@ QString raceStep(TFdm& dm, const Session& s, Race race, int desk, int round)
         c.lines = {l};
         const Stocktake::Result r = Stocktake::Save(dm, c, QDate::currentDate());
         return r.ok ? QStringLiteral("saved") : QStringLiteral("error ") + r.message;
+    }
+    if (race == Race::ItemDeleteTopUp) {
+        // The round's counted item: desk 0 tops up 5 uses of it, desk 1 deletes it.
+        const QString item = QStringLiteral("J%1").arg(round);
+        if (desk == 0) {
+            const topups::Result r = topups::saveCount(dm, s, {clientId(0), item, QStringLiteral("洗澡"), "10", "5",
+                                                               QStringLiteral("现金"), ""});
+            if (r.ok)
+                return QStringLiteral("topped up");
+            return r.message == topups::msgItemGone() ? QStringLiteral("refused") : QStringLiteral("error ") + r.message;
+        }
+        try {
+            const QString refusal = ItemStore::remove(con, item);
+            if (refusal.isEmpty())
+                return QStringLiteral("deleted");
+            return refusal.contains(QStringLiteral("计次")) ? QStringLiteral("refused") : QStringLiteral("error ") + refusal;
+        } catch (const db::DbError& e) {
+            return QStringLiteral("error ") + e.what();
+        }
     }
     if (race == Race::VoidCheckout && desk == 0) {
         Checkout co(dm, s);
@@ -472,6 +494,32 @@ private slots:
                  0.0);
         // Stock: one unit out for every record written, none for a refused one.
         QCOMPARE(num(con, "SELECT kc FROM kcmx WHERE bh='D1'"), kBatchStock - records);
+    }
+
+    // A count top-up of an item and the item's delete, from two desks released together: either
+    // the uses are added and the delete is refused for them, or the item is gone and the top-up
+    // refused; no package is ever left for a deleted item.
+    void countTopUpAndItemDeleteExcludeEachOther_data() { testdb::addEngineRows(); }
+    void countTopUpAndItemDeleteExcludeEachOther()
+    {
+        QUVELA_TEST_DB(t);
+        const QSqlDatabase con = t->con();
+        addClient(con, clientId(0));
+        for (int i = 0; i < kRounds; ++i)
+            db::Sql(con, "INSERT INTO product(Proid,name,brife,degree,xsj,xmkc,xmJC,Usesl) VALUES(:c,'洗澡','','次',30,:f,:t,0)")
+                .bind(":c", QStringLiteral("J%1").arg(i)).bind(":f", false).bind(":t", true).exec();
+        QStringList outcomes[2];
+        QString failure;
+        QVERIFY2(runRace(t->appDir(), Race::ItemDeleteTopUp, outcomes, &failure), qPrintable(failure));
+        for (int i = 0; i < kRounds; ++i) {
+            const QString topUp = outcomes[0][i], del = outcomes[1][i];
+            const QString round = QStringLiteral("round %1: %2 / %3").arg(i).arg(topUp, del);
+            QVERIFY2(!topUp.startsWith("error") && !del.startsWith("error"), qPrintable(round));
+            QVERIFY2((topUp == QLatin1String("topped up")) != (del == QLatin1String("deleted")), qPrintable(round));
+        }
+        QCOMPARE(num(con, "SELECT COUNT(*) FROM Emp_JcXm j WHERE NOT EXISTS (SELECT 1 FROM product p WHERE p.Proid=j.JcXmbm)"),
+                 0.0);
+        QCOMPARE(num(con, "SELECT COUNT(*) FROM Emp_JcXm"), num(con, "SELECT COUNT(*) FROM EMP_Cz"));
     }
 
     // Two desks save the same stocktake sheet at once, round after round: each batch stands at

@@ -1,12 +1,14 @@
 // The line add and the checkout's opening and settlement are written twice: as the desk's own
 // statements (the embedded engine) and as routines of the server (db/server_routines.sql). One
-// scripted day of a clinic runs through each form on its own fresh PostgreSQL database; every
-// answer the desk gets and every row left in every table must be the same.
+// scripted day of a clinic runs through each form on its own fresh PostgreSQL database, ending
+// with voids of the bills it wrote; every answer the desk gets and every row left in every table
+// must be the same.
 
 #include "common/TestDb.h"
 #include "core/DeskContext.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "frontdesk/BillVoid.h"
 #include "frontdesk/Checkout.h"
 #include "model/ChargeLine.h"
 #include "model/ChargeLines.h"
@@ -16,6 +18,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -127,8 +130,11 @@ QString shown(const QVariant& v, const QSqlRecord& rec, int col, const QHash<QSt
 {
     if (v.isNull())
         return QStringLiteral("NULL");
-    if (v.metaType().id() != QMetaType::QDateTime && v.metaType().id() != QMetaType::QDate)
-        return v.toString().trimmed();
+    if (v.metaType().id() != QMetaType::QDateTime && v.metaType().id() != QMetaType::QDate) {
+        // A void's texts carry the clock's reading.
+        static const QRegularExpression clock(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+        return v.toString().trimmed().replace(clock, QStringLiteral("<a time>"));
+    }
     const QDateTime t = v.toDateTime();
     QString ownBill;
     for (int i = 0; i < rec.count(); ++i)
@@ -221,6 +227,8 @@ QStringList runDay(TestDatabase& t)
     if (!QTest::qWaitFor([&] { return t.fdm().ServerNow().toSecsSinceEpoch() > linesDone; }, 60000))
         said << QStringLiteral("the server's clock stood still");
 
+    // Each checkout's bill number, the last one settled for a client.
+    QHash<QString, QString> bills;
     auto checkout = [&](const QString& client, const CheckoutPayments& p, bool confirmed,
                         const std::function<void()>& meanwhile = {}) {
         Checkout co(t.fdm(), s1);
@@ -239,6 +247,8 @@ QStringList runDay(TestDatabase& t)
             said << QStringLiteral("settle %1: %2 %3 bill %4 points %5 balance %6 change %7")
                         .arg(client).arg(int(o.status)).arg(o.message, o.billNo).arg(o.points)
                         .arg(o.balance.toString(), o.change.toString());
+            if (o.ok())
+                bills.insert(client, o.billNo);
             if (o.status != Checkout::Outcome::NeedsOverdraftConfirm)
                 break;
         }
@@ -265,6 +275,14 @@ QStringList runDay(TestDatabase& t)
     checkout(kD, pay("1000", {"0", "0", "0"}, "0", "0"), true);
     checkout(kE, pay("0", {"0", "0", "0"}, "30000000000", "30000000000"), false);
     checkout(kF, pay("0", {"0", "0", "0"}, "50", "50"), false);
+    // Voids of bills either form wrote: E's points were lowered near the least there are since
+    // its bill, so taking the bill's 3,000,000,000 back is refused; A's last bill goes back.
+    db::Sql(con, "UPDATE Emp_jbzl SET Empjf=-9999999999000 WHERE Empid=:k").bind(":k", kE).exec();
+    for (const QString& client : {kE, kA}) {
+        const billvoid::BillVoid::Outcome o = billvoid::BillVoid(t.fdm(), s1).voidBill(bills.value(client));
+        said << QStringLiteral("void %1: %2 %3 lines %4 payments %5")
+                    .arg(client).arg(int(o.status)).arg(o.message).arg(o.linesReturned).arg(o.paymentsReversed);
+    }
     return said;
 }
 
@@ -309,10 +327,11 @@ private slots:
         for (const QString& seen : {Checkout::msgNoClient(), Checkout::msgLinesChanged(), Checkout::msgOverdraft(),
                                     ChargeLines::msgNoStock(), ChargeLines::msgNoClient(),
                                     Checkout::msgCardBeyondRange(), Checkout::msgPointsBeyondRange(),
-                                    QStringLiteral("points 3000000000 ")})
+                                    QStringLiteral("points 3000000000 "), billvoid::msgPointsOutOfRange(),
+                                    billvoid::msgVoided()})
             QVERIFY2(said.contains(seen), qPrintable(seen));
         QCOMPARE(runs[0].rows.value("jzzd").size(), 4);
-        QCOMPARE(runs[0].rows.value("xtrz").size(), 1);
+        QCOMPARE(runs[0].rows.value("xtrz").size(), 2);  // the overdraft and the void
 
         for (int i = 0; i < std::max(runs[0].said.size(), runs[1].said.size()); ++i)
             QCOMPARE(runs[1].said.value(i), runs[0].said.value(i));

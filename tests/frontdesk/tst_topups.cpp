@@ -5,9 +5,11 @@
 #include "frontdesk/Phycz.h"
 #include "frontdesk/Pjccz.h"
 #include "frontdesk/TopUps.h"
+#include "model/ItemStore.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -162,12 +164,25 @@ private slots:
         QCOMPARE(count(con, "SELECT COUNT(*) FROM EMP_Cz"), 2);
         // The card balance is not touched by a count top-up.
         QCOMPARE(money(con, "SELECT Empje FROM Emp_jbzl WHERE Empid=:k", {{":k", kClient}}).toString(), QStringLiteral("10.00"));
+
+        // An item deleted since the window listed it gets no package: its code would be proposed
+        // again and the next item saved under it would own the uses.
+        db::Sql(con, "INSERT INTO product(Proid,name,xsj,xmkc,xmJC) VALUES('C2','美容',30,:f,:t)")
+            .bind(":f", false).bind(":t", true).exec();
+        QCOMPARE(ItemStore::remove(con, "C2"), QString());
+        const topups::Result gone = topups::saveCount(t->fdm(), session(), {kClient, "C2", "美容", "5", "5", "储值卡", ""});
+        QCOMPARE(gone.message, topups::msgItemGone());
+        QCOMPARE(gone.field, topups::Field::Item);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM Emp_JcXm"), 1);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM EMP_Cz"), 2);
+        QCOMPARE(money(con, "SELECT Empje FROM Emp_jbzl WHERE Empid=:k", {{":k", kClient}}).toString(), QStringLiteral("10.00"));
     }
 
-    // An amount typed with more than two decimals is refused like any other wrong amount, never
-    // rounded into the books; two decimals or fewer are taken as typed.
-    void amountsTakeAtMostTwoDecimals_data() { testdb::addEngineRows(); }
-    void amountsTakeAtMostTwoDecimals()
+    // An amount typed with more than two decimals, or past the largest amount, is refused like
+    // any other wrong amount with its box's message, never rounded into the books; two decimals
+    // or fewer up to the largest amount are taken as typed.
+    void typedAmountsTakeTwoDecimalsUpToTheLargest_data() { testdb::addEngineRows(); }
+    void typedAmountsTakeTwoDecimalsUpToTheLargest()
     {
         QUVELA_TEST_DB(t);
         Fdm = &t->fdm();
@@ -188,6 +203,13 @@ private slots:
             {"prepaid", "60.5", "60.50", "", "60.50"},
             {"points", "1.005", "", "请输入本次冲减积分！", ""},
             {"points", "-1.5", "", "", "-1.50"},
+            {"count", "9999999999999.99", "", "", "9999999999999.99"},
+            {"count", "10000000000000", "", "实收金额有误！", ""},
+            {"prepaid", "9500000000000", "1", "", "9500000000000.00"},
+            {"prepaid", "-9999999999999.99", "1", "", "-9999999999999.99"},
+            {"prepaid", "1", "10000000000000.00", "卡内充值有误！", ""},
+            {"points", "-9999999999999.99", "", "", "-9999999999999.99"},
+            {"points", "-10000000000000", "", "请输入本次冲减积分！", ""},
         };
         for (const Case& c : cases) {
             const QString kind = QString::fromLatin1(c.kind);
@@ -209,8 +231,8 @@ private slots:
             QCOMPARE(saved.toString(), QString::fromLatin1(c.stored));
         }
         // Only the accepted ones were written.
-        QCOMPARE(count(con, "SELECT COUNT(*) FROM EMP_Cz"), 2);
-        QCOMPARE(count(con, "SELECT COUNT(*) FROM jfmx"), 1);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM EMP_Cz"), 5);
+        QCOMPARE(count(con, "SELECT COUNT(*) FROM jfmx"), 2);
     }
 
     // A prepaid credit or a points adjustment that would take the balance (the points) past the
@@ -401,6 +423,39 @@ private slots:
         QVERIFY(w.ClientId().isEmpty());
         QVERIFY(w.RzEdit2->text().isEmpty());
         QCOMPARE(ans->last(), QStringLiteral("找到多个符合条件的客户,请输入更准确的卡号或编号！"));
+    }
+
+    // Typed in the points window: one past the largest amount is no amount (its message, the
+    // focus back in the box); 9,500,000,000,000 points, below it, are deducted.
+    void pointsWindowTakesAmountsUpToTheLargest_data() { testdb::addEngineRows(); }
+    void pointsWindowTakesAmountsUpToTheLargest()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        seed(t->con());
+        ui::ScopedAnswerer ans;
+        TFcjjf w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.RzEdit1->setFocus();
+        QTest::keyClicks(w.RzEdit1, "K301");
+        QTest::keyClick(w.RzEdit1, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.RzEdit4));
+        w.Memo1->setPlainText(QStringLiteral("年终清零"));
+        for (const char* typed : {"-10000000000000", "-9500000000000"}) {
+            w.RzEdit4->setFocus();
+            w.RzEdit4->selectAll();
+            QTest::keyClicks(w.RzEdit4, typed);
+            w.RzBitBtn1->click();
+            if (QByteArray(typed) == "-10000000000000") {
+                QCOMPARE(ans->last(), QStringLiteral("请输入本次冲减积分！"));
+                QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.RzEdit4));
+            }
+        }
+        QCOMPARE(ans->last(), QStringLiteral("操作成功！"));
+        QCOMPARE(money(t->con(), "SELECT Empjf FROM Emp_jbzl WHERE Empid=:k", {{":k", kClient}}).toString(),
+                 QStringLiteral("-9499999999900.00"));
+        QCOMPARE(count(t->con(), "SELECT COUNT(*) FROM jfmx"), 1);
     }
 };
 

@@ -2,6 +2,7 @@
 // NUMERIC column on both engines: bound in the engine's exact form, read back rounded to their places.
 #include "common/TestDb.h"
 #include "platform/db/Decimal.h"
+#include "platform/db/Money.h"
 #include "platform/db/Sql.h"
 
 #include <QTest>
@@ -25,6 +26,34 @@ private slots:
         QVERIFY(db::decimalFrom(QVariant(), 5, &u));
         QCOMPARE(u, 0);
         QVERIFY(!db::decimalFrom(QVariant(QStringLiteral("1,5")), 5, &u));
+    }
+
+    // Every figure parsed has the limit of the largest amount (Money::kMaxCents): up to it, at any
+    // number of places, it is taken; past it, or rounded up past it, refused.
+    void parsingStopsAtTheLargestAmount()
+    {
+        const struct {
+            const char* text;
+            int places;
+            bool round;
+            qint64 units;  // -1: refused
+        } cases[] = {
+            {"9999999999999.99", 2, false, Money::kMaxCents},
+            {"-9999999999999.99", 2, false, -Money::kMaxCents},
+            {"9500000000000", 2, false, 950000000000000},
+            {"10000000000000", 2, false, -1},
+            {"10000000000000.00", 2, false, -1},
+            {"9999999999999.99999", 5, false, 999999999999999999},
+            {"9999999999999.999995", 5, true, -1},
+            {"99999999999999999999", 5, true, -1},
+        };
+        for (const auto& c : cases) {
+            qint64 units = -1;
+            const bool ok = db::parseDecimal(QString::fromLatin1(c.text), c.places, &units, c.round);
+            QCOMPARE(ok, c.units != -1);
+            if (ok)
+                QCOMPARE(units, c.units);
+        }
     }
 
     void roundTripThroughColumn_data() { testdb::addEngineRows(); }

@@ -2,12 +2,14 @@
 #include "core/IMCode.h"
 #include "core/Pdm.h"
 #include "core/Session.h"
+#include "platform/db/Decimal.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "model/ItemStore.h"
 #include "storeroom/StockModel.h"
 #include "storeroom/pspxx.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -205,9 +207,9 @@ private slots:
         QCOMPARE(db::scalar(t->con(), "SELECT xmjhj FROM product").toDouble(), 2.5);
         QCOMPARE(it->degree, QStringLiteral("盒"));
         QCOMPARE(it->standard, QStringLiteral("10ml"));
-        QCOMPARE(it->jhj, 2.5);
-        QCOMPARE(it->cxj, 2.25);
-        QCOMPARE(it->xsj, 8.0);
+        QCOMPARE(it->jhj.value_or(-1), 25000);
+        QCOMPARE(it->cxj.value_or(-1), 22500);
+        QCOMPARE(it->xsj.value_or(-1), 80000);
         QVERIFY(!it->Upweight);
         QCOMPARE(it->downweight.value_or(-1), 0.0);
         QCOMPARE(it->BarCode, QStringLiteral("6901234567892"));
@@ -230,11 +232,113 @@ private slots:
             QCOMPARE(w.result(), int(QDialog::Accepted));
         }
         it = ItemStore::load(t->con(), "00000");
-        QCOMPARE(it->xsj, 9.5);
+        QCOMPARE(it->xsj.value_or(-1), 95000);
         QCOMPARE(it->name, QStringLiteral("猫粮"));
         QCOMPARE(it->brife, QStringLiteral("ML"));
-        QCOMPARE(it->cxj, 2.25);
+        QCOMPARE(it->cxj.value_or(-1), 22500);
         QCOMPARE(db::scalar(t->con(), "SELECT COUNT(*) FROM product").toInt(), 1);
+    }
+
+    // A price is stored as the pricing screen can take it and as both engines keep it: four
+    // places (rounded, halves away from zero), fifteen significant digits, from 0 up to the
+    // largest amount. Anything else is refused with the message of its box; the stored value,
+    // read back as the engine's own text, is the same on both engines.
+    void pricesBothEnginesKeep_data() { testdb::addEngineRows(); }
+    void pricesBothEnginesKeep()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        seedLookups(con);
+        const QString purchase = QStringLiteral("请正确输入药品进价！"), cost = QStringLiteral("请正确输入药品成本价！"),
+                      sale = QStringLiteral("请正确输入药品销售价！");
+        const struct {
+            const char* box;      // "purchase", "cost" or "sale"
+            const char* typed;
+            qint64 stored;        // ten-thousandths; -1: refused with the box's message
+        } cases[] = {
+            {"sale", "12.34567", 123457},
+            {"sale", "0.00005", 1},
+            {"purchase", " 0.125 ", 1250},
+            {"sale", "9999999999999.99", 99999999999999900},   // the largest amount
+            {"cost", "99999999999.9999", 999999999999999},     // fifteen digits
+            {"sale", "10000000000000", -1},
+            {"sale", "9999999999999.995", -1},
+            {"purchase", "123456789012.3456", -1},              // sixteen digits
+            {"cost", "1e14", -1},
+            {"sale", "1e300", -1},
+            {"sale", "-5", -1},
+            {"purchase", "inf", -1},
+        };
+        int code = 0;
+        for (const auto& c : cases) {
+            const QString box = QString::fromLatin1(c.box);
+            ItemForm f = soundForm();
+            f.code = QStringLiteral("%1").arg(++code, 5, 10, QLatin1Char('0'));
+            (box == "purchase" ? f.purchase : box == "cost" ? f.cost : f.sale) = QString::fromLatin1(c.typed);
+            const ItemStore::Check chk = ItemStore::check(con, f, true);
+            if (c.stored < 0) {
+                QCOMPARE(chk.message, box == "purchase" ? purchase : box == "cost" ? cost : sale);
+                QCOMPARE(chk.field, box == "purchase" ? ItemStore::Field::Purchase
+                                    : box == "cost"   ? ItemStore::Field::Cost
+                                                      : ItemStore::Field::Sale);
+                continue;
+            }
+            QVERIFY2(chk.message.isEmpty(), qPrintable(chk.message));
+            ItemStore::add(con, chk.item);
+            const QString column = box == "purchase" ? "jhj" : box == "cost" ? "cxj" : "xsj";
+            const QString text = db::scalar(con, QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM product WHERE Proid=:c")
+                                                     .arg(column),
+                                            {{":c", f.code}})
+                                     .toString();
+            qint64 units = -1;
+            QVERIFY2(db::parseDecimal(text, 4, &units, false), qPrintable(text));
+            QCOMPARE(units, c.stored);
+            const std::optional<Item> loaded = ItemStore::load(con, f.code);
+            QCOMPARE((box == "purchase" ? loaded->jhj : box == "cost" ? loaded->cxj : loaded->xsj).value_or(-1), c.stored);
+        }
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM product").toInt(), 5);
+    }
+
+    // In the editor a price refused at the save names its box and puts the focus there.
+    void editorRefusedPriceFocusesItsBox()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        Fdm = &t->fdm();
+        seedLookups(t->con());
+        ui::ScopedAnswerer ans;
+        TFspxx w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.splb_com->setCurrentIndex(int(w.KindCodes().indexOf(kLeaf)));
+        w.spmc_ed->setText(QStringLiteral("阿莫西林"));
+        w.jldw_com->setCurrentIndex(0);
+        const struct {
+            QLineEdit* box;
+            const char* message;
+        } cases[] = {{w.spjj_ed, "请正确输入药品进价！"}, {w.RzEdit2, "请正确输入药品成本价！"}, {w.dqkc, "请正确输入药品销售价！"}};
+        for (const auto& c : cases) {
+            for (QLineEdit* box : {w.spjj_ed, w.RzEdit2, w.dqkc})
+                box->setText(QStringLiteral("1.5"));
+            c.box->clear();
+            QTest::keyClicks(c.box, "10000000000000");
+            w.RzBitBtn1->click();
+            QCOMPARE(ans->last(), QString::fromUtf8(c.message));
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(c.box));
+        }
+        QCOMPARE(w.SavedCode(), QString());
+        QCOMPARE(db::scalar(t->con(), "SELECT COUNT(*) FROM product").toInt(), 0);
+
+        // A sale price stored before these bounds (1e14) opens empty and must be given again.
+        insertItem(t->con(), "00077");
+        db::exec(t->con(), "UPDATE product SET xsj=1e14, jhj=0.00001, cxj=2.5 WHERE Proid='00077'");
+        TFspxx edit(nullptr, QStringLiteral("00077"));
+        QCOMPARE(edit.dqkc->text(), QString());
+        QCOMPARE(edit.spjj_ed->text(), QStringLiteral("0"));
+        QCOMPARE(edit.RzEdit2->text(), QStringLiteral("2.50"));
+        edit.RzBitBtn1->click();
+        QCOMPARE(ans->last(), QStringLiteral("请正确输入药品销售价！"));
+        QCOMPARE(db::scalar(t->con(), "SELECT xsj FROM product").toDouble(), 1e14);
     }
 
     // An item whose category is no leaf any more opens with none chosen and cannot be saved
@@ -254,7 +358,8 @@ private slots:
         QCOMPARE(w.SavedCode(), QString());
     }
 
-    // Stock on hand or pending charge lines keep an item; settled lines and empty batches do not.
+    // Stock on hand, pending charge lines or uses of it in a client's count package keep an item;
+    // settled lines, empty batches and used-up packages do not.
     void deleteRefusals_data() { testdb::addEngineRows(); }
     void deleteRefusals()
     {
@@ -270,6 +375,17 @@ private slots:
         QCOMPARE(ItemStore::remove(con, "00001"), QStringLiteral("当前项目还有未结账的收费项目,不能删除！"));
         QVERIFY(ItemStore::exists(con, "00001"));
         db::exec(con, "DELETE FROM Tlbxf");
+        // A client's ten prepaid uses (or uses taken back below none) stay with their item: its
+        // code would be proposed again and the next item saved under it would own them.
+        db::exec(con, "INSERT INTO Emp_JcXm(JcXmbm,JcXmmc,JcXmcm,Jckhid) VALUES('00001','x',10,'0000000001')");
+        db::exec(con, "INSERT INTO Emp_JcXm(JcXmbm,JcXmmc,JcXmcm,Jckhid) VALUES('00001','x',0,'0000000002')");
+        for (const char* uses : {"10", "0.00001", "-2"}) {
+            db::Sql(con, "UPDATE Emp_JcXm SET JcXmcm=:n WHERE Jckhid='0000000001'").bind(":n", QString::fromLatin1(uses)).exec();
+            QCOMPARE(ItemStore::deleteRefusal(con, "00001"), QStringLiteral("当前项目还有客户的计次次数,不能删除！"));
+            QCOMPARE(ItemStore::remove(con, "00001"), QStringLiteral("当前项目还有客户的计次次数,不能删除！"));
+            QVERIFY(ItemStore::exists(con, "00001"));
+        }
+        db::exec(con, "UPDATE Emp_JcXm SET JcXmcm=0");
         db::exec(con, "INSERT INTO lbxf(Pkid,xmbm,khbh) VALUES('26121400001','00001','0000000000')");
         QCOMPARE(ItemStore::remove(con, "00001"), QString());
         QVERIFY(!ItemStore::exists(con, "00001"));
