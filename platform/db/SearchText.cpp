@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace db {
 
@@ -540,6 +541,54 @@ void dropSearchTextIndexes(const QSqlDatabase& db, const SearchTextDef& def)
         exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.pairs));
     }
     exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.characters));
+    t.commit();
+}
+
+void clearWithSearchText(const QSqlDatabase& db, const SearchTextDef& def, const std::function<void()>& clearTable)
+{
+    const Names n = namesOf(def);
+    Transaction t(db);
+    auto cleared = [&] {
+        clearTable();
+        if (scalar(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT 1) c").arg(def.table)).toInt() != 0)
+            throw DbError(QStringLiteral("rows left in %1 by its clear").arg(def.table), QSqlError(), false, false);
+    };
+    if (engineOf(db) == Engine::Postgres || !tableExists(db, n.text)) {
+        // The search text goes whole, with its trigger and indexes, and is made again (empty).
+        if (engineOf(db) == Engine::Postgres)
+            exec(db, QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_search ON %2").arg(n.low, def.table));
+        exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.characters));
+        exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.text));
+        cleared();
+        ensureSearchText(db, def);
+        t.commit();
+        return;
+    }
+    // The embedded engine drops no table while any statement of the connection is still reading
+    // (a window's list, say). So the triggers of the table and of the search text go and come
+    // back as they were, and in between the tables are emptied whole, which the engine does at
+    // once when no trigger is left to run for each row.
+    QList<std::pair<QString, QString>> triggers;
+    {
+        Sql q(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='trigger' AND lower(tbl_name) IN (lower(:a),lower(:b))"));
+        q.bind(QStringLiteral(":a"), def.table).bind(QStringLiteral(":b"), n.text).exec();
+        while (q.next())
+            triggers.append({q.value(0).toString(), q.value(1).toString()});
+    }
+    for (const auto& [name, sql] : std::as_const(triggers)) {
+        if (!isSafeIdentifier(name))
+            throw DbError(QStringLiteral("bad trigger name in search text: %1").arg(name), QSqlError(), false, false);
+        exec(db, QStringLiteral("DROP TRIGGER %1").arg(name));
+    }
+    cleared();
+    exec(db, QStringLiteral("DELETE FROM %1").arg(n.text));
+    if (tableExists(db, n.characters))
+        exec(db, QStringLiteral("DELETE FROM %1").arg(n.characters));
+    for (const QString& index : {n.pieces, n.pairs})
+        if (tableExists(db, index))
+            exec(db, QStringLiteral("INSERT INTO %1(%1) VALUES('delete-all')").arg(index));
+    for (const auto& [name, sql] : std::as_const(triggers))
+        exec(db, sql);
     t.commit();
 }
 

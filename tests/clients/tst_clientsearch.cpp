@@ -6,6 +6,7 @@
 // found in the list without reading the rows before it.
 #include "clients/ClientList.h"
 #include "common/TestDb.h"
+#include "core/DataMaintenance.h"
 #include "core/Pdm.h"
 #include "db/ClientSearch.h"
 #include "db/Versions.h"
@@ -13,6 +14,8 @@
 #include "platform/db/KeysetModel.h"
 #include "platform/db/Sql.h"
 
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTest>
@@ -533,6 +536,79 @@ private slots:
         findEveryMark(false);
         compareCharacters();
         keptAsRebuilt();
+    }
+
+    // 初始化 of the clients empties their search text with them at once: nothing of the old
+    // clients is left in it, and a client added afterwards is found by every way of searching.
+    // A failure later in the same initialisation leaves the clients and their search text as
+    // they were.
+    void clearingTheClientsClearsTheirSearchText_data() { testdb::addEngineRows(); }
+    void clearingTheClientsClearsTheirSearchText()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const auto noDataModule = qScopeGuard([] { Fdm = nullptr; });
+        const QSqlDatabase con = t->con();
+        addClients(con);
+        const QList<maint::InitGroup>& groups = maint::initGroups();
+        auto groupOf = [&groups](const QString& caption) {
+            for (int i = 0; i < groups.size(); ++i)
+                if (groups[i].Caption == caption)
+                    return i;
+            return -1;
+        };
+        const int clients = groupOf(QStringLiteral("客户资料")), points = groupOf(QStringLiteral("积分明细"));
+        QVERIFY(clients >= 0 && points > clients);
+        // The texts and the kept characters.
+        auto searchTextRows = [&con] {
+            return QList<int>{db::scalar(con, "SELECT COUNT(*) FROM Emp_search").toInt(),
+                              db::scalar(con, "SELECT COUNT(*) FROM Emp_sschar").toInt()};
+        };
+        auto indexesServe = [&con] {
+            QVERIFY(clientsearch::narrowing(con, "abc", 100) == db::SearchNarrowing::Candidates);
+            QVERIFY(clientsearch::narrowing(con, "ab", 100) == db::SearchNarrowing::Candidates);
+            QVERIFY(clientsearch::narrowing(con, "m", 100, 0, 0) == db::SearchNarrowing::Character);
+        };
+        const QList<int> before = searchTextRows();
+        QCOMPARE(before.at(0), 10);
+        QVERIFY(before.at(1) > 100);
+
+        db::exec(con, "DROP TABLE jfmx");
+        QVERIFY_THROWS_EXCEPTION(db::DbError, maint::initialise(con, {clients, points}, QStringLiteral("清理 ")));
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_jbzl").toInt(), 10);
+        QCOMPARE(searchTextRows(), before);
+        indexesServe();
+        compareAll(con);
+
+        // A window's list still reading the clients meanwhile does not stand in its way.
+        QSqlQuery reading(con);
+        reading.setForwardOnly(true);
+        QVERIFY(reading.exec("SELECT Empid FROM Emp_jbzl ORDER BY Empid"));
+        QVERIFY(reading.next());
+        maint::initialise(con, {clients}, QStringLiteral("清理 "));
+        reading.finish();
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_jbzl").toInt(), 0);
+        QCOMPARE(searchTextRows(), QList<int>({0, 0}));
+        indexesServe();
+        compareAll(con);
+        addClient(con, "B01", "Mona Cleared", "MC", "13800005555", QStringLiteral("西湖路"), QStringLiteral("新客户"), 1);
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_search").toInt(), 1);
+        // The embedded engine's index of pieces holds the texts there are, no more.
+        if (!t->isPostgres())
+            db::exec(con, "INSERT INTO Emp_sstri(Emp_sstri, rank) VALUES('integrity-check', 1)");
+        indexesServe();
+        compareAll(con);
+        for (const QString& k : {QStringLiteral("mona"), QStringLiteral("m"), QStringLiteral("湖"), QStringLiteral("西湖路")}) {
+            ClientList::Filter f;
+            f.fieldGroup = k == QStringLiteral("湖") || k == QStringLiteral("西湖路") ? 1 : 0;
+            f.keyword = k;
+            QCOMPARE(ClientList::count(con, f), 1);
+        }
+        // The kept characters are those a rebuild keeps.
+        const QStringList kept = rows(con, "SELECT ch FROM Emp_sschar ORDER BY ssg, ch, Empid", {});
+        clientsearch::dropIndexes(con);
+        clientsearch::ensure(con);
+        QCOMPARE(rows(con, "SELECT ch FROM Emp_sschar ORDER BY ssg, ch, Empid", {}), kept);
     }
 
     // The client list's model reads the server in pages: every client once, in key order.
