@@ -1,6 +1,7 @@
 #include "core/DataMaintenance.h"
 
 #include "core/DbFailure.h"
+#include "db/ClientSearch.h"
 #include "db/Versions.h"
 #include "core/Pdm.h"
 #include "core/Services.h"
@@ -32,6 +33,11 @@
 
 namespace maint {
 
+namespace {
+// Emptying the client table: its search text is cleared at once with it.
+const QString kDeleteClients = QStringLiteral("DELETE FROM Emp_jbzl");
+} // namespace
+
 const QList<InitGroup>& initGroups()
 {
     static const QList<InitGroup> g{
@@ -42,7 +48,7 @@ const QList<InitGroup>& initGroups()
         {QStringLiteral("付款方式"), {QStringLiteral("DELETE FROM Fkfs WHERE Status IS NULL OR Status<>:aa")}},
         {QStringLiteral("员工信息"), {QStringLiteral("DELETE FROM ygzl")}},
         {QStringLiteral("项目资料"), {QStringLiteral("DELETE FROM product"), QStringLiteral("DELETE FROM zkmx")}},
-        {QStringLiteral("客户资料"), {QStringLiteral("DELETE FROM Emp_jbzl"), QStringLiteral("DELETE FROM Emp_Pet")}},
+        {QStringLiteral("客户资料"), {kDeleteClients, QStringLiteral("DELETE FROM Emp_Pet")}},
         {QStringLiteral("营业数据"),
          {QStringLiteral("DELETE FROM lbxf"), QStringLiteral("DELETE FROM Tlbxf"), QStringLiteral("DELETE FROM Fkmx"),
           QStringLiteral("DELETE FROM Jzzd")}},
@@ -79,12 +85,18 @@ QString initialise(const QSqlDatabase& con, const QList<int>& ticked, const QStr
         if (!ticked.contains(i))
             continue;
         log += groups[i].Caption.trimmed();
-        for (const QString& sql : groups[i].Statements) {
-            db::Sql q(con, sql);
-            if (sql.contains(QLatin1String(":aa")))
-                q.bind(QStringLiteral(":aa"), true);
-            q.exec();
-        }
+        const auto run = [&con, &group = groups[i]] {
+            for (const QString& sql : group.Statements) {
+                db::Sql q(con, sql);
+                if (sql.contains(QLatin1String(":aa")))
+                    q.bind(QStringLiteral(":aa"), true);
+                q.exec();
+            }
+        };
+        if (groups[i].Statements.contains(kDeleteClients))
+            clientsearch::clearClients(con, run);
+        else
+            run();
     }
     WriteLog(log, LogKind::Void);
     t.commit();

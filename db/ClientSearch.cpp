@@ -64,6 +64,16 @@ void ensure(const QSqlDatabase& db)
     db::ensureSearchText(db, definition());
 }
 
+void clearClients(const QSqlDatabase& db, const std::function<void()>& deleteEveryClient)
+{
+    // Without the current version there is no search text to make again: the triggers clear it.
+    if (schema::storedSchemaVersion(db) != QLatin1String(schema::kCurrentSchemaVersion)) {
+        deleteEveryClient();
+        return;
+    }
+    db::clearWithSearchText(db, definition(), deleteEveryClient);
+}
+
 void dropIndexes(const QSqlDatabase& db) { db::dropSearchTextIndexes(db, definition()); }
 
 db::SearchNarrowing narrowing(const QSqlDatabase& db, const QString& keyword, int rowsWanted, int countedUpTo, int search)

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace clientsearch {
 
 // Emp_jbzl's search text: the client's key Empid, ordered by Empcjsj.
@@ -31,6 +33,10 @@ void ensure(const QSqlDatabase& db);
 // For a bulk load of clients: drops the search text's indexes, so that ensure() builds them
 // once afterwards.
 void dropIndexes(const QSqlDatabase& db);
+
+// Runs `deleteEveryClient` (the clearing of the client table) with the search text emptied at
+// once rather than row by row (db::clearWithSearchText).
+void clearClients(const QSqlDatabase& db, const std::function<void()>& deleteEveryClient);
 
 // How a keyword narrows the clients (db::searchNarrowing): `search` one of the searches above
 // (-1: not said); a field group's keyword of one character reads its kept characters.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace db {
 
@@ -186,9 +187,10 @@ void createPostgresPieces(const QSqlDatabase& db, const Names& n)
     exec(db, QStringLiteral("CREATE INDEX ix_%1_search_trgm ON %2 USING gin (sstext %3.gin_trgm_ops)").arg(n.low, n.text, trgm));
 }
 
-// The embedded engine: a trigger cannot loop, so a text's characters are read off a table of
-// the numbers 1..kPairReach. A longer text (its columns hold at most 255 characters each, far
-// less in practice) also carries the word "zlong", which every pair search asks for too.
+// The embedded engine: a trigger cannot loop, so a text's pairs and characters are read off a
+// table of the numbers 1..kPairReach. A text longer than that (its columns hold at most 255
+// characters each, far less in practice) also carries the word "zlong" among its pairs, which
+// every pair search asks for too; its characters are all kept (sqliteCharacters).
 constexpr int kPairReach = 8192;
 
 // The pairs and single characters of an embedded text as words of hex digits (any character
@@ -246,43 +248,62 @@ QString charactersTable(const SearchTextDef& d, const Names& n, bool withKey)
              withKey ? QStringLiteral(", PRIMARY KEY(ssg,ch,%1)").arg(d.key) : QString());
 }
 
-// The embedded engine: "SELECT <number>, <character>, <key> ..." for the characters of the
-// search's text of `row` ("NEW." in a trigger; empty: of every text, the search text read
-// whole), read off the numbers 1..kPairReach as the pairs are. A text longer than that keeps the
-// empty character as well: its search then does without the kept characters.
+// The embedded engine: "SELECT <number> AS ssg, <character> AS ch, <key> AS k FROM ..." for the
+// characters of the search's text of `row` ("NEW." or "OLD." in a trigger; empty: of every text),
+// but the one between columns. They are read off the text's UTF-8 bytes (the database's
+// encoding): substr() of a blob goes straight to its byte, where substr() of a text walks the
+// text from its start (a text of L characters read one by one costs L²/2 steps), so every
+// character of a text of any length costs the same few steps. A character begins at every byte
+// but a continuation byte (0x80-0xBF), and its first byte says how many bytes it has. The byte's
+// place is read off the numbers 1..kPairReach three times over, which reaches further than the
+// most bytes the engine holds in a value.
 QString sqliteCharacters(const SearchTextDef& d, const Names& n, int search, const QString& row)
 {
     const bool every = row.isEmpty();
     const QString r = every ? QStringLiteral("s.") : row;
-    const QString t = r + textName(d, search);
-    const QString texts = every ? QStringLiteral(" FROM %1 s").arg(n.text) : QString();
-    return QStringLiteral("SELECT %1,substr(%2,n,1),%3%4%5%6 WHERE n<=length(%2) AND unicode(substr(%2,n,1))<>31"
-                          " UNION ALL SELECT %1,'',%3%4%7 WHERE length(%2)>%8")
-        .arg(searchNumber(d, search))
-        .arg(t, r, d.key, every ? QStringLiteral(" FROM %1 s,").arg(n.text) : QStringLiteral(" FROM"),
-             QLatin1Char(' ') + n.numbers, texts)
-        .arg(kPairReach);
+    const QString bytes = QStringLiteral("CAST(%1%2 AS BLOB)").arg(r, textName(d, search));
+    const QString reach = QString::number(kPairReach), square = QString::number(qint64(kPairReach) * kPairReach);
+    const QString place = QStringLiteral("((c.n-1)*%1+(b.n-1)*%2+a.n)").arg(square, reach);
+    const QString first = QStringLiteral("substr(%1,%2,1)").arg(bytes, place);
+    const QString length = QStringLiteral("CASE WHEN %1<x'C0' THEN 1 WHEN %1<x'E0' THEN 2 WHEN %1<x'F0' THEN 3 ELSE 4 END").arg(first);
+    const QString character = QStringLiteral("CAST(substr(%1,%2,%3) AS TEXT)").arg(bytes, place, length);
+    const QString places =
+        QStringLiteral("c.n<=(length(%1)+%2-1)/%2 AND b.n<=(length(%1)-(c.n-1)*%2+%3-1)/%3 AND a.n<=length(%1)-(c.n-1)*%2-(b.n-1)*%3")
+            .arg(bytes, square, reach);
+    return QStringLiteral("SELECT %1 AS ssg,%2 AS ch,%3%4 AS k FROM %5%6 c,%6 b,%6 a WHERE %7"
+                          " AND %8 NOT BETWEEN x'80' AND x'BF' AND %8<>x'1F'")
+        .arg(QString::number(searchNumber(d, search)), character, r, d.key,
+             every ? n.text + QStringLiteral(" s,") : QString(), n.numbers, places, first);
+}
+
+// The embedded engine's triggers that keep the characters: after an insert, a delete and an
+// update of a text.
+QStringList sqliteCharacterTriggers(const SearchTextDef& d, const Names& n)
+{
+    QString add, drop;
+    for (int search : d.characterSearches) {
+        add += QStringLiteral(" INSERT OR IGNORE INTO %1(ssg,ch,%2) %3;")
+                   .arg(n.characters, d.key, sqliteCharacters(d, n, search, QStringLiteral("NEW.")));
+        // By the primary key: the old text's characters of the old key.
+        drop += QStringLiteral(" DELETE FROM %1 WHERE ssg=%2 AND %3=OLD.%3 AND ch IN (SELECT ch FROM (%4));")
+                    .arg(n.characters, QString::number(searchNumber(d, search)), d.key,
+                         sqliteCharacters(d, n, search, QStringLiteral("OLD.")));
+    }
+    return {QStringLiteral("CREATE TRIGGER tr_%1_sschar_ai AFTER INSERT ON %2 BEGIN%3 END").arg(n.low, n.text, add),
+            QStringLiteral("CREATE TRIGGER tr_%1_sschar_ad AFTER DELETE ON %2 BEGIN%3 END").arg(n.low, n.text, drop),
+            QStringLiteral("CREATE TRIGGER tr_%1_sschar_au AFTER UPDATE ON %2 BEGIN%3%4 END").arg(n.low, n.text, drop, add)};
 }
 
 void createSqliteCharacters(const QSqlDatabase& db, const SearchTextDef& d, const Names& n)
 {
     ensureNumbers(db, n);
+    // Characters kept by an earlier version's triggers (which stopped at 8,192 characters) go.
+    for (const char* tr : {"ai", "ad", "au"})
+        exec(db, QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_sschar_%2").arg(n.low, QLatin1String(tr)));
+    exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.characters));
     exec(db, charactersTable(d, n, true) + QStringLiteral(" WITHOUT ROWID"));
-    QString add, drop;
-    for (int search : d.characterSearches) {
-        add += QStringLiteral(" INSERT OR IGNORE INTO %1(ssg,ch,%2) %3;")
-                   .arg(n.characters, d.key, sqliteCharacters(d, n, search, QStringLiteral("NEW.")));
-        // By the primary key: the old text's characters (and the empty one) of the old key.
-        const QString t = QStringLiteral("OLD.") + textName(d, search);
-        drop += QStringLiteral(" DELETE FROM %1 WHERE ssg=%2 AND %3=OLD.%3 AND ch IN (SELECT substr(%4,n,1) FROM %5"
-                               " WHERE n<=length(%4) UNION ALL SELECT '');")
-                    .arg(n.characters)
-                    .arg(searchNumber(d, search))
-                    .arg(d.key, t, n.numbers);
-    }
-    exec(db, QStringLiteral("CREATE TRIGGER tr_%1_sschar_ai AFTER INSERT ON %2 BEGIN%3 END").arg(n.low, n.text, add));
-    exec(db, QStringLiteral("CREATE TRIGGER tr_%1_sschar_ad AFTER DELETE ON %2 BEGIN%3 END").arg(n.low, n.text, drop));
-    exec(db, QStringLiteral("CREATE TRIGGER tr_%1_sschar_au AFTER UPDATE ON %2 BEGIN%3%4 END").arg(n.low, n.text, drop, add));
+    for (const QString& trigger : sqliteCharacterTriggers(d, n))
+        exec(db, trigger);
     for (int search : d.characterSearches)
         exec(db, QStringLiteral("INSERT OR IGNORE INTO %1(ssg,ch,%2) %3").arg(n.characters, d.key, sqliteCharacters(d, n, search, QString())));
 }
@@ -349,8 +370,12 @@ Present present(const QSqlDatabase& db, const SearchTextDef& d, const Names& n, 
         texts << textName(d, i);
     bool hasTexts = false;
     if (engineOf(db) == Engine::Sqlite) {
-        Sql q(db, QStringLiteral("SELECT lower(name), sql FROM sqlite_master WHERE lower(name) IN ('%1','%2','%3','%4')")
-                      .arg(text, pieces, pairs, characters));
+        // The kept characters count with today's triggers only (an earlier version's stopped at
+        // 8,192 characters of a text).
+        const QString keeper = QStringLiteral("tr_%1_sschar_ai").arg(n.low);
+        bool keptByToday = false;
+        Sql q(db, QStringLiteral("SELECT lower(name), sql FROM sqlite_master WHERE lower(name) IN ('%1','%2','%3','%4','%5')")
+                      .arg(text, pieces, pairs, characters, keeper));
         q.exec();
         while (q.next()) {
             const QString name = q.value(0).toString();
@@ -364,7 +389,10 @@ Present present(const QSqlDatabase& db, const SearchTextDef& d, const Names& n, 
             p.pieces = p.pieces || name == pieces;
             p.pairs = p.pairs || name == pairs;
             p.characters = p.characters || name == characters;
+            if (name == keeper && !d.characterSearches.isEmpty())
+                keptByToday = q.value(1).toString() == sqliteCharacterTriggers(d, n).constFirst();
         }
+        p.characters = p.characters && keptByToday;
     } else {
         // The pairs' index keeps statistics of its elements (the most common ones with their
         // shares, then the least and the greatest share): read with the parts, so that a
@@ -516,6 +544,54 @@ void dropSearchTextIndexes(const QSqlDatabase& db, const SearchTextDef& def)
     t.commit();
 }
 
+void clearWithSearchText(const QSqlDatabase& db, const SearchTextDef& def, const std::function<void()>& clearTable)
+{
+    const Names n = namesOf(def);
+    Transaction t(db);
+    auto cleared = [&] {
+        clearTable();
+        if (scalar(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 LIMIT 1) c").arg(def.table)).toInt() != 0)
+            throw DbError(QStringLiteral("rows left in %1 by its clear").arg(def.table), QSqlError(), false, false);
+    };
+    if (engineOf(db) == Engine::Postgres || !tableExists(db, n.text)) {
+        // The search text goes whole, with its trigger and indexes, and is made again (empty).
+        if (engineOf(db) == Engine::Postgres)
+            exec(db, QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_search ON %2").arg(n.low, def.table));
+        exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.characters));
+        exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(n.text));
+        cleared();
+        ensureSearchText(db, def);
+        t.commit();
+        return;
+    }
+    // The embedded engine drops no table while any statement of the connection is still reading
+    // (a window's list, say). So the triggers of the table and of the search text go and come
+    // back as they were, and in between the tables are emptied whole, which the engine does at
+    // once when no trigger is left to run for each row.
+    QList<std::pair<QString, QString>> triggers;
+    {
+        Sql q(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='trigger' AND lower(tbl_name) IN (lower(:a),lower(:b))"));
+        q.bind(QStringLiteral(":a"), def.table).bind(QStringLiteral(":b"), n.text).exec();
+        while (q.next())
+            triggers.append({q.value(0).toString(), q.value(1).toString()});
+    }
+    for (const auto& [name, sql] : std::as_const(triggers)) {
+        if (!isSafeIdentifier(name))
+            throw DbError(QStringLiteral("bad trigger name in search text: %1").arg(name), QSqlError(), false, false);
+        exec(db, QStringLiteral("DROP TRIGGER %1").arg(name));
+    }
+    cleared();
+    exec(db, QStringLiteral("DELETE FROM %1").arg(n.text));
+    if (tableExists(db, n.characters))
+        exec(db, QStringLiteral("DELETE FROM %1").arg(n.characters));
+    for (const QString& index : {n.pieces, n.pairs})
+        if (tableExists(db, index))
+            exec(db, QStringLiteral("INSERT INTO %1(%1) VALUES('delete-all')").arg(index));
+    for (const auto& [name, sql] : std::as_const(triggers))
+        exec(db, sql);
+    t.commit();
+}
+
 SearchNarrowing searchNarrowing(const QSqlDatabase& db, const SearchTextDef& def, const QString& keyword, int rowsWanted,
                                 int countedUpTo, int search)
 {
@@ -525,15 +601,8 @@ SearchNarrowing searchNarrowing(const QSqlDatabase& db, const SearchTextDef& def
     const Present have = present(db, def, n, keyword);
     if (!have.text)
         return SearchNarrowing::None;
-    // One character of a search whose characters are kept: its rows are read off them, unless
-    // (on the embedded engine) a text of that search was too long to keep them all.
-    if (have.characters && characters(keyword) == 1 && def.characterSearches.contains(search)
-        && (engineOf(db) != Engine::Sqlite
-            || scalar(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE ssg=%2 AND ch='' LIMIT 1) c")
-                              .arg(n.characters)
-                              .arg(searchNumber(def, search)))
-                       .toInt()
-                   == 0))
+    // One character of a search whose characters are kept: its rows are read off them.
+    if (have.characters && characters(keyword) == 1 && def.characterSearches.contains(search))
         return SearchNarrowing::Character;
     const KeyIndex index = indexFor(have, keyword);
     if (index == KeyIndex::None)

@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace db {
 
 // What a search text covers. Every name is checked against [A-Za-z0-9_]+.
@@ -45,6 +47,12 @@ void ensureSearchText(const QSqlDatabase& db, const SearchTextDef& def);
 // For a bulk load: drops the search text's indexes (the text itself stays kept), so that
 // ensureSearchText builds them once afterwards.
 void dropSearchTextIndexes(const QSqlDatabase& db, const SearchTextDef& def);
+
+// For a clear of the whole searched table: `clearTable` deletes every row of it (a row left
+// throws DbError), and the search text is emptied at once beside it, its triggers set aside
+// meanwhile, rather than every row's text, pieces, pairs and characters being deleted one by
+// one. In one transaction (the caller's, when one is open).
+void clearWithSearchText(const QSqlDatabase& db, const SearchTextDef& def, const std::function<void()>& clearTable);
 
 // How a keyword narrows the rows.
 enum class SearchNarrowing {

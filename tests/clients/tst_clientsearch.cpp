@@ -6,6 +6,7 @@
 // found in the list without reading the rows before it.
 #include "clients/ClientList.h"
 #include "common/TestDb.h"
+#include "core/DataMaintenance.h"
 #include "core/Pdm.h"
 #include "db/ClientSearch.h"
 #include "db/Versions.h"
@@ -13,6 +14,8 @@
 #include "platform/db/KeysetModel.h"
 #include "platform/db/Sql.h"
 
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTest>
@@ -244,6 +247,20 @@ private slots:
         QVERIFY(schema::upgradeSchema(con).ok);
         QVERIFY(clientsearch::narrowing(con, "z", 100, 0, 0) == db::SearchNarrowing::Character);
         compareAll(con);
+        // On the embedded engine, kept characters whose triggers are not today's (an earlier
+        // version's kept no more than 8,192 characters of a text) are not read, and are made
+        // again on the next update, with the client that they missed.
+        if (!t->isPostgres()) {
+            db::exec(con, "DROP TRIGGER tr_emp_sschar_ai");
+            db::exec(con, "CREATE TRIGGER tr_emp_sschar_ai AFTER INSERT ON Emp_search BEGIN SELECT 1; END");
+            addClient(con, "A30", "Mo Later", "ML", QString(), QString(), "%_\\", 9);
+            QVERIFY(clientsearch::narrowing(con, "m", 100, 0, 0) != db::SearchNarrowing::Character);
+            compareAll(con);
+            QVERIFY(schema::upgradeSchema(con).ok);
+            QVERIFY(clientsearch::narrowing(con, "m", 100, 0, 0) == db::SearchNarrowing::Character);
+            compareAll(con);
+            db::exec(con, "DELETE FROM Emp_jbzl WHERE Empid='A30'");
+        }
         // One from before the index of pairs gets that alone.
         if (t->isPostgres()) {
             db::exec(con, "DROP INDEX ix_emp_search_pairs");
@@ -426,9 +443,10 @@ private slots:
 
     // Every character of every client, in either case, through every field group of the list
     // finds the rows and the count of the columns' LIKE, after saves change the clients; the
-    // characters kept by the saves' triggers are those a rebuild keeps; and on the embedded
-    // engine a text too long to keep all its characters leaves its field group to the search
-    // text until it is shortened.
+    // characters kept by the saves' triggers are those a rebuild keeps; and a text far longer
+    // than its columns' width (the embedded engine takes it) keeps every character, those on
+    // either side of where the triggers cut it included, with its field group still read off
+    // the kept characters: the rows, the count and the kept client's place.
     void everyCharacterFindsWhatTheColumnsFind_data() { testdb::addEngineRows(); }
     void everyCharacterFindsWhatTheColumnsFind()
     {
@@ -457,36 +475,140 @@ private slots:
         auto kept = [&con] {
             return rows(con, "SELECT CAST(ssg AS VARCHAR(10))||':'||ch||':'||Empid FROM Emp_sschar ORDER BY ssg, ch, Empid", {});
         };
+        auto keptAsRebuilt = [&] {
+            const QStringList byTriggers = kept();
+            clientsearch::dropIndexes(con);
+            clientsearch::ensure(con);
+            QCOMPARE(kept(), byTriggers);
+        };
         compareCharacters();
         db::exec(con, "UPDATE Emp_jbzl SET Empname='Zed Donaldson', EmpPhone='13800009999', Empbz=NULL WHERE Empid='A01'");
         db::exec(con, "UPDATE Emp_jbzl SET Empid='A20', Empgms='QQ' WHERE Empid='A05'");
         db::exec(con, "DELETE FROM Emp_jbzl WHERE Empid='A03'");
         addClient(con, "A11", QStringLiteral("新张三"), "XZS", "13811113333", QString(), QString(), 5);
         compareCharacters();
-        const QStringList byTriggers = kept();
-        QVERIFY(byTriggers.size() > 100);
+        QVERIFY(kept().size() > 100);
+        keptAsRebuilt();
+
+        // A02's remark: filler, and characters of one to four bytes, each of its own, on either
+        // side of and across the places where the triggers read the next 8,192 bytes of the text
+        // of its field group (no source, then the remark), past the 8,192nd character, and at its end.
+        // A01's short remark holds them all too, so that A02 is the second client found. The
+        // server holds the remark to its column's width.
+        const int remarks = 2;   // the field group of Empbz
+        QCOMPARE(ClientList::fieldGroupColumns(remarks).mid(0, 2), QStringList({"Emply", "Empbz"}));
+        const struct {
+            int place;   // its first byte in the field group's text, from 1
+            const char* c;
+        } marks[] = {{10, "戊"}, {8190, "甲"}, {8193, "乙"}, {16383, "🐾"}, {24576, "ж"}, {24578, "q"}, {30000, "Z"}};
+        QByteArray bytes(30000 - 1, 'x');   // from the text's second byte
+        QString everyMark;
+        for (const auto& m : marks) {
+            bytes.replace(m.place - 2, int(qstrlen(m.c)), m.c);
+            everyMark += QString::fromUtf8(m.c);
+        }
+        QCOMPARE(bytes.size(), 30000 - 1);
+        QString longRemark = QString::fromUtf8(bytes);
+        if (t->isPostgres())
+            longRemark.truncate(255);
+        db::Sql(con, "UPDATE Emp_jbzl SET Empbz=:bz WHERE Empid='A01'").bind(":bz", everyMark).exec();
+        db::Sql(con, "UPDATE Emp_jbzl SET Empbz=:bz WHERE Empid='A02'").bind(":bz", longRemark).exec();
+        auto findEveryMark = [&](bool a02Holds) {
+            for (const auto& m : marks) {
+                const QString keyword = QString::fromUtf8(m.c);
+                QVERIFY(clientsearch::narrowing(con, keyword, 100, 0, remarks) == db::SearchNarrowing::Character);
+                ClientList::Filter f;
+                f.fieldGroup = remarks;
+                f.keyword = keyword;
+                const bool held = a02Holds && longRemark.contains(keyword);
+                db::KeysetModel list;
+                int found = -1;
+                QCOMPARE(ClientList::searchKeeping(&list, con, f, "A02", &found), held ? 1 : -1);
+                QCOMPARE(found, held ? 2 : 1);
+                QCOMPARE(column0(&list), listByColumns(con, remarks, keyword));
+            }
+        };
+        findEveryMark(true);
+        compareCharacters();
+        keptAsRebuilt();
+        // Shortened: its characters go.
+        db::exec(con, "UPDATE Emp_jbzl SET Empbz='short' WHERE Empid='A02'");
+        findEveryMark(false);
+        compareCharacters();
+        keptAsRebuilt();
+    }
+
+    // 初始化 of the clients empties their search text with them at once: nothing of the old
+    // clients is left in it, and a client added afterwards is found by every way of searching.
+    // A failure later in the same initialisation leaves the clients and their search text as
+    // they were.
+    void clearingTheClientsClearsTheirSearchText_data() { testdb::addEngineRows(); }
+    void clearingTheClientsClearsTheirSearchText()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const auto noDataModule = qScopeGuard([] { Fdm = nullptr; });
+        const QSqlDatabase con = t->con();
+        addClients(con);
+        const QList<maint::InitGroup>& groups = maint::initGroups();
+        auto groupOf = [&groups](const QString& caption) {
+            for (int i = 0; i < groups.size(); ++i)
+                if (groups[i].Caption == caption)
+                    return i;
+            return -1;
+        };
+        const int clients = groupOf(QStringLiteral("客户资料")), points = groupOf(QStringLiteral("积分明细"));
+        QVERIFY(clients >= 0 && points > clients);
+        // The texts and the kept characters.
+        auto searchTextRows = [&con] {
+            return QList<int>{db::scalar(con, "SELECT COUNT(*) FROM Emp_search").toInt(),
+                              db::scalar(con, "SELECT COUNT(*) FROM Emp_sschar").toInt()};
+        };
+        auto indexesServe = [&con] {
+            QVERIFY(clientsearch::narrowing(con, "abc", 100) == db::SearchNarrowing::Candidates);
+            QVERIFY(clientsearch::narrowing(con, "ab", 100) == db::SearchNarrowing::Candidates);
+            QVERIFY(clientsearch::narrowing(con, "m", 100, 0, 0) == db::SearchNarrowing::Character);
+        };
+        const QList<int> before = searchTextRows();
+        QCOMPARE(before.at(0), 10);
+        QVERIFY(before.at(1) > 100);
+
+        db::exec(con, "DROP TABLE jfmx");
+        QVERIFY_THROWS_EXCEPTION(db::DbError, maint::initialise(con, {clients, points}, QStringLiteral("清理 ")));
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_jbzl").toInt(), 10);
+        QCOMPARE(searchTextRows(), before);
+        indexesServe();
+        compareAll(con);
+
+        // A window's list still reading the clients meanwhile does not stand in its way.
+        QSqlQuery reading(con);
+        reading.setForwardOnly(true);
+        QVERIFY(reading.exec("SELECT Empid FROM Emp_jbzl ORDER BY Empid"));
+        QVERIFY(reading.next());
+        maint::initialise(con, {clients}, QStringLiteral("清理 "));
+        reading.finish();
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_jbzl").toInt(), 0);
+        QCOMPARE(searchTextRows(), QList<int>({0, 0}));
+        indexesServe();
+        compareAll(con);
+        addClient(con, "B01", "Mona Cleared", "MC", "13800005555", QStringLiteral("西湖路"), QStringLiteral("新客户"), 1);
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Emp_search").toInt(), 1);
+        // The embedded engine's index of pieces holds the texts there are, no more.
+        if (!t->isPostgres())
+            db::exec(con, "INSERT INTO Emp_sstri(Emp_sstri, rank) VALUES('integrity-check', 1)");
+        indexesServe();
+        compareAll(con);
+        for (const QString& k : {QStringLiteral("mona"), QStringLiteral("m"), QStringLiteral("湖"), QStringLiteral("西湖路")}) {
+            ClientList::Filter f;
+            f.fieldGroup = k == QStringLiteral("湖") || k == QStringLiteral("西湖路") ? 1 : 0;
+            f.keyword = k;
+            QCOMPARE(ClientList::count(con, f), 1);
+        }
+        // The kept characters are those a rebuild keeps.
+        const QStringList kept = rows(con, "SELECT ch FROM Emp_sschar ORDER BY ssg, ch, Empid", {});
         clientsearch::dropIndexes(con);
         clientsearch::ensure(con);
-        QCOMPARE(kept(), byTriggers);
-
-        // A remark longer than the embedded engine keeps characters of (the server holds a
-        // column to its width).
-        if (t->isPostgres())
-            return;
-        const int remarks = 2;   // the field group of Empbz
-        QVERIFY(ClientList::fieldGroupColumns(remarks).contains("Empbz"));
-        db::Sql(con, "UPDATE Emp_jbzl SET Empbz=:bz WHERE Empid='A02'").bind(":bz", QString(9000, 'x') + "Q").exec();
-        QVERIFY(clientsearch::narrowing(con, "q", 100, 0, remarks) != db::SearchNarrowing::Character);
-        QVERIFY(clientsearch::narrowing(con, "q", 100, 0, 0) == db::SearchNarrowing::Character);
-        ClientList::Filter f;
-        f.fieldGroup = remarks;
-        f.keyword = "q";
-        QCOMPARE(ClientList::count(con, f), 1);
-        compareCharacters();
-        db::exec(con, "UPDATE Emp_jbzl SET Empbz='short' WHERE Empid='A02'");
-        QVERIFY(clientsearch::narrowing(con, "q", 100, 0, remarks) == db::SearchNarrowing::Character);
-        QCOMPARE(ClientList::count(con, f), 0);
-        compareCharacters();
+        QCOMPARE(rows(con, "SELECT ch FROM Emp_sschar ORDER BY ssg, ch, Empid", {}), kept);
     }
 
     // The client list's model reads the server in pages: every client once, in key order.
