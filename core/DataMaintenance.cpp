@@ -230,6 +230,30 @@ QString backupVersion(db::BackupRows& rows)
     return version;
 }
 
+// Each column's bound as the program's schema at `version` declares it; a column the schema does
+// not know takes the widest.
+db::BackupRows::Widths widthsAt(const QString& version)
+{
+    QHash<QString, QHash<QString, qint64>> widths;
+    for (const TableLayout& l : layoutAt(version))
+        widths.insert(l.name.toLower(), l.widths);
+    return [widths](const QString& table, const QString& column) {
+        return widths.value(table.toLower()).value(column.toLower(), kLongTextChars);
+    };
+}
+
+// The backup's version, read once the rows are bounded (by the program's current schema, as no
+// version is known yet) and the progress goes on; then the rows are bounded by the schema at that
+// version.
+QString boundedVersion(db::BackupRows& rows, const std::function<void()>& progress)
+{
+    rows.onProgress(progress);
+    rows.limitValues(widthsAt(QLatin1String(schema::kCurrentSchemaVersion)));
+    const QString version = backupVersion(rows);
+    rows.limitValues(widthsAt(version));
+    return version;
+}
+
 // Every table of the version is in the backup.
 void checkTables(const db::BackupRows& rows, const QList<TableLayout>& layout)
 {
@@ -360,10 +384,9 @@ RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail,
                    QStringLiteral("the chosen file is the database in use")};
     const auto work = restoreWorkFolder();
     const QString live = QFileInfo(fdm.ADOCon.databaseName()).absolutePath();
-    const auto rows = db::BackupRows::open(fdm.ADOCon, backup, {work->path(), live});
-    rows->onProgress(progress);
-    const QString version = backupVersion(*rows);
-    const QList<TableLayout>& layout = layoutAt(version);
+    const auto rows = db::BackupRows::open(fdm.ADOCon, backup, work->path(), {live});
+    const QString version = boundedVersion(*rows, progress);
+    const QList<TableLayout> layout = layoutAt(version);
     checkTables(*rows, layout);
 
     const QString made = work->filePath(QStringLiteral("restore.db"));
@@ -433,19 +456,12 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, const std::functio
 {
     const QSqlDatabase& con = fdm.ADOCon;
     const auto work = restoreWorkFolder();
-    const auto archive = db::BackupRows::open(con, backup, {work->path()});
-    const QString version = backupVersion(*archive);
-    const QList<TableLayout>& layout = layoutAt(version);
+    const auto archive = db::BackupRows::open(con, backup, work->path());
+    const QString version = boundedVersion(*archive, progress);
+    const QList<TableLayout> layout = layoutAt(version);
     checkTables(*archive, layout);
     // The whole archive is read and checked before any desk is held: its rows, each value
     // bounded by what the schema allows, go into a file of the work folder.
-    archive->limitValues([&layout](const QString& table, const QString& column) -> qint64 {
-        for (const TableLayout& l : layout)
-            if (l.name.compare(table, Qt::CaseInsensitive) == 0)
-                return l.widths.value(column, kLongTextChars);
-        return kLongTextChars;
-    });
-    archive->onProgress(progress);
     QStringList tables;
     for (const TableLayout& l : layout)
         tables << l.name.toLower();

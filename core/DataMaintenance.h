@@ -62,8 +62,10 @@ enum class RestoreResult {
 // the schema is built again and filled from that file in one transaction of the program's
 // connection that first takes every table at once (desks in the middle of a save are waited
 // for, then the restore gives up as Busy with nothing changed).
-// `progress` is called now and then while the backup is read, before the program's connection
-// is used for the restore (the window keeps its progress dialog responsive).
+// Both engines hold every value of the backup to its column's bound as the program's schema
+// declares it (a long text: kLongTextChars), and read the rows in batches bounded by their bytes.
+// `progress` is called now and then from the first read of the backup to the last (the window
+// keeps its progress dialog responsive).
 RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail = nullptr, QString* reason = nullptr,
                       const std::function<void()>& progress = nullptr);
 

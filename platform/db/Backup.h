@@ -28,6 +28,7 @@ bool setReadDeadline(const QSqlDatabase& con, QDeadlineTimer* deadline);
 enum class FileReadFailure {
     TimedOut,      // interrupted at the read deadline
     NotADatabase,  // the file is no database at all
+    TooBig,        // a value longer than the connection lets SQLite load
     Damaged,       // anything else: a database that cannot be read
 };
 FileReadFailure fileReadFailure(const QSqlError& e);
