@@ -11,6 +11,7 @@
 #include "platform/db/Schema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/RestoreSession.h"
 #include "platform/db/Sql.h"
 #include "platform/files/WorkFolder.h"
 
@@ -446,15 +447,18 @@ void dropSide(const QSqlDatabase& con, const QString& side)
 // restore's own: made by the program at the backup's version, filled with the archive's rows and
 // brought to the current version, in one transaction that holds nothing of the live tables, so
 // the desks go on working meanwhile; any failure there rolls all of it back. Then the swap, one
-// short transaction of the program's connection that first takes every table at once, so that no
-// desk can hold one table that the restore needs while it waits for another (a deadlock
-// half-way through): the live schema is dropped and the built one moved in its place. Desks in
+// short transaction that first takes every table at once, so that no desk can hold one table
+// that the restore needs while it waits for another (a deadlock half-way through): the live schema is dropped and the built one moved in its place. Desks in
 // the middle of a save are waited for; a desk stalled inside its save loses its session to the
 // server meanwhile. Past the wait the restore gives up as busy and nothing has changed; desks
-// that come later wait until the swap is over.
+// that come later wait until the swap is over. All of it runs in a session of the restore's own
+// (db::RestoreSession), never on the program's connection, its transaction or its schema.
 RestoreResult restoreServer(TFdm& fdm, const QString& backup, const std::function<void()>& progress)
 {
-    const QSqlDatabase& con = fdm.ADOCon;
+    const db::RestoreSession session(fdm.ADOCon);
+    if (!session.isOpen())
+        throw Stop{RestoreResult::Failed, QString(), QStringLiteral("no session of the restore's own: ") + session.error()};
+    const QSqlDatabase& con = session.con();
     const auto work = restoreWorkFolder();
     const auto archive = db::BackupRows::open(con, backup, work->path());
     const QString version = boundedVersion(*archive, progress);
@@ -497,9 +501,9 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, const std::functio
             t.commit();
         }
     } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dropSide(con, side);
+        // The restore's own session: lost, it ends the restore, not the program.
+        if (!e.isConnectionLost())
+            dropSide(con, side);
         // Busy (the desks' locks not had in time) says what held it up as its detail.
         throw Stop{db::failureKind(con, e.sqlError()) == db::FailureKind::Busy ? RestoreResult::Busy : RestoreResult::Failed,
                    QString(), e.message()};

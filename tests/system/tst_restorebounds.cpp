@@ -1,5 +1,8 @@
-// What a restore holds at a time: an embedded backup holding a value past its column's bound is
-// refused by table and column with the progress going on and without the value ever being loaded.
+// What a restore holds at a time, on both engines: an honest server archive of many long notes,
+// each within its column, is restored on a session of the restore's own with the desk's memory
+// bounded, and the desk's connection never sees its work; an embedded backup holding a value past
+// its column's bound is refused by table and column with the progress going on and without the
+// value ever being loaded.
 
 #include "common/TestDb.h"
 #include "core/DataMaintenance.h"
@@ -8,6 +11,7 @@
 #include "platform/db/Sql.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +41,29 @@ qint64 peakGrowthMb(const std::function<void()>& work)
     return statusMb("VmHWM:") - before;
 }
 
+QProcessEnvironment toolEnv(const db::ConnParams& p)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), p.password);
+    return env;
+}
+
+QStringList toolArgs(const db::ConnParams& p)
+{
+    return {QStringLiteral("-h"), p.host(), QStringLiteral("-p"), QString::number(p.port()), QStringLiteral("-U"), p.user};
+}
+
+// An ordinary pg_dump -Fc of the database, as an older program wrote its backups.
+void plainDump(const db::ConnParams& p, const QString& file)
+{
+    QProcess dump;
+    dump.setProcessEnvironment(toolEnv(p));
+    dump.start(QStringLiteral("pg_dump"), QStringList{QStringLiteral("-w"), QStringLiteral("-Fc"), QStringLiteral("-f"), file}
+                                              + toolArgs(p) + QStringList{p.database});
+    QVERIFY(dump.waitForFinished(-1));
+    QCOMPARE(dump.exitCode(), 0);
+}
+
 // The first column of a statement's rows, as text.
 QStringList firstColumn(const QSqlDatabase& con, const QString& sql)
 {
@@ -53,6 +80,69 @@ QStringList firstColumn(const QSqlDatabase& con, const QString& sql)
 class TestRestoreBounds : public QObject {
     Q_OBJECT
 private slots:
+    void manyLongNotesAreRestoredWithMemoryBoundedOnTheRestoresOwnSession()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("postgres"));
+        if (!t)
+            QSKIP("PostgreSQL not configured (QUVELA_TEST_PG)");
+        // 48 records with four notes of 1,000,000 characters each, dumped by pg_dump (about 1.4 MB).
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("notes.bak"));
+        QStringList expected;
+        {
+            auto src = testdb::TestDatabase::make(QStringLiteral("postgres"));
+            // Each note a block of 1,024 characters of its own repeated: compressed about as
+            // much as a clinic's long notes are.
+            db::exec(src->con(), QStringLiteral(
+                                     "INSERT INTO EMPBLZS(ZS_blid,Zs_ZS,Zs_xbs,Zs_Content,CF_yz)"
+                                     " SELECT 'R'||lpad(i::text,4,'0'), left(repeat(b1,977),1000000),"
+                                     " left(repeat(translate(b2,'abcdef','病史检查记录'),977),1000000),"
+                                     " left(repeat(b3,977),1000000), left(repeat(b4,977),1000000)"
+                                     " FROM generate_series(1,48) i, LATERAL (SELECT string_agg(md5(i||'a'||k),'') b1,"
+                                     " string_agg(md5(i||'b'||k),'') b2, string_agg(md5(i||'c'||k),'') b3,"
+                                     " string_agg(md5(i||'d'||k),'') b4 FROM generate_series(1,32) k) s"));
+            expected = firstColumn(src->con(), QStringLiteral("SELECT md5(Zs_ZS||Zs_xbs||Zs_Content||CF_yz) FROM EMPBLZS"
+                                                             " WHERE length(Zs_ZS)=1000000 AND length(Zs_xbs)=1000000"
+                                                             " AND length(Zs_Content)=1000000 AND length(CF_yz)=1000000"
+                                                             " ORDER BY ZS_blid"));
+            QCOMPARE(expected.size(), 48);
+            plainDump(src->params(), archive);
+        }
+
+        // The desk's connection, looked at whenever the restore lets the program's events run.
+        const QSqlDatabase desk = t->con();
+        db::exec(desk, QStringLiteral("INSERT INTO EMPBLZS(ZS_blid,Zs_ZS) VALUES('OLD1','恢复前')"));
+        const QString schema = db::scalar(desk, QStringLiteral("SELECT current_schema()")).toString();
+        int ticks = 0;
+        QStringList seen;  // what the desk saw that it should not have
+        const auto look = [&] {
+            ++ticks;
+            db::Sql q(desk, QStringLiteral("SELECT current_schema(), now()=statement_timestamp(),"
+                                           " (SELECT COUNT(*) FROM EMPBLZS)"));
+            q.exec();
+            q.next();
+            if (q.value(0).toString() != schema)
+                seen << QStringLiteral("schema ") + q.value(0).toString();
+            if (!q.value(1).toBool())
+                seen << QStringLiteral("inside a transaction");
+            if (q.value(2).toInt() != 1)
+                seen << QStringLiteral("%1 records").arg(q.value(2).toInt());
+        };
+        QString detail, reason;
+        maint::RestoreResult r = maint::RestoreResult::Failed;
+        const qint64 grown = peakGrowthMb([&] { r = maint::restore(t->fdm(), archive, &detail, &reason, look); });
+        QVERIFY2(r == maint::RestoreResult::Restored, qPrintable(reason + QLatin1Char(' ') + detail));
+        QVERIFY(ticks > 10);
+        seen.removeDuplicates();
+        QVERIFY2(seen.isEmpty(), qPrintable(seen.join(QStringLiteral(", "))));
+        // 192 million characters restored holding a batch of them at a time (all the records in
+        // one batch of rows took several times the bound).
+        QVERIFY2(grown < 160, qPrintable(QStringLiteral("%1 MB more memory").arg(grown)));
+
+        QCOMPARE(firstColumn(desk, QStringLiteral("SELECT md5(Zs_ZS||Zs_xbs||Zs_Content||CF_yz) FROM EMPBLZS ORDER BY ZS_blid")),
+                 expected);
+    }
+
     // A value within its column is read; one past it is refused by its table and column before
     // it is loaded (the 200 MB note leaves the memory as it was), the progress going on until then.
     void embeddedValuesAreHeldToTheirColumns_data()
