@@ -15,6 +15,7 @@
 #include "platform/db/Sql.h"
 #include "platform/files/WorkFolder.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QHash>
@@ -27,6 +28,8 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QUuid>
+
+#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -448,7 +451,8 @@ void dropSide(const QSqlDatabase& con, const QString& side)
 // brought to the current version, in one transaction that holds nothing of the live tables, so
 // the desks go on working meanwhile; any failure there rolls all of it back. Then the swap, one
 // short transaction that first takes every table at once, so that no desk can hold one table
-// that the restore needs while it waits for another (a deadlock half-way through): the live schema is dropped and the built one moved in its place. Desks in
+// that the restore needs while it waits for another (a deadlock half-way through): the live
+// schema is dropped and the built one moved in its place. Desks in
 // the middle of a save are waited for; a desk stalled inside its save loses its session to the
 // server meanwhile. Past the wait the restore gives up as busy and nothing has changed; desks
 // that come later wait until the swap is over. All of it runs in a session of the restore's own
@@ -519,6 +523,26 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, const std::functio
 void removeRestoreLeftovers()
 {
     files::removeAbandonedWorkFolders(QDir::tempPath(), restoreWorkName());
+    // Older builds wrote the archive's list into a temporary folder of its own
+    // ("<program>-XXXXXX" holding data.list alone), which a killed restore left behind.
+    QString program = QCoreApplication::applicationName();
+    if (program.isEmpty())
+        program = QStringLiteral("qt_temp");
+    const QRegularExpression listFolder(QLatin1Char('^') + QRegularExpression::escape(program)
+                                        + QStringLiteral("-[A-Za-z0-9]{6}$"));
+    const QDir temp(QDir::tempPath());
+    for (const QFileInfo& fi : temp.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+        if (!listFolder.match(fi.fileName()).hasMatch() || fi.ownerId() != ::getuid())
+            continue;
+        QDir folder(fi.filePath());
+        const QFileInfoList held =
+            folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        if (held.size() != 1 || held.first().fileName() != QLatin1String("data.list") || !held.first().isFile()
+            || held.first().isSymLink())
+            continue;
+        if (folder.remove(QStringLiteral("data.list")))
+            temp.rmdir(fi.fileName());
+    }
 }
 
 RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail, QString* reason,
