@@ -12,9 +12,11 @@
 #include "platform/db/Schema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/RestoreSession.h"
 #include "platform/db/Sql.h"
 #include "platform/files/WorkFolder.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QHash>
@@ -27,6 +29,8 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QUuid>
+
+#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -242,6 +246,30 @@ QString backupVersion(db::BackupRows& rows)
     return version;
 }
 
+// Each column's bound as the program's schema at `version` declares it; a column the schema does
+// not know takes the widest.
+db::BackupRows::Widths widthsAt(const QString& version)
+{
+    QHash<QString, QHash<QString, qint64>> widths;
+    for (const TableLayout& l : layoutAt(version))
+        widths.insert(l.name.toLower(), l.widths);
+    return [widths](const QString& table, const QString& column) {
+        return widths.value(table.toLower()).value(column.toLower(), kLongTextChars);
+    };
+}
+
+// The backup's version, read once the rows are bounded (by the program's current schema, as no
+// version is known yet) and the progress goes on; then the rows are bounded by the schema at that
+// version.
+QString boundedVersion(db::BackupRows& rows, const std::function<void()>& progress)
+{
+    rows.onProgress(progress);
+    rows.limitValues(widthsAt(QLatin1String(schema::kCurrentSchemaVersion)));
+    const QString version = backupVersion(rows);
+    rows.limitValues(widthsAt(version));
+    return version;
+}
+
 // Every table of the version is in the backup.
 void checkTables(const db::BackupRows& rows, const QList<TableLayout>& layout)
 {
@@ -372,10 +400,9 @@ RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail,
                    QStringLiteral("the chosen file is the database in use")};
     const auto work = restoreWorkFolder();
     const QString live = QFileInfo(fdm.ADOCon.databaseName()).absolutePath();
-    const auto rows = db::BackupRows::open(fdm.ADOCon, backup, {work->path(), live});
-    rows->onProgress(progress);
-    const QString version = backupVersion(*rows);
-    const QList<TableLayout>& layout = layoutAt(version);
+    const auto rows = db::BackupRows::open(fdm.ADOCon, backup, work->path(), {live});
+    const QString version = boundedVersion(*rows, progress);
+    const QList<TableLayout> layout = layoutAt(version);
     checkTables(*rows, layout);
 
     const QString made = work->filePath(QStringLiteral("restore.db"));
@@ -435,29 +462,26 @@ void dropSide(const QSqlDatabase& con, const QString& side)
 // restore's own: made by the program at the backup's version, filled with the archive's rows and
 // brought to the current version, in one transaction that holds nothing of the live tables, so
 // the desks go on working meanwhile; any failure there rolls all of it back. Then the swap, one
-// short transaction of the program's connection that first takes every table at once, so that no
-// desk can hold one table that the restore needs while it waits for another (a deadlock
-// half-way through): the live schema is dropped and the built one moved in its place. Desks in
+// short transaction that first takes every table at once, so that no desk can hold one table
+// that the restore needs while it waits for another (a deadlock half-way through): the live
+// schema is dropped and the built one moved in its place. Desks in
 // the middle of a save are waited for; a desk stalled inside its save loses its session to the
 // server meanwhile. Past the wait the restore gives up as busy and nothing has changed; desks
-// that come later wait until the swap is over.
+// that come later wait until the swap is over. All of it runs in a session of the restore's own
+// (db::RestoreSession), never on the program's connection, its transaction or its schema.
 RestoreResult restoreServer(TFdm& fdm, const QString& backup, const std::function<void()>& progress)
 {
-    const QSqlDatabase& con = fdm.ADOCon;
+    const db::RestoreSession session(fdm.ADOCon);
+    if (!session.isOpen())
+        throw Stop{RestoreResult::Failed, QString(), QStringLiteral("no session of the restore's own: ") + session.error()};
+    const QSqlDatabase& con = session.con();
     const auto work = restoreWorkFolder();
-    const auto archive = db::BackupRows::open(con, backup, {work->path()});
-    const QString version = backupVersion(*archive);
-    const QList<TableLayout>& layout = layoutAt(version);
+    const auto archive = db::BackupRows::open(con, backup, work->path());
+    const QString version = boundedVersion(*archive, progress);
+    const QList<TableLayout> layout = layoutAt(version);
     checkTables(*archive, layout);
     // The whole archive is read and checked before any desk is held: its rows, each value
     // bounded by what the schema allows, go into a file of the work folder.
-    archive->limitValues([&layout](const QString& table, const QString& column) -> qint64 {
-        for (const TableLayout& l : layout)
-            if (l.name.compare(table, Qt::CaseInsensitive) == 0)
-                return l.widths.value(column, kLongTextChars);
-        return kLongTextChars;
-    });
-    archive->onProgress(progress);
     QStringList tables;
     for (const TableLayout& l : layout)
         tables << l.name.toLower();
@@ -493,9 +517,9 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, const std::functio
             t.commit();
         }
     } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dropSide(con, side);
+        // The restore's own session: lost, it ends the restore, not the program.
+        if (!e.isConnectionLost())
+            dropSide(con, side);
         // Busy (the desks' locks not had in time) says what held it up as its detail.
         throw Stop{db::failureKind(con, e.sqlError()) == db::FailureKind::Busy ? RestoreResult::Busy : RestoreResult::Failed,
                    QString(), e.message()};
@@ -511,6 +535,26 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, const std::functio
 void removeRestoreLeftovers()
 {
     files::removeAbandonedWorkFolders(QDir::tempPath(), restoreWorkName());
+    // Older builds wrote the archive's list into a temporary folder of its own
+    // ("<program>-XXXXXX" holding data.list alone), which a killed restore left behind.
+    QString program = QCoreApplication::applicationName();
+    if (program.isEmpty())
+        program = QStringLiteral("qt_temp");
+    const QRegularExpression listFolder(QLatin1Char('^') + QRegularExpression::escape(program)
+                                        + QStringLiteral("-[A-Za-z0-9]{6}$"));
+    const QDir temp(QDir::tempPath());
+    for (const QFileInfo& fi : temp.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+        if (!listFolder.match(fi.fileName()).hasMatch() || fi.ownerId() != ::getuid())
+            continue;
+        QDir folder(fi.filePath());
+        const QFileInfoList held =
+            folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        if (held.size() != 1 || held.first().fileName() != QLatin1String("data.list") || !held.first().isFile()
+            || held.first().isSymLink())
+            continue;
+        if (folder.remove(QStringLiteral("data.list")))
+            temp.rmdir(fi.fileName());
+    }
 }
 
 RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail, QString* reason,

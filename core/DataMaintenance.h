@@ -59,17 +59,21 @@ enum class RestoreResult {
 // server engine: the pg_dump archive's table data is read through pg_restore --data-only, whole
 // and before any desk is held, into a file of the restore's work folder; a value longer than its
 // column allows (a long text: kLongTextChars) refuses it as soon as that much has arrived. Then
-// the schema is built again and filled from that file in one transaction of the program's
-// connection that first takes every table at once (desks in the middle of a save are waited
-// for, then the restore gives up as Busy with nothing changed).
-// `progress` is called now and then while the backup is read, before the program's connection
-// is used for the restore (the window keeps its progress dialog responsive).
+// the schema is built again and filled from that file, then swapped in by one transaction that
+// first takes every table at once (desks in the middle of a save are waited for, then the
+// restore gives up as Busy with nothing changed); all of it on a session of the restore's own,
+// opened with the program's connection settings: the program's connection stays as it was.
+// Both engines hold every value of the backup to its column's bound as the program's schema
+// declares it (a long text: kLongTextChars), and read the rows in batches bounded by their bytes.
+// `progress` is called now and then from the first read of the backup to the last (the window
+// keeps its progress dialog responsive).
 RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail = nullptr, QString* reason = nullptr,
                       const std::function<void()>& progress = nullptr);
 
 // Removes the work folders that restores killed half-way left in the temporary folder (this
-// user's, whose restore has ended); a restore under way in another program keeps its own. Each
-// restore does it first; so does the program's start.
+// user's, whose restore has ended), and the folders holding nothing but an archive's list that
+// older builds' killed restores left there; a restore under way in another program keeps its
+// own. Each restore does it first; so does the program's start.
 void removeRestoreLeftovers();
 
 // The schema updater beside the program, started after a restore (not awaited).

@@ -36,14 +36,19 @@ bool backupFile(const QSqlDatabase& con, const QString& file)
     }
 }
 
-// pg_dump in its custom format.
-bool backupArchive(const QSqlDatabase& con, const QString& file)
+// pg_dump in its custom format, without the rows of `derivedTables` in whichever schema.
+bool backupArchive(const QSqlDatabase& con, const QString& file, const QStringList& derivedTables)
 {
     const QString program = serverTool(QStringLiteral("pg_dump"));
     const QString dbname = con.databaseName();
     if (program.isEmpty() || !isSafeIdentifier(dbname))
         return false;
     QStringList args{QStringLiteral("-Fc"), QStringLiteral("-w"), QStringLiteral("-f"), file};
+    for (const QString& t : derivedTables) {
+        if (!isSafeIdentifier(t))
+            return false;
+        args << QStringLiteral("--exclude-table-data=*.") + t.toLower();
+    }
     if (!con.hostName().isEmpty())
         args << QStringLiteral("-h") << con.hostName();
     if (con.port() > 0)
@@ -77,9 +82,10 @@ int pastDeadline(void* deadline) { return static_cast<QDeadlineTimer*>(deadline)
 
 } // namespace
 
-bool backupDatabase(const QSqlDatabase& con, const QString& file)
+bool backupDatabase(const QSqlDatabase& con, const QString& file, const QStringList& derivedTables)
 {
-    return dialectFor(con).backupForm() == BackupForm::DumpArchive ? backupArchive(con, file) : backupFile(con, file);
+    return dialectFor(con).backupForm() == BackupForm::DumpArchive ? backupArchive(con, file, derivedTables)
+                                                                    : backupFile(con, file);
 }
 
 QSqlDatabase addEmbeddedConnection(const QString& name, const QString& file, bool readOnly)
@@ -110,6 +116,8 @@ FileReadFailure fileReadFailure(const QSqlError& e)
         return FileReadFailure::TimedOut;
     if (code == SQLITE_NOTADB)
         return FileReadFailure::NotADatabase;
+    if (code == SQLITE_TOOBIG)
+        return FileReadFailure::TooBig;
     return FileReadFailure::Damaged;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 class QDeadlineTimer;
 class QSqlError;
@@ -11,8 +12,10 @@ class QSqlError;
 namespace db {
 
 // Writes a consistent backup of the connected database to `file`; false when it fails (the
-// reason goes to the log on standard error).
-bool backupDatabase(const QSqlDatabase& con, const QString& file);
+// reason goes to the log on standard error). The server's archive leaves out the rows of
+// `derivedTables` (tables the program fills from others and makes again after a restore; their
+// definitions stay in the archive); the embedded engine's copy of the file holds everything.
+bool backupDatabase(const QSqlDatabase& con, const QString& file, const QStringList& derivedTables = {});
 
 // A connection under `name` to an embedded database file (":memory:" for one in memory), not
 // yet opened; with readOnly nothing can write through it. Backups of the embedded engine and the
@@ -28,6 +31,7 @@ bool setReadDeadline(const QSqlDatabase& con, QDeadlineTimer* deadline);
 enum class FileReadFailure {
     TimedOut,      // interrupted at the read deadline
     NotADatabase,  // the file is no database at all
+    TooBig,        // a value longer than the connection lets SQLite load
     Damaged,       // anything else: a database that cannot be read
 };
 FileReadFailure fileReadFailure(const QSqlError& e);
@@ -40,8 +44,8 @@ enum class FileCopy { Done, Busy, Failed };
 // its statements on `target` first. *detail gets the reason when it fails.
 FileCopy copyDatabaseFile(const QSqlDatabase& target, const QString& file, QString* detail);
 
-// A restore on the server runs in one transaction of the program's connection; these run inside
-// it (the embedded engine builds a new file instead and needs none of them).
+// A restore on the server runs in transactions of its own session (RestoreSession.h); these run
+// inside them (the embedded engine builds a new file instead and needs none of them).
 // Takes every table of the connection's schema at once, in tries of `tryMs` (shorter than the
 // server's deadlock check, so that a desk crossed is left to finish) until `waitMs` have passed;
 // then throws the lock timeout (55P03). The rest of the transaction waits up to `waitMs` for a
