@@ -250,8 +250,12 @@ void TFlogin::showEvent(QShowEvent* event)
         const QRect area = ui::screenAreaFor(this);
         const QMargins edge = ui::frameOf(this);
         const QSize whole = size().grownBy(edge);
+        // Placed by its client area: before the window manager has framed it, a move would put
+        // the client area where the frame's corner was meant to be.
         if (!area.isEmpty())
-            move(area.x() + (area.width() - whole.width()) / 2, area.y() + (area.height() - whole.height()) / 2);
+            setGeometry(QRect(QPoint(area.x() + (area.width() - whole.width()) / 2 + edge.left(),
+                                     area.y() + (area.height() - whole.height()) / 2 + edge.top()),
+                              size()));
     }
     // The login holds the keyboard whenever it shows, though its parent (the main window) is
     // not shown yet: the window is asked for and a field has the focus.
