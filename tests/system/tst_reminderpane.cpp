@@ -13,6 +13,7 @@
 #include "system/ReminderPoll.h"
 #include "core/Session.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/ClearSpot.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FocusProbe.h"
 
@@ -335,6 +336,40 @@ private slots:
         QVERIFY2(probedCovered.isEmpty(), qPrintable(probedCovered.join(QStringLiteral(", "))));
         QCOMPARE(probedNote, QStringLiteral("%1,%2,%3,%4").arg(note.x()).arg(note.y()).arg(note.width()).arg(note.height()));
         QCOMPARE(probedRows, shownRows);
+    }
+
+    // Where the note goes on a screen (100x100, 8 px from its edges) taken as given: the first
+    // free corner; else the first free place; with none free, the place that covers least of
+    // what is taken, so that empty space is covered first.
+    void noteTakesAFreeSpotElseEmptySpaceFirst()
+    {
+        const QRect screen(0, 0, 100, 100);
+        const QSize note(30, 30);
+        // All of the screen taken but for a hole (empty space smaller than the note).
+        auto allBut = [&](const QRect& hole) {
+            return QList<QRect>{QRect(0, 0, 100, hole.top()), QRect(0, hole.bottom() + 1, 100, 99 - hole.bottom()),
+                                QRect(0, hole.top(), hole.left(), hole.height()),
+                                QRect(hole.right() + 1, hole.top(), 99 - hole.right(), hole.height())};
+        };
+        const struct {
+            const char* what;
+            QList<QRect> taken;
+            qint64 covered;
+            QRect under;   // lies under the note (null: anywhere free)
+        } cases[] = {
+            {"nothing taken: the bottom right corner", {}, 0, QRect(62, 62, 30, 30)},
+            {"buttons in three corners: the fourth", {QRect(60, 60, 40, 40), QRect(0, 60, 40, 40), QRect(60, 0, 40, 40)}, 0,
+             QRect(8, 8, 30, 30)},
+            {"a free place between rows", {QRect(0, 0, 100, 30), QRect(0, 70, 100, 30)}, 0, QRect()},
+            {"no free place: over the hole", allBut(QRect(40, 40, 20, 20)), 30 * 30 - 20 * 20, QRect(40, 40, 20, 20)},
+        };
+        for (const auto& c : cases) {
+            const ui::Spot spot = ui::clearSpot(note, screen, c.taken);
+            const QRect at(spot.at, note);
+            QVERIFY2(screen.contains(at), c.what);
+            QCOMPARE(spot.covered, c.covered);
+            QVERIFY2(c.under.isNull() || at.contains(c.under), qPrintable(QStringLiteral("%1: at %2,%3").arg(QLatin1String(c.what)).arg(at.x()).arg(at.y())));
+        }
     }
 
     // The main window: a click on the pane opens "预约/提醒"; a poll that fails leaves the poll
