@@ -630,11 +630,23 @@ void TFkfjh::RzBitBtn7Click()
     startAtQuantity(firstNew);
 }
 
+bool TFkfjh::commitOpenBox()
+{
+    QWidget* f = QApplication::focusWidget();
+    if (!f || !RzListView1->viewport()->isAncestorOf(f))
+        return true;
+    // Taking the focus from the box commits it through lineCellEdited, by the rules Enter
+    // applies: a date refused there is said and its box opened again once this returns.
+    m_lastEntryRefused = false;
+    RzListView1->setFocus();
+    return !m_lastEntryRefused;
+}
+
 void TFkfjh::RzBitBtn3Click()
 {
-    // A cell still being edited counts as typed: taking the focus from its box commits it.
-    if (QWidget* f = QApplication::focusWidget(); f && RzListView1->viewport()->isAncestorOf(f))
-        RzListView1->setFocus();
+    // A cell still being edited counts as typed; a date in it that is no date stops the save.
+    if (!commitOpenBox())
+        return;
     if (labbm->text().trimmed().isEmpty()) {
         ui::ShowInfo(QStringLiteral("请输入要保存的供货商信息！"));
         RzEdit1->setFocus();

@@ -79,6 +79,9 @@ private:
     // The box a key typed into the line list opens on `row`: the date box whose entry was just
     // refused on that line, else the quantity.
     int entryColumn(int row) const;
+    // Commits the box open in the line list, if any, as Enter would; false when its entry was
+    // refused (the box opens again with the message).
+    bool commitOpenBox();
 
     QSqlQueryModel* m_suppliers = nullptr;
     QSqlQueryModel* m_items = nullptr;

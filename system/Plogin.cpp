@@ -12,6 +12,7 @@
 #include "platform/db/Sql.h"
 #include "platform/ui/FormKeys.h"
 #include "platform/ui/FormParts.h"
+#include "platform/ui/ScreenFit.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QComboBox>
@@ -243,6 +244,19 @@ void TFlogin::showNameFor(const QString& code)
 void TFlogin::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Shown before the main window, Qt would centre it on the main window's geometry, which is
+    // not on the screen yet: it opens on the middle of the screen instead.
+    if (!event->spontaneous() && parentWidget() && !parentWidget()->window()->isVisible()) {
+        const QRect area = ui::screenAreaFor(this);
+        const QMargins edge = ui::frameOf(this);
+        const QSize whole = size().grownBy(edge);
+        // Placed by its client area: before the window manager has framed it, a move would put
+        // the client area where the frame's corner was meant to be.
+        if (!area.isEmpty())
+            setGeometry(QRect(QPoint(area.x() + (area.width() - whole.width()) / 2 + edge.left(),
+                                     area.y() + (area.height() - whole.height()) / 2 + edge.top()),
+                              size()));
+    }
     // The login holds the keyboard whenever it shows, though its parent (the main window) is
     // not shown yet: the window is asked for and a field has the focus.
     activateWindow();

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -18,6 +19,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTreeView>
 #include <QWidget>
 
 namespace ui {
@@ -56,14 +58,13 @@ void collect(const QWidget* parent, const QList<QRect>& inFront, QList<QRect>* t
             collect(w, inFront, taken);
             continue;
         }
-        const QRect r = shownPartOf(w, taken);
-        if (r.isEmpty())
-            continue;
-        bool covered = false;
-        for (const QRect& f : inFront)
-            covered = covered || f.contains(r);
-        if (!covered)
-            *taken << r;
+        for (const QRect& r : shownPartsOf(w)) {
+            bool covered = false;
+            for (const QRect& f : inFront)
+                covered = covered || f.contains(r);
+            if (!covered)
+                *taken << r;
+        }
     }
 }
 
@@ -78,31 +79,108 @@ qint64 coveredBy(const QRect& r, const QList<QRect>& taken)
     return sum;
 }
 
+// Whether a grid row shows anything in the columns it shows: a numbered row with every cell
+// empty is room, not content.
+bool rowHolds(const QTableView* grid, int row)
+{
+    const QAbstractItemModel* m = grid->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (!grid->isColumnHidden(c) && !m->index(row, c).data(Qt::DisplayRole).toString().trimmed().isEmpty())
+            return true;
+    return false;
+}
+
+// The parts of an item view that show something, in the view's coordinates: the band above
+// its viewport (headers), the rows of a grid that hold something (each run of them one
+// rectangle, from the row numbers to the last shown column), the items a tree or a list shows
+// (one rectangle from the top of the view to its last item), any box open on it, and its
+// visible scroll bars.
+QList<QRect> itemViewParts(const QAbstractItemView* view)
+{
+    QList<QRect> parts;
+    const QWidget* vp = view->viewport();
+    const QPoint at = vp->pos();
+    if (at.y() > 0)
+        parts << QRect(0, 0, view->width(), at.y());
+    if (auto* grid = qobject_cast<const QTableView*>(view)) {
+        const QHeaderView* across = grid->horizontalHeader();
+        const int width = qBound(0, across->length() - across->offset(), vp->width());
+        QRect run;
+        auto endRun = [&] {
+            if (!run.isEmpty())
+                parts << run;
+            run = QRect();
+        };
+        for (int r = qMax(grid->rowAt(0), 0); width > 0 && r < grid->model()->rowCount(); ++r) {
+            const int y = grid->rowViewportPosition(r);
+            if (y >= vp->height())
+                break;
+            if (grid->isRowHidden(r))
+                continue;
+            if (!rowHolds(grid, r)) {
+                endRun();
+                continue;
+            }
+            const QRect row(0, at.y() + y, at.x() + width, grid->rowHeight(r));
+            run = run.isEmpty() ? row : run.united(row);
+        }
+        endRun();
+    } else if (auto* tree = qobject_cast<const QTreeView*>(view); tree && tree->model()) {
+        QRect items;
+        for (QModelIndex i = tree->indexAt(QPoint(0, 0)); i.isValid(); i = tree->indexBelow(i)) {
+            const QRect r = tree->visualRect(i);
+            if (r.top() >= vp->height())
+                break;
+            items |= r;
+        }
+        if (!items.isEmpty())
+            parts << QRect(0, at.y(), at.x() + items.right() + 1, items.bottom() + 1);
+    } else if (auto* list = qobject_cast<const QListView*>(view);
+               list && list->model() && list->viewMode() == QListView::ListMode && list->flow() == QListView::TopToBottom) {
+        QRect items;
+        const QModelIndex first = list->indexAt(QPoint(0, 0));
+        for (int r = first.isValid() ? first.row() : 0; r < list->model()->rowCount(list->rootIndex()); ++r) {
+            if (list->isRowHidden(r))
+                continue;
+            const QRect rect = list->visualRect(list->model()->index(r, list->modelColumn(), list->rootIndex()));
+            if (rect.top() >= vp->height())
+                break;
+            items |= rect;
+        }
+        if (!items.isEmpty())
+            parts << QRect(0, at.y(), at.x() + items.right() + 1, items.bottom() + 1);
+    } else {
+        parts << view->rect();   // laid out otherwise: all of it counts
+        return parts;
+    }
+    for (const QObject* o : vp->children())   // a box open on a row, a widget set on an item
+        if (auto* box = qobject_cast<const QWidget*>(o); box && box->isVisible() && !box->isWindow())
+            parts << box->geometry().translated(at);
+    for (const QWidget* bar : {static_cast<const QWidget*>(view->horizontalScrollBar()),
+                               static_cast<const QWidget*>(view->verticalScrollBar())})
+        if (bar->isVisible())
+            parts << QRect(view->mapFromGlobal(bar->mapToGlobal(QPoint(0, 0))), bar->size());
+    return parts;
+}
+
 } // namespace
 
-QRect shownPartOf(const QWidget* w, QList<QRect>* bars)
+QList<QRect> shownPartsOf(const QWidget* w)
 {
     // The part of it that shows: a control scrolled or squeezed out of its parent is not seen.
-    QRect seen = w->visibleRegion().boundingRect();
-    // A grid shows nothing below its last row and right of its last column: only its headers,
-    // rows and scroll bars count. Its filled part is measured by the columns and rows it shows
-    // (a hidden one takes no room), from where it is scrolled to.
-    if (auto* grid = qobject_cast<const QTableView*>(w); grid && grid->model()) {
-        const QHeaderView* across = grid->horizontalHeader();
-        const QHeaderView* down = grid->verticalHeader();
-        const QWidget* vp = grid->viewport();
-        const int width = qBound(0, across->length() - across->offset(), vp->width());
-        const int height = qBound(0, down->length() - down->offset(), vp->height());
-        const QPoint end = vp->pos() + (height > 0 && width > 0 ? QPoint(width, height) : QPoint(vp->width(), 0));
-        const QRect used = QRect(QPoint(0, 0), end - QPoint(1, 1)).united(QRect(0, 0, grid->width(), vp->y()));
-        if (bars)
-            for (const QWidget* bar : {static_cast<const QWidget*>(grid->horizontalScrollBar()),
-                                       static_cast<const QWidget*>(grid->verticalScrollBar())})
-                if (bar->isVisible())
-                    *bars << QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
-        seen &= used;
-    }
-    return seen.isEmpty() ? QRect() : QRect(w->mapToGlobal(seen.topLeft()), seen.size());
+    const QRect seen = w->visibleRegion().boundingRect();
+    if (seen.isEmpty())
+        return {};
+    QList<QRect> parts;
+    if (auto* view = qobject_cast<const QAbstractItemView*>(w); view && view->model())
+        parts = itemViewParts(view);
+    else
+        parts << seen;
+    QList<QRect> out;
+    for (const QRect& p : std::as_const(parts))
+        if (const QRect r = p & seen; !r.isEmpty())
+            out << QRect(w->mapToGlobal(r.topLeft()), r.size());
+    return out;
 }
 
 QList<QRect> controlsInView(const QWidget* except)

@@ -18,15 +18,16 @@ namespace ui {
 bool isControl(const QWidget* w);
 
 // What the operator sees and works with, in screen coordinates: every visible control (boxes,
-// buttons, grids, labels with text, tabs, menus, a preview's pages) of the program's windows that no window opened
-// from its window covers, each window's title bar, and every open popup (menus, calendars, the
-// lists of combo boxes) whole. `except` (the note itself) is left out.
+// buttons, grids, labels with text, tabs, menus, a preview's pages) as shownPartsOf measures it,
+// of the program's windows that no window opened from its window covers, each window's title
+// bar, and every open popup (menus, calendars, the lists of combo boxes) whole. `except` (the note itself) is left out.
 QList<QRect> controlsInView(const QWidget* except = nullptr);
 
-// What a control shows, in screen coordinates (empty when nothing of it is seen): of a grid its
-// headers and rows, not the empty space below and beside them; its visible scroll bars are added
-// to `bars` when given.
-QRect shownPartOf(const QWidget* control, QList<QRect>* bars = nullptr);
+// What a control shows, in screen coordinates (none when nothing of it is seen): of a grid its
+// headers and the rows that hold something, not its empty rows (numbered or not) nor the space
+// below and beside them; of a tree or a list its header and the items it shows, not the empty
+// box below them; of an item view also any box open on it and its visible scroll bars.
+QList<QRect> shownPartsOf(const QWidget* control);
 
 struct Spot {
     QPoint at;

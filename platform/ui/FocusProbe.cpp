@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -20,8 +21,11 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTreeView>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace ui {
 namespace {
@@ -29,8 +33,9 @@ namespace {
 QString rectText(const QRect& r) { return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
 
 // The rows a grid shows, "grid#line:x,y,w,h" in screen coordinates: each row in view that is not
-// hidden, as wide as its shown columns reach into the view. Measured row by row, apart from
-// what the note's placement counts.
+// hidden and has text in a shown column (a numbered empty line of a sheet shows nothing), as
+// wide as its shown columns reach into the view. Measured row by row, apart from what the
+// note's placement counts.
 void addShownRows(const QTableView* grid, QStringList* out)
 {
     const QAbstractItemModel* m = grid->model();
@@ -44,6 +49,11 @@ void addShownRows(const QTableView* grid, QStringList* out)
         if (y >= vp->height())
             break;
         if (grid->isRowHidden(r))
+            continue;
+        bool text = false;
+        for (int c = 0; c < m->columnCount() && !text; ++c)
+            text = !grid->isColumnHidden(c) && !m->index(r, c).data().toString().trimmed().isEmpty();
+        if (!text)
             continue;
         const QRect row = QRect(0, y, width, grid->rowHeight(r)) & vp->rect();
         if (!row.isEmpty())
@@ -64,11 +74,34 @@ QRect onScreen(const QWidget* w)
     return r.isEmpty() ? QRect() : QRect(w->window()->mapToGlobal(r.topLeft()), r.size());
 }
 
+// The items a tree or a list shows, "name#n:x,y,w,h" on the screen, each item in view from the
+// view's left edge to its own right edge.
+void addShownItems(const QAbstractItemView* view, QStringList* out)
+{
+    const QWidget* vp = view->viewport();
+    QList<QRect> items;
+    if (auto* tree = qobject_cast<const QTreeView*>(view)) {
+        for (QModelIndex i = tree->indexAt(QPoint(0, 0)); i.isValid() && tree->visualRect(i).top() < vp->height();
+             i = tree->indexBelow(i))
+            items << tree->visualRect(i);
+    } else if (const QAbstractItemModel* m = view->model()) {
+        for (int r = 0; r < m->rowCount(view->rootIndex()) && items.size() < 1000; ++r)
+            items << view->visualRect(m->index(r, 0, view->rootIndex()));
+    }
+    int n = 0;
+    for (const QRect& item : std::as_const(items)) {
+        ++n;
+        const QRect r = QRect(0, item.top(), item.right() + 1, item.height()) & vp->rect();
+        if (!r.isEmpty())
+            *out << QStringLiteral("%1#%2:%3").arg(view->objectName()).arg(n).arg(rectText(QRect(vp->mapToGlobal(r.topLeft()), r.size())));
+    }
+}
+
 // The controls the operator works with that `parent` holds, "name:x,y,w,h" on the screen: entry
-// boxes, buttons, check and radio boxes, text boxes, tab and menu bars, scroll bars, lists and
-// trees whole; of a grid its header as far as its columns reach (its rows go with the grid's
-// rows). Labels, frames and a grid's empty body are none. Measured from the widgets themselves,
-// apart from how the note finds its place.
+// boxes, buttons, check and radio boxes, text boxes, tab and menu bars, scroll bars, the items a
+// tree or a list shows (not the empty box below them); of a grid its header as far as its
+// columns reach (its rows go with the grid's rows). Labels, frames and a grid's empty body are
+// none. Measured from the widgets themselves, apart from how the note finds its place.
 void addControls(const QWidget* parent, QStringList* out)
 {
     for (QObject* o : parent->children()) {
@@ -85,6 +118,11 @@ void addControls(const QWidget* parent, QStringList* out)
                 r.setHeight(qMin(r.height(), filled));
         } else if (qobject_cast<const QTableView*>(w)) {
             addControls(w, out);   // its headers, scroll bars and any box open on a row
+            continue;
+        } else if (auto* view = qobject_cast<const QAbstractItemView*>(w);
+                   view && view->model() && (qobject_cast<const QTreeView*>(w) || qobject_cast<const QListView*>(w))) {
+            addShownItems(view, out);
+            addControls(w, out);   // its header, scroll bars and any box open on an item
             continue;
         } else if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w)
                    || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w)
@@ -163,7 +201,10 @@ QString FocusProbe::state()
         for (QWidget* c : win->findChildren<QWidget*>()) {
             if (c->window() != win || !c->isVisible())
                 continue;
-            if (ui::isControl(c) && ui::shownPartOf(c).intersects(top->frameGeometry()))
+            if (!ui::isControl(c))
+                continue;
+            const QList<QRect> parts = ui::shownPartsOf(c);
+            if (std::any_of(parts.begin(), parts.end(), [&](const QRect& r) { return r.intersects(top->frameGeometry()); }))
                 under << (c->objectName().isEmpty() ? QString::fromLatin1(c->metaObject()->className()) : c->objectName());
         }
     }

@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using testdb::TestDatabase;
 using Line = GoodsReceipt::Line;
@@ -75,6 +76,19 @@ void startWithGauze(TFkfjh& w)
     QTest::keyClick(w.RzEdit4, Qt::Key_Return);
 }
 
+// The supplier and the gauze in the database, the window shown and active, the gauze's line
+// added by the keyboard.
+bool openWithGauzeLine(const QSqlDatabase& con, TFkfjh& w)
+{
+    addSupplier(con);
+    addItem(con, "002", "医用纱布", "卷", "3.25", "3.25");
+    w.show();
+    if (!QTest::qWaitForWindowActive(&w))
+        return false;
+    startWithGauze(w);
+    return w.RzListView1->rowCount() == 1;
+}
+
 // The box open in the line list with the keyboard focus, if any.
 QLineEdit* openLineBox(const QTableWidget* grid)
 {
@@ -98,6 +112,32 @@ void answerNextMessageByKey(QStringList* said)
         QTest::keyClick(focus && box->isAncestorOf(focus) ? focus : box, Qt::Key_Return);
     });
 }
+
+// Every message box the program shows while this lives is read and answered with Enter, as
+// the operator answers it; `said` collects what each box said.
+class AnswerEveryMessage {
+public:
+    explicit AnswerEveryMessage(QStringList* said)
+    {
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [said] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (QApplication::activeWindow() != box) {   // a box left behind another one
+                QApplication::setActiveWindow(box);
+                return;
+            }
+            *said << box->text();
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && box->isAncestorOf(focus) ? focus : box, Qt::Key_Return);
+        });
+        m_poll.start();
+    }
+
+private:
+    QTimer m_poll;
+};
 
 int count(const QSqlDatabase& con, const QString& sql) { return db::scalar(con, sql).toInt(); }
 Money money(const QSqlDatabase& con, const QString& sql) { return Money::fromVariant(db::scalar(con, sql)); }
@@ -393,13 +433,8 @@ private slots:
         QUVELA_TEST_DB(t);
         Fdm = &t->fdm();
         const QSqlDatabase con = t->con();
-        addSupplier(con);
-        addItem(con, "002", "医用纱布", "卷", "3.25", "3.25");
         TFkfjh w;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        startWithGauze(w);
-        QCOMPARE(w.RzListView1->rowCount(), 1);
+        QVERIFY(openWithGauzeLine(con, w));
         QTableWidget* grid = w.RzListView1;
         auto openBox = [grid] { return openLineBox(grid); };
         auto openColumn = [grid] { return openLineColumn(grid); };
@@ -456,6 +491,60 @@ private slots:
         QCOMPARE(money(con, "SELECT hdys FROM Hd").toString(), QStringLiteral("19.50"));
         QCOMPARE(money(con, "SELECT cxj FROM product WHERE Proid='002'").toString(), QStringLiteral("3.25"));
         QCOMPARE(db::dateTimeFrom(db::scalar(con, "SELECT yxq FROM kcmx WHERE bh='002'")).date(), QDate(2027, 6, 30));
+    }
+
+    // F5 while a date box holds seven digits (no Enter): the date is refused as Enter refuses
+    // it, nothing is written, the line keeps what it had and that box is open again with the
+    // keyboard; the right date typed there then saves.
+    void saveStopsAtARefusedDate_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("column");
+        for (const char* engine : {"sqlite", "postgres"})
+            for (const auto& [box, column] : {std::pair{"expiry", 6}, std::pair{"production date", 8}})
+                QTest::addRow("%s/%s", engine, box) << QString::fromLatin1(engine) << column;
+    }
+    void saveStopsAtARefusedDate()
+    {
+        QUVELA_TEST_DB(t);
+        QFETCH(int, column);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        TFkfjh w;
+        QVERIFY(openWithGauzeLine(con, w));
+        QTableWidget* grid = w.RzListView1;
+        auto openColumn = [grid] { return openLineColumn(grid); };
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+        QTRY_COMPARE(openColumn(), 3);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("4"));
+        // Enter walks to the box under test.
+        while (openColumn() != column) {
+            const int was = openColumn();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_VERIFY(openColumn() > was);
+        }
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2027063"));
+
+        QStringList said;
+        const AnswerEveryMessage answers(&said);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        QTRY_COMPARE(said, QStringList{QStringLiteral("不是合法的日期！")});
+        QTRY_COMPARE(openColumn(), column);
+        QCOMPARE(openLineBox(grid)->property("row").toInt(), 0);
+        QVERIFY(QApplication::activeWindow() == &w);
+        verifyNothingSaved(con, 0);
+        QCOMPARE(w.RzListView1->rowCount(), 1);
+        QCOMPARE(w.Lines().first().quantity, QStringLiteral("4"));
+        QVERIFY(w.Lines().first().expiry.isEmpty() && w.Lines().first().produced.isEmpty());
+
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("20270630"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        QTRY_COMPARE(said.size(), 2);
+        QCOMPARE(said.last(), QStringLiteral("保存成功！"));
+        const char* stored = column == 6 ? "SELECT hdmxyxq FROM Hdmx" : "SELECT hdmxscrq FROM Hdmx";
+        QCOMPARE(db::dateTimeFrom(db::scalar(con, stored)).date(), QDate(2027, 6, 30));
+        QCOMPARE(number(con, "SELECT kc FROM kcmx WHERE bh='002'"), 4.0);
+        QCOMPARE(w.RzListView1->rowCount(), 0);
     }
 
     void refusesBadReceipts_data() { testdb::addEngineRows(); }

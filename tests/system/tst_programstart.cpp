@@ -2,6 +2,7 @@
 // on the login window opens and saves, and an operator-in-use port that cannot be bound is told
 // at the login and logged. The endpoint listens on loopback and sends only there.
 
+#include "common/Screens.h"
 #include "common/TestDb.h"
 #include "core/IniFile.h"
 #include "system/PWxts.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
@@ -97,6 +99,35 @@ private slots:
         QVERIFY(VerifyPassword(QStringLiteral("n1"), stored));
     }
 
+    // The login shows before the main window does: it opens on the middle of the screen, not
+    // centred on the main window's geometry that is not on the screen yet.
+    void loginOpensOnTheMiddleOfTheScreen()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("sqlite"));
+        ui::ScopedAnswerer ans;
+        QRect frame, area;
+        bool mainShown = true;
+        ans->onModal = [&](QDialog* d) -> int {
+            if (qobject_cast<TFlogin*>(d)) {
+                mainShown = d->parentWidget()->isVisible();
+                d->show();
+                if (QTest::qWaitForWindowExposed(d))
+                    frame = d->frameGeometry();
+                area = d->screen()->availableGeometry();
+                d->hide();
+            }
+            return QDialog::Rejected;
+        };
+        QCOMPARE(runProgram(*t, freeLoopbackPort()), 0);
+        QVERIFY(!mainShown);
+        QVERIFY(!frame.isEmpty());
+        const QPoint off = frame.center() - area.center();
+        QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1,
+                 qPrintable(QStringLiteral("frame at %1,%2 %3x%4, %5 px right and %6 px below the middle")
+                                .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                                .arg(off.x()).arg(off.y())));
+    }
+
     void portInUseIsToldAtLogin_data()
     {
         QTest::addColumn<QString>("engine");
@@ -143,5 +174,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProgramStart)
+// A screen as clinics have it, windows framed as under a window manager.
+int main(int argc, char** argv)
+{
+    if (!testscreens::useOffscreenScreens({QSize(1366, 768)}, true))
+        return 1;
+    QApplication app(argc, argv);
+    TestProgramStart tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_programstart.moc"

@@ -13,10 +13,13 @@
 #include "system/ReminderPoll.h"
 #include "core/Session.h"
 #include "platform/db/Sql.h"
+#include "platform/ui/ClearSpot.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FocusProbe.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
@@ -32,6 +35,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 namespace {
 
@@ -59,8 +63,9 @@ void addStockedItem(const QSqlDatabase& con, int n)
         .exec();
 }
 
-// The rows each grid of `window` shows, in screen coordinates: of every row not hidden, the
-// part of the viewport from its first to its last shown column.
+// The rows each grid of `window` shows, in screen coordinates: of every row not hidden that has
+// text in a shown column, the part of the viewport from its first to its last shown column (a
+// numbered empty line of a sheet shows nothing).
 QList<std::pair<QString, QRect>> shownGridRows(const QWidget* window)
 {
     QList<std::pair<QString, QRect>> out;
@@ -73,14 +78,61 @@ QList<std::pair<QString, QRect>> shownGridRows(const QWidget* window)
             if (grid->isRowHidden(r))
                 continue;
             QRect row;
+            bool text = false;
             for (int c = 0; c < m->columnCount(); ++c)
-                if (!grid->isColumnHidden(c))
+                if (!grid->isColumnHidden(c)) {
                     row |= grid->visualRect(m->index(r, c));
+                    text = text || !m->index(r, c).data().toString().trimmed().isEmpty();
+                }
+            if (!text)
+                continue;
             row &= vp->rect();
             if (!row.isEmpty())
                 out << std::pair{QStringLiteral("%1 row %2").arg(grid->objectName()).arg(r + 1),
                                  QRect(vp->mapToGlobal(row.topLeft()), row.size())};
         }
+    }
+    return out;
+}
+
+// The buttons, boxes (a value typed or to be typed) and combo boxes of `window` in view, and the
+// items its trees show, each "name" and its rectangle on the screen.
+QList<std::pair<QString, QRect>> shownControls(const QWidget* window)
+{
+    QList<std::pair<QString, QRect>> out;
+    for (const QWidget* c : window->findChildren<QWidget*>()) {
+        if (c->window() != window || !c->isVisible()
+            || !(qobject_cast<const QAbstractButton*>(c) || qobject_cast<const QLineEdit*>(c)
+                 || qobject_cast<const QComboBox*>(c)))
+            continue;
+        const QRect seen = c->visibleRegion().boundingRect();
+        if (!seen.isEmpty())
+            out << std::pair{c->objectName().isEmpty() ? QString::fromLatin1(c->metaObject()->className()) : c->objectName(),
+                             QRect(c->mapToGlobal(seen.topLeft()), seen.size())};
+    }
+    for (const QTreeView* tree : window->findChildren<QTreeView*>()) {
+        if (!tree->isVisible())
+            continue;
+        const QWidget* vp = tree->viewport();
+        for (QModelIndex i = tree->indexAt(QPoint(0, 0)); i.isValid(); i = tree->indexBelow(i)) {
+            const QRect item = tree->visualRect(i) & vp->rect();
+            if (!item.isEmpty())
+                out << std::pair{QStringLiteral("%1 item %2").arg(tree->objectName(), i.data().toString()),
+                                 QRect(vp->mapToGlobal(item.topLeft()), item.size())};
+        }
+    }
+    return out;
+}
+
+// The rectangles of a field of the focus probe ("name:x,y,w,h", "|" between them) that `note`
+// meets: their names.
+QStringList probedUnder(const QString& field, const QRect& note)
+{
+    QStringList out;
+    for (const QString& item : field.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const QStringList n = item.section(QLatin1Char(':'), -1).split(QLatin1Char(','));
+        if (n.size() == 4 && QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()).intersects(note))
+            out << item.section(QLatin1Char(':'), 0, -2);
     }
     return out;
 }
@@ -191,15 +243,18 @@ private slots:
     }
 
     // A reminder over windows whose grids are full (36 stock-kept items on 划价收费, the count
-    // sheet of 库房盘点 filled from 30 of their batches), opened from the main window on either
-    // screen: the note covers no row a grid shows, hidden columns or not.
+    // sheet of 库房盘点 filled from their 36 batches, six of them on the sheet of 库房调拨; the
+    // last two have a category tree of a few nodes in a large box), opened from the main window
+    // on either screen: the note covers no row a grid shows, hidden columns or not, no button,
+    // no box and no item of a tree, by this test's measure and by the focus probe's that the
+    // desktop smoke run checks.
     void noteLeavesShownGridRowsFree_data()
     {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("window");
         QTest::addColumn<int>("screen");
         for (const char* engine : {"sqlite", "postgres"})
-            for (const char* window : {"TFhjsf", "TFkfpd"})
+            for (const char* window : {"TFhjsf", "TFkfpd", "TFkfdb"})
                 for (int screen : {0, 1})
                     QTest::addRow("%s/%s/%dpx", engine, window, QGuiApplication::screens().value(screen)->size().width())
                         << QString::fromLatin1(engine) << QString::fromLatin1(window) << screen;
@@ -220,7 +275,7 @@ private slots:
         RegisterAllOpeners();
         QScreen* desk = QGuiApplication::screens().value(screen);
         QVERIFY(desk);
-        QStringList covered, shownRows, probedRows;
+        QStringList covered, shownRows, probedRows, probedCovered;
         int rowsSeen = 0;
         QRect note;
         QString probedNote;
@@ -234,8 +289,14 @@ private slots:
             ui::ScopedAnswerer answers;
             answers->onModal = [](QDialog* d) { return d->exec(); };
             testui::whenInFront<QDialog>([&](QDialog* d) {
-                if (auto* fill = d->findChild<QPushButton*>(QStringLiteral("RzBitBtn2")); fill && window == "TFkfpd")
-                    fill->click();   // 全部导出: the count sheet takes every batch listed
+                auto* take = d->findChild<QPushButton*>(QStringLiteral("RzBitBtn2"));
+                if (take && window == "TFkfpd")
+                    take->click();   // 全部导出: the count sheet takes every batch listed
+                if (auto* batches = d->findChild<QTableView*>(QStringLiteral("DBGridEh7")); take && batches && window == "TFkfdb")
+                    for (int r = 0; r < 6; ++r) {   // 添加, batch by batch
+                        batches->selectRow(r);
+                        take->click();
+                    }
                 addAppointment(con, QDateTime::currentDateTime().addSecs(-5));
                 w.Timer2Timer();
                 w.Timer1Timer();
@@ -247,6 +308,9 @@ private slots:
                     if (rect.intersects(note))
                         covered << name;
                 }
+                for (const auto& [name, rect] : shownControls(d))
+                    if (rect.intersects(note))
+                        covered << name;
                 // The focus probe reports the note and the same rows for the desktop smoke run.
                 for (const QString& field : ui::FocusProbe::state().split(QLatin1Char('\t'))) {
                     if (field.startsWith(QLatin1String("noterects=")))
@@ -254,6 +318,10 @@ private slots:
                     if (field.startsWith(QLatin1String("gridrows=")))
                         for (const QString& row : field.mid(9).split(QLatin1Char('|'), Qt::SkipEmptyParts))
                             probedRows << row.section(QLatin1Char(':'), 0, 0).replace(QLatin1Char('#'), QLatin1String(" row "));
+                    if (field.startsWith(QLatin1String("controls=")))
+                        probedCovered << probedUnder(field.mid(9), note);
+                    if (field.startsWith(QLatin1String("under=")) && field.size() > 6)
+                        probedCovered << field;
                 }
                 w.StopTimers();
                 d->done(0);
@@ -265,8 +333,43 @@ private slots:
         QVERIFY2(desk->availableGeometry().contains(note), qPrintable(QStringLiteral("%1,%2").arg(note.x()).arg(note.y())));
         QVERIFY2(rowsSeen >= 10, qPrintable(QString::number(rowsSeen)));
         QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QStringLiteral(", "))));
+        QVERIFY2(probedCovered.isEmpty(), qPrintable(probedCovered.join(QStringLiteral(", "))));
         QCOMPARE(probedNote, QStringLiteral("%1,%2,%3,%4").arg(note.x()).arg(note.y()).arg(note.width()).arg(note.height()));
         QCOMPARE(probedRows, shownRows);
+    }
+
+    // Where the note goes on a screen (100x100, 8 px from its edges) taken as given: the first
+    // free corner; else the first free place; with none free, the place that covers least of
+    // what is taken, so that empty space is covered first.
+    void noteTakesAFreeSpotElseEmptySpaceFirst()
+    {
+        const QRect screen(0, 0, 100, 100);
+        const QSize note(30, 30);
+        // All of the screen taken but for a hole (empty space smaller than the note).
+        auto allBut = [&](const QRect& hole) {
+            return QList<QRect>{QRect(0, 0, 100, hole.top()), QRect(0, hole.bottom() + 1, 100, 99 - hole.bottom()),
+                                QRect(0, hole.top(), hole.left(), hole.height()),
+                                QRect(hole.right() + 1, hole.top(), 99 - hole.right(), hole.height())};
+        };
+        const struct {
+            const char* what;
+            QList<QRect> taken;
+            qint64 covered;
+            QRect under;   // lies under the note (null: anywhere free)
+        } cases[] = {
+            {"nothing taken: the bottom right corner", {}, 0, QRect(62, 62, 30, 30)},
+            {"buttons in three corners: the fourth", {QRect(60, 60, 40, 40), QRect(0, 60, 40, 40), QRect(60, 0, 40, 40)}, 0,
+             QRect(8, 8, 30, 30)},
+            {"a free place between rows", {QRect(0, 0, 100, 30), QRect(0, 70, 100, 30)}, 0, QRect()},
+            {"no free place: over the hole", allBut(QRect(40, 40, 20, 20)), 30 * 30 - 20 * 20, QRect(40, 40, 20, 20)},
+        };
+        for (const auto& c : cases) {
+            const ui::Spot spot = ui::clearSpot(note, screen, c.taken);
+            const QRect at(spot.at, note);
+            QVERIFY2(screen.contains(at), c.what);
+            QCOMPARE(spot.covered, c.covered);
+            QVERIFY2(c.under.isNull() || at.contains(c.under), qPrintable(QStringLiteral("%1: at %2,%3").arg(QLatin1String(c.what)).arg(at.x()).arg(at.y())));
+        }
     }
 
     // The main window: a click on the pane opens "预约/提醒"; a poll that fails leaves the poll
