@@ -56,12 +56,14 @@ enum class RestoreResult {
 // into the live database file in place, by SQLite's online backup under the database's write
 // lock, so that every connection to the file, this program's and other programs', goes on with
 // the restored data; the connection stays open.
-// server engine: the pg_dump archive's table data is read through pg_restore --data-only, whole
-// and before any desk is held, into a file of the restore's work folder; a value longer than its
-// column allows (a long text: kLongTextChars) refuses it as soon as that much has arrived. Then
-// the schema is built again and filled from that file in one transaction of the program's
-// connection that first takes every table at once (desks in the middle of a save are waited
-// for, then the restore gives up as Busy with nothing changed).
+// server engine: the pg_dump archive's table data is read through pg_restore --data-only, whole,
+// into a file of the restore's work folder; a value longer than its column allows (a long text:
+// kLongTextChars) refuses it as soon as that much has arrived. Then the schema is built again
+// beside the live one, filled from that file and swapped in.
+// Both engines: from its start to its end the restore is the database's only writer; desks in
+// the middle of a save are waited for (past the wait the restore gives up as Busy with nothing
+// changed), then every other save, in this program and in the others, is refused with the reason
+// (db::FailureKind::Restoring) while reads go on.
 // `progress` is called now and then while the backup is read, before the program's connection
 // is used for the restore (the window keeps its progress dialog responsive).
 RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail = nullptr, QString* reason = nullptr,
