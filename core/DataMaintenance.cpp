@@ -11,6 +11,7 @@
 #include "platform/db/Schema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/RestoreSession.h"
 #include "platform/db/SoleWriter.h"
 #include "platform/db/Sql.h"
 #include "platform/files/WorkFolder.h"
@@ -231,6 +232,30 @@ QString backupVersion(db::BackupRows& rows)
     return version;
 }
 
+// Each column's bound as the program's schema at `version` declares it; a column the schema does
+// not know takes the widest.
+db::BackupRows::Widths widthsAt(const QString& version)
+{
+    QHash<QString, QHash<QString, qint64>> widths;
+    for (const TableLayout& l : layoutAt(version))
+        widths.insert(l.name.toLower(), l.widths);
+    return [widths](const QString& table, const QString& column) {
+        return widths.value(table.toLower()).value(column.toLower(), kLongTextChars);
+    };
+}
+
+// The backup's version, read once the rows are bounded (by the program's current schema, as no
+// version is known yet) and the progress goes on; then the rows are bounded by the schema at that
+// version.
+QString boundedVersion(db::BackupRows& rows, const std::function<void()>& progress)
+{
+    rows.onProgress(progress);
+    rows.limitValues(widthsAt(QLatin1String(schema::kCurrentSchemaVersion)));
+    const QString version = backupVersion(rows);
+    rows.limitValues(widthsAt(version));
+    return version;
+}
+
 // Every table of the version is in the backup.
 void checkTables(const db::BackupRows& rows, const QList<TableLayout>& layout)
 {
@@ -354,9 +379,9 @@ std::unique_ptr<db::SoleWriter> holdWriters(const QSqlDatabase& con)
     try {
         return std::make_unique<db::SoleWriter>(con, kRestoreLockWaitMs);
     } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        throw Stop{RestoreResult::Busy, QString(), QStringLiteral("saves under way: ") + e.message()};
+        // On the server `con` is the restore's own session: lost, it ends the restore only.
+        throw Stop{e.isConnectionLost() ? RestoreResult::Failed : RestoreResult::Busy, QString(),
+                   QStringLiteral("saves under way: ") + e.message()};
     }
 }
 
@@ -376,10 +401,9 @@ RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail,
     const auto sole = holdWriters(fdm.ADOCon);
     const auto work = restoreWorkFolder();
     const QString live = QFileInfo(fdm.ADOCon.databaseName()).absolutePath();
-    const auto rows = db::BackupRows::open(fdm.ADOCon, backup, {work->path(), live});
-    rows->onProgress(progress);
-    const QString version = backupVersion(*rows);
-    const QList<TableLayout>& layout = layoutAt(version);
+    const auto rows = db::BackupRows::open(fdm.ADOCon, backup, work->path(), {live});
+    const QString version = boundedVersion(*rows, progress);
+    const QList<TableLayout> layout = layoutAt(version);
     checkTables(*rows, layout);
 
     const QString made = work->filePath(QStringLiteral("restore.db"));
@@ -442,29 +466,26 @@ void dropSide(const QSqlDatabase& con, const QString& side)
 // database is built beside the live one, in a schema of the restore's own: made by the program
 // at the backup's version, filled with the archive's rows and brought to the current version, in
 // one transaction that holds no lock of the live tables, so the desks' reads go on meanwhile;
-// any failure there rolls all of it back. Then the swap, one short transaction of the program's
-// connection that first takes every table at once (readers are waited for), so that no desk
-// can hold one table that the restore needs while it waits for another (a deadlock half-way
-// through): the live schema is dropped and the built one moved in its place. Desks that read
-// meanwhile wait until the swap is over.
+// any failure there rolls all of it back. Then the swap, one short transaction that first takes
+// every table at once (readers are waited for), so that no desk can hold one table that the
+// restore needs while it waits for another (a deadlock half-way through): the live schema is
+// dropped and the built one moved in its place. Desks that read meanwhile wait until the swap
+// is over. All of it runs in a session of the restore's own (db::RestoreSession), never on the
+// program's connection, its transaction or its schema; that session is the one writer.
 RestoreResult restoreServer(TFdm& fdm, const QString& backup, const std::function<void()>& progress)
 {
-    const QSqlDatabase& con = fdm.ADOCon;
+    const db::RestoreSession session(fdm.ADOCon);
+    if (!session.isOpen())
+        throw Stop{RestoreResult::Failed, QString(), QStringLiteral("no session of the restore's own: ") + session.error()};
+    const QSqlDatabase& con = session.con();
     const auto sole = holdWriters(con);
     const auto work = restoreWorkFolder();
-    const auto archive = db::BackupRows::open(con, backup, {work->path()});
-    const QString version = backupVersion(*archive);
-    const QList<TableLayout>& layout = layoutAt(version);
+    const auto archive = db::BackupRows::open(con, backup, work->path());
+    const QString version = boundedVersion(*archive, progress);
+    const QList<TableLayout> layout = layoutAt(version);
     checkTables(*archive, layout);
-    // The whole archive is read and checked before any desk is held: its rows, each value
-    // bounded by what the schema allows, go into a file of the work folder.
-    archive->limitValues([&layout](const QString& table, const QString& column) -> qint64 {
-        for (const TableLayout& l : layout)
-            if (l.name.compare(table, Qt::CaseInsensitive) == 0)
-                return l.widths.value(column, kLongTextChars);
-        return kLongTextChars;
-    });
-    archive->onProgress(progress);
+    // The whole archive is read and checked before any desk's reads are held: its rows, each
+    // value bounded by what the schema allows, go into a file of the work folder.
     QStringList tables;
     for (const TableLayout& l : layout)
         tables << l.name.toLower();
@@ -500,9 +521,9 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, const std::functio
             t.commit();
         }
     } catch (const db::DbError& e) {
-        if (e.isConnectionLost())
-            throw;
-        dropSide(con, side);
+        // The restore's own session: lost, it ends the restore, not the program.
+        if (!e.isConnectionLost())
+            dropSide(con, side);
         // Busy (the desks' locks not had in time) says what held it up as its detail.
         throw Stop{db::failureKind(con, e.sqlError()) == db::FailureKind::Busy ? RestoreResult::Busy : RestoreResult::Failed,
                    QString(), e.message()};

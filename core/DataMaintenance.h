@@ -59,13 +59,17 @@ enum class RestoreResult {
 // server engine: the pg_dump archive's table data is read through pg_restore --data-only, whole,
 // into a file of the restore's work folder; a value longer than its column allows (a long text:
 // kLongTextChars) refuses it as soon as that much has arrived. Then the schema is built again
-// beside the live one, filled from that file and swapped in.
+// beside the live one, filled from that file, then swapped in by one transaction that first
+// takes every table at once; all of it on a session of the restore's own, opened with the
+// program's connection settings: the program's connection stays as it was.
 // Both engines: from its start to its end the restore is the database's only writer; desks in
 // the middle of a save are waited for (past the wait the restore gives up as Busy with nothing
 // changed), then every other save, in this program and in the others, is refused with the reason
 // (db::FailureKind::Restoring) while reads go on.
-// `progress` is called now and then while the backup is read, before the program's connection
-// is used for the restore (the window keeps its progress dialog responsive).
+// Both engines hold every value of the backup to its column's bound as the program's schema
+// declares it (a long text: kLongTextChars), and read the rows in batches bounded by their bytes.
+// `progress` is called now and then from the first read of the backup to the last (the window
+// keeps its progress dialog responsive).
 RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail = nullptr, QString* reason = nullptr,
                       const std::function<void()>& progress = nullptr);
 

@@ -113,6 +113,8 @@ FileReadFailure fileReadFailure(const QSqlError& e)
         return FileReadFailure::TimedOut;
     if (code == SQLITE_NOTADB)
         return FileReadFailure::NotADatabase;
+    if (code == SQLITE_TOOBIG)
+        return FileReadFailure::TooBig;
     return FileReadFailure::Damaged;
 }
 

@@ -28,6 +28,7 @@ bool setReadDeadline(const QSqlDatabase& con, QDeadlineTimer* deadline);
 enum class FileReadFailure {
     TimedOut,      // interrupted at the read deadline
     NotADatabase,  // the file is no database at all
+    TooBig,        // a value longer than the connection lets SQLite load
     Damaged,       // anything else: a database that cannot be read
 };
 FileReadFailure fileReadFailure(const QSqlError& e);
@@ -40,8 +41,8 @@ enum class FileCopy { Done, Busy, Failed };
 // its statements on `target` first. *detail gets the reason when it fails.
 FileCopy copyDatabaseFile(const QSqlDatabase& target, const QString& file, QString* detail);
 
-// A restore on the server runs in one transaction of the program's connection; these run inside
-// it (the embedded engine builds a new file instead and needs none of them).
+// A restore on the server runs in transactions of its own session (RestoreSession.h); these run
+// inside them (the embedded engine builds a new file instead and needs none of them).
 // Takes every table of the program's schema (db::kProgramSchema) at once, in tries of `tryMs`
 // (shorter than the server's deadlock check, so that a desk crossed is left to finish) until
 // `waitMs` have passed;

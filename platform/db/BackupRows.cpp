@@ -2,8 +2,10 @@
 
 #include "platform/db/Backup.h"
 #include "platform/db/BatchInsert.h"
+#include "platform/db/CopyStream.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/ServerTools.h"
+#include "platform/db/SqliteHandle.h"
 #include "platform/db/Sql.h"
 
 #include <QDeadlineTimer>
@@ -18,22 +20,25 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStorageInfo>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QUuid>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <cstring>
+#include <algorithm>
+
 #include <optional>
 
 namespace db {
 
 namespace {
 
-// How long one batch of rows may take to read before the file counts as unreadable.
+// How long one batch of rows (kBatchRows, kBatchBytes) may take to read before the file counts
+// as unreadable.
 constexpr int kBatchReadMs = 5000;
-constexpr int kBatchRows = 500;
+// The least bound of a value SQLite loads from a backup file (see EmbeddedRows).
+constexpr qint64 kLoadedFloor = qint64(1) << 20;
 // A file counts as sparse when it takes less than this share of its size on disk (real
 // backups take all of it; a compressing file system gives back a few times at most).
 constexpr qint64 kSparseRatio = 8;
@@ -42,14 +47,6 @@ constexpr qint64 kSparseSlack = 1 << 20;
 // real rows, far below what a decompression bomb gives.
 constexpr qint64 kArchiveGrowth = 200;
 constexpr qint64 kArchiveGrowthSlack = qint64(256) << 20;
-
-// Outside the rows, a line of pg_restore's output (a setting, a comment, a COPY header naming
-// a table's columns) is short.
-constexpr qint64 kArchiveLineBytes = qint64(1) << 20;
-// A value of COPY's text form takes at most this many bytes per character (four of UTF-8, each
-// possibly written as a two-character escape).
-constexpr qint64 kCopyBytesPerChar = 8;
-constexpr qint64 kCopyValueSlack = 64;
 
 QString sizeText(qint64 bytes) { return QLocale::c().formattedDataSize(bytes); }
 
@@ -110,6 +107,8 @@ public:
             throw refusal(BackupRefusal::Kind::NotABackup, QString(), c.lastError().text());
         m_deadline.setRemainingTime(kBatchReadMs);
         setReadDeadline(c, &m_deadline);
+        if (sqlite3* h = sqliteHandle(c))
+            m_defaultLength = sqlite3_limit(h, SQLITE_LIMIT_LENGTH, -1);
         QSqlQuery q(c);
         for (const char* pragma : {"PRAGMA trusted_schema=OFF", "PRAGMA cell_size_check=ON"})
             q.exec(QString::fromLatin1(pragma));
@@ -136,58 +135,150 @@ public:
 
     void read(const QStringList& tables, const Start& start, const Rows& rows) override
     {
-        const QSqlDatabase c = QSqlDatabase::database(m_conn.name, false);
         for (const QString& table : tables) {
             const QString actual = m_tables.value(table);
             if (actual.isEmpty())
                 continue;
-            m_deadline.setRemainingTime(kBatchReadMs);
-            QStringList columns;
-            {
-                QSqlQuery info(c);
-                info.setForwardOnly(true);
-                if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(actual)))
-                    throw unreadable(info.lastError());
-                while (info.next()) {
-                    const QString col = info.value(1).toString();
-                    if (isSafeIdentifier(col))
-                        columns << col.toLower();
-                }
-            }
-            const QStringList wanted = start(table, columns);
+            const QStringList wanted = start(table, columnsOf(actual));
             if (wanted.isEmpty())
                 continue;
             for (const QString& w : wanted)
                 if (!isSafeIdentifier(w))
                     throw DbError(QStringLiteral("bad identifier %1").arg(w), QSqlError(), false, false);
-            QSqlQuery q(c);
-            q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral("SELECT %1 FROM %2").arg(wanted.join(QLatin1Char(',')), actual)))
-                throw unreadable(q.lastError());
-            QList<QVariantList> batch;
-            m_deadline.setRemainingTime(kBatchReadMs);
-            while (q.next()) {
-                QVariantList row;
-                row.reserve(wanted.size());
-                for (int i = 0; i < wanted.size(); ++i)
-                    row << q.value(i);
-                batch << row;
-                if (batch.size() == kBatchRows) {
-                    rows(table, batch);
-                    batch.clear();
-                    tick();
-                    m_deadline.setRemainingTime(kBatchReadMs);
-                }
-            }
-            if (q.lastError().isValid())
-                throw unreadable(q.lastError());
-            q.finish();
-            if (!batch.isEmpty())
-                rows(table, batch);
+            readRows(table, actual, wanted, rows);
+            tick();
         }
     }
 
 private:
+    QSqlDatabase connection() const { return QSqlDatabase::database(m_conn.name, false); }
+
+    // The file's column names of a table (lower case), those that can be named.
+    QStringList columnsOf(const QString& actual)
+    {
+        m_deadline.setRemainingTime(kBatchReadMs);
+        QStringList columns;
+        QSqlQuery info(connection());
+        info.setForwardOnly(true);
+        if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(actual)))
+            throw unreadable(info.lastError());
+        while (info.next()) {
+            const QString col = info.value(1).toString();
+            if (isSafeIdentifier(col))
+                columns << col.toLower();
+        }
+        return columns;
+    }
+
+    // Each wanted column's bound in bytes as stored (-1: none), and the widths in characters.
+    QList<qint64> capsOf(const QString& table, const QStringList& wanted, QList<qint64>* widths) const
+    {
+        QList<qint64> caps;
+        for (const QString& w : wanted) {
+            const qint64 width = m_widths ? m_widths(table, w) : -1;
+            *widths << width;
+            caps << (width < 0 ? -1 : storedValueCap(width));
+        }
+        return caps;
+    }
+
+    // SQLite refuses to load a value longer than this (SQLITE_TOOBIG) before it takes the memory
+    // for it: the largest bound of the columns read, or SQLite's own when one is unbounded. Never
+    // below kLoadedFloor: the bound holds the statement's own text too (a shorter one leaves
+    // SQLite without a statement); a value below it is loaded and held to its column here.
+    void limitLoadedValues(const QList<qint64>& caps)
+    {
+        sqlite3* h = sqliteHandle(connection());
+        if (!h)
+            return;
+        qint64 most = kLoadedFloor;
+        for (const qint64 c : caps)
+            most = (c < 0 || most < 0) ? -1 : std::max(most, c);
+        sqlite3_limit(h, SQLITE_LIMIT_LENGTH, most < 0 || most > m_defaultLength ? m_defaultLength : int(most));
+    }
+
+    // The rows of a table, in batches bounded by their rows and bytes, each value held to its
+    // column's bound.
+    void readRows(const QString& table, const QString& actual, const QStringList& wanted, const Rows& rows)
+    {
+        QList<qint64> widths;
+        const QList<qint64> caps = capsOf(table, wanted, &widths);
+        limitLoadedValues(caps);
+        QSqlQuery q(connection());
+        q.setForwardOnly(true);
+        m_deadline.setRemainingTime(kBatchReadMs);
+        if (!q.exec(QStringLiteral("SELECT %1 FROM %2").arg(wanted.join(QLatin1Char(',')), actual)))
+            throw unreadable(q.lastError(), table, actual, wanted, widths);
+        QList<QVariantList> batch;
+        qint64 bytes = 0;
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(wanted.size());
+            for (int i = 0; i < wanted.size(); ++i) {
+                QVariant v = q.value(i);
+                const qint64 size = storedBytes(v);
+                if (caps.at(i) >= 0 && size > caps.at(i))
+                    throw valueTooLong(table, wanted.at(i), widths.at(i),
+                                       QStringLiteral("a value of %1.%2 of %3 bytes").arg(table, wanted.at(i)).arg(size));
+                bytes += size;
+                row << std::move(v);
+            }
+            batch << row;
+            if (batch.size() >= kBatchRows || bytes >= kBatchBytes) {
+                rows(table, batch);
+                batch.clear();
+                bytes = 0;
+                tick();
+                m_deadline.setRemainingTime(kBatchReadMs);
+            }
+        }
+        if (q.lastError().isValid())
+            throw unreadable(q.lastError(), table, actual, wanted, widths);
+        q.finish();
+        if (!batch.isEmpty())
+            rows(table, batch);
+    }
+
+    // The bytes a value takes as stored (text as UTF-8).
+    static qint64 storedBytes(const QVariant& v)
+    {
+        if (v.isNull())
+            return 0;
+        if (v.typeId() == QMetaType::QByteArray)
+            return v.toByteArray().size();
+        if (v.typeId() != QMetaType::QString)
+            return 8;
+        const QString s = v.toString();
+        qint64 n = 0;
+        for (const QChar ch : s)
+            n += ch.unicode() < 0x80 ? 1 : ch.unicode() < 0x800 || ch.isSurrogate() ? 2 : 3;
+        return n;
+    }
+
+    // A value SQLite would not load (past every bound of the table's columns) names its table
+    // and column: each column is read alone, under the same bound, until the one that holds it
+    // is found.
+    BackupRefusal unreadable(const QSqlError& e, const QString& table, const QString& actual, const QStringList& wanted,
+                             const QList<qint64>& widths)
+    {
+        if (fileReadFailure(e) != FileReadFailure::TooBig)
+            return unreadable(e);
+        for (int i = 0; i < wanted.size(); ++i) {
+            m_deadline.setRemainingTime(kBatchReadMs);
+            QSqlQuery q(connection());
+            q.setForwardOnly(true);
+            if (q.exec(QStringLiteral("SELECT %1 FROM %2").arg(wanted.at(i), actual)))
+                while (q.next()) {
+                }
+            const QSqlError alone = q.lastError();
+            tick();
+            if (alone.isValid() && fileReadFailure(alone) == FileReadFailure::TooBig && widths.at(i) >= 0)
+                return valueTooLong(table, wanted.at(i), widths.at(i),
+                                    QStringLiteral("a value of %1.%2 SQLite would not load").arg(table, wanted.at(i)));
+        }
+        return unreadable(e);
+    }
+
     static BackupRefusal unreadable(const QSqlError& e)
     {
         switch (fileReadFailure(e)) {
@@ -195,6 +286,7 @@ private:
             return refusal(BackupRefusal::Kind::Damaged, QStringLiteral("备份文件不能在限定的时间内读完。"), e.text());
         case FileReadFailure::NotADatabase:
             return refusal(BackupRefusal::Kind::NotABackup, QString(), e.text());
+        case FileReadFailure::TooBig:
         case FileReadFailure::Damaged:
             break;
         }
@@ -219,105 +311,18 @@ private:
     };
     Connection m_conn;
     QDeadlineTimer m_deadline;
+    int m_defaultLength = 0;  // SQLite's own bound of a value on this connection
     QHash<QString, QString> m_tables;  // lower case -> as the file spells it
 };
 
 // ------------------------------------------------------------------ server engine
 
-// Splits "a.b" or "a, b" on `sep` outside double quotes; a quoted name loses its quotes.
-QStringList identifiers(const QString& text, QChar sep)
-{
-    QStringList out;
-    QString cur;
-    bool quoted = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch == QLatin1Char('"')) {
-            if (quoted && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
-                cur += ch;
-                ++i;
-            } else {
-                quoted = !quoted;
-            }
-        } else if (ch == sep && !quoted) {
-            out << cur.trimmed();
-            cur.clear();
-        } else {
-            cur += ch;
-        }
-    }
-    out << cur.trimmed();
-    return out;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// One field of COPY's text form: "\N" is NULL, backslash sequences as COPY writes them.
-QVariant copyField(const QByteArray& field)
-{
-    if (field == "\\N")
-        return QVariant();
-    if (field.isEmpty())
-        return QVariant(QStringLiteral(""));  // an empty text, not NULL
-    if (!field.contains('\\'))
-        return QString::fromUtf8(field.constData(), field.size());
-    QByteArray out;
-    out.reserve(field.size());
-    for (int i = 0; i < field.size(); ++i) {
-        const char ch = field.at(i);
-        if (ch != '\\' || i + 1 == field.size()) {
-            out += ch;
-            continue;
-        }
-        const char e = field.at(++i);
-        switch (e) {
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'v': out += '\v'; break;
-        case 'x': {
-            int v = 0, n = 0;
-            while (n < 2 && i + 1 < field.size() && hexDigit(field.at(i + 1)) >= 0) {
-                v = v * 16 + hexDigit(field.at(++i));
-                ++n;
-            }
-            if (n == 0)
-                out += 'x';
-            else
-                out += char(v);
-            break;
-        }
-        default:
-            if (e >= '0' && e <= '7') {
-                int v = e - '0';
-                for (int n = 1; n < 3 && i + 1 < field.size() && field.at(i + 1) >= '0' && field.at(i + 1) <= '7'; ++n)
-                    v = v * 8 + (field.at(++i) - '0');
-                out += char(v & 0xff);
-            } else {
-                out += e;
-            }
-        }
-    }
-    return QString::fromUtf8(out);
-}
-
 // A pg_dump archive (custom format). Its list says which table entries hold data; pg_restore
 // writes the data of those entries alone, as COPY blocks, which are parsed here and never run.
 class ArchiveRows : public BackupRows {
 public:
-    ArchiveRows(const QSqlDatabase& con, const QString& file)
-        : m_con(con), m_file(QFileInfo(file).absoluteFilePath()), m_size(QFileInfo(file).size())
+    ArchiveRows(const QSqlDatabase& con, const QString& file, const QString& work)
+        : m_con(con), m_file(QFileInfo(file).absoluteFilePath()), m_work(work), m_size(QFileInfo(file).size())
     {
         if (fileStart(m_file, 5) != QByteArrayLiteral("PGDMP"))
             throw refusal(BackupRefusal::Kind::NotABackup, QString(), QStringLiteral("not a pg_dump archive"));
@@ -361,163 +366,79 @@ public:
 
     void read(const QStringList& tables, const Start& start, const Rows& rows) override
     {
-        QTemporaryDir work;
-        const QString listFile = work.filePath(QStringLiteral("data.list"));
+        const QString list = writeList(tables);
+        if (list.isEmpty())
+            return;
+        QProcess tool;
+        startTool(tool, list);
+        // Refused half-way: the rest of the archive is not read.
+        const auto endTool = qScopeGuard([&tool] {
+            if (tool.state() != QProcess::NotRunning) {
+                tool.kill();
+                tool.waitForFinished();
+            }
+        });
+        CopyStream stream(tables, start, rows, m_widths, m_size * kArchiveGrowth + kArchiveGrowthSlack);
+        readOutput(tool, stream);
+        if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+            throw refusal(BackupRefusal::Kind::Damaged, damaged(),
+                          QString::fromLocal8Bit(tool.readAllStandardError()).trimmed());
+        stream.finish();
+    }
+
+private:
+    // The archive's list with the data entries of those of `tables` it holds, written into the
+    // work folder; empty when it holds none of them.
+    QString writeList(const QStringList& tables) const
+    {
         QStringList lines;
         for (const QString& t : tables)
             if (m_entries.contains(t))
                 lines << m_entries.value(t);
         if (lines.isEmpty())
-            return;
-        {
-            QFile l(listFile);
-            if (!work.isValid() || !l.open(QIODevice::WriteOnly))
-                throw refusal(BackupRefusal::Kind::Failed, QString(), QStringLiteral("cannot write the list"));
-            l.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
-        }
-        QProcess p;
-        p.setProcessEnvironment(serverToolEnvironment(m_con));
-        p.start(m_program, {QStringLiteral("--data-only"), QStringLiteral("--use-list=") + listFile,
-                            QStringLiteral("--file=-"), m_file});
-        if (!p.waitForStarted())
-            throw refusal(BackupRefusal::Kind::Failed, QString(), p.errorString());
-        // Refused half-way: the rest of the archive is not read.
-        const auto endTool = qScopeGuard([&p] {
-            if (p.state() != QProcess::NotRunning) {
-                p.kill();
-                p.waitForFinished();
-            }
-        });
+            return QString();
+        const QString file = QDir(m_work).filePath(QStringLiteral("data.list"));
+        QFile l(file);
+        if (m_work.isEmpty() || !l.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || l.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n') < 0 || !l.flush())
+            throw refusal(BackupRefusal::Kind::Failed, QString(), QStringLiteral("cannot write the list"));
+        return file;
+    }
 
-        static const QRegularExpression header(QStringLiteral("^COPY (.+) \\((.*)\\) FROM stdin;$"));
-        const qint64 limit = m_size * kArchiveGrowth + kArchiveGrowthSlack;
-        qint64 total = 0;
-        QSet<QString> seen;
-        QString table;           // the COPY block being read; empty outside one
-        QStringList columns;     // its columns
-        QList<qint64> caps;      // the most bytes each of its fields may take
-        QList<int> picked;       // the block's fields to keep, in the order asked for
-        QList<QByteArray> values;  // the fields of the row under way
-        QByteArray cur;          // the field (or, outside a block, the line) under way
-        QList<QVariantList> batch;
-        auto wrongFields = [&](qsizetype n) {
-            return refusal(BackupRefusal::Kind::Damaged, damaged(),
-                           QStringLiteral("a row of %1 with %2 fields for %3 columns").arg(table).arg(n).arg(columns.size()));
-        };
-        auto startBlock = [&] {
-            const auto m = header.match(QString::fromUtf8(cur));
-            if (!m.hasMatch())
-                return;  // settings and comments of the output: not read
-            const QString name = identifiers(m.captured(1), QLatin1Char('.')).last();
-            if (!tables.contains(name) || seen.contains(name))
-                throw refusal(BackupRefusal::Kind::NotABackup, QString(),
-                              QStringLiteral("unexpected data block ") + m.captured(1));
-            seen.insert(name);
-            columns = identifiers(m.captured(2), QLatin1Char(','));
-            caps.clear();
-            for (QString& c : columns) {
-                if (isSafeIdentifier(c))
-                    c = c.toLower();
-                const qint64 width = m_widths ? m_widths(name, c) : -1;
-                caps << (width < 0 ? limit : width * kCopyBytesPerChar + kCopyValueSlack);
-            }
-            picked.clear();
-            for (const QString& w : start(name, columns))
-                picked << int(columns.indexOf(w));
-            table = name;
-        };
-        auto endRow = [&] {
-            if (values.isEmpty() && cur == "\\.") {
-                if (!batch.isEmpty())
-                    rows(table, batch);
-                batch.clear();
-                table.clear();
-                return;
-            }
-            values << cur;
-            if (values.size() != columns.size())
-                throw wrongFields(values.size());
-            QVariantList row;
-            row.reserve(picked.size());
-            for (const int i : std::as_const(picked))
-                row << (i < 0 ? QVariant() : copyField(values.at(i)));
-            values.clear();
-            batch << row;
-            if (batch.size() == kBatchRows) {
-                rows(table, batch);
-                batch.clear();
-            }
-        };
-        // The output as it streams: each field is bounded while it grows, so that one huge value
-        // is refused once its bound has arrived; every byte is looked at once.
-        auto feed = [&](const char* data, qint64 n) {
-            total += n;
-            if (total > limit)
-                throw refusal(BackupRefusal::Kind::Damaged, damaged(), QStringLiteral("archive data beyond its size"));
-            qint64 i = 0;
-            while (i < n) {
-                const bool inBlock = !table.isEmpty();
-                qint64 j = i;
-                if (inBlock) {
-                    while (j < n && data[j] != '\t' && data[j] != '\n')
-                        ++j;
-                } else {
-                    const void* nl = std::memchr(data + i, '\n', size_t(n - i));
-                    j = nl ? static_cast<const char*>(nl) - data : n;
-                }
-                const qint64 cap = !inBlock ? kArchiveLineBytes
-                    : values.size() < caps.size() ? caps.at(values.size()) : 0;
-                if (cur.size() + (j - i) > cap) {
-                    if (!inBlock)
-                        throw refusal(BackupRefusal::Kind::Damaged, damaged(), QStringLiteral("a line of the archive too long"));
-                    if (values.size() >= columns.size())
-                        throw wrongFields(values.size() + 1);
-                    throw refusal(BackupRefusal::Kind::Damaged,
-                                  QStringLiteral("备份中数据表%1的列%2有一个值长于数据库允许的%3个字符。")
-                                      .arg(table, columns.at(values.size()))
-                                      .arg((caps.at(values.size()) - kCopyValueSlack) / kCopyBytesPerChar),
-                                  QStringLiteral("a value of %1.%2 beyond %3 bytes").arg(table, columns.at(values.size())).arg(cap));
-                }
-                cur.append(data + i, j - i);
-                if (j == n)
-                    return;
-                if (data[j] == '\t') {
-                    values << cur;
-                    if (values.size() >= columns.size())
-                        throw wrongFields(values.size() + 1);
-                } else if (inBlock) {
-                    endRow();
-                } else {
-                    startBlock();
-                }
-                cur.clear();
-                i = j + 1;
-            }
-        };
+    // pg_restore writing the data of the list's entries to its standard output.
+    void startTool(QProcess& tool, const QString& list) const
+    {
+        tool.setProcessEnvironment(serverToolEnvironment(m_con));
+        tool.start(m_program, {QStringLiteral("--data-only"), QStringLiteral("--use-list=") + list,
+                               QStringLiteral("--file=-"), m_file});
+        if (!tool.waitForStarted())
+            throw refusal(BackupRefusal::Kind::Failed, QString(), tool.errorString());
+    }
+
+    // The tool's output into `stream` as it arrives, a piece at a time, until the tool has ended.
+    void readOutput(QProcess& tool, CopyStream& stream) const
+    {
         char buffer[1 << 16];
-        auto drain = [&] {
+        const auto drain = [&] {
             qint64 n = 0;
-            while ((n = p.read(buffer, sizeof buffer)) > 0) {
-                feed(buffer, n);
+            while ((n = tool.read(buffer, sizeof buffer)) > 0) {
+                stream.feed(buffer, n);
                 tick();
             }
         };
         for (;;) {
             drain();
-            if (p.state() == QProcess::NotRunning)
+            if (tool.state() == QProcess::NotRunning)
                 break;
-            p.waitForReadyRead(1000);
+            tool.waitForReadyRead(1000);
             tick();
         }
         drain();
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !table.isEmpty())
-            throw refusal(BackupRefusal::Kind::Damaged, damaged(),
-                          QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
     }
 
-private:
     QSqlDatabase m_con;
     QString m_file;
+    QString m_work;  // the restore's work folder: the list goes there
     qint64 m_size = 0;
     QString m_program;
     QHash<QString, QString> m_entries;  // table -> its data entry's line of the archive's list
@@ -575,11 +496,12 @@ std::unique_ptr<BackupRows> BackupRows::stage(BackupRows& source, const QStringL
     return std::make_unique<EmbeddedRows>(file);
 }
 
-std::unique_ptr<BackupRows> BackupRows::open(const QSqlDatabase& con, const QString& file, const QStringList& room)
+std::unique_ptr<BackupRows> BackupRows::open(const QSqlDatabase& con, const QString& file, const QString& work,
+                                             const QStringList& room)
 {
-    checkFile(file, room);
+    checkFile(file, QStringList{work} + room);
     if (dialectFor(con).backupForm() == BackupForm::DumpArchive)
-        return std::make_unique<ArchiveRows>(con, file);
+        return std::make_unique<ArchiveRows>(con, file, work);
     return std::make_unique<EmbeddedRows>(file);
 }
 

@@ -33,10 +33,13 @@ struct BackupRefusal {
 class BackupRows {
 public:
     // Checks the file before anything of it is read or copied: a regular file, not far larger
-    // than the space it takes on disk (a sparse file), no larger than the free space of each
-    // folder in `room` (where what it holds will be written); then opens it in the form of the
-    // engine of `con` (the program's connection). Throws BackupRefusal.
-    static std::unique_ptr<BackupRows> open(const QSqlDatabase& con, const QString& file, const QStringList& room);
+    // than the space it takes on disk (a sparse file), no larger than the free space of `work`
+    // and of each folder in `room` (where what it holds will be written); then opens it in the
+    // form of the engine of `con` (a connection with the program's settings). Whatever reading
+    // it writes goes into `work`, the restore's own work folder, and nowhere else. Throws
+    // BackupRefusal.
+    static std::unique_ptr<BackupRows> open(const QSqlDatabase& con, const QString& file, const QString& work,
+                                            const QStringList& room = {});
     virtual ~BackupRows() = default;
 
     // Lower-case names of the tables whose rows the backup holds.
@@ -48,14 +51,18 @@ public:
     // A batch of rows of a table (values in the order Start answered; null for NULL).
     using Rows = std::function<void(const QString& table, const QList<QVariantList>& rows)>;
     // Reads those of `tables` (lower case) that the backup holds, each once, in the backup's
-    // order. Throws BackupRefusal, and whatever the callbacks throw.
+    // order, in batches bounded by their rows and their bytes (platform/db/CopyStream.h), so
+    // that what is held at a time stays small whatever the rows hold. Throws BackupRefusal, and
+    // whatever the callbacks throw.
     virtual void read(const QStringList& tables, const Start& start, const Rows& rows) = 0;
 
-    // The most characters a value of a column may hold (the widest the schema allows); a value
-    // past it refuses the backup as soon as that much of it has arrived, before it is whole.
+    // The most characters a value of a column may hold (the widest the schema allows; -1: no
+    // bound); a value past it refuses the backup, naming its table and column, as soon as that
+    // much of it has arrived (the archive) or before it is loaded (the embedded file). Set it
+    // before anything is read.
     using Widths = std::function<qint64(const QString& table, const QString& column)>;
     void limitValues(Widths widths) { m_widths = std::move(widths); }
-    // Called now and then while the rows are read (a batch, a piece of the archive).
+    // Called now and then while the rows are read (a batch, a table, a piece of the archive).
     void onProgress(std::function<void()> tick) { m_tick = std::move(tick); }
 
     // Reads `tables` whole (every column) into a new database file `file` (columns without a

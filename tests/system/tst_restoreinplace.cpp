@@ -455,15 +455,18 @@ private slots:
         db::exec(con, QStringLiteral("CREATE TABLE %1.ygzl(yggh VARCHAR(10))").arg(killed));
 
         // Another desk on the program's settings reads and tries to save whenever the window's
-        // events run while the restoring connection works in a schema of its own.
+        // events run while the restore's own session is inside its build (the only transaction
+        // of another session).
         const QSqlDatabase other = t->second();
         int saves = 0;
         int refused = 0;
         QStringList reasons;
         QTimer desk;
         connect(&desk, &QTimer::timeout, this, [&] {
-            const QString schema = db::scalar(Fdm->ADOCon, QStringLiteral("SELECT current_schema()")).toString();
-            if (!schema.startsWith(QLatin1String("quvela_restore_")) || schema == killed)
+            if (db::scalar(other, QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database()"
+                                                 " AND pid<>pg_backend_pid() AND xact_start IS NOT NULL"))
+                    .toInt()
+                == 0)
                 return;
             QCOMPARE(dict::names(other, kKind), QStringList({QStringLiteral("备份前")}));
             try {
