@@ -16,6 +16,7 @@
 #include "platform/db/Sql.h"
 #include "platform/files/WorkFolder.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QHash>
@@ -28,6 +29,8 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QUuid>
+
+#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -539,6 +542,26 @@ RestoreResult restoreServer(TFdm& fdm, const QString& backup, const std::functio
 void removeRestoreLeftovers()
 {
     files::removeAbandonedWorkFolders(QDir::tempPath(), restoreWorkName());
+    // Older builds wrote the archive's list into a temporary folder of its own
+    // ("<program>-XXXXXX" holding data.list alone), which a killed restore left behind.
+    QString program = QCoreApplication::applicationName();
+    if (program.isEmpty())
+        program = QStringLiteral("qt_temp");
+    const QRegularExpression listFolder(QLatin1Char('^') + QRegularExpression::escape(program)
+                                        + QStringLiteral("-[A-Za-z0-9]{6}$"));
+    const QDir temp(QDir::tempPath());
+    for (const QFileInfo& fi : temp.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+        if (!listFolder.match(fi.fileName()).hasMatch() || fi.ownerId() != ::getuid())
+            continue;
+        QDir folder(fi.filePath());
+        const QFileInfoList held =
+            folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        if (held.size() != 1 || held.first().fileName() != QLatin1String("data.list") || !held.first().isFile()
+            || held.first().isSymLink())
+            continue;
+        if (folder.remove(QStringLiteral("data.list")))
+            temp.rmdir(fi.fileName());
+    }
 }
 
 RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail, QString* reason,

@@ -74,8 +74,9 @@ RestoreResult restore(TFdm& fdm, const QString& backupFile, QString* detail = nu
                       const std::function<void()>& progress = nullptr);
 
 // Removes the work folders that restores killed half-way left in the temporary folder (this
-// user's, whose restore has ended); a restore under way in another program keeps its own. Each
-// restore does it first; so does the program's start.
+// user's, whose restore has ended), and the folders holding nothing but an archive's list that
+// older builds' killed restores left there; a restore under way in another program keeps its
+// own. Each restore does it first; so does the program's start.
 void removeRestoreLeftovers();
 
 // The schema updater beside the program, started after a restore (not awaited).

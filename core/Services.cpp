@@ -51,6 +51,7 @@ void SearchProducts(const QString& text, const QString& kind)
 
 #include "core/ProgramQuit.h"
 #include "core/SettingsKeys.h"
+#include "db/ClientSearch.h"
 #include "platform/db/Backup.h"
 #include "core/Tip.h"
 #include "platform/print/RawPrint.h"
@@ -222,7 +223,7 @@ int BackupDatabase()
     const QString part = partFolder.filePath(fileName);
     const QSqlDatabase& con = Fdm->ADOCon;
     const bool ok = con.isOpen()
-        && db::backupDatabase(con, part);
+        && db::backupDatabase(con, part, db::searchTextTables(clientsearch::definition()));
     if (!ok)
         return 2;
     QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

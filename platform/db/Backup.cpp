@@ -37,8 +37,8 @@ bool backupFile(const QSqlDatabase& con, const QString& file)
     }
 }
 
-// pg_dump in its custom format.
-bool backupArchive(const QSqlDatabase& con, const QString& file)
+// pg_dump in its custom format, without the rows of `derivedTables` in whichever schema.
+bool backupArchive(const QSqlDatabase& con, const QString& file, const QStringList& derivedTables)
 {
     const QString program = serverTool(QStringLiteral("pg_dump"));
     const QString dbname = con.databaseName();
@@ -47,6 +47,11 @@ bool backupArchive(const QSqlDatabase& con, const QString& file)
     // The program's schema alone: another login's is neither read nor kept.
     QStringList args{QStringLiteral("-Fc"), QStringLiteral("-w"), QStringLiteral("--schema=") + QLatin1String(kProgramSchema),
                      QStringLiteral("-f"), file};
+    for (const QString& t : derivedTables) {
+        if (!isSafeIdentifier(t))
+            return false;
+        args << QStringLiteral("--exclude-table-data=*.") + t.toLower();
+    }
     if (!con.hostName().isEmpty())
         args << QStringLiteral("-h") << con.hostName();
     if (con.port() > 0)
@@ -80,9 +85,10 @@ int pastDeadline(void* deadline) { return static_cast<QDeadlineTimer*>(deadline)
 
 } // namespace
 
-bool backupDatabase(const QSqlDatabase& con, const QString& file)
+bool backupDatabase(const QSqlDatabase& con, const QString& file, const QStringList& derivedTables)
 {
-    return dialectFor(con).backupForm() == BackupForm::DumpArchive ? backupArchive(con, file) : backupFile(con, file);
+    return dialectFor(con).backupForm() == BackupForm::DumpArchive ? backupArchive(con, file, derivedTables)
+                                                                    : backupFile(con, file);
 }
 
 QSqlDatabase addEmbeddedConnection(const QString& name, const QString& file, bool readOnly)

@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 class QDeadlineTimer;
 class QSqlError;
@@ -11,8 +12,10 @@ class QSqlError;
 namespace db {
 
 // Writes a consistent backup of the connected database to `file`; false when it fails (the
-// reason goes to the log on standard error).
-bool backupDatabase(const QSqlDatabase& con, const QString& file);
+// reason goes to the log on standard error). The server's archive leaves out the rows of
+// `derivedTables` (tables the program fills from others and makes again after a restore; their
+// definitions stay in the archive); the embedded engine's copy of the file holds everything.
+bool backupDatabase(const QSqlDatabase& con, const QString& file, const QStringList& derivedTables = {});
 
 // A connection under `name` to an embedded database file (":memory:" for one in memory), not
 // yet opened; with readOnly nothing can write through it. Backups of the embedded engine and the

@@ -452,6 +452,12 @@ QString candidates(const QSqlDatabase& db, const Names& n, KeyIndex index, const
 
 } // namespace
 
+QStringList searchTextTables(const SearchTextDef& def)
+{
+    const Names n = namesOf(def);
+    return {n.text, n.pieces, n.pairs, n.numbers, n.characters};
+}
+
 void ensureSearchText(const QSqlDatabase& db, const SearchTextDef& def)
 {
     const Names n = namesOf(def);

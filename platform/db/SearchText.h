@@ -42,6 +42,9 @@ struct SearchTextDef {
 // Adds the search text, its triggers and its indexes where they are missing, and fills it. A
 // search text of other columns (from an earlier version) is made again.
 void ensureSearchText(const QSqlDatabase& db, const SearchTextDef& def);
+// The tables the search text keeps (its texts, pieces, pairs, numbers and characters): rows made
+// from the searched table alone, which ensureSearchText makes again; backups leave them out.
+QStringList searchTextTables(const SearchTextDef& def);
 // For a bulk load: drops the search text's indexes (the text itself stays kept), so that
 // ensureSearchText builds them once afterwards.
 void dropSearchTextIndexes(const QSqlDatabase& db, const SearchTextDef& def);

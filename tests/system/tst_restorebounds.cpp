@@ -2,14 +2,17 @@
 // each within its column, is restored on a session of the restore's own with the desk's memory
 // bounded, and the desk's connection never sees its work; an embedded backup holding a value past
 // its column's bound is refused by table and column with the progress going on and without the
-// value ever being loaded.
+// value ever being loaded; a server backup leaves out the search text's rows, which the restore
+// makes again, and an older backup that carries them is restored the same.
 
 #include "common/TestDb.h"
 #include "core/DataMaintenance.h"
 #include "core/Pdm.h"
+#include "core/Services.h"
 #include "platform/db/Backup.h"
 #include "platform/db/Sql.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -64,6 +67,19 @@ void plainDump(const db::ConnParams& p, const QString& file)
     QCOMPARE(dump.exitCode(), 0);
 }
 
+// The tables whose rows an archive holds.
+QStringList tablesWithRows(const QString& archive)
+{
+    QProcess list;
+    list.start(QStringLiteral("pg_restore"), {QStringLiteral("--list"), archive});
+    list.waitForFinished(-1);
+    QStringList out;
+    for (const QString& line : QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String(" TABLE DATA ")))
+            out << line.section(QLatin1Char(' '), 6, 6);
+    return out;
+}
+
 // The first column of a statement's rows, as text.
 QStringList firstColumn(const QSqlDatabase& con, const QString& sql)
 {
@@ -73,6 +89,13 @@ QStringList firstColumn(const QSqlDatabase& con, const QString& sql)
     while (q.next())
         out << q.value(0).toString();
     return out;
+}
+
+// The backup BackupDatabase() just wrote.
+QString latestBackup(const QString& appDir)
+{
+    QDirIterator it(appDir + QStringLiteral("autobak"), {QStringLiteral("*.bak")}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
 }
 
 } // namespace
@@ -193,6 +216,49 @@ private slots:
             QCOMPARE(why, reason);
             QCOMPARE(firstColumn(t->con(), QStringLiteral("SELECT ZS_blid FROM EMPBLZS")), QStringList{QStringLiteral("OLD1")});
         }
+    }
+
+    // The program's server backup leaves out the search text's rows; an older one carries them.
+    // Both restore with the search text made again from the restored clients.
+    void serverBackupsLeaveOutTheSearchRows_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("the program's backup") << false;
+        QTest::newRow("an older backup with the search rows") << true;
+    }
+    void serverBackupsLeaveOutTheSearchRows()
+    {
+        QFETCH(bool, older);
+        auto t = testdb::TestDatabase::make(QStringLiteral("postgres"));
+        if (!t)
+            QSKIP("PostgreSQL not configured (QUVELA_TEST_PG)");
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        db::exec(con, QStringLiteral("INSERT INTO Emp_jbzl(Empid,Empname,EmpPhone) VALUES"
+                                     " ('0000000001','甄小满','13900000001'),('0000000002','柏青禾','13900000002')"));
+        QTemporaryDir dir;
+        QString backup;
+        if (older) {
+            backup = dir.filePath(QStringLiteral("older.bak"));
+            plainDump(t->params(), backup);
+        } else {
+            QCOMPARE(BackupDatabase(), 1);
+            backup = latestBackup(t->appDir());
+        }
+        const QStringList withRows = tablesWithRows(backup);
+        QVERIFY(withRows.contains(QStringLiteral("emp_jbzl")));
+        for (const QString& derived : {QStringLiteral("emp_search"), QStringLiteral("emp_sschar")})
+            QCOMPARE(withRows.contains(derived), older);
+
+        // Changed after the backup: the restore brings the backup's clients and their search text.
+        db::exec(con, QStringLiteral("DELETE FROM Emp_jbzl WHERE Empid='0000000002'"));
+        db::exec(con, QStringLiteral("INSERT INTO Emp_jbzl(Empid,Empname) VALUES('0000000003','戚晚舟')"));
+        QString detail;
+        QCOMPARE(maint::restore(t->fdm(), backup, &detail), maint::RestoreResult::Restored);
+        QCOMPARE(firstColumn(con, QStringLiteral("SELECT Empid FROM Emp_search ORDER BY Empid")),
+                 (QStringList{QStringLiteral("0000000001"), QStringLiteral("0000000002")}));
+        QCOMPARE(firstColumn(con, QStringLiteral("SELECT DISTINCT Empid FROM Emp_sschar WHERE ch='青' ORDER BY Empid")),
+                 QStringList{QStringLiteral("0000000002")});
     }
 };
 

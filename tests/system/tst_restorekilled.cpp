@@ -1,7 +1,8 @@
 // A restore on the embedded engine killed half-way leaves its half-built copy in the temporary
 // folder; the program's next start and the next restore remove it, and only what a killed
 // restore left: a restore under way in another program, a folder of that name without its lock
-// and anything else in the temporary folder stay as they are.
+// and anything else in the temporary folder stay as they are. A server restore killed while it
+// reads the archive leaves nothing outside its own work folder.
 
 #include "common/TestDb.h"
 #include "core/DataMaintenance.h"
@@ -28,6 +29,13 @@ namespace {
 
 const char* kChildEnv = "QUVELA_TEST_RESTORE_CHILD";  // "<program folder>|<backup file>"
 
+// The backup BackupDatabase() wrote in the program folder.
+QString latestBackup(const QString& appDir)
+{
+    QDirIterator it(appDir + QStringLiteral("autobak"), {QStringLiteral("*.bak")}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
 // The restores' work folders in the temporary folder.
 QStringList workFolders()
 {
@@ -35,18 +43,19 @@ QStringList workFolders()
                                             QDir::Name);
 }
 
-// A restore that already writes its copy.
-bool copyUnderWay(const QStringList& known)
+// A restore that already writes `file` in its work folder (the embedded engine's copy, the
+// server archive's rows).
+bool copyUnderWay(const QStringList& known, const QString& file)
 {
     for (const QString& f : workFolders())
-        if (!known.contains(f) && QFileInfo(QDir::temp().filePath(f + QStringLiteral("/restore.db"))).size() > 0)
+        if (!known.contains(f) && QFileInfo(QDir::temp().filePath(f + QLatin1Char('/') + file)).size() > 0)
             return true;
     return false;
 }
 
-// Another copy of the program restores `backup` and is killed while it writes the copy; answers
+// Another copy of the program restores `backup` and is killed while it writes `file`; answers
 // the work folder it left.
-QString killedRestore(testdb::TestDatabase& t, const QString& backup)
+QString killedRestore(testdb::TestDatabase& t, const QString& backup, const QString& file = QStringLiteral("restore.db"))
 {
     const QStringList before = workFolders();
     QProcess child;
@@ -59,7 +68,7 @@ QString killedRestore(testdb::TestDatabase& t, const QString& backup)
         return QString();
     QElapsedTimer guard;  // only against a child that hangs
     guard.start();
-    while (!copyUnderWay(before) && child.state() == QProcess::Running && guard.elapsed() < 120000)
+    while (!copyUnderWay(before, file) && child.state() == QProcess::Running && guard.elapsed() < 120000)
         QThread::msleep(1);
     if (child.state() != QProcess::Running) {
         qWarning("the restore finished before it could be cut off");
@@ -77,7 +86,17 @@ QString killedRestore(testdb::TestDatabase& t, const QString& backup)
 
 class TestRestoreKilled : public QObject {
     Q_OBJECT
+    QByteArray m_tmpdir;
 private slots:
+    void initTestCase() { m_tmpdir = qgetenv("TMPDIR"); }
+    // Each test points TMPDIR at a folder of its own, gone when it ends.
+    void cleanup()
+    {
+        if (m_tmpdir.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_tmpdir);
+    }
     void killedRestoreLeavesNothingBehindTheNextStartOrRestore()
     {
         QTemporaryDir tmp;
@@ -89,10 +108,8 @@ private slots:
                                           "INSERT INTO Emp_jbzl(Empid,Empname,Empdz) "
                                           "SELECT printf('%010d',i),'客户'||i,hex(randomblob(40)) FROM n"));
         QCOMPARE(BackupDatabase(), 1);
-        QDirIterator it(t->appDir() + QStringLiteral("autobak"), {QStringLiteral("*.bak")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        QVERIFY(it.hasNext());
-        const QString backup = it.next();
+        const QString backup = latestBackup(t->appDir());
+        QVERIFY(!backup.isEmpty());
 
         // What is not a killed restore's: one under way here, one without its lock, another name.
         const QDir temp(tmp.path());
@@ -134,6 +151,49 @@ private slots:
         QString detail;
         QCOMPARE(maint::restore(t->fdm(), backup, &detail), maint::RestoreResult::Restored);
         QCOMPARE(allInTemp(), others);
+        QCOMPARE(db::scalar(t->con(), QStringLiteral("SELECT COUNT(*) FROM Emp_jbzl")).toInt(), 25000);
+    }
+
+    // A server restore killed while it reads the archive leaves its work folder and nothing else;
+    // the next restore removes it, and the folder of the archive's list that older builds left.
+    void killedServerRestoreLeavesOnlyItsWorkFolder()
+    {
+        QTemporaryDir tmp;
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        auto t = testdb::TestDatabase::make(QStringLiteral("postgres"));
+        if (!t)
+            QSKIP("PostgreSQL not configured (QUVELA_TEST_PG)");
+        Fdm = &t->fdm();
+        db::exec(t->con(), QStringLiteral("INSERT INTO Emp_jbzl(Empid,Empname,Empdz) SELECT lpad(i::text,10,'0'),"
+                                          " '客户'||i, md5(i::text)||md5((-i)::text) FROM generate_series(1,25000) i"));
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = latestBackup(t->appDir());
+        QVERIFY(!backup.isEmpty());
+        const QDir temp(tmp.path());
+        // Everything there but the run-time folder Qt makes for a program started without one.
+        const auto inTemp = [&] {
+            QStringList all = temp.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+            all.removeIf([](const QString& f) { return f.startsWith(QLatin1String("runtime-")); });
+            return all;
+        };
+        const QStringList before = inTemp();
+
+        const QString work = killedRestore(*t, backup, QStringLiteral("rows.db"));
+        QVERIFY(!work.isEmpty());
+        QStringList left = inTemp();
+        for (const QString& f : before)
+            left.removeAll(f);
+        QVERIFY2(left == (QStringList{work, work + QStringLiteral(".lock")}), qPrintable(left.join(QLatin1Char(' '))));
+
+        // What an older build's killed restore left: its list in a folder of its own.
+        const QString older = QCoreApplication::applicationName() + QStringLiteral("-Ab12Cd");
+        QVERIFY(temp.mkdir(older));
+        QFile list(temp.filePath(older + QStringLiteral("/data.list")));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.close();
+        QString detail;
+        QCOMPARE(maint::restore(t->fdm(), backup, &detail), maint::RestoreResult::Restored);
+        QCOMPARE(inTemp(), before);
         QCOMPARE(db::scalar(t->con(), QStringLiteral("SELECT COUNT(*) FROM Emp_jbzl")).toInt(), 25000);
     }
 };
