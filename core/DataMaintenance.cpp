@@ -13,6 +13,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/RestoreSession.h"
+#include "platform/db/SoleWriter.h"
 #include "platform/db/Sql.h"
 #include "platform/files/WorkFolder.h"
 
@@ -386,18 +387,33 @@ std::unique_ptr<files::WorkFolder> restoreWorkFolder()
     return work;
 }
 
+// The restore becomes the database's only writer through `con`, the connection it writes on;
+// saves already writing are waited for, then it gives up as busy.
+std::unique_ptr<db::SoleWriter> holdWriters(const QSqlDatabase& con)
+{
+    try {
+        return std::make_unique<db::SoleWriter>(con, kRestoreLockWaitMs);
+    } catch (const db::DbError& e) {
+        // On the server `con` is the restore's own session: lost, it ends the restore only.
+        throw Stop{e.isConnectionLost() ? RestoreResult::Failed : RestoreResult::Busy, QString(),
+                   QStringLiteral("saves under way: ") + e.message()};
+    }
+}
+
 // Embedded engine: a new database file is built in a private folder and filled; then it is
 // copied page by page into the live file by SQLite's online backup, in one write transaction
 // that holds the database's write lock from the first page to the last. Every connection, in
 // this program and in the others on the file, reads the restored data from its next statement
-// on; a transaction another program began before the restore cannot commit over it (SQLite
-// refuses it as busy) instead of being written into a file that is gone.
+// on; from the restore's start to its end every other connection's commit is refused with the
+// reason (db::SoleWriter), and a transaction another program began before the restore cannot
+// commit over it (SQLite refuses it as busy) instead of being written into a file that is gone.
 RestoreResult restoreEmbedded(TFdm& fdm, const QString& backup, QString* detail, const std::function<void()>& progress)
 {
     // Only SQLite opens the database in use and its side files.
     if (db::isOpenDatabaseFile(backup))
         throw Stop{RestoreResult::Failed, QStringLiteral("所选文件是正在使用的数据库。"),
                    QStringLiteral("the chosen file is the database in use")};
+    const auto sole = holdWriters(fdm.ADOCon);
     const auto work = restoreWorkFolder();
     const QString live = QFileInfo(fdm.ADOCon.databaseName()).absolutePath();
     const auto rows = db::BackupRows::open(fdm.ADOCon, backup, work->path(), {live});
@@ -458,30 +474,33 @@ void dropSide(const QSqlDatabase& con, const QString& side)
     }
 }
 
-// Server engine: the restored database is built beside the live one, in a schema of the
-// restore's own: made by the program at the backup's version, filled with the archive's rows and
-// brought to the current version, in one transaction that holds nothing of the live tables, so
-// the desks go on working meanwhile; any failure there rolls all of it back. Then the swap, one
-// short transaction that first takes every table at once, so that no desk can hold one table
-// that the restore needs while it waits for another (a deadlock half-way through): the live
-// schema is dropped and the built one moved in its place. Desks in
-// the middle of a save are waited for; a desk stalled inside its save loses its session to the
-// server meanwhile. Past the wait the restore gives up as busy and nothing has changed; desks
-// that come later wait until the swap is over. All of it runs in a session of the restore's own
-// (db::RestoreSession), never on the program's connection, its transaction or its schema.
+// Server engine: from its start to its end the restore is the only writer (db::SoleWriter):
+// desks in the middle of a save are waited for first (a desk stalled inside its save loses its
+// session to the server meanwhile; past the wait the restore gives up as busy and nothing has
+// changed); then other desks read on and their saves are refused with the reason. The restored
+// database is built beside the live one, in a schema of the restore's own: made by the program
+// at the backup's version, filled with the archive's rows and brought to the current version, in
+// one transaction that holds no lock of the live tables, so the desks' reads go on meanwhile;
+// any failure there rolls all of it back. Then the swap, one short transaction that first takes
+// every table at once (readers are waited for), so that no desk can hold one table that the
+// restore needs while it waits for another (a deadlock half-way through): the live schema is
+// dropped and the built one moved in its place. Desks that read meanwhile wait until the swap
+// is over. All of it runs in a session of the restore's own (db::RestoreSession), never on the
+// program's connection, its transaction or its schema; that session is the one writer.
 RestoreResult restoreServer(TFdm& fdm, const QString& backup, const std::function<void()>& progress)
 {
     const db::RestoreSession session(fdm.ADOCon);
     if (!session.isOpen())
         throw Stop{RestoreResult::Failed, QString(), QStringLiteral("no session of the restore's own: ") + session.error()};
     const QSqlDatabase& con = session.con();
+    const auto sole = holdWriters(con);
     const auto work = restoreWorkFolder();
     const auto archive = db::BackupRows::open(con, backup, work->path());
     const QString version = boundedVersion(*archive, progress);
     const QList<TableLayout> layout = layoutAt(version);
     checkTables(*archive, layout);
-    // The whole archive is read and checked before any desk is held: its rows, each value
-    // bounded by what the schema allows, go into a file of the work folder.
+    // The whole archive is read and checked before any desk's reads are held: its rows, each
+    // value bounded by what the schema allows, go into a file of the work folder.
     QStringList tables;
     for (const TableLayout& l : layout)
         tables << l.name.toLower();

@@ -56,13 +56,16 @@ enum class RestoreResult {
 // into the live database file in place, by SQLite's online backup under the database's write
 // lock, so that every connection to the file, this program's and other programs', goes on with
 // the restored data; the connection stays open.
-// server engine: the pg_dump archive's table data is read through pg_restore --data-only, whole
-// and before any desk is held, into a file of the restore's work folder; a value longer than its
-// column allows (a long text: kLongTextChars) refuses it as soon as that much has arrived. Then
-// the schema is built again and filled from that file, then swapped in by one transaction that
-// first takes every table at once (desks in the middle of a save are waited for, then the
-// restore gives up as Busy with nothing changed); all of it on a session of the restore's own,
-// opened with the program's connection settings: the program's connection stays as it was.
+// server engine: the pg_dump archive's table data is read through pg_restore --data-only, whole,
+// into a file of the restore's work folder; a value longer than its column allows (a long text:
+// kLongTextChars) refuses it as soon as that much has arrived. Then the schema is built again
+// beside the live one, filled from that file, then swapped in by one transaction that first
+// takes every table at once; all of it on a session of the restore's own, opened with the
+// program's connection settings: the program's connection stays as it was.
+// Both engines: from its start to its end the restore is the database's only writer; desks in
+// the middle of a save are waited for (past the wait the restore gives up as Busy with nothing
+// changed), then every other save, in this program and in the others, is refused with the reason
+// (db::FailureKind::Restoring) while reads go on.
 // Both engines hold every value of the backup to its column's bound as the program's schema
 // declares it (a long text: kLongTextChars), and read the rows in batches bounded by their bytes.
 // `progress` is called now and then from the first read of the backup to the last (the window

@@ -2,6 +2,7 @@
 
 #include "db/ClientSearch.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/SoleWriter.h"
 #include "platform/db/Sql.h"
 
 #include <QDebug>
@@ -164,6 +165,8 @@ db::UpgradeResult upgradeSchema(const QSqlDatabase& db)
     }
     try {
         installServerRoutines(db);
+        // While a restore runs, it alone writes (db::SoleWriter).
+        db::installWriteGuards(db);
     } catch (const db::DbError& e) {
         result.ok = false;
         result.message = QStringLiteral("升级失败！");

@@ -3,6 +3,7 @@
 #include "core/Openers.h"
 #include "core/OperatorInUse.h"
 #include "core/Pdm.h"
+#include "system/DeskHold.h"
 #include "system/Pxttc.h"
 #include "system/ReminderNote.h"
 #include "system/ReminderPoll.h"
@@ -414,6 +415,10 @@ TFmain::TFmain(QWidget* parent) : QMainWindow(parent)
         if (why == QSystemTrayIcon::Trigger && PopupMenu1->isEnabled())
             PopupMenu1->popup(QCursor::pos());
     });
+    // While the screen is locked or a restore runs (which modality does not cover for the tray),
+    // the tray menu takes no click; it comes back when the hold ends, also by an error.
+    PopupMenu1->setEnabled(!DeskHold::held());
+    connect(DeskHold::notice(), &DeskHoldNotice::changed, PopupMenu1, [this](bool held) { PopupMenu1->setEnabled(!held); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -669,7 +674,8 @@ void TFmain::Timer1Timer() { ReminderPoll(RzTrayIcon1, N39, Timer1, RemindPane).
 // and the next tick tries again; only the end of the program (a lost connection) stops it.
 void TFmain::Timer2Timer()
 {
-    if (!Fdm || !Fdm->ADOCon.isOpen())
+    // Not inside a restore: the next tick polls the restored data.
+    if (!Fdm || !Fdm->ADOCon.isOpen() || DeskHold::restoring())
         return;
     Timer2->stop();
     GuardedCall([this] { return ReminderPoll(RzTrayIcon1, N39, Timer1, RemindPane).CheckReminders(Fdm->ADOCon); });
@@ -679,6 +685,9 @@ void TFmain::Timer2Timer()
 
 void TFmain::Timer3Timer()
 {
+    // Not inside a restore: the next tick writes into the restored data.
+    if (DeskHold::restoring())
+        return;
     Timer3->stop();
     if (!Fdm || !Fdm->ADOCon.isOpen())
         return;
@@ -707,16 +716,10 @@ void TFmain::OpenControl(const QString& name, QWidget* over)
     }
     if (name == QLatin1String("RzToolButton2"))
         Sess().PricingClientPreset = false;
-    // While the screen is locked the tray menu (which the lock's modality does not cover)
-    // takes no click; it comes back with the unlock, also when the lock ends by an error.
-    struct TrayMenuOff {
-        QMenu* menu;
-        explicit TrayMenuOff(QMenu* m) : menu(m) { menu->setEnabled(false); }
-        ~TrayMenuOff() { menu->setEnabled(true); }
-    };
-    std::optional<TrayMenuOff> locked;
+    // While the screen is locked no window of the desk opens from the note or the tray.
+    std::optional<DeskHold> locked;
     if (rule->windowClass == QLatin1String("TFxtsp"))
-        locked.emplace(PopupMenu1);
+        locked.emplace(DeskHold::Kind::Locked);
     OpenWindow(rule->windowClass, over ? over : this);
 }
 
@@ -729,6 +732,8 @@ void TFmain::N21Click()
 
 void TFmain::N39Click()
 {
+    if (DeskHold::held())
+        return;
     QAction* reminders = m_controls.value(QStringLiteral("RzToolButton10"));
     if (reminders && reminders->isEnabled())
         reminders->trigger();
@@ -736,8 +741,8 @@ void TFmain::N39Click()
 
 void TFmain::RemindPaneClick()
 {
-    // Not while the screen is locked (the tray menu is off then too).
-    if (!PopupMenu1->isEnabled())
+    // Not while the screen is locked or a restore runs (the tray menu is off then too).
+    if (DeskHold::held())
         return;
     QAction* reminders = m_controls.value(QStringLiteral("RzToolButton10"));
     if (!reminders || !reminders->isEnabled())

@@ -8,6 +8,7 @@
 #include "core/Services.h"
 #include "core/Session.h"
 #include "core/SettingsKeys.h"
+#include "system/DeskHold.h"
 #include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -174,6 +175,8 @@ void TFxtsjwh::RzBitBtn4Click()
     QString reason;
     {
         WaitCursor wait(Qt::BusyCursor);
+        // No window of the desk opens inside the restore, from the reminder note or the tray.
+        const DeskHold hold(DeskHold::Kind::Restoring);
         // The backup is read in pieces; between them the dialog paints and the program's
         // events go on.
         QProgressDialog progress(QStringLiteral("正在读取备份文件，请稍候……"), QString(), 0, 0, this);

@@ -1,5 +1,6 @@
 #include "platform/db/Backup.h"
 
+#include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/ServerTools.h"
 #include "platform/db/SqliteHandle.h"
@@ -43,7 +44,9 @@ bool backupArchive(const QSqlDatabase& con, const QString& file, const QStringLi
     const QString dbname = con.databaseName();
     if (program.isEmpty() || !isSafeIdentifier(dbname))
         return false;
-    QStringList args{QStringLiteral("-Fc"), QStringLiteral("-w"), QStringLiteral("-f"), file};
+    // The program's schema alone: another login's is neither read nor kept.
+    QStringList args{QStringLiteral("-Fc"), QStringLiteral("-w"), QStringLiteral("--schema=") + QLatin1String(kProgramSchema),
+                     QStringLiteral("-f"), file};
     for (const QString& t : derivedTables) {
         if (!isSafeIdentifier(t))
             return false;
@@ -161,12 +164,13 @@ void lockAllTables(const QSqlDatabase& con, int waitMs, int tryMs)
     exec(con, QStringLiteral("SET LOCAL lock_timeout = %1").arg(tryMs));
     exec(con, QStringLiteral(
                   "DO $$ DECLARE until timestamptz := clock_timestamp() + interval '%1 milliseconds'; tables text;"
-                  " BEGIN SELECT string_agg(format('%I', tablename), ', ') INTO tables FROM pg_tables"
-                  " WHERE schemaname=current_schema(); IF tables IS NULL THEN RETURN; END IF;"
+                  " BEGIN SELECT string_agg(format('%I.%I', schemaname, tablename), ', ') INTO tables FROM pg_tables"
+                  " WHERE schemaname='%2'; IF tables IS NULL THEN RETURN; END IF;"
                   " LOOP BEGIN EXECUTE 'LOCK TABLE ' || tables || ' IN ACCESS EXCLUSIVE MODE'; RETURN;"
                   " EXCEPTION WHEN lock_not_available OR deadlock_detected THEN"
                   " IF clock_timestamp() > until THEN RAISE; END IF; END; END LOOP; END $$")
-                  .arg(waitMs));
+                  .arg(waitMs)
+                  .arg(QLatin1String(kProgramSchema)));
     exec(con, QStringLiteral("SET LOCAL lock_timeout = %1").arg(waitMs));
     exec(con, QStringLiteral("SET LOCAL idle_in_transaction_session_timeout = 0"));
 }
@@ -175,25 +179,27 @@ void clearSchema(const QSqlDatabase& con)
 {
     if (engineOf(con) != Engine::Postgres)
         return;
-    // Names quoted by the server (%I): whatever a table is called, it goes. Objects that belong to
-    // an extension or to a table (identity sequences) go with their owner or stay with it.
+    // The program's schema by name, whatever the connection's search path. Names quoted by the
+    // server (%I): whatever a table is called, it goes. Objects that belong to an extension or to
+    // a table (identity sequences) go with their owner or stay with it.
     exec(con, QStringLiteral(
-                  "DO $$ DECLARE r record; BEGIN"
+                  "DO $$ DECLARE r record; live name := '%1'; BEGIN"
                   " FOR r IN SELECT c.relname, c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid=c.relnamespace"
-                  "  WHERE n.nspname=current_schema() AND c.relkind IN ('r','p','v','m','f','S')"
+                  "  WHERE n.nspname=live AND c.relkind IN ('r','p','v','m','f','S')"
                   "  AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid='pg_class'::regclass"
                   "   AND d.objid=c.oid AND d.deptype IN ('e','i','a')) LOOP"
-                  "  EXECUTE format('DROP %s IF EXISTS %I CASCADE', CASE r.relkind WHEN 'v' THEN 'VIEW'"
+                  "  EXECUTE format('DROP %s IF EXISTS %I.%I CASCADE', CASE r.relkind WHEN 'v' THEN 'VIEW'"
                   "   WHEN 'm' THEN 'MATERIALIZED VIEW' WHEN 'f' THEN 'FOREIGN TABLE' WHEN 'S' THEN 'SEQUENCE'"
-                  "   ELSE 'TABLE' END, r.relname);"
+                  "   ELSE 'TABLE' END, live, r.relname);"
                   " END LOOP;"
                   " FOR r IN SELECT p.oid::regprocedure AS sig, p.prokind FROM pg_proc p"
-                  "  JOIN pg_namespace n ON n.oid=p.pronamespace WHERE n.nspname=current_schema()"
+                  "  JOIN pg_namespace n ON n.oid=p.pronamespace WHERE n.nspname=live"
                   "  AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid='pg_proc'::regclass"
                   "   AND d.objid=p.oid AND d.deptype='e') LOOP"
                   "  EXECUTE format('DROP %s IF EXISTS %s CASCADE', CASE r.prokind WHEN 'p' THEN 'PROCEDURE'"
                   "   WHEN 'a' THEN 'AGGREGATE' ELSE 'FUNCTION' END, r.sig);"
-                  " END LOOP; END $$"));
+                  " END LOOP; END $$")
+                  .arg(QLatin1String(kProgramSchema)));
 }
 
 QString beginSideSchema(const QSqlDatabase& con)
@@ -214,27 +220,27 @@ void swapInSideSchema(const QSqlDatabase& con, const QString& side)
     // Objects that belong to an extension or to a table (indexes, identity sequences) move with
     // their owner.
     exec(con, QStringLiteral(
-                  "DO $$ DECLARE r record; side name := '%1'; BEGIN"
+                  "DO $$ DECLARE r record; side name := '%1'; live name := '%2'; BEGIN"
                   " FOR r IN SELECT c.relname, c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid=c.relnamespace"
                   "  WHERE n.nspname=side AND c.relkind IN ('r','p','v','m','f','S')"
                   "  AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid='pg_class'::regclass"
                   "   AND d.objid=c.oid AND d.deptype IN ('e','i','a')) LOOP"
                   "  EXECUTE format('ALTER %s %I.%I SET SCHEMA %I', CASE r.relkind WHEN 'v' THEN 'VIEW'"
                   "   WHEN 'm' THEN 'MATERIALIZED VIEW' WHEN 'f' THEN 'FOREIGN TABLE' WHEN 'S' THEN 'SEQUENCE'"
-                  "   ELSE 'TABLE' END, side, r.relname, current_schema());"
+                  "   ELSE 'TABLE' END, side, r.relname, live);"
                   " END LOOP;"
                   " FOR r IN SELECT p.oid::regprocedure AS sig, p.prokind FROM pg_proc p"
                   "  JOIN pg_namespace n ON n.oid=p.pronamespace WHERE n.nspname=side"
                   "  AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid='pg_proc'::regclass"
                   "   AND d.objid=p.oid AND d.deptype='e') LOOP"
                   "  EXECUTE format('ALTER %s %s SET SCHEMA %I', CASE r.prokind WHEN 'p' THEN 'PROCEDURE'"
-                  "   WHEN 'a' THEN 'AGGREGATE' ELSE 'FUNCTION' END, r.sig, current_schema());"
+                  "   WHEN 'a' THEN 'AGGREGATE' ELSE 'FUNCTION' END, r.sig, live);"
                   " END LOOP;"
                   " FOR r IN SELECT e.extname FROM pg_extension e JOIN pg_namespace n ON n.oid=e.extnamespace"
                   "  WHERE n.nspname=side LOOP"
-                  "  EXECUTE format('ALTER EXTENSION %I SET SCHEMA %I', r.extname, current_schema());"
+                  "  EXECUTE format('ALTER EXTENSION %I SET SCHEMA %I', r.extname, live);"
                   " END LOOP; END $$")
-                  .arg(side));
+                  .arg(side, QLatin1String(kProgramSchema)));
     exec(con, QStringLiteral("DROP SCHEMA ") + side);
 }
 

@@ -46,12 +46,13 @@ FileCopy copyDatabaseFile(const QSqlDatabase& target, const QString& file, QStri
 
 // A restore on the server runs in transactions of its own session (RestoreSession.h); these run
 // inside them (the embedded engine builds a new file instead and needs none of them).
-// Takes every table of the connection's schema at once, in tries of `tryMs` (shorter than the
-// server's deadlock check, so that a desk crossed is left to finish) until `waitMs` have passed;
+// Takes every table of the program's schema (db::kProgramSchema) at once, in tries of `tryMs`
+// (shorter than the server's deadlock check, so that a desk crossed is left to finish) until
+// `waitMs` have passed;
 // then throws the lock timeout (55P03). The rest of the transaction waits up to `waitMs` for a
 // lock and is not ended as idle while the restore reads its file.
 void lockAllTables(const QSqlDatabase& con, int waitMs, int tryMs);
-// Drops every table, view, sequence and routine of the connection's schema that no extension
+// Drops every table, view, sequence and routine of the program's schema that no extension
 // owns: the schema is then built again by the program.
 void clearSchema(const QSqlDatabase& con);
 // Sets each identity column's counter after the highest value its table holds (the embedded
@@ -59,7 +60,7 @@ void clearSchema(const QSqlDatabase& con);
 void continueIdentities(const QSqlDatabase& con);
 
 // The server restore builds the restored database beside the live one, in a schema of its own
-// ("quvela_restore_" and 24 hex digits), and holds the desks only while it swaps it in.
+// ("quvela_restore_" and 24 hex digits), and holds the desks' reads only while it swaps it in.
 // Inside the caller's transaction: makes that schema and the only one that unqualified names
 // reach (the server's catalog aside) until the transaction ends, so that nothing the program
 // builds finds or touches a live object; answers its name, or an empty name when the login may
@@ -67,7 +68,7 @@ void continueIdentities(const QSqlDatabase& con);
 QString beginSideSchema(const QSqlDatabase& con);
 // Inside the transaction that holds every table (lockAllTables) and has cleared the live schema
 // (clearSchema): moves every table (its indexes, triggers and identity sequences with it),
-// sequence, view, routine and extension of `side` into the connection's schema, then drops the
+// sequence, view, routine and extension of `side` into the program's schema, then drops the
 // empty `side`; anything left in it fails the swap.
 void swapInSideSchema(const QSqlDatabase& con, const QString& side);
 // Drops the schema `side` with all it holds; with no name, every schema a restore left (one

@@ -1,4 +1,5 @@
 #include "platform/db/Connection.h"
+#include "platform/db/SoleWriter.h"
 
 #include "platform/db/Dialect.h"
 #include "platform/db/Failure.h"
@@ -66,15 +67,18 @@ int waitForLock(void*, int refusals)
 // already ends through the lock timeout.
 // No parallel workers: the desks' statements are small, and starting workers cost each one
 // more than it saved (the item search and the client list measured faster without).
+// The search path is the program's schema alone (the server's catalog aside): the default
+// would put a schema named like the login first, whoever made it.
 // Everything is given at connection start-up, so it costs no round trip of its own.
 QString serverOptions()
 {
     return QStringLiteral("connect_timeout=5;keepalives=1;keepalives_idle=10;keepalives_interval=5;keepalives_count=3;"
-                          "options='-c lock_timeout=%1 -c idle_in_transaction_session_timeout=%2"
+                          "options='-c search_path=%3 -c lock_timeout=%1 -c idle_in_transaction_session_timeout=%2"
                           " -c tcp_keepalives_idle=10 -c tcp_keepalives_interval=5 -c tcp_keepalives_count=3"
                           " -c max_parallel_workers_per_gather=0'")
         .arg(kLockWaitMs)
-        .arg(kIdleInTransactionMs);
+        .arg(kIdleInTransactionMs)
+        .arg(QLatin1String(kProgramSchema));
 }
 
 // The embedded database lives in the program's folder: a name that is a path (a separator in
@@ -169,6 +173,7 @@ QSqlDatabase openDatabase(const ConnParams& p, const QString& name, QString* err
         if (p.isEmbedded()) {
             if (sqlite3* h = sqliteHandle(db))
                 sqlite3_busy_handler(h, waitForLock, nullptr);
+            guardWrites(db);
             exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
             // Several programs share the file through its write-ahead log. A file that cannot be
             // written cannot be put in that mode: said so by name rather than failing later.

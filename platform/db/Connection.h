@@ -15,6 +15,10 @@ constexpr int kLockWaitMs = 3000;
 // A server session that stays this long inside a transaction without a statement is ended by
 // the server and its locks are released.
 constexpr int kIdleInTransactionMs = 10000;
+// The server schema that holds the program's tables: every session of the program names it as
+// its only one from connection start, so no schema of another login (one named like the
+// program's login, say) is ever read or written.
+inline constexpr const char* kProgramSchema = "public";
 
 struct ConnParams {
     QString server = QStringLiteral(".");

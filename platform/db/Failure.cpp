@@ -1,6 +1,7 @@
 #include "platform/db/Failure.h"
 
 #include "platform/db/Dialect.h"
+#include "platform/db/SoleWriter.h"
 #include "platform/db/Sql.h"
 
 #include <QSqlError>
@@ -54,6 +55,8 @@ FailureKind postgresKind(const QSqlError& e)
 
 FailureKind failureKind(const QSqlDatabase& con, const QSqlError& e)
 {
+    if (refusedByRestore(con, e))
+        return FailureKind::Restoring;
     return engineOf(con) == Engine::Postgres ? postgresKind(e) : sqliteKind(e);
 }
 
@@ -62,6 +65,8 @@ QString failureReason(FailureKind kind)
     switch (kind) {
     case FailureKind::Busy:
         return QStringLiteral("数据库正忙：其他程序正在写入，请稍后再试。");
+    case FailureKind::Restoring:
+        return QStringLiteral("正在进行数据恢复，现在不能保存：请在数据恢复结束后再试。");
     case FailureKind::ReadOnly:
         return QStringLiteral("数据库是只读的，不能写入。");
     case FailureKind::DiskFull:

@@ -1,7 +1,7 @@
 #pragma once
 // The operator's words for a database failure the operator can do something about: the
-// database busy (another program holds the write lock), read-only, on a full disk, or not
-// readable. Windows add them to their own failure message; the full driver text goes to the log.
+// database busy (another program holds the write lock), held by a restore under way, read-only,
+// on a full disk, or not readable. Windows add them to their own failure message; the full driver text goes to the log.
 
 #include <QString>
 
@@ -12,7 +12,7 @@ namespace db {
 
 class DbError;
 
-enum class FailureKind { Other, Busy, ReadOnly, DiskFull, Unreadable };
+enum class FailureKind { Other, Busy, Restoring, ReadOnly, DiskFull, Unreadable };
 FailureKind failureKind(const QSqlDatabase& con, const QSqlError& e);
 
 // The reason as a sentence, empty for any other failure.

@@ -1,14 +1,18 @@
 // The appointment reminder on a desktop without a system tray: a note over every window shows
 // it without taking the keyboard or hiding a control, blinks and opens "预约/提醒" on a click
 // that comes through the window system, also over a modal window; a failed poll tries again at
-// the next tick; the tray menu takes no click while the screen is locked.
+// the next tick; the tray menu takes no click while the screen is locked, and neither the note
+// nor the tray opens a window while a restore runs.
 
 #include "common/InFront.h"
 #include "common/Screens.h"
 #include "common/TestDb.h"
 #include "core/Openers.h"
 #include "core/Pdm.h"
+#include "core/ProgramQuit.h"
+#include "core/Services.h"
 #include "system/Pmain.h"
+#include "system/Pxtsjwh.h"
 #include "system/ReminderNote.h"
 #include "system/ReminderPoll.h"
 #include "core/Session.h"
@@ -22,6 +26,7 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QDialog>
+#include <QDirIterator>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -403,6 +408,71 @@ private slots:
         }
         RegisterOpener(QStringLiteral("TFYydj"), [](QWidget*) {});
         RegisterOpener(QStringLiteral("TFxtsp"), [](QWidget*) {});
+        Fdm = nullptr;
+    }
+
+    // While a restore runs no window of the desk opens: a click on the note through the window
+    // system and the tray menu's reminder open nothing, and the tray menu is off; once the
+    // restore is over the note opens the appointments again.
+    void noWindowOpensInsideARestore_data() { testdb::addEngineRows(); }
+    void noWindowOpensInsideARestore()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        QuitHook() = [] {};
+        Sess().Rights.set(QStringLiteral("WH_SJ"), true);
+        addAppointment(t->con(), QDateTime::currentDateTime().addDays(-1));
+        {
+            // Rows enough for the restore to report its progress on either engine.
+            db::Transaction tr(t->con());
+            db::Sql add(t->con(), "INSERT INTO ygzl(yggh) VALUES(:v)");
+            for (int i = 0; i < 1600; ++i)
+                add.bind(":v", QStringLiteral("Y%1").arg(i)).exec();
+            tr.commit();
+        }
+        QCOMPARE(BackupDatabase(), 1);
+        QDirIterator backups(t->appDir() + QStringLiteral("autobak"), {QStringLiteral("*.bak")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+        QVERIFY(backups.hasNext());
+        const QString backup = backups.next();
+        QStringList opened;
+        RegisterOpener(QStringLiteral("TFYydj"), [&](QWidget*) { opened << QStringLiteral("TFYydj"); });
+        {
+            TFmain w;
+            w.FormShow();
+            QVERIFY(!w.RemindPane->isHidden());
+            ui::ScopedAnswerer ans;
+            ans->onModal = [](QDialog* d) {
+                if (auto* prompt = qobject_cast<TFhfyz*>(d))
+                    prompt->checkPassword();
+                return d->result();
+            };
+            ans->nextOpenFile = backup;
+            bool inside = false;
+            bool menuOn = true;
+            QTimer::singleShot(0, &w, [&] {
+                QWidget* front = QApplication::activeModalWidget();
+                inside = front && front->objectName() == QLatin1String("RestoreProgress");
+                w.Timer1Timer();
+                QTest::mouseClick(w.RemindPane->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+                w.N39->trigger();
+                menuOn = w.PopupMenu1->isEnabled();
+            });
+            TFxtsjwh maintenance(&w);
+            maintenance.RzBitBtn4Click();
+            QCOMPARE(ans->messages.value(0), QStringLiteral("数据恢复成功！"));
+            QVERIFY(inside);
+            QCOMPARE(opened, QStringList());
+            QVERIFY(!menuOn);
+
+            QVERIFY(w.PopupMenu1->isEnabled());
+            w.Timer1Timer();
+            QTest::mouseClick(w.RemindPane->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+            QCOMPARE(opened, QStringList{QStringLiteral("TFYydj")});
+            w.StopTimers();
+        }
+        RegisterOpener(QStringLiteral("TFYydj"), [](QWidget*) {});
+        QuitHook() = nullptr;
         Fdm = nullptr;
     }
 };

@@ -2,7 +2,8 @@
 // hundred megabytes that compress to almost nothing), restored through the maintenance window:
 // refused with "数据恢复失败！" and its reason as soon as the value passes what its column allows,
 // with little of the desk's processor time and memory; the clinic's rows stay as they were, and
-// another desk saves while the archive is read.
+// another desk reads while the archive is read, its saves refused with the reason until the
+// restore is over.
 
 #include "common/TestDb.h"
 #include "core/DataMaintenance.h"
@@ -11,6 +12,7 @@
 #include "core/Pdm.h"
 #include "core/ProgramQuit.h"
 #include "core/Session.h"
+#include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
 #include "system/Pxtsjwh.h"
@@ -90,19 +92,24 @@ private slots:
         }
         QVERIFY(QFileInfo(archive).size() < (qint64(8) << 20));
 
-        // Another desk on the program's settings saves whenever the window's events run.
+        // Another desk on the program's settings reads and tries to save whenever the window's
+        // events run.
         const QSqlDatabase other = t->second();
         int saves = 0;
-        int refusedSaves = 0;
+        QStringList refusals;
         bool dialogShown = false;
         QTimer desk;
         connect(&desk, &QTimer::timeout, this, [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->objectName() == QLatin1String("RestoreProgress") && w->isVisible())
                     dialogShown = true;
-            ++saves;
-            if (dict::add(other, kKind, QStringLiteral("另一台%1").arg(saves)) != dict::Result::Done)
-                ++refusedSaves;
+            QCOMPARE(dict::names(other, kKind), QStringList({QStringLiteral("恢复前")}));
+            try {
+                if (dict::add(other, kKind, QStringLiteral("另一台%1").arg(saves + refusals.size())) == dict::Result::Done)
+                    ++saves;
+            } catch (const db::DbError& e) {
+                refusals << db::failureReason(db::failureKind(other, e.sqlError()));
+            }
         });
 
         int quits = 0;
@@ -132,12 +139,12 @@ private slots:
         QVERIFY2(cpu < 10000, qPrintable(QStringLiteral("%1 ms of processor time").arg(cpu)));
         QVERIFY2(grown < 128, qPrintable(QStringLiteral("%1 MB more memory").arg(grown)));
         QVERIFY(dialogShown);
-        QVERIFY(saves > 0);
-        QCOMPARE(refusedSaves, 0);
-        // The clinic's rows as they were, with the other desk's.
-        const QStringList names = dict::names(con, kKind);
-        QCOMPARE(names.size(), saves + 1);
-        QCOMPARE(names.first(), QStringLiteral("恢复前"));
+        QCOMPARE(saves, 0);
+        QVERIFY(!refusals.isEmpty());
+        QCOMPARE(refusals.count(db::failureReason(db::FailureKind::Restoring)), refusals.size());
+        // The clinic's rows as they were; the other desk saves again.
+        QCOMPARE(dict::add(other, kKind, QStringLiteral("恢复后")), dict::Result::Done);
+        QCOMPARE(dict::names(con, kKind), QStringList({QStringLiteral("恢复前"), QStringLiteral("恢复后")}));
     }
 };
 

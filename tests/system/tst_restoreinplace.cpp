@@ -1,6 +1,8 @@
 // The restore from the maintenance window while another workstation works on the same
 // database: the restored data is what every connection sees afterwards, nothing another
-// program saves is reported done and then lost, and the restore asks the operator's password.
+// program saves is reported done and then lost (while the restore runs other desks read on and
+// their saves are refused with the reason), the server sessions keep to the program's own
+// schema, and the restore asks the operator's password.
 
 #include "common/TestDb.h"
 #include "core/DataMaintenance.h"
@@ -11,6 +13,10 @@
 #include "system/Pxtsjwh.h"
 #include "core/Services.h"
 #include "core/Session.h"
+#include "frontdesk/Checkout.h"
+#include "model/ChargeLine.h"
+#include "model/ChargeLines.h"
+#include "platform/db/ScratchName.h"
 #include "platform/db/Failure.h"
 #include "platform/db/Sql.h"
 #include "platform/ui/Dialogs.h"
@@ -20,10 +26,12 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -119,6 +127,67 @@ int runDesk(const QString& appDir, int desk)
     return 0;
 }
 
+const char* kSellerEnv = "QUVELA_TEST_RESTORE_SELLER";
+
+// A desk at its counter, one walk-in sale of item S1 per line on its input, billed at once,
+// then a read of the bills. Answers "billed <bill number> <bills read>" or
+// "refused <bills read> <the message shown>" ("-" for bills that could not be read).
+int runSeller(const QString& appDir)
+{
+    TFdm dm(appDir);
+    if (!dm.DataModuleCreate())
+        return 2;
+    Fdm = &dm;
+    Session s;
+    s.OperatorCode = s.StationCode = QStringLiteral("001");
+    s.ScratchTable = db::scratchTableName(s.OperatorCode);
+    s.Rights.grantAll();
+    Sess() = s;
+    char buf[16];
+    while (std::fgets(buf, sizeof buf, stdin)) {
+        NewChargeLine l;
+        l.itemCode = QStringLiteral("S1");
+        l.quantity = l.unitRatio = QStringLiteral("1");
+        l.kind = chargeline::kNormal;
+        l.baseUnit = l.saleUnit = QStringLiteral("次");
+        l.batchId = QStringLiteral("-1");
+        l.unitPrice = QStringLiteral("10.01");
+        l.clientId = chargeline::kWalkInId;
+        l.clientName = chargeline::kWalkInName;
+        l.operatorCode = s.OperatorCode;
+        QString refused;
+        QString bill;
+        const ChargeLineResult added = ChargeLines(DeskContext(dm, s)).addLine(l);
+        if (!added.ok) {
+            refused = added.message;
+        } else {
+            Checkout co(dm, s);
+            if (!co.open(chargeline::kWalkInId, chargeline::kWalkInName, QString(), &refused)) {
+                if (refused.isEmpty())
+                    refused = QStringLiteral("not opened");
+            } else {
+                CheckoutPayments p;
+                p.cash = p.tendered = co.totals().due;
+                const Checkout::Outcome o = co.settle(p, false);
+                if (o.ok())
+                    bill = o.billNo;
+                else
+                    refused = o.message;
+            }
+        }
+        QString read = QStringLiteral("-");
+        try {
+            read = db::scalar(dm.ADOCon, QStringLiteral("SELECT COUNT(*) FROM Jzzd")).toString();
+        } catch (const db::DbError&) {
+        }
+        const QString answer = bill.isEmpty() ? QStringLiteral("refused %1 %2").arg(read, refused)
+                                              : QStringLiteral("billed %1 %2").arg(bill, read);
+        std::printf("%s\n", answer.simplified().toUtf8().constData());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 class TestRestoreInPlace : public QObject {
@@ -200,6 +269,75 @@ private slots:
         // Either it was refused, or it is there: never done and gone.
         QCOMPARE(rows, saved ? 1 : 0);
         QCOMPARE(dict::names(Fdm->ADOCon, kKind), QStringList({QStringLiteral("备份前")}));
+    }
+
+    // A desk sells through a whole restore, one sale at each step of the restore's progress:
+    // every sale inside it is refused with the reason while its reads go on, and every sale it
+    // was told is billed (before the backup, after the restore) is there afterwards, no bill
+    // number twice.
+    void aDeskSellingThroughTheRestoreKeepsEverySaleItWasTold_data() { testdb::addEngineRows(); }
+    void aDeskSellingThroughTheRestoreKeepsEverySaleItWasTold()
+    {
+        QUVELA_TEST_DB(t);
+        Fdm = &t->fdm();
+        const QSqlDatabase con = t->con();
+        db::Sql(con, "INSERT INTO product(Proid,name,brife,degree,xsj,xmkc,Usesl) VALUES('S1','挂号','','次',10.01,:f,0)")
+            .bind(":f", false).exec();
+        {
+            // Rows enough for the restore to report its progress several times on either engine.
+            db::Transaction tr(con);
+            db::Sql add(con, "INSERT INTO ygzl(yggh) VALUES(:v)");
+            for (int i = 0; i < 1600; ++i)
+                add.bind(":v", QStringLiteral("Y%1").arg(i)).exec();
+            tr.commit();
+        }
+        QProcess seller;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kSellerEnv), t->appDir());
+        seller.setProcessEnvironment(env);
+        // Its refusals are logged by the program: not shown here.
+        seller.setStandardErrorFile(QProcess::nullDevice());
+        seller.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(seller.waitForStarted());
+        auto sell = [&seller]() -> QString {
+            seller.write("sell\n");
+            while (!seller.canReadLine())
+                if (!seller.waitForReadyRead(120000))
+                    return QStringLiteral("no answer");
+            return QString::fromUtf8(seller.readLine()).trimmed();
+        };
+        QStringList billed;
+        for (int i = 0; i < 2; ++i) {
+            const QString o = sell();
+            QVERIFY2(o.startsWith(QLatin1String("billed ")), qPrintable(o));
+            billed << o.section(QLatin1Char(' '), 1, 1);
+        }
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = findBackup(Fdm->AppDir);
+
+        QStringList inside;
+        QString detail;
+        const maint::RestoreResult r = maint::restore(*Fdm, backup, &detail, nullptr, [&] {
+            if (inside.size() < 6)
+                inside << sell();
+        });
+        QVERIFY2(r == maint::RestoreResult::Restored, qPrintable(detail));
+        QVERIFY(!inside.isEmpty());
+        const QString why = db::failureReason(db::FailureKind::Restoring);
+        for (const QString& o : std::as_const(inside))
+            QVERIFY2(o.startsWith(QLatin1String("refused 2 ")) && o.contains(why), qPrintable(o));
+
+        for (int i = 0; i < 3; ++i) {
+            const QString o = sell();
+            QVERIFY2(o.startsWith(QLatin1String("billed ")), qPrintable(o));
+            billed << o.section(QLatin1Char(' '), 1, 1);
+        }
+        seller.closeWriteChannel();
+        QVERIFY(seller.waitForFinished(30000));
+        QCOMPARE(QSet<QString>(billed.cbegin(), billed.cend()).size(), billed.size());
+        for (const QString& bill : std::as_const(billed))
+            QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Jzzd WHERE Zdh=:b", {{":b", bill}}).toInt(), 1);
+        QCOMPARE(db::scalar(con, "SELECT COUNT(*) FROM Jzzd").toInt(), billed.size());
     }
 
     // Another program in the middle of a save past the wait: the restore is refused as busy and
@@ -293,10 +431,10 @@ private slots:
         }
     }
 
-    // On the server the restored database is built beside the live one: another desk saves
-    // while the restore builds and fills it, and is held only for the swap. Afterwards every row
-    // is the backup's, numbering goes on, and no schema of a restore is left, neither this one's
-    // nor the one a restore killed before its swap left.
+    // On the server the restored database is built beside the live one: while the restore
+    // builds and fills it another desk reads on and its saves are refused with the reason.
+    // Afterwards every row is the backup's, numbering goes on, and no schema of a restore is left,
+    // neither this one's nor the one a restore killed before its swap left.
     void otherDesksSaveWhileTheRestoreBuildsBesideTheLiveData()
     {
         auto t = testdb::TestDatabase::make(QStringLiteral("postgres"));
@@ -316,11 +454,13 @@ private slots:
         db::exec(con, QStringLiteral("CREATE SCHEMA %1").arg(killed));
         db::exec(con, QStringLiteral("CREATE TABLE %1.ygzl(yggh VARCHAR(10))").arg(killed));
 
-        // Another desk on the program's settings saves whenever the window's events run while
-        // the restore's own session is inside its build (the only transaction of another session).
+        // Another desk on the program's settings reads and tries to save whenever the window's
+        // events run while the restore's own session is inside its build (the only transaction
+        // of another session).
         const QSqlDatabase other = t->second();
         int saves = 0;
         int refused = 0;
+        QStringList reasons;
         QTimer desk;
         connect(&desk, &QTimer::timeout, this, [&] {
             if (db::scalar(other, QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database()"
@@ -328,10 +468,14 @@ private slots:
                     .toInt()
                 == 0)
                 return;
-            if (dict::add(other, kKind, QStringLiteral("恢复中%1").arg(saves + refused)) == dict::Result::Done)
+            QCOMPARE(dict::names(other, kKind), QStringList({QStringLiteral("备份前")}));
+            try {
+                db::Sql(other, QStringLiteral("INSERT INTO ygzl(yggh) VALUES('INSIDE')")).exec();
                 ++saves;
-            else
+            } catch (const db::DbError& e) {
                 ++refused;
+                reasons << db::failureReason(db::failureKind(other, e.sqlError()));
+            }
         });
         ui::ScopedAnswerer ans;
         int prompts = 0;
@@ -342,8 +486,10 @@ private slots:
         w.RzBitBtn4Click();
         desk.stop();
         QCOMPARE(ans->messages.value(0), QStringLiteral("数据恢复成功！"));
-        QVERIFY(saves > 0);
-        QCOMPARE(refused, 0);
+        QCOMPARE(saves, 0);
+        QVERIFY(refused > 0);
+        QCOMPARE(reasons.first(), db::failureReason(db::FailureKind::Restoring));
+        QCOMPARE(reasons.count(reasons.first()), reasons.size());
 
         QCOMPARE(rowsOf(t->params()), backedUp);
         QCOMPARE(db::scalar(other, QStringLiteral("SELECT COUNT(*) FROM pg_namespace WHERE nspname LIKE 'quvela!_restore!_%' ESCAPE '!'"))
@@ -411,6 +557,63 @@ private slots:
         QVERIFY(db::scalar(Fdm->ADOCon, QStringLiteral("SELECT ver1 FROM ver")).isValid());
     }
 
+    // Another login with CREATE on the database made a schema named like the program's login,
+    // open to it, with a table of the program's name in it: the program's sessions, their saves
+    // and reads, a backup and a restore neither read nor write anything of it.
+    void aSchemaNamedLikeTheLoginIsLeftUnused()
+    {
+        auto t = testdb::TestDatabase::make(QStringLiteral("postgres"));
+        if (!t)
+            QSKIP("PostgreSQL not configured (QUVELA_TEST_PG)");
+        const db::ConnParams& p = t->params();
+        db::ConnParams admin = p;
+        admin.user = qEnvironmentVariable("QUVELA_TEST_PG_ADMIN", "postgres");
+        const QSqlDatabase adm = db::openDatabase(admin, QStringLiteral("planter_admin"));
+        if (!adm.isOpen() || !db::scalar(adm, "SELECT rolcreaterole FROM pg_roles WHERE rolname=current_user").toBool())
+            QSKIP("no PostgreSQL administrator here to make another login");
+        const QString planter = QStringLiteral("kv_planter_") + QString::number(QCoreApplication::applicationPid());
+        const QString login = p.user;
+        QVERIFY(db::isSafeIdentifier(login));
+        const auto cleanUp = qScopeGuard([&] {
+            for (const QString& sql : {QStringLiteral("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(login),
+                                       QStringLiteral("DROP OWNED BY %1").arg(planter), QStringLiteral("DROP ROLE %1").arg(planter)})
+                db::exec(adm, sql);
+            db::closeDatabase(QStringLiteral("planter_admin"));
+        });
+        for (const QString& sql :
+             {QStringLiteral("CREATE ROLE %1 LOGIN").arg(planter),
+              QStringLiteral("GRANT CREATE ON DATABASE %1 TO %2").arg(p.database, planter), QStringLiteral("SET ROLE %1").arg(planter),
+              QStringLiteral("CREATE SCHEMA \"%1\"").arg(login), QStringLiteral("CREATE TABLE \"%1\".ygzl(yggh VARCHAR(10))").arg(login),
+              QStringLiteral("INSERT INTO \"%1\".ygzl VALUES('PLANTED')").arg(login),
+              QStringLiteral("GRANT USAGE, CREATE ON SCHEMA \"%1\" TO \"%1\"").arg(login),
+              QStringLiteral("GRANT ALL ON \"%1\".ygzl TO \"%1\"").arg(login), QStringLiteral("RESET ROLE")})
+            db::exec(adm, sql);
+
+        Fdm = &t->fdm();
+        const QSqlDatabase session = t->second();
+        for (const QSqlDatabase& c : {Fdm->ADOCon, session}) {
+            QCOMPARE(db::scalar(c, "SELECT current_schema()").toString(), QStringLiteral("public"));
+            QCOMPARE(db::scalar(c, "SELECT COUNT(*) FROM ygzl WHERE yggh='PLANTED'").toInt(), 0);
+        }
+        QCOMPARE(dict::add(session, kKind, QStringLiteral("备份前")), dict::Result::Done);
+        QCOMPARE(BackupDatabase(), 1);
+        const QString backup = findBackup(Fdm->AppDir);
+        QCOMPARE(dict::add(session, kKind, QStringLiteral("备份后")), dict::Result::Done);
+        QString detail;
+        QCOMPARE(maint::restore(*Fdm, backup, &detail), maint::RestoreResult::Restored);
+        QCOMPARE(dict::names(session, kKind), QStringList({QStringLiteral("备份前")}));
+        QVERIFY(db::scalar(adm, "SELECT COUNT(*) FROM pg_tables WHERE schemaname='public'").toInt() > 50);
+
+        // The planted schema holds its one table and its one row, nothing more.
+        const QVariantMap schema{{":s", login}};
+        QCOMPARE(db::scalar(adm, "SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid=c.relnamespace"
+                                 " WHERE n.nspname=:s", schema).toInt(), 1);
+        QCOMPARE(db::scalar(adm, "SELECT COUNT(*) FROM pg_proc f JOIN pg_namespace n ON n.oid=f.pronamespace"
+                                 " WHERE n.nspname=:s", schema).toInt(), 0);
+        QCOMPARE(db::scalar(adm, QStringLiteral("SELECT string_agg(yggh, ',') FROM \"%1\".ygzl").arg(login)).toString(),
+                 QStringLiteral("PLANTED"));
+    }
+
     // The restore replaces everything: only the operator's own password lets it go on.
     void restoreAsksTheOperatorsPassword_data() { testdb::addEngineRows(); }
     void restoreAsksTheOperatorsPassword()
@@ -450,6 +653,10 @@ private slots:
 // The test program doubles as the desks at work.
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsSet(kSellerEnv)) {
+        QApplication app(argc, argv);
+        return runSeller(qEnvironmentVariable(kSellerEnv));
+    }
     if (qEnvironmentVariableIsSet(kDeskEnv)) {
         QApplication app(argc, argv);
         const QStringList a = qEnvironmentVariable(kDeskEnv).split(QLatin1Char('|'));
