@@ -259,10 +259,6 @@ QWidget* TFkhblzj::buildComplaintTab()
     RzSizePanel1 = new TemplatePanel(page);
     outer->addWidget(RzSizePanel1);
 
-    zsmb = new QWidget(page);
-    zsmb->setObjectName(QStringLiteral("zsmb"));
-    zsmb->hide();
-
     SetChineseInput(RzMemo1);
     SetChineseInput(RzMemo2);
     SetChineseInput(RzEdit7);
@@ -273,7 +269,6 @@ QWidget* TFkhblzj::buildComplaintTab()
                 RzMemo1->setPlainText(complaint);
                 RzMemo2->setPlainText(examination);
                 RzEdit7->setText(diagnosis);
-                zsmb->hide();
             });
     connect(RzMemo1, &QPlainTextEdit::textChanged, this, [this] { TemplateKind = 0; });
     connect(RzMemo2, &QPlainTextEdit::textChanged, this, [this] { TemplateKind = 1; });

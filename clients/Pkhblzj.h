@@ -67,7 +67,6 @@ public:
     QLineEdit* RzEdit6 = nullptr;             // 血压
     TemplatePanel* RzSizePanel1 = nullptr;    // template side panel: hot spot, 整体模板管理,
                                               // 新建主诉模板, 新建临床检查及诊断模板
-    QWidget* zsmb = nullptr;                  // short-template panel (never shown)
     // Tooth-position grids: 检查, X光检查, 诊断, 治疗计划, 治疗.
     QTableWidget* ToothGrid[records::kToothGrids] = {};
     // "处方及医嘱"

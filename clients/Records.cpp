@@ -352,7 +352,7 @@ SaveOutcome RecordStore::saveNew(const RecordDraft& d)
             // items and their batches.
             const QString id = m_dm.NextCode(QStringLiteral("BL_id"), QStringLiteral("EMpBLJB"), prefix,
                                              QStringLiteral("0000"));
-            const chargeline::HeldClient client = chargeline::holdClient(m_con, d.clientId, msgClientGone());
+            const chargeline::HeldClient client = chargeline::lockClientKeyShare(m_con, d.clientId, msgClientGone());
             lockorder::lockItemsAndBatches(m_con, codes, d.storeCode);
             db::Sql(m_con, QStringLiteral("INSERT INTO EMpBLJB(BL_id,BL_date,BL_Empid,BL_Czy,BL_Doc,BL_HS,BL_KS,BL_mc,"
                                           "BL_CZ,BL_lrsj,BL_CR,BL_ZD,BL_Lx) VALUES(:id,:date,:emp,:czy,:doc,:hs,:ks,"

@@ -30,7 +30,7 @@ public:
 
 signals:
     // A template was called in the manager: the editor writes the three texts into its
-    // complaint memo, examination memo and diagnosis edit and hides its panel zsmb.
+    // complaint memo, examination memo and diagnosis edit.
     void templateCalled(const QString& complaint, const QString& examination, const QString& diagnosis);
     // The buttons set the editor's TemplateKind (0 complaint, 1 examination).
     void templateKindChanged(int kind);

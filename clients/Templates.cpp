@@ -349,17 +349,6 @@ Result deleteTemplate(TFdm& dm, const QString& operatorCode, const QString& code
     });
 }
 
-QList<ShortTemplate> shortTemplates(const QSqlDatabase& con, int kind)
-{
-    QList<ShortTemplate> out;
-    db::Sql q(con, QStringLiteral("SELECT BLMBid,BLMBNr,BLMBUser,BLMBlb FROM Emp_BLMB WHERE BLMBlb=:kind ORDER BY BLMBid"));
-    q.bind(QStringLiteral(":kind"), kind).exec();
-    while (q.next())
-        out << ShortTemplate{q.value(QStringLiteral("BLMBid")).toLongLong(), q.str(QStringLiteral("BLMBNr")),
-                             q.trimmed(QStringLiteral("BLMBUser")), q.toInt(QStringLiteral("BLMBlb"))};
-    return out;
-}
-
 Result saveShortTemplate(const QSqlDatabase& con, const QString& operatorCode, const QString& id, int kind,
                          const QString& text)
 {
@@ -394,13 +383,6 @@ Result saveShortTemplate(const QSqlDatabase& con, const QString& operatorCode, c
     r.ok = true;
     r.message.clear();
     return r;
-}
-
-bool deleteShortTemplate(const QSqlDatabase& con, qlonglong id)
-{
-    db::Sql q(con, QStringLiteral("DELETE FROM Emp_BLMB WHERE BLMBid=:id"));
-    q.bind(QStringLiteral(":id"), id).exec();
-    return q.rowsAffected() > 0;
 }
 
 void ReloadShortTemplateList(TFdm& dm, int kind)

@@ -112,20 +112,11 @@ Result deleteCategory(TFdm& dm, const QString& code);
 Result deleteTemplate(TFdm& dm, const QString& operatorCode, const QString& code);
 
 // Short templates.
-struct ShortTemplate {
-    qlonglong id = 0;
-    QString text;
-    QString user;
-    int kind = 0;
-};
-QList<ShortTemplate> shortTemplates(const QSqlDatabase& con, int kind);
 // Saves a short template: id empty = a new one of `kind`, else the change of row `id`.
 // Refuses an empty text ("模版内容不能为空！"); a template no longer there gives kMsgShortGone,
 // a database failure kMsgSaveFailed.
 Result saveShortTemplate(const QSqlDatabase& con, const QString& operatorCode, const QString& id, int kind,
                          const QString& text);
-// Deletes one short template; whether a row went.
-bool deleteShortTemplate(const QSqlDatabase& con, qlonglong id);
 // Reopens the data module's short-template list (ADOQjldw) on the templates of a kind.
 void ReloadShortTemplateList(TFdm& dm, int kind);
 

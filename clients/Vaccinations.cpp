@@ -148,7 +148,7 @@ Outcome VaccinationStore::save(const Draft& d)
                 pet = d.petName.trimmed();
                 id = m_desk.nextCode(QStringLiteral("Zsid"), QStringLiteral("YmZs"),
                                    QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), QStringLiteral("0000"));
-                held = chargeline::holdClient(m_con, clientId);
+                held = chargeline::lockClientKeyShare(m_con, clientId);
                 db::Sql(m_con, QStringLiteral("INSERT INTO YmZs(Zsid,Zsbm,Zsmc,Zssl,zsdw,ZsZrid,zszrmc,zscw,zssj,zsys,"
                                               "zsbz,Zszt,Zshs) VALUES(:id,:bm,:mc,:sl,:dw,:zr,:zrmc,:cw,:sj,:ys,:bz,"
                                               ":zt,:hs)"))
@@ -176,7 +176,7 @@ Outcome VaccinationStore::save(const Draft& d)
                 clientId = row.trimmed(QStringLiteral("ZsZrid"));
                 owner = row.trimmed(QStringLiteral("zszrmc"));
                 pet = row.trimmed(QStringLiteral("zscw"));
-                held = chargeline::holdClient(m_con, clientId);
+                held = chargeline::lockClientKeyShare(m_con, clientId);
                 if (isCharged(m_con, id))
                     throw Refusal{msgCharged(), Field::None};
                 db::Sql upd(m_con, QStringLiteral("UPDATE YmZs SET Zsbm=:bm,Zsmc=:mc,Zssl=:sl,zsdw=:dw,zsys=:ys,"

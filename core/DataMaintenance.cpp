@@ -179,7 +179,7 @@ const QList<TableLayout>& layoutAt(const QString& version)
                     tables << q.value(0).toString();
             }
             for (const QString& t : std::as_const(tables)) {
-                TableLayout l{t, {}, {}};
+                TableLayout l{t, {}, {}, {}};
                 QSqlQuery info(c);
                 info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(t));
                 while (info.next()) {

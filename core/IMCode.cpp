@@ -43,14 +43,13 @@ inline bool isAsciiAlnum(unsigned char c)
 inline unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
 
 // The code of n GBK bytes written to out, at most cap bytes (the cut to the maximum length);
-// returns the number written. Out is char or char16_t: every byte of a code is one character.
-template <typename Out>
-qsizetype codeOfGbk(const unsigned char* s, qsizetype n, int flags, Out* out, qsizetype cap)
+// returns the number written. Every byte of a code is one character.
+qsizetype codeOfGbk(const unsigned char* s, qsizetype n, int flags, char16_t* out, qsizetype cap)
 {
     qsizetype len = 0;
     auto put = [&](unsigned char c) {
         if (len < cap)
-            out[len++] = Out(c);
+            out[len++] = char16_t(c);
     };
     auto puts = [&](const char* t) {
         for (; *t; ++t)
@@ -125,17 +124,6 @@ QString PinyinCode(const QString& text, int flags, int maxLength)
         if (out[i] == 0x80)
             out[i] = u'\u20AC';
     }
-    code.truncate(len);
-    return code;
-}
-
-QByteArray PinyinCodeGbk(const QByteArray& gbk, int flags, int maxLength)
-{
-    if (flags < 0 || maxLength <= 0 || gbk.isEmpty())
-        return QByteArray();
-    QByteArray code(std::min<qsizetype>(maxLength, gbk.size() * 3), Qt::Uninitialized);
-    const qsizetype len = codeOfGbk(reinterpret_cast<const unsigned char*>(gbk.constData()), gbk.size(), flags,
-                                    code.data(), code.size());
     code.truncate(len);
     return code;
 }

@@ -1,7 +1,6 @@
 #pragma once
 // Search codes: the pinyin of a name, so that a record is found by typing a few Latin letters.
 
-#include <QByteArray>
 #include <QString>
 
 // The search code of a text, worked out on its GBK (CP936) bytes. Flags (bits):
@@ -12,6 +11,3 @@
 // code is one character). A character that GBK cannot encode counts as a character
 // without a reading.
 QString PinyinCode(const QString& text, int flags, int maxLength);
-
-// The same on GBK bytes, giving GBK bytes.
-QByteArray PinyinCodeGbk(const QByteArray& gbk, int flags, int maxLength);

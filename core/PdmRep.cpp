@@ -88,17 +88,6 @@ int TFDMRep::PaperWidthMm(const QString& paperWidth)
     return 0;
 }
 
-QStringList TFDMRep::TemplateNames()
-{
-    QStringList out;
-    for (const QString base : {QStringLiteral("结帐单"), QStringLiteral("结帐分类单"), QStringLiteral("充值单"),
-                               QStringLiteral("未结单")})
-        for (const QString w : {QStringLiteral("58"), QStringLiteral("76"), QStringLiteral("80"), QString()})
-            out << base + w;
-    out << QStringLiteral("口腔处方") << QStringLiteral("历史病历") << QStringLiteral("换班管理");
-    return out;
-}
-
 QWidget* TFDMRep::parentWindow() const { return ParentWindow ? ParentWindow : QApplication::activeWindow(); }
 
 bool TFDMRep::PrintReceipt(ReceiptKind kind, const ReceiptArgs& a)

@@ -55,8 +55,6 @@ public:
     // Sample values for every report the program prints, for the designer and the tests:
     // the variables and data sets of that report, and the paper width its name ends with.
     static void FillSampleData(report::Report& r, const QString& name);
-    // Every template the program ships.
-    static QStringList TemplateNames();
 
     // Where the windows put their dialogs; null: the active window.
     QWidget* ParentWindow = nullptr;

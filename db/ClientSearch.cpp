@@ -45,7 +45,8 @@ const db::SearchTextDef& definition()
              QStringLiteral("EmpRemark"), QStringLiteral("EmpDoc"), QStringLiteral("Empgms"), QStringLiteral("Empxzb"),
              QStringLiteral("Empxyb"), QStringLiteral("EmpCRB"), QStringLiteral("Empqt")},
             {},
-            QStringLiteral("Emp")};
+            QStringLiteral("Emp"),
+            {}};
         for (int i = 0; i <= kPicker; ++i)
             def.searches << columnsOf(i);
         // The list counts what it finds: its field groups keep their characters.

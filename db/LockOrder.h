@@ -12,7 +12,7 @@
 // tests or takes a client's pending lines (checkout, record void, client delete) holds the
 // client's row first (lockClient), and every save that writes a pending line for a client (the
 // line add, the record, vaccination, stay and grooming saves) holds it against a delete through
-// chargeline::holdClient, the line counter first.
+// chargeline::lockClientKeyShare, the line counter first.
 //
 // The embedded engine holds the whole database from the start of every save (platform/db/Locks.h),
 // so the row locks below cost nothing there.

@@ -131,7 +131,7 @@ $$;
 -- payments written, the card's share taken off the balance (a share beyond it logged), and the
 -- points booked for a client who earns them.
 -- Twin: Checkout::settle in frontdesk/Checkout.cpp, step by step: drawBill (TFdm::NextCode),
--- holdClient, moveLines, takeUses, writeBill, takePayments, bookPoints; the log text is
+-- lockClientForUpdate, moveLines, takeUses, writeBill, takePayments, bookPoints; the log text is
 -- kOverdraftLogText there, handed in as p_logformat.
 CREATE OR REPLACE FUNCTION checkout_settle(p_prefix VARCHAR, p_scratch VARCHAR, p_columns VARCHAR, p_ids VARCHAR,
     p_client VARCHAR, p_khxm VARCHAR, p_walkin BOOLEAN, p_confirmed BOOLEAN, p_card NUMERIC, p_m1 NUMERIC,

@@ -466,7 +466,7 @@ Checkout::Outcome Checkout::validate(const CheckoutPayments& p) const
             o.message = msgNoClient();
             return o;
         }
-        // A failure as the settlement itself would meet it, on either engine (holdClient).
+        // A failure as the settlement itself would meet it, on either engine (lockClientForUpdate).
         if (!c.balanceIsAmount) {
             o.status = Outcome::Failed;
             o.message = msgBalanceOutOfRange();
@@ -519,12 +519,14 @@ void Checkout::drawBill(Bill& bill, const QString& prefix)
     bill.time = m_dm.ServerNow(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-// Locks and reads the client, whose row is held for the rest of the bill before any line is
-// taken: a record void of this client (which holds the same row) is either done, and its lines
-// are gone, or waits and then finds them settled (db/LockOrder.h, level 2). Twin: the client's
-// row held in checkout_settle (db/server_routines.sql), its refusals raised as no_client,
-// balance_range, card_range, points_range and overdraft; a change here is a change there.
-void Checkout::holdClient(Bill& bill, const CheckoutPayments& p, bool overdraftConfirmed, std::int64_t points)
+// Locks the client's row for update and reads it; the row is held for the rest of the bill
+// before any line is taken: a record void of this client (which holds the same row) is either
+// done, and its lines are gone, or waits and then finds them settled (db/LockOrder.h, level 2).
+// Twin: the client's row held in checkout_settle (db/server_routines.sql), its refusals raised
+// as no_client, balance_range, card_range, points_range and overdraft; a change here is a change
+// there.
+void Checkout::lockClientForUpdate(Bill& bill, const CheckoutPayments& p, bool overdraftConfirmed,
+                                   std::int64_t points)
 {
     const ClientRow client = readClient(m_con, m_clientId, true);
     if (!client.found)
@@ -849,7 +851,7 @@ Checkout::Outcome Checkout::settle(const CheckoutPayments& p, bool overdraftConf
         }
         drawBill(bill, prefix);
         if (!isWalkIn())
-            holdClient(bill, p, overdraftConfirmed, points);
+            lockClientForUpdate(bill, p, overdraftConfirmed, points);
         moveLines(bill);
         takeUses();
         writeBill(bill, p);

@@ -185,7 +185,7 @@ private:
     void writePrices(const QList<std::pair<QString, levels::Priced>>& priced);
     // The steps of settle(), in their order, inside its transaction.
     void drawBill(Bill& bill, const QString& prefix);
-    void holdClient(Bill& bill, const CheckoutPayments& p, bool overdraftConfirmed, std::int64_t points);
+    void lockClientForUpdate(Bill& bill, const CheckoutPayments& p, bool overdraftConfirmed, std::int64_t points);
     void moveLines(const Bill& bill);
     void takeUses();
     void writeBill(const Bill& bill, const CheckoutPayments& p);

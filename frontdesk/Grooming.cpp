@@ -116,7 +116,7 @@ JobResult saveJob(TFdm& dm, const JobInput& in)
                                  QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), QStringLiteral("0000"));
             // The line counter and the client, after the job's own counter and before anything
             // is written (db/LockOrder.h): a client deleted meanwhile gets no job and no line.
-            const chargeline::HeldClient client = chargeline::holdClient(con, in.clientId);
+            const chargeline::HeldClient client = chargeline::lockClientKeyShare(con, in.clientId);
             if (adding) {
                 db::Sql(con, QStringLiteral("INSERT INTO Xzmr(Mrid,Mrbm,Mrmc,Mrsl,Mrdw,MrZrid,Mrzrmc,Mrcw,Mrsj,Mrys,Mrbz,"
                                             "Mrzt,Mrhs) VALUES(:aa,:bm,:mc,:ac,:dw,:ad,:zrmc,:cw,:ae,:af,:bz,:zt,:ag)"))

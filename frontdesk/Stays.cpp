@@ -227,7 +227,7 @@ SaveResult saveStay(TFdm& dm, Kind kind, const StayInput& in, bool adding)
                 throw Refusal{QStringLiteral("该客户信息不存在！"), Field::Owner};
             // The line counter and the client before anything is written (db/LockOrder.h): a
             // client deleted meanwhile gets no stay and no line.
-            const chargeline::HeldClient client = chargeline::holdClient(con, in.clientId);
+            const chargeline::HeldClient client = chargeline::lockClientKeyShare(con, in.clientId);
             const QString clientName =
                 db::scalar(con, QStringLiteral("SELECT Empname FROM Emp_jbzl WHERE Empid=:id"),
                            {{QStringLiteral(":id"), client.id()}})

@@ -104,7 +104,7 @@ int settledToScratch(const QSqlDatabase& con, const QString& scratch, const QStr
                      {{QStringLiteral(":zdh"), billNo}});
 }
 
-HeldClient holdClient(const QSqlDatabase& con, const QString& clientId, const QString& clientGone)
+HeldClient lockClientKeyShare(const QSqlDatabase& con, const QString& clientId, const QString& clientGone)
 {
     const QString id = clientId.trimmed();
     lockorder::lockCounter(con, kLineCounter);

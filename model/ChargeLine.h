@@ -65,26 +65,27 @@ int settledToPending(const QSqlDatabase& con, const QString& billNo);
 // A bill's settled lines into the emptied scratch table (reprint).
 int settledToScratch(const QSqlDatabase& con, const QString& scratch, const QString& billNo);
 
-// The client a save writes pending lines for, held by holdClient until the save's transaction
-// ends. Line ids are drawn only for a held client (freeLineId).
+// The client a save writes pending lines for, held by lockClientKeyShare until the save's
+// transaction ends. Line ids are drawn only for a held client (freeLineId).
 class HeldClient {
 public:
     const QString& id() const { return m_id; }
 
 private:
-    friend HeldClient holdClient(const QSqlDatabase& con, const QString& clientId, const QString& clientGone);
+    friend HeldClient lockClientKeyShare(const QSqlDatabase& con, const QString& clientId, const QString& clientGone);
     explicit HeldClient(QString id) : m_id(std::move(id)) {}
     QString m_id;
 };
 
 // The first step of every save that writes a pending line (a line add, a record, a vaccination,
 // a stay, a grooming job), before it writes anything: the charge-line counter, the last of the
-// counters (level 1), and then the client's row (level 2) are held until the transaction ends
-// (db/LockOrder.h). A client deleted at another desk meanwhile is refused with `clientGone`, the
+// counters (level 1), and then the client's row (level 2, a key share: a delete of the client
+// waits, a balance change does not) are held until the transaction ends (db/LockOrder.h). A client deleted at another desk meanwhile is refused with `clientGone`, the
 // save's own words for it (empty: the line add's message, ChargeLines::msgNoClient), thrown as a
 // dbfailure::Refusal, so nothing of the save is written; a delete that comes later waits and then
 // finds the client's lines. The walk-in client has no row: only the counter is held.
-HeldClient holdClient(const QSqlDatabase& con, const QString& clientId, const QString& clientGone = QString());
+HeldClient lockClientKeyShare(const QSqlDatabase& con, const QString& clientId,
+                              const QString& clientGone = QString());
 
 // Draws line ids until one is carried by no pending or settled line (a line written past the
 // counter, by an older workstation or after a restored counter, is stepped over); empty when

@@ -237,7 +237,7 @@ ChargeLineResult ChargeLines::addLine(const NewChargeLine& in)
             throw Refusal(msgAddFailed());
         // The line counter and the client first, then the client's count package, then the
         // batch: the one lock order of every save (db/LockOrder.h).
-        const chargeline::HeldClient client = chargeline::holdClient(m_con, in.clientId);
+        const chargeline::HeldClient client = chargeline::lockClientKeyShare(m_con, in.clientId);
         const QString id = chargeline::freeLineId(m_con, client, [&] { return m_ids(prefix); });
         if (id.isEmpty())
             throw Refusal(msgAddFailed());

@@ -258,15 +258,6 @@ Rule ruleFromRow(const db::Sql& q)
     return r;
 }
 
-Rule ruleFor(const QSqlDatabase& con, const QString& levelCode, const QString& itemCode, const QString&)
-{
-    if (levelCode.trimmed().isEmpty() || itemCode.trimmed().isEmpty())
-        return Rule();
-    db::Sql q(con, QStringLiteral("SELECT zkmxcode, xmbl, xmhyj, xmdzzt, xmcode FROM zkmx WHERE zklbbm=:l AND xmcode=:i"));
-    q.bind(QStringLiteral(":l"), levelCode.trimmed()).bind(QStringLiteral(":i"), itemCode.trimmed()).exec();
-    return q.next() ? ruleFromRow(q) : Rule();
-}
-
 QHash<QString, Rule> rulesFor(const QSqlDatabase& con, const QString& levelCode, const QStringList& itemCodes)
 {
     QHash<QString, Rule> rules;

@@ -73,13 +73,9 @@ struct Rule {
     qlonglong id = 0;          // zkmx.zkmxcode
 };
 
-// The rule for an item for a level: the level's row for the item. Category rules were stored
-// per item when they were set, so the item's row already carries its category branch's rule;
-// an item added to the category afterwards has none. categoryCode is accepted for callers that
-// have it at hand and does not widen the lookup.
-Rule ruleFor(const QSqlDatabase& con, const QString& levelCode, const QString& itemCode,
-             const QString& categoryCode = QString());
 // The level's rules for several items in one query, by item code; items without one are left out.
+// Category rules were stored per item when they were set, so an item's row already carries its
+// category branch's rule; an item added to the category afterwards has none.
 QHash<QString, Rule> rulesFor(const QSqlDatabase& con, const QString& levelCode, const QStringList& itemCodes);
 // The rule on a row read with the columns zkmxcode, xmbl, xmhyj and xmdzzt (all NULL: none).
 Rule ruleFromRow(const db::Sql& q);

@@ -594,8 +594,11 @@ StockImport::Result StockImport::Run(TFdm& dm, const Options& o, const Progress&
     // Read every row and find its item; nothing is written yet.
     QList<Row> rows;
     for (int i = 0; i < t.rowCount(); ++i) {
-        if (!t.isBlankRow(i))
-            rows << Row{t.headerRow + i + 2};
+        if (t.isBlankRow(i))
+            continue;
+        Row row;
+        row.sheetRow = t.headerRow + i + 2;
+        rows << row;
     }
     r.total = int(rows.size());
     const QString failed = QStringLiteral("导入失败，原因可能是信息有误，请检查日至文件！");

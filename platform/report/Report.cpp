@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QPageLayout>
@@ -449,24 +448,6 @@ bool Report::print(const QString& printerName, int copies, QWidget* parent)
     printHtml(html, d->paperWidthMm, &printer);
     if (printer.printerState() == QPrinter::Error) {
         d->error = QStringLiteral("打印失败：%1").arg(printer.printerName());
-        return false;
-    }
-    return true;
-}
-
-bool Report::printToPdf(const QString& fileName)
-{
-    const QString html = renderHtml();
-    if (html.isEmpty())
-        return false;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(fileName);
-    printer.setDocName(d->name);
-    printer.setCreator(QStringLiteral("Quvela"));
-    printHtml(html, d->paperWidthMm, &printer);
-    if (printer.printerState() == QPrinter::Error || !QFileInfo(fileName).size()) {
-        d->error = QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(fileName));
         return false;
     }
     return true;

@@ -2,7 +2,7 @@
 // Report templates: Mustache over HTML kept in the program folder's "Report" folder under the
 // system's report names ("结帐单58.html"). Variables are plain values ({{操作员}}), data sets
 // are sections ({{#frxDBDtt1}}...{{/frxDBDtt1}}). A report is previewed, printed to a named
-// printer with a number of copies (the print dialog when no printer is named) or written to PDF.
+// printer with a number of copies (the print dialog when no printer is named).
 //
 // Names are looked up without regard to ASCII case, so a template may write {{SYD_BT1}} or
 // {{syd_bt1}} whatever case the database engine gives its column names. Every value reaches
@@ -51,8 +51,7 @@ public:
     static QString templatePath(const QString& name);
 
     // Tests: every print and preview goes to the sink, which answers whether it "printed"
-    // (nullptr: real printers again). A preview still opens through ui::ShowModal; PDF files
-    // are always written.
+    // (nullptr: real printers again). A preview still opens through ui::ShowModal.
     static void setPrintSink(PrintSink sink);
 
     // Loads "<name>.html"; false when missing or broken (error() tells why), and nothing is kept
@@ -96,10 +95,9 @@ public:
     // installed) shows the print dialog. False when nothing was printed (error() tells why;
     // empty when the operator cancelled the dialog).
     bool print(const QString& printerName, int copies = 1, QWidget* parent = nullptr);
-    bool printToPdf(const QString& fileName);
 
     // Lays html out on the printer's page: a receipt width gets a page exactly as tall as its
-    // content, A4 is paginated. Used by print, preview and PDF alike.
+    // content, A4 is paginated. Used by print and preview alike.
     static void printHtml(const QString& html, int paperWidthMm, QPrinter* printer);
 
 private:

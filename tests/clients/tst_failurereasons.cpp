@@ -48,7 +48,7 @@ struct Case {
     QString message;        // the window's own failure message
     Opener open;
     bool postgresOnly = false;  // a read: on the embedded file reading goes on while another writes
-    QString asked;              // the question the window asks first, if any
+    QString asked = {};         // the question the window asks first, if any
 };
 
 void addClient(const QSqlDatabase& con, const QString& id)

@@ -33,6 +33,12 @@ void addItem(const QSqlDatabase& con, const QString& code, const QString& kind, 
         .exec();
 }
 
+// A level's rule for one item, as the checkout looks it up.
+levels::Rule ruleOf(const QSqlDatabase& con, const QString& level, const QString& item)
+{
+    return levels::rulesFor(con, level, {item}).value(item);
+}
+
 int count(const QSqlDatabase& con, const QString& sql, const QVariantMap& p = {})
 {
     return db::scalar(con, sql, p).toInt();
@@ -154,12 +160,12 @@ private slots:
 
         // A ratio on category A reaches its sub-category; B stays without.
         QVERIFY(levels::setRule(con, "0000", "00010000SFXM", true, levels::kRatio, "0.8").ok);
-        levels::Rule r = levels::ruleFor(con, "0000", "P2", "000100010000SFXM");
+        levels::Rule r = ruleOf(con, "0000", "P2");
         QCOMPARE(r.kind, levels::Rule::Ratio);
         QCOMPARE(r.ratio, 0.8);
-        QCOMPARE(levels::ruleFor(con, "0000", "P1").kind, levels::Rule::Ratio);
-        QCOMPARE(levels::ruleFor(con, "0000", "P3").kind, levels::Rule::None);
-        QCOMPARE(levels::ruleFor(con, "0001", "P1").kind, levels::Rule::None); // another level
+        QCOMPARE(ruleOf(con, "0000", "P1").kind, levels::Rule::Ratio);
+        QCOMPARE(ruleOf(con, "0000", "P3").kind, levels::Rule::None);
+        QCOMPARE(ruleOf(con, "0001", "P1").kind, levels::Rule::None); // another level
         // A member price on one item replaces its row; the others keep the ratio.
         QVERIFY(levels::setRule(con, "0000", "P2", false, levels::kPrice, "35.5").ok);
         // Through the client's level, as the checkout prices a bill.
@@ -169,15 +175,15 @@ private slots:
         QCOMPARE(count(con, "SELECT COUNT(*) FROM zkmx WHERE zklbbm='0000'"), 2);
         // Setting the category again replaces the item's row.
         QVERIFY(levels::setRule(con, "0000", "00010000SFXM", true, levels::kRatio, "0.7").ok);
-        QCOMPARE(levels::ruleFor(con, "0000", "P2").kind, levels::Rule::Ratio);
-        QCOMPARE(levels::ruleFor(con, "0000", "P2").ratio, 0.7);
+        QCOMPARE(ruleOf(con, "0000", "P2").kind, levels::Rule::Ratio);
+        QCOMPARE(ruleOf(con, "0000", "P2").ratio, 0.7);
         QCOMPARE(count(con, "SELECT COUNT(*) FROM zkmx WHERE zklbbm='0000'"), 2);
         // An item added to the category later has no rule until the category is set again.
         addItem(con, "P4", "000100010000SFXM", 5);
-        QCOMPARE(levels::ruleFor(con, "0000", "P4", "000100010000SFXM").kind, levels::Rule::None);
+        QCOMPARE(ruleOf(con, "0000", "P4").kind, levels::Rule::None);
 
         // Pricing by a rule.
-        const levels::Priced ratio = levels::applyRule(levels::ruleFor(con, "0000", "P1"), 100, 3);
+        const levels::Priced ratio = levels::applyRule(ruleOf(con, "0000", "P1"), 100, 3);
         QCOMPARE(ratio.ratio, 0.7);
         QCOMPARE(ratio.unitPrice, 70.0);
         QCOMPARE(ratio.amount.toString(), QStringLiteral("210.00"));
@@ -202,8 +208,8 @@ private slots:
 
         // Removing: one rule, a category branch, a whole level.
         QCOMPARE(levels::clearCategoryRules(con, "0000", "000100010000SFXM"), 1);
-        QCOMPARE(levels::ruleFor(con, "0000", "P1").kind, levels::Rule::Ratio);
-        QCOMPARE(levels::deleteRule(con, levels::ruleFor(con, "0000", "P1").id), 1);
+        QCOMPARE(ruleOf(con, "0000", "P1").kind, levels::Rule::Ratio);
+        QCOMPARE(levels::deleteRule(con, ruleOf(con, "0000", "P1").id), 1);
         QVERIFY(levels::setRule(con, "0000", "00010000SFXM", true, levels::kRatio, "1").ok);
         QCOMPARE(levels::clearLevelRules(con, "0000"), 3);
     }
@@ -238,7 +244,7 @@ private slots:
             QVERIFY(levels::setRule(con, "0000", "P1", false, levels::kRatio, "0.9").ok);
             const levels::Result r = levels::setRule(con, "0000", "P1", false, c.kind, c.value);
             QCOMPARE(r.ok, c.message == nullptr);
-            const levels::Rule now = levels::ruleFor(con, "0000", "P1");
+            const levels::Rule now = ruleOf(con, "0000", "P1");
             if (c.message) {
                 QCOMPARE(r.message, QString::fromUtf8(c.message));
                 QCOMPARE(now.kind, levels::Rule::Ratio);
@@ -298,7 +304,7 @@ private slots:
         };
         rules.SetDiscount();
         QVERIFY(ans->messages.contains(QStringLiteral("折扣比率取值范围不大于1和不应该小于0！")));
-        QCOMPARE(levels::ruleFor(con, "0000", "P2").ratio, 0.85);
+        QCOMPARE(ruleOf(con, "0000", "P2").ratio, 0.85);
         QCOMPARE(rules.RuleModel()->rowCount(), 1);
     }
 };

@@ -429,7 +429,7 @@ private slots:
             {"client deleted meanwhile, no prescription", "P1", "7", "1", "gone, no lines",
              records::RecordStore::msgClientGone()},
         };
-        for (const QString engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
+        for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
             for (const auto& [name, code, qty, price, failAt, message] : cases)
                 QTest::newRow(qPrintable(engine + ": " + name)) << engine << code << qty << price << failAt << message;
     }
@@ -513,7 +513,7 @@ private slots:
         QTest::addColumn<bool>("answer");
         QTest::addColumn<bool>("opened");
         QTest::addColumn<QString>("lastMessage");
-        for (const QString engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
+        for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")}) {
             QTest::newRow(qPrintable(engine + ": prompt, yes")) << engine << false << true << true
                                                                 << QStringLiteral("是否对处方进行收费？");
             QTest::newRow(qPrintable(engine + ": prompt, no")) << engine << false << false << false

@@ -49,6 +49,22 @@ int count(const QSqlDatabase& con, const QString& sql, const QVariantMap& p = {}
     return db::scalar(con, sql, p).toInt();
 }
 
+// The short templates of a kind as stored, oldest first.
+struct ShortRow {
+    qlonglong id = 0;
+    QString text;
+    QString user;
+};
+QList<ShortRow> shortRows(const QSqlDatabase& con, int kind)
+{
+    QList<ShortRow> out;
+    db::Sql q(con, "SELECT BLMBid,BLMBNr,BLMBUser FROM Emp_BLMB WHERE BLMBlb=:k ORDER BY BLMBid");
+    q.bind(":k", kind).exec();
+    while (q.next())
+        out << ShortRow{q.value("BLMBid").toLongLong(), q.str("BLMBNr"), q.trimmed("BLMBUser")};
+    return out;
+}
+
 QStringList codes(const QList<templates::Choice>& choices)
 {
     QStringList out;
@@ -362,14 +378,14 @@ private slots:
         QCOMPARE(templates::saveShortTemplate(con, "001", QString(), 0, " \n").message, QStringLiteral("模版内容不能为空！"));
         QVERIFY(templates::saveShortTemplate(con, "001", QString(), 0, "食欲不振").ok);
         QVERIFY(templates::saveShortTemplate(con, "001", QString(), 1, "牙龈红肿").ok);
-        QList<templates::ShortTemplate> zs = templates::shortTemplates(con, 0);
+        QList<ShortRow> zs = shortRows(con, 0);
         QCOMPARE(zs.size(), 1);
         QCOMPARE(zs[0].text, QStringLiteral("食欲不振"));
         QVERIFY(templates::saveShortTemplate(con, "002", QString::number(zs[0].id), 0, "食欲差").ok);
-        zs = templates::shortTemplates(con, 0);
+        zs = shortRows(con, 0);
         QCOMPARE(zs[0].text, QStringLiteral("食欲差"));
         QCOMPARE(zs[0].user, QStringLiteral("002"));
-        QCOMPARE(templates::shortTemplates(con, 1).size(), 1);
+        QCOMPARE(shortRows(con, 1).size(), 1);
 
         // The window, opened by name for the examination kind: saves and refills ADOQjldw.
         ui::ScopedAnswerer ans;
@@ -405,8 +421,8 @@ private slots:
         panel.ComplaintButton->click();
         QCOMPARE(kindSeen, 0);
         QCOMPARE(editor.TemplateKind, 0);
-        QVERIFY(templates::deleteShortTemplate(con, zs[0].id));
-        QCOMPARE(templates::shortTemplates(con, 0).size(), 0);
+        // Another station deletes it.
+        db::Sql(con, "DELETE FROM Emp_BLMB WHERE BLMBid=:id").bind(":id", zs[0].id).exec();
 
         // A change of a template another station deleted is not a success, and says so.
         QCOMPARE(templates::saveShortTemplate(con, "001", QString::number(zs[0].id), 0, "x").message,
@@ -416,7 +432,7 @@ private slots:
         gone.RzMemo1->setPlainText("食欲好转");
         QVERIFY(!gone.Save());
         QCOMPARE(ans->messages, QStringList{templates::kMsgShortGone});
-        QCOMPARE(templates::shortTemplates(con, 0).size(), 0);
+        QCOMPARE(shortRows(con, 0).size(), 0);
         // A failed save says so too.
         db::exec(con, "DROP TABLE Emp_BLMB");
         TFblmbsz failing(nullptr, 0);

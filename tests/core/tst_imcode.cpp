@@ -38,6 +38,8 @@ private slots:
         QTest::newRow("full-width other kept") << u"ａ！Ｂ"_qs << 4 << 255 << u"a!B"_qs;
         QTest::newRow("numbered symbol") << u"⑵号"_qs << 2 << 255 << u"2H"_qs;
         QTest::newRow("numbered symbols, every kind") << u"ⅹ⒛⒇⑩㈩Ⅻ"_qs << 2 << 255 << u"102020101012"_qs;
+        // A symbol row of GBK that holds neither numbers nor letters (U+FE35 is A6 E0).
+        QTest::newRow("other symbol row") << u"\uFE35"_qs << 2 << 255 << QString();
         QTest::newRow("Greek") << u"ΘαΨω"_qs << 2 << 255 << u"THAPSO"_qs;
         QTest::newRow("no reading marked") << u"中あ国"_qs << 2 << 255 << u"Z?G"_qs;
         QTest::newRow("no reading dropped") << u"中あ国"_qs << 1 << 255 << u"ZHONGGUO"_qs;
@@ -54,32 +56,6 @@ private slots:
         QFETCH(int, maxLength);
         QFETCH(QString, code);
         QCOMPARE(PinyinCode(text, flags, maxLength), code);
-    }
-
-    void gbkBytes_data()
-    {
-        QTest::addColumn<QByteArray>("gbk");
-        QTest::addColumn<int>("flags");
-        QTest::addColumn<QByteArray>("code");
-
-        // 中 is D6 D0; a lead byte at the end or before a byte below 0x40 stands alone.
-        QTest::newRow("lone lead byte at the end dropped") << QByteArray("\xD6\xD0\x81") << 2 << QByteArray("Z");
-        QTest::newRow("lone lead byte at the end kept") << QByteArray("\xD6\xD0\x81") << 4 << QByteArray("Z\x81");
-        QTest::newRow("lead byte before a digit") << QByteArray("\xB0\x31") << 2 << QByteArray("1");
-        QTest::newRow("lead byte before a digit kept") << QByteArray("\xB0\x31") << 4 << QByteArray("\xB0\x31");
-        QTest::newRow("row A2 below A1") << QByteArray("\xA2\x40") << 2 << QByteArray("?");
-        QTest::newRow("row A2 unassigned") << QByteArray("\xA2\xAB\xA2\xFE") << 2 << QByteArray();
-        QTest::newRow("row A2 past the last trail byte") << QByteArray("\xA2\xFF") << 2 << QByteArray("?");
-        QTest::newRow("row A6 other") << QByteArray("\xA6\xB9\xA6\xE0") << 2 << QByteArray();
-        QTest::newRow("lead FF") << QByteArray("\xFF\xFF") << 2 << QByteArray("?");
-    }
-
-    void gbkBytes()
-    {
-        QFETCH(QByteArray, gbk);
-        QFETCH(int, flags);
-        QFETCH(QByteArray, code);
-        QCOMPARE(PinyinCodeGbk(gbk, flags, 255), code);
     }
 
     // The initials of the most frequent characters agree with their Unihan readings.

@@ -178,9 +178,9 @@ void addKindRows()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<int>("kind");
-    for (const char* engine : {"sqlite", "postgres"})
+    for (const QString& engine : {QStringLiteral("sqlite"), QStringLiteral("postgres")})
         for (Kind k : kKinds)
-            QTest::addRow("%s: %s", engine, kindName(k)) << QString::fromLatin1(engine) << int(k);
+            QTest::newRow(qPrintable(engine + QStringLiteral(": ") + QLatin1String(kindName(k)))) << engine << int(k);
 }
 
 } // namespace

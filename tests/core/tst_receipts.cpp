@@ -1,3 +1,4 @@
+#include "common/PdfOut.h"
 #include "common/TestDb.h"
 #include "system/PWxts.h"
 #include "core/Pdm.h"
@@ -159,13 +160,23 @@ private slots:
         QTemporaryDir out;
         report::Report::setTemplateDir(shippedReportDir());
         const QString keep = qEnvironmentVariable("QUVELA_KEEP_REPORTS");
-        for (const QString& name : TFDMRep::TemplateNames()) {
-            QVERIFY2(QFile::exists(report::Report::templatePath(name)), qPrintable(name));
+        const QStringList shipped = QDir(shippedReportDir()).entryList({QStringLiteral("*.html")}, QDir::Files);
+        QStringList names;
+        for (const QString& file : shipped)
+            names << QFileInfo(file).completeBaseName();
+        // The four slips in each paper width and A4, and the three reports of their own.
+        for (const QString& base : {QStringLiteral("结帐单"), QStringLiteral("结帐分类单"), QStringLiteral("充值单"),
+                                   QStringLiteral("未结单")})
+            for (const QString& w : {QStringLiteral("58"), QStringLiteral("76"), QStringLiteral("80"), QString()})
+                QVERIFY2(names.contains(base + w), qPrintable(base + w));
+        for (const QString& own : {QStringLiteral("口腔处方"), QStringLiteral("历史病历"), QStringLiteral("换班管理")})
+            QVERIFY2(names.contains(own), qPrintable(own));
+        for (const QString& name : names) {
             report::Report r;
             QVERIFY2(r.load(name), qPrintable(r.error()));
             TFDMRep::FillSampleData(r, name);
             const QString pdf = out.filePath(name + QStringLiteral(".pdf"));
-            QVERIFY2(r.printToPdf(pdf), qPrintable(name + r.error()));
+            QVERIFY2(testpdf::writePdf(r, pdf), qPrintable(name + r.error()));
             if (!keep.isEmpty())
                 QFile::copy(pdf, keep + QLatin1Char('/') + name + QStringLiteral(".pdf"));
             const QString text = pdfText(pdf);

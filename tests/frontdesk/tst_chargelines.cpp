@@ -251,7 +251,7 @@ private slots:
             if (t->isPostgres())
                 QVERIFY2(trips <= most, qPrintable(QStringLiteral("%1: %2").arg(what).arg(trips)));
         };
-        for (const QString text : {QStringLiteral("张"), QStringLiteral("张三"), QStringLiteral("0101")}) {
+        for (const QString& text : {QStringLiteral("张"), QStringLiteral("张三"), QStringLiteral("0101")}) {
             measured(qPrintable(text), 3, [&] {
                 w.FindClientOrDoctor(text);
                 QCOMPARE(w.findChild<QTableView*>("DBGridEh4")->model()->rowCount(), 1);

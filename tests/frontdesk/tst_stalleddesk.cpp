@@ -23,6 +23,9 @@ namespace {
 
 const QString kClient = QStringLiteral("0000000301");
 
+// How long a desk waits for what another desk holds before its save comes back busy.
+constexpr qint64 kLockWaitMs = 3000;
+
 Session desk()
 {
     Session s;
@@ -146,6 +149,10 @@ private slots:
         seed(con);
         QCOMPARE(addLine(t->fdm()), QString());  // a pending line for the checkout
         const QString before = written(con);
+        // On the server the wait is the lock timeout of the desk's session, as the session reports it.
+        if (t->isPostgres())
+            QCOMPARE(db::scalar(con, QStringLiteral("SELECT current_setting('lock_timeout')")).toString(),
+                     QStringLiteral("%1s").arg(kLockWaitMs / 1000));
 
         // The stalled desk holds its rows until the test releases them, however slow the machine.
         QSqlDatabase stalled = t->holdingTransaction();
@@ -156,12 +163,14 @@ private slots:
         const QString message = save == QLatin1String("line add") ? addLine(t->fdm())
             : save == QLatin1String("record save")                ? saveRecord(t->fdm())
                                                                   : checkOut(t->fdm());
-        // The hold never ends by itself: a save that waited for it and did not give up after its
-        // lock wait would stay here for ever. The bound is far above any load's delay.
+        // The hold never ends by itself: a save that did not give up would stay here for ever. A
+        // load only lengthens a wait: one shorter than stated is the program's doing, and one ten
+        // times as long would take the machine stalled for half a minute (a wait made ten times
+        // longer fails here whatever the load).
         const qint64 waited = clock.elapsed();
-        QVERIFY2(waited < 20 * db::kLockWaitMs,
+        QVERIFY2(waited >= kLockWaitMs && waited < 10 * kLockWaitMs,
                  qPrintable(QStringLiteral("the %1 waited %2 ms for the stalled desk: it must give up after %3 ms")
-                                .arg(save).arg(waited).arg(db::kLockWaitMs)));
+                                .arg(save).arg(waited).arg(kLockWaitMs)));
         QVERIFY2(message.endsWith(QLatin1Char('\n') + db::failureReason(db::FailureKind::Busy)), qPrintable(message));
         QCOMPARE(written(con), before);
 

@@ -388,13 +388,13 @@ private slots:
             int rows;
         } cases[] = {
             {"open", {}, 2},
-            {"discharged tab", {true}, 1},
-            {"one day", {false, true, day}, 1},
-            {"owner by phone", {false, false, {}, "0301"}, 2},
-            {"owner by initials, any case", {false, false, {}, "an"}, 2},
+            {"discharged tab", {true, false, {}, {}, {}}, 1},
+            {"one day", {false, true, day, {}, {}}, 1},
+            {"owner by phone", {false, false, {}, "0301", {}}, 2},
+            {"owner by initials, any case", {false, false, {}, "an", {}}, 2},
             {"pet", {false, false, {}, {}, "黄"}, 1},
-            {"owner of the other client", {false, false, {}, "博文"}, 0},
-            {"a % typed is a plain character", {false, false, {}, "%"}, 0},
+            {"owner of the other client", {false, false, {}, "博文", {}}, 0},
+            {"a % typed is a plain character", {false, false, {}, "%", {}}, 0},
         };
         for (const auto& c : cases) {
             search(con, &m, Kind::Stay, c.f);

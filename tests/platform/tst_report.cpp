@@ -1,3 +1,4 @@
+#include "common/PdfOut.h"
 #include "common/TestDb.h"
 #include "platform/db/Sql.h"
 #include "platform/report/Report.h"
@@ -133,11 +134,9 @@ private slots:
             QVERIFY(r.renderHtml().isEmpty());
             QVERIFY(!r.print(QStringLiteral("P1")));
             QVERIFY(!r.preview());
-            QVERIFY(!r.printToPdf(dir.filePath(QStringLiteral("x.pdf"))));
         }
         QCOMPARE(jobs.size(), 1);
         QCOMPARE(ans->modalResult, 0);
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.pdf"))));
         Report::setPrintSink(nullptr);
     }
 
@@ -194,7 +193,7 @@ private slots:
         r.setDataSet(QStringLiteral("rows"), rows);
         r.setPaperWidthMm(58);
         const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
-        QVERIFY2(r.printToPdf(pdf), qPrintable(r.error()));
+        QVERIFY2(testpdf::writePdf(r, pdf), qPrintable(r.error()));
         const QString info = run(QStringLiteral("pdfinfo"), {pdf});
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);

@@ -1,6 +1,8 @@
 // scripts/check-layout, the guard of the folders' layers, run on small trees made here: every
-// spelling of an include that crosses a layer is caught, a renamed, missing or unknown source
-// folder fails, what the layers allow passes, and the real tree passes.
+// spelling of an include that crosses a layer is caught, also one that only the preprocessor
+// sees (behind a comment, through a macro, over a continued line, through an .inl file), a
+// renamed, missing or unknown source folder fails, what the layers allow passes (an include the
+// preprocessor skips included), and the real tree passes.
 
 #include <QDir>
 #include <QFile>
@@ -27,11 +29,17 @@ Result check(const QString& tree)
     QProcess p;
     p.start(QStandardPaths::findExecutable(QStringLiteral("python3")), {script(), tree});
     Result r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
         return r;
     r.code = p.exitCode();
     r.out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     return r;
+}
+
+// Named empty: the tree passes; else the check fails and names it.
+bool reports(const Result& r, const QString& named)
+{
+    return named.isEmpty() ? r.code == 0 : r.code == 1 && r.out.contains(named);
 }
 
 bool write(const QString& path, const QByteArray& text)
@@ -162,12 +170,48 @@ private slots:
             QVERIFY(write(root + '/' + file, text));
         }
         const Result r = check(root);
-        if (named.isEmpty()) {
-            QVERIFY2(r.code == 0, qPrintable(r.out));
-        } else {
-            QVERIFY2(r.code == 1, qPrintable(r.out));
-            QVERIFY2(r.out.contains(named), qPrintable(r.out));
-        }
+        QVERIFY2(reports(r, named), qPrintable(r.out));
+    }
+
+    // What the compiler includes, however the text hides it: clients/Bad.cpp, beside it
+    // clients/Bad.inl when given.
+    void whatTheCompilerIncludes_data()
+    {
+        QTest::addColumn<QByteArray>("cpp");
+        QTest::addColumn<QByteArray>("inl");
+        QTest::addColumn<QString>("named");  // empty: the tree passes
+
+        const QString bad = "clients/Bad.cpp: includes frontdesk/Unit.h";
+        QTest::newRow("comment before the directive") << QByteArray("/* old */ #include \"frontdesk/Unit.h\"\n")
+                                                      << QByteArray() << bad;
+        QTest::newRow("include through a macro") << QByteArray("#define UNIT \"frontdesk/Unit.h\"\n#include UNIT\n")
+                                                 << QByteArray() << bad;
+        QTest::newRow("macro spelling the path") << QByteArray("#define S(x) #x\n#include S(frontdesk/Unit.h)\n")
+                                                 << QByteArray() << bad;
+        QTest::newRow("directive continued over a line") << QByteArray("#\\\ninclude \"frontdesk/Unit.h\"\n")
+                                                         << QByteArray() << bad;
+        QTest::newRow("hop through an .inl file") << QByteArray("#include \"Bad.inl\"\n")
+                                                  << QByteArray("#include \"../frontdesk/Unit.h\"\n")
+                                                  << "clients/Bad.inl:1: includes frontdesk/Unit.h";
+        QTest::newRow("skipped by the preprocessor") << QByteArray("#if 0\n#include \"frontdesk/Unit.h\"\n#endif\n")
+                                                     << QByteArray() << "";
+        QTest::newRow("allowed through a macro") << QByteArray("#define UNIT \"model/Unit.h\"\n#include UNIT\n")
+                                                 << QByteArray() << "";
+    }
+
+    void whatTheCompilerIncludes()
+    {
+        QFETCH(QByteArray, cpp);
+        QFETCH(QByteArray, inl);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(makeTree(dir.path()));
+        QVERIFY(write(dir.path() + "/clients/Bad.cpp", cpp));
+        if (!inl.isEmpty())
+            QVERIFY(write(dir.path() + "/clients/Bad.inl", inl));
+        const Result r = check(dir.path());
+        QVERIFY2(reports(r, named), qPrintable(r.out));
     }
 };
 

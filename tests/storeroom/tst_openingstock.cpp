@@ -43,8 +43,6 @@ QString writeStockSheet(const QTemporaryDir& dir, const QList<QVariantList>& row
     return file;
 }
 
-QString text(const QSqlDatabase& con, const QString& sql) { return db::scalar(con, sql).toString(); }
-
 StockImport::Result importStock(TFdm& dm, const QString& file)
 {
     StockImport::Options o;
