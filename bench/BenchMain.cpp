@@ -142,7 +142,7 @@ int run(int argc, char** argv)
                              QStringLiteral("n"));
     const QCommandLineOption wireLog(
         QStringLiteral("wire-log"),
-        QStringLiteral("The log of a round-trip counting proxy in front of the server (pg-roundtrips.py, one line per"
+        QStringLiteral("The log of a round-trip counting proxy in front of the server (one line per"
                        " answer that ends an exchange): each operation's round trips are counted there too."),
         QStringLiteral("file"));
     cl.addOptions({small, pg, dir, keep, reuse, reps, only, json, slow, both, scale, wireLog});
