@@ -267,6 +267,14 @@ void TFspxx::loadItem(const QString& code)
     RzCheckBox2->setChecked(it->xmJC);
 }
 
+TFspxx::~TFspxx()
+{
+    // A box that holds the focus when the window is freed loses it while QDialog takes the window
+    // apart, after this part of it is gone: its editingFinished must no longer reach the checks.
+    for (QLineEdit* box : {spjj_ed, dqkc, sxsl_ed, RzEdit2, xxsl_ed})
+        disconnect(box, &QLineEdit::editingFinished, this, nullptr);
+}
+
 void TFspxx::checkNumberBox(QLineEdit* box, const QString& message, bool refocus, bool isPrice)
 {
     // A price box takes what the save takes; a limit box may be left empty.

@@ -17,6 +17,7 @@ class TFspxx : public QDialog {
 public:
     // editCode empty: add mode with the next five-digit code proposed; else the item to change.
     explicit TFspxx(QWidget* parent = nullptr, const QString& editCode = QString());
+    ~TFspxx() override;
 
     bool IsAdding() const;
     // The code of the last item saved (empty: nothing saved).

@@ -32,7 +32,17 @@ qint64 statusMb(const char* key)
     return -1;
 }
 
-// How far this process's memory rose above what it held before `work` (its peak is reset first).
+// Under AddressSanitizer freed blocks wait in its quarantine (up to 256 MB) before the memory
+// is used again, so the process's peak there says more of the sanitizer than of the restore; the
+// normal build holds the restore to the bounds themselves.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kSanitizerSlackMb = 256;
+#else
+constexpr qint64 kSanitizerSlackMb = 0;
+#endif
+
+// How far this process's memory rose above what it held before `work` (its peak is reset first),
+// less what the sanitizer's quarantine may keep.
 qint64 peakGrowthMb(const std::function<void()>& work)
 {
     QFile reset(QStringLiteral("/proc/self/clear_refs"));
@@ -41,7 +51,7 @@ qint64 peakGrowthMb(const std::function<void()>& work)
     reset.close();
     const qint64 before = statusMb("VmRSS:");
     work();
-    return statusMb("VmHWM:") - before;
+    return statusMb("VmHWM:") - before - kSanitizerSlackMb;
 }
 
 QProcessEnvironment toolEnv(const db::ConnParams& p)
